@@ -227,7 +227,16 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 /* The address of the constant build record; never null, never changes. */
 KBR_EXTERN_C const BuildInfo* KBR_CALL kbrcvGetLibVersion(void);
 
-/* KBRCV_FAMILY_DECLARATIONS: the families add their exported functions below,
- * each in a section of its own. */
+/* ------------------------------------------------------------------------ */
+/* Row filter pipeline                                                      */
+/* ------------------------------------------------------------------------ */
+
+/* (row pipeline declarations) */
+
+/* ------------------------------------------------------------------------ */
+/* Column filter pipeline                                                   */
+/* ------------------------------------------------------------------------ */
+
+/* (column pipeline declarations) */
 
 #endif /* KBRCV_H */
