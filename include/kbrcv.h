@@ -281,6 +281,47 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFilterRowBorderPipeline_Low_16s_C3R(const i
 /* Column filter pipeline                                                   */
 /* ------------------------------------------------------------------------ */
 
-/* (column pipeline declarations) */
+/* Column filter pipeline: the second stage of a separable filter. Destination
+ * row y is the sum over j of pKernel[j] times row y + j of ppSrc (height +
+ * kernelSize - 1 rows of width x channels elements), divided by the divisor
+ * and converted to the destination type. The work buffer size depends on the
+ * width only; every form needs a non-null buffer. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16s8s_C1R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16s8s_C3R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16s8u_C1R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16s8u_C3R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16s_C1R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16s_C3R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16u_C1R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16u_C3R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_32f_C1R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_32f_C3R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_Low_16s_C1R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_Low_16s_C3R(ImageSize roiSize, int kernelSize, int* pBufferSize);
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_16s8s_C1R(const int16_t* const* ppSrc, int8_t* pDst, int dstStep,
+    ImageSize roiSize, const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_16s8s_C3R(const int16_t* const* ppSrc, int8_t* pDst, int dstStep,
+    ImageSize roiSize, const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_16s8u_C1R(const int16_t* const* ppSrc, uint8_t* pDst, int dstStep,
+    ImageSize roiSize, const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_16s8u_C3R(const int16_t* const* ppSrc, uint8_t* pDst, int dstStep,
+    ImageSize roiSize, const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_16s_C1R(const int16_t* const* ppSrc, int16_t* pDst, int dstStep,
+    ImageSize roiSize, const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_16s_C3R(const int16_t* const* ppSrc, int16_t* pDst, int dstStep,
+    ImageSize roiSize, const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_16u_C1R(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep,
+    ImageSize roiSize, const uint16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_16u_C3R(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep,
+    ImageSize roiSize, const uint16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_32f_C1R(const float* const* ppSrc, float* pDst, int dstStep,
+    ImageSize roiSize, const float* pKernel, int kernelSize, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_32f_C3R(const float* const* ppSrc, float* pDst, int dstStep,
+    ImageSize roiSize, const float* pKernel, int kernelSize, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_Low_16s_C1R(const int16_t* const* ppSrc, int16_t* pDst, int dstStep,
+    ImageSize roiSize, const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_Low_16s_C3R(const int16_t* const* ppSrc, int16_t* pDst, int dstStep,
+    ImageSize roiSize, const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
 
 #endif /* KBRCV_H */
