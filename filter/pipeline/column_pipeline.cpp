@@ -10,38 +10,22 @@ namespace {
 
 // One form of the pipeline: row, destination and tap types, and its three
 // column steps. Forms without a divisor ignore it.
-struct Form16s8s {
+// The three forms over 16s rows differ only in their destination type.
+template <class D, auto Step3, auto Step5, auto StepN>
+struct Form16sInput {
     using Src = int16_t;
-    using Dst = int8_t;
+    using Dst = D;
     static StatusCode run(const Src* const* s, Dst* d, int step, ImageSize sz, const Src* k, int n, int div,
                           uint8_t* buf) {
-        if (n == 3) return columnPipeline3_16s8s(s, d, step, sz, k, div, buf);
-        if (n == 5) return columnPipeline5_16s8s(s, d, step, sz, k, div, buf);
-        return columnPipelineN_16s8s(s, d, step, sz, k, n, div, buf);
+        if (n == 3) return Step3(s, d, step, sz, k, div, buf);
+        if (n == 5) return Step5(s, d, step, sz, k, div, buf);
+        return StepN(s, d, step, sz, k, n, div, buf);
     }
 };
 
-struct Form16s8u {
-    using Src = int16_t;
-    using Dst = uint8_t;
-    static StatusCode run(const Src* const* s, Dst* d, int step, ImageSize sz, const Src* k, int n, int div,
-                          uint8_t* buf) {
-        if (n == 3) return columnPipeline3_16s8u(s, d, step, sz, k, div, buf);
-        if (n == 5) return columnPipeline5_16s8u(s, d, step, sz, k, div, buf);
-        return columnPipelineN_16s8u(s, d, step, sz, k, n, div, buf);
-    }
-};
-
-struct Form16s {
-    using Src = int16_t;
-    using Dst = int16_t;
-    static StatusCode run(const Src* const* s, Dst* d, int step, ImageSize sz, const Src* k, int n, int div,
-                          uint8_t* buf) {
-        if (n == 3) return columnPipeline3_16s(s, d, step, sz, k, div, buf);
-        if (n == 5) return columnPipeline5_16s(s, d, step, sz, k, div, buf);
-        return columnPipelineN_16s(s, d, step, sz, k, n, div, buf);
-    }
-};
+using Form16s8s = Form16sInput<int8_t, columnPipeline3_16s8s, columnPipeline5_16s8s, columnPipelineN_16s8s>;
+using Form16s8u = Form16sInput<uint8_t, columnPipeline3_16s8u, columnPipeline5_16s8u, columnPipelineN_16s8u>;
+using Form16s = Form16sInput<int16_t, columnPipeline3_16s, columnPipeline5_16s, columnPipelineN_16s>;
 
 struct Form16u {
     using Src = uint16_t;
