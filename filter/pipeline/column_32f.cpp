@@ -1,0 +1,179 @@
+// Column kernels of the single-precision pipeline: unscaled taps, no
+// rounding to integers, every product and sum rounded on its own. The order
+// of the additions differs between the vector blocks and the single columns
+// of a row; callers see that in the last bit, so the orders below are fixed.
+#include <cstdint>
+
+#include "core/platform.h"
+#include "filter/pipeline/column.h"
+#include "filter/pipeline/row.h"
+
+namespace kbr {
+namespace {
+
+bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
+
+struct AlignedLoad {
+    static __m128 load(const float* p) { return _mm_load_ps(p); }
+};
+struct UnalignedLoad {
+    static __m128 load(const float* p) { return _mm_loadu_ps(p); }
+};
+
+enum class StoreMode { Unaligned, Aligned, Stream };
+
+inline void store(float* p, __m128 v, StoreMode mode) {
+    switch (mode) {
+        case StoreMode::Unaligned: _mm_storeu_ps(p, v); break;
+        case StoreMode::Aligned: _mm_store_ps(p, v); break;
+        case StoreMode::Stream: streamStore(p, v); break;
+    }
+}
+
+// Outputs of this many floats or more bypass the caches when their rows allow.
+constexpr int64_t kStreamThreshold = 131072;
+
+inline __m128 mul(__m128 a, float k) { return _mm_mul_ps(a, _mm_set1_ps(k)); }
+
+// Shared row loop of the 3- and 5-tap kernels: blocks of four columns whose
+// loads and stores follow the alignment of the row's K source rows and its
+// destination row, then single columns.
+template <int K, class Block, class Single>
+StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size, Block block,
+                       Single single) {
+    const int w = size.width;
+    const bool large = int64_t(w) * size.height >= kStreamThreshold;
+    for (int y = 0; y < size.height; ++y) {
+        const float* const* rows = ppSrc + y;
+        float* d = pDst + ptrdiff_t(y) * dstStep;
+        bool aligned = aligned16(d);
+        for (int j = 0; j < K; ++j) aligned = aligned && aligned16(rows[j]);
+        int x = 0;
+        if (aligned) {
+            const StoreMode mode = large ? StoreMode::Stream : StoreMode::Aligned;
+            for (; x + 4 <= w; x += 4) store(d + x, block(AlignedLoad{}, rows, x), mode);
+        } else {
+            for (; x + 4 <= w; x += 4) store(d + x, block(UnalignedLoad{}, rows, x), StoreMode::Unaligned);
+        }
+        for (; x < w; ++x) d[x] = single(rows, x);
+    }
+    // Fenced on every call, streamed or not: the caller may hand the rows to
+    // another thread right after the call.
+    storeFence();
+    return StatusOk;
+}
+
+template <class Load>
+void columnBlocksN(const float* const* rows, float* d, int w, const float* k, int n, StoreMode mode) {
+    for (int x = 0; x + 8 <= w; x += 8) {
+        __m128 a = mul(Load::load(rows[0] + x), k[0]);
+        __m128 b = mul(Load::load(rows[0] + x + 4), k[0]);
+        for (int j = 1; j < n; ++j) {
+            a = _mm_add_ps(a, mul(Load::load(rows[j] + x), k[j]));
+            b = _mm_add_ps(b, mul(Load::load(rows[j] + x + 4), k[j]));
+        }
+        store(d + x, a, mode);
+        store(d + x + 4, b, mode);
+    }
+}
+
+}  // namespace
+
+StatusCode columnKernel3_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
+                             const float* pKernel) {
+    const float k0 = pKernel[0], k1 = pKernel[1], k2 = pKernel[2];
+    // Blocks and single columns share the order of each form.
+    if (k0 == k2) {
+        return columnFixed<3>(
+            ppSrc, pDst, dstStep, size,
+            [=](auto L, const float* const* r, int x) {
+                return _mm_add_ps(mul(L.load(r[1] + x), k1),
+                                  mul(_mm_add_ps(L.load(r[0] + x), L.load(r[2] + x)), k0));
+            },
+            [=](const float* const* r, int x) { return k1 * r[1][x] + k0 * (r[0][x] + r[2][x]); });
+    }
+    return columnFixed<3>(
+        ppSrc, pDst, dstStep, size,
+        [=](auto L, const float* const* r, int x) {
+            return _mm_add_ps(_mm_add_ps(mul(L.load(r[0] + x), k0), mul(L.load(r[1] + x), k1)),
+                              mul(L.load(r[2] + x), k2));
+        },
+        [=](const float* const* r, int x) { return (k0 * r[0][x] + k1 * r[1][x]) + k2 * r[2][x]; });
+}
+
+StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
+                             const float* pKernel) {
+    const float k0 = pKernel[0], k1 = pKernel[1], k2 = pKernel[2], k3 = pKernel[3], k4 = pKernel[4];
+    if (k0 == k4 && k1 == k3) {
+        return columnFixed<5>(
+            ppSrc, pDst, dstStep, size,
+            [=](auto L, const float* const* r, int x) {
+                const __m128 outer = mul(_mm_add_ps(L.load(r[0] + x), L.load(r[4] + x)), k0);
+                const __m128 inner = mul(_mm_add_ps(L.load(r[1] + x), L.load(r[3] + x)), k1);
+                return _mm_add_ps(inner, _mm_add_ps(mul(L.load(r[2] + x), k2), outer));
+            },
+            [=](const float* const* r, int x) {
+                return (k2 * r[2][x] + k1 * (r[1][x] + r[3][x])) + k0 * (r[0][x] + r[4][x]);
+            });
+    }
+    return columnFixed<5>(
+        ppSrc, pDst, dstStep, size,
+        [=](auto L, const float* const* r, int x) {
+            const __m128 p0 = mul(L.load(r[0] + x), k0), p1 = mul(L.load(r[1] + x), k1);
+            const __m128 p2 = mul(L.load(r[2] + x), k2), p3 = mul(L.load(r[3] + x), k3);
+            const __m128 p4 = mul(L.load(r[4] + x), k4);
+            return _mm_add_ps(_mm_add_ps(p2, p3), _mm_add_ps(p4, _mm_add_ps(p0, p1)));
+        },
+        [=](const float* const* r, int x) {
+            return (((k0 * r[0][x] + k1 * r[1][x]) + k2 * r[2][x]) + k3 * r[3][x]) + k4 * r[4][x];
+        });
+}
+
+StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
+                             const float* pKernel, int kernelSize) {
+    const int w = size.width, n = kernelSize, q = n / 8;
+    // One test for the whole call decides between aligned and unaligned loads.
+    const bool unalignedRows =
+        rowPointersUnaligned(reinterpret_cast<const void* const*>(ppSrc), size.height + n - 1) != 0;
+    const bool large = int64_t(w) * size.height >= kStreamThreshold;
+    for (int y = 0; y < size.height; ++y) {
+        const float* const* rows = ppSrc + y;
+        float* d = pDst + ptrdiff_t(y) * dstStep;
+        const StoreMode mode = !aligned16(d) ? StoreMode::Unaligned : large ? StoreMode::Stream : StoreMode::Aligned;
+        if (unalignedRows) columnBlocksN<UnalignedLoad>(rows, d, w, pKernel, n, mode);
+        else columnBlocksN<AlignedLoad>(rows, d, w, pKernel, n, mode);
+        // Single columns: eight partial sums over whole groups of eight taps,
+        // then the remaining taps from the last one down.
+        for (int x = w & ~7; x < w; ++x) {
+            float total = 0.0f;
+            if (q >= 1) {
+                float s[8] = {};
+                for (int c = 0; c < q; ++c)
+                    for (int m = 0; m < 8; ++m) s[m] += pKernel[8 * c + m] * rows[8 * c + m][x];
+                total = s[0];
+                for (int m = 1; m < 8; ++m) total += s[m];
+            }
+            for (int j = n - 1; j >= 8 * q; --j) total += pKernel[j] * rows[j][x];
+            d[x] = total;
+        }
+    }
+    storeFence();
+    return StatusOk;
+}
+
+StatusCode columnPipeline3_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
+                               const float* pKernel) {
+    return columnKernel3_32f(ppSrc, pDst, dstStep, size, pKernel);
+}
+
+StatusCode columnPipeline5_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
+                               const float* pKernel) {
+    return columnKernel5_32f(ppSrc, pDst, dstStep, size, pKernel);
+}
+
+StatusCode columnPipelineN_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
+                               const float* pKernel, int kernelSize) {
+    return columnKernelN_32f(ppSrc, pDst, dstStep, size, pKernel, kernelSize);
+}
+
+}  // namespace kbr

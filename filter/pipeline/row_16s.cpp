@@ -1,0 +1,323 @@
+// 16s row stage: the one-channel vector kernels and the six 16s row passes.
+//
+// The integer kernel and divisor become single-precision arithmetic. Outputs
+// of the vector kernels and of the three-channel blocks round in the current
+// mode; the edge outputs and the interior outputs left to the pass truncate.
+// Both saturate to int16. The summation order of each path is fixed and
+// written at it.
+#include <cstdlib>
+
+#include "filter/pipeline/row_pass.h"
+
+namespace kbr {
+namespace {
+
+using namespace rowpass;
+
+constexpr float kMin16 = -32768.0f;
+constexpr float kMax16 = 32767.0f;
+
+inline __m128 load4s16(const int16_t* p) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+}
+
+inline __m128 clamp16(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(kMin16)), _mm_set1_ps(kMax16)); }
+
+// Four lanes rounded in the current mode and packed with signed saturation.
+inline void store4s16(int16_t* p, __m128 v) {
+    const __m128i i = _mm_cvtps_epi32(v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(i, i));
+}
+
+inline int16_t roundClamped(float v) { return int16_t(roundToInt(clampf(v, kMin16, kMax16))); }
+inline int16_t truncClamped(float v) { return int16_t(truncToInt(clampf(v, kMin16, kMax16))); }
+
+// The 3- and 5-tap interior kernels. Groups of four outputs start at output
+// 0 when n >= 8; another follows while at least eight outputs remain after
+// the group written; everything else is one output at a time.
+template <int K, bool Sym, bool Clamp>
+void rowKernel16s(const int16_t* s, int16_t* d, const float* taps, int64_t n) {
+    if (n <= 0) return;
+    const __m128* t = reinterpret_cast<const __m128*>(taps);
+    float k[K];
+    for (int j = 0; j < K; ++j) k[j] = taps[4 * j];
+    auto single = [&](int64_t i) {
+        const float a = s[i], b = s[i + 1], c = s[i + 2];
+        float v;
+        if constexpr (K == 3) {
+            v = Sym ? (k[0] * a + k[1] * b) + k[0] * c : (k[0] * a + k[1] * b) + k[2] * c;
+        } else {
+            const float dd = s[i + 3], e = s[i + 4];
+            v = (k[2] * c + k[3] * dd) + ((k[0] * a + k[1] * b) + k[4] * e);
+        }
+        d[i] = roundClamped(v);
+    };
+    int64_t i = 0;
+    if (n >= 8) {
+        do {
+            const int16_t* p = s + i;
+            const __m128 a = load4s16(p), b = load4s16(p + 1), c = load4s16(p + 2);
+            __m128 v;
+            if constexpr (K == 3) {
+                v = Sym ? _mm_add_ps(_mm_mul_ps(t[0], _mm_add_ps(a, c)), _mm_mul_ps(t[1], b))
+                        : _mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], a), _mm_mul_ps(t[2], c)), _mm_mul_ps(t[1], b));
+            } else {
+                const __m128 dd = load4s16(p + 3), e = load4s16(p + 4);
+                v = Sym ? _mm_add_ps(_mm_mul_ps(t[4], _mm_add_ps(a, e)),
+                                     _mm_add_ps(_mm_mul_ps(t[3], _mm_add_ps(b, dd)), _mm_mul_ps(t[2], c)))
+                        : _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], a), _mm_mul_ps(t[3], dd)),
+                                                _mm_mul_ps(t[4], e)),
+                                     _mm_add_ps(_mm_mul_ps(t[1], b), _mm_mul_ps(t[2], c)));
+            }
+            // The unclamped forms run only where the sum stays inside the
+            // 32-bit range, so the packing saturates correctly.
+            store4s16(d + i, Clamp ? clamp16(v) : v);
+            i += 4;
+        } while (n - i >= 8);
+    }
+    for (; i < n; ++i) single(i);
+}
+
+// Summation of the general-length kernel over the products prod(j): from 0,
+// taps in threes as acc = (acc + p_j) + (p_j+1 + p_j+2), then the one or two
+// left one at a time. Scalar and vector lanes add alike.
+template <class T, class Prod, class Add>
+inline T tripleSum(T acc, int64_t k, Prod&& prod, Add&& add) {
+    int64_t j = 0;
+    for (; k - j >= 3; j += 3) acc = add(add(acc, prod(j)), add(prod(j + 1), prod(j + 2)));
+    for (; j < k; ++j) acc = add(acc, prod(j));
+    return acc;
+}
+
+}  // namespace
+
+void rowKernel3_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, int64_t n) {
+    rowKernel16s<3, false, true>(pSrc, pDst, taps, n);
+}
+void rowKernel3Sym_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, int64_t n) {
+    rowKernel16s<3, true, true>(pSrc, pDst, taps, n);
+}
+void rowKernel3NoClamp_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, int64_t n) {
+    rowKernel16s<3, false, false>(pSrc, pDst, taps, n);
+}
+void rowKernel3SymNoClamp_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, int64_t n) {
+    rowKernel16s<3, true, false>(pSrc, pDst, taps, n);
+}
+void rowKernel5_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, int64_t n) {
+    rowKernel16s<5, false, true>(pSrc, pDst, taps, n);
+}
+void rowKernel5Sym_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, int64_t n) {
+    rowKernel16s<5, true, true>(pSrc, pDst, taps, n);
+}
+void rowKernel5NoClamp_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, int64_t n) {
+    rowKernel16s<5, false, false>(pSrc, pDst, taps, n);
+}
+void rowKernel5SymNoClamp_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, int64_t n) {
+    rowKernel16s<5, true, false>(pSrc, pDst, taps, n);
+}
+
+void rowKernelN_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, int64_t n, int64_t kernelSize) {
+    const __m128* bt = reinterpret_cast<const __m128*>(taps);
+    int64_t i = 0;
+    // Steps of eight outputs (two groups of four) while eight remain.
+    for (; n - i >= 8; i += 8) {
+        for (int g = 0; g < 8; g += 4) {
+            const int16_t* s = pSrc + i + g;
+            const __m128 v = tripleSum(
+                _mm_setzero_ps(), kernelSize, [&](int64_t j) { return _mm_mul_ps(bt[j], load4s16(s + j)); },
+                [](__m128 a, __m128 b) { return _mm_add_ps(a, b); });
+            store4s16(pDst + i + g, clamp16(v));
+        }
+    }
+    for (; i < n; ++i) {
+        const int16_t* s = pSrc + i;
+        const float v = tripleSum(
+            0.0f, kernelSize, [&](int64_t j) { return taps[4 * j] * float(s[j]); },
+            [](float a, float b) { return a + b; });
+        pDst[i] = roundClamped(v);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Row passes
+// ---------------------------------------------------------------------------
+namespace {
+
+using Kernel16s = void (*)(const int16_t*, int16_t*, const float*, int64_t);
+
+// Float taps premultiplied by r, four copies each, at `block`.
+inline void premultipliedTaps(float* block, const int16_t* pKernel, int k, float r) {
+    for (int j = 0; j < k; ++j) _mm_store_ps(block + 4 * j, _mm_set1_ps(float(pKernel[j]) * r));
+}
+
+// The one-channel 3- and 5-tap passes.
+template <int K>
+StatusCode rowPipelineFixed_16s_C1R(const int16_t* pSrc, int srcStepElements, int16_t* const* ppDst, void* pBuffer,
+                                    ImageSize roi, const int16_t* pKernel, int anchor, int borderWord,
+                                    int borderValue, int divisor) {
+    const float r = 1.0f / float(divisor);
+    float* block = alignUp<float>(pBuffer, K == 3 ? 24 : 40);
+    premultipliedTaps(block, pKernel, K, r);
+    float kf[K];
+    float absSum = 0.0f;
+    for (int j = 0; j < K; ++j) {
+        kf[j] = float(pKernel[j]);
+        absSum = absSum + float(std::abs(int(pKernel[j])));
+    }
+    const bool sym = K == 3 ? pKernel[0] == pKernel[2] : (pKernel[0] == pKernel[4] && pKernel[1] == pKernel[3]);
+    const bool small = absSum < 65535.0f;
+    Kernel16s kernel;
+    if (K == 3) kernel = sym ? (small ? rowKernel3SymNoClamp_16s_C1 : rowKernel3Sym_16s_C1)
+                             : (small ? rowKernel3NoClamp_16s_C1 : rowKernel3_16s_C1);
+    else kernel = sym ? (small ? rowKernel5SymNoClamp_16s_C1 : rowKernel5Sym_16s_C1)
+                      : (small ? rowKernel5NoClamp_16s_C1 : rowKernel5_16s_C1);
+    int16_t* seg = static_cast<int16_t*>(pBuffer);
+    const int w = roi.width;
+    return forEachRow<1>(
+        pSrc, srcStepElements, ppDst, seg, roi, K, anchor,
+        [&](const int16_t* row) {
+            return K == 3 ? borderedRowEdges3_16s_C1(row, seg, w, K, anchor, borderWord, borderValue)
+                          : borderedRowEdges5_16s_C1(row, seg, w, K, anchor, borderWord, borderValue);
+        },
+        // Edges: ((s0*k0 + s1*k1) + s2*k2) ... with the integer taps, then * r.
+        [&](const int16_t* win, int16_t* out) {
+            *out = truncClamped(tapOrderSum(kf, K, [&](int j) { return float(win[j]); }) * r);
+        },
+        [&](const int16_t* row, int16_t* out, int n) { kernel(row, out, block, n); });
+}
+
+// Truncating form of the general one-channel pass: even and odd taps summed
+// apart from 0 (premultiplied taps), then joined; an odd last tap comes last.
+inline float evenOddSum(const int16_t* win, const float* block, int k) {
+    float e = 0.0f, o = 0.0f;
+    const int pairs = k & ~1;
+    for (int j = 0; j < pairs; j += 2) {
+        e = e + float(win[j]) * block[4 * j];
+        o = o + float(win[j + 1]) * block[4 * (j + 1)];
+    }
+    float v = e + o;
+    if (k & 1) v = v + float(win[k - 1]) * block[4 * (k - 1)];
+    return v;
+}
+
+// Truncating form of the general three-channel pass: exact integer products
+// as floats in four partial sums from 0, (P0 + P2) + (P1 + P3), the rest in
+// order, then * r.
+inline float partialSum4(const int16_t* win, const int16_t* kernel, int k, float r) {
+    float p[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const int k4 = k & ~3;
+    for (int j = 0; j < k4; ++j) p[j & 3] = p[j & 3] + float(int32_t(kernel[j]) * win[3 * j]);
+    float v = (p[0] + p[2]) + (p[1] + p[3]);
+    for (int j = k4; j < k; ++j) v = v + float(int32_t(kernel[j]) * win[3 * j]);
+    return v * r;
+}
+
+// The three-channel passes: blocks of four pixels from pixel 0 while the
+// block ends before the last interior pixel, in the rounding form (tap order
+// with the premultiplied taps); every other pixel truncates.
+template <int K>
+StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t* const* ppDst, void* pBuffer,
+                               ImageSize roi, const int16_t* pKernel, int k, int anchor, int borderWord,
+                               const int16_t* pBorderValue, int divisor) {
+    const float r = 1.0f / float(divisor);
+    float* block = alignUp<float>(pBuffer, 24 * std::size_t(k));
+    premultipliedTaps(block, pKernel, k, r);
+    const __m128* bt = reinterpret_cast<const __m128*>(block);
+    float kf[5];
+    for (int j = 0; j < K; ++j) kf[j] = float(pKernel[j]);
+    int16_t* seg = static_cast<int16_t*>(pBuffer);
+    const int w = roi.width;
+    auto truncPixel = [&](const int16_t* win, int16_t* out) {
+        for (int c = 0; c < 3; ++c) {
+            const float v = K == 0 ? partialSum4(win + c, pKernel, k, r)
+                                   : tapOrderSum(kf, K, [&](int j) { return float(win[3 * j + c]); }) * r;
+            out[c] = truncClamped(v);
+        }
+    };
+    return forEachRow<3>(
+        pSrc, srcStepElements, ppDst, seg, roi, k, anchor,
+        [&](const int16_t* row) {
+            switch (K) {
+                case 3: return borderedRowEdges3_16s_C3(row, seg, w, k, anchor, borderWord, pBorderValue);
+                case 5: return borderedRowEdges5_16s_C3(row, seg, w, k, anchor, borderWord, pBorderValue);
+                default:
+                    return borderedRowEdgesN_16u_C3(reinterpret_cast<const uint16_t*>(row),
+                                                    reinterpret_cast<uint16_t*>(seg), w, k, anchor, borderWord,
+                                                    reinterpret_cast<const uint16_t*>(pBorderValue));
+            }
+        },
+        truncPixel,
+        [&](const int16_t* row, int16_t* out, int n) {
+            int p = 0;
+            for (; p < n - 4; p += 4) {
+                for (int v = 0; v < 3; ++v) {
+                    const int16_t* s = row + 3 * p + 4 * v;
+                    const __m128 o = tapOrderSumV(bt, k, [&](int j) { return load4s16(s + 3 * j); });
+                    store4s16(out + 3 * p + 4 * v, clamp16(o));
+                }
+            }
+            for (; p < n; ++p) truncPixel(row + 3 * p, out + 3 * p);
+        });
+}
+
+}  // namespace
+
+StatusCode rowPipeline3_16s_C1R(const int16_t* pSrc, int srcStepElements, int16_t* const* ppDst, void* pBuffer,
+                                ImageSize roiSize, const int16_t* pKernel, int anchor, int borderWord, int borderValue,
+                                int divisor) {
+    return rowPipelineFixed_16s_C1R<3>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, anchor, borderWord,
+                                       borderValue, divisor);
+}
+
+StatusCode rowPipeline5_16s_C1R(const int16_t* pSrc, int srcStepElements, int16_t* const* ppDst, void* pBuffer,
+                                ImageSize roiSize, const int16_t* pKernel, int anchor, int borderWord, int borderValue,
+                                int divisor) {
+    return rowPipelineFixed_16s_C1R<5>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, anchor, borderWord,
+                                       borderValue, divisor);
+}
+
+StatusCode rowPipelineN_16s_C1R(const int16_t* pSrc, int srcStepElements, int16_t* const* ppDst, void* pBuffer,
+                                ImageSize roiSize, const int16_t* pKernel, int kernelSize, int anchor, int borderWord,
+                                int borderValue, int divisor) {
+    const int k = kernelSize, w = roiSize.width;
+    const float r = 1.0f / float(divisor);
+    float* block = alignUp<float>(pBuffer, 8 * std::size_t(k));
+    premultipliedTaps(block, pKernel, k, r);
+    int16_t* seg = static_cast<int16_t*>(pBuffer);
+    auto truncPixel = [&](const int16_t* win, int16_t* out) { *out = truncClamped(evenOddSum(win, block, k)); };
+    return forEachRow<1>(
+        pSrc, srcStepElements, ppDst, seg, roiSize, k, anchor,
+        [&](const int16_t* row) { return borderedRowEdgesN_16s_C1(row, seg, w, k, anchor, borderWord, borderValue); },
+        truncPixel,
+        [&](const int16_t* row, int16_t* out, int n) {
+            if (w - k >= 16) {
+                rowKernelN_16s_C1(row, out, block, n, k);
+                return;
+            }
+            for (int p = 0; p < n; ++p) truncPixel(row + p, out + p);
+        });
+}
+
+StatusCode rowPipeline3_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t* const* ppDst, void* pBuffer,
+                                ImageSize roiSize, const int16_t* pKernel, int anchor, int borderWord,
+                                const int16_t* pBorderValue, int divisor) {
+    return rowPipeline_16s_C3R<3>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, 3, anchor, borderWord,
+                                  pBorderValue, divisor);
+}
+
+StatusCode rowPipeline5_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t* const* ppDst, void* pBuffer,
+                                ImageSize roiSize, const int16_t* pKernel, int anchor, int borderWord,
+                                const int16_t* pBorderValue, int divisor) {
+    return rowPipeline_16s_C3R<5>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, 5, anchor, borderWord,
+                                  pBorderValue, divisor);
+}
+
+StatusCode rowPipelineN_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t* const* ppDst, void* pBuffer,
+                                ImageSize roiSize, const int16_t* pKernel, int kernelSize, int anchor, int borderWord,
+                                const int16_t* pBorderValue, int divisor) {
+    return rowPipeline_16s_C3R<0>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, kernelSize, anchor,
+                                  borderWord, pBorderValue, divisor);
+}
+
+}  // namespace kbr

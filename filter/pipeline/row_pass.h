@@ -1,0 +1,123 @@
+// Shared skeleton of the row passes: the per-row loop over the edge segments
+// and the interior, plus small helpers of the pass implementations.
+#pragma once
+
+#include <emmintrin.h>
+#include <pmmintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/platform.h"
+#include "filter/pipeline/row.h"
+
+namespace kbr::rowpass {
+
+template <class T>
+inline T* alignUp(void* p, std::size_t bytes, std::size_t alignment = 16) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p) + bytes;
+    return reinterpret_cast<T*>((a + alignment - 1) & ~std::uintptr_t(alignment - 1));
+}
+
+inline bool isAligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
+
+// True when `bytes` lies below the largest cache size; a failed query counts
+// as fitting, so such a machine never streams.
+inline bool fitsInCache(int64_t bytes) {
+    int32_t size = 0;
+    if (!queryCacheSize(size)) return true;
+    return bytes < int64_t(size);
+}
+
+// Truncation and current-mode rounding of a float already clamped to the
+// destination range.
+inline int32_t truncToInt(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
+inline int32_t roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
+// The per-row loop shared by every pass that builds edge segments.
+//   build(row)            -> element offset of the right segment
+//   edge(window, out)     -> the CH outputs of one pixel from a segment window
+//   interior(row, out, n) -> n interior pixels from the source row
+// Output x < min(anchor, width) comes from the left segment, the n =
+// max(width - k + 1, 0) interior pixels follow, the rest come from the right
+// segment.
+template <int CH, class Src, class Dst, class Build, class Edge, class Interior>
+StatusCode forEachRow(const Src* pSrc, std::ptrdiff_t srcStepElements, Dst* const* ppDst, const Src* seg,
+                      ImageSize roi, int k, int anchor, Build&& build, Edge&& edge, Interior&& interior) {
+    const int w = roi.width;
+    const int nl = std::min(anchor, w);
+    const int n = std::max(w - k + 1, 0);
+    const int nr = std::min(k - 1 - anchor, w - anchor);
+    for (int i = 0; i < roi.height; ++i) {
+        Dst* dst = ppDst[i];
+        if (dst == nullptr) return StatusNullPointer;
+        const Src* row = pSrc + std::ptrdiff_t(i) * srcStepElements;
+        const int off = build(row);
+        for (int x = 0; x < nl; ++x) edge(seg + std::ptrdiff_t(x) * CH, dst + std::ptrdiff_t(x) * CH);
+        if (n > 0) interior(row, dst + std::ptrdiff_t(nl) * CH, n);
+        Dst* right = dst + std::ptrdiff_t(nl + n) * CH;
+        for (int q = 0; q < nr; ++q) edge(seg + off + std::ptrdiff_t(q) * CH, right + std::ptrdiff_t(q) * CH);
+    }
+    return StatusOk;
+}
+
+}  // namespace kbr::rowpass
+
+namespace kbr::rowpass {
+
+// Sums of k single-precision products t[j] * sample(j), every product and sum
+// rounded on its own. get(j) yields sample j as float (scalar) or as four
+// lanes of consecutive outputs (vector); bt holds each tap broadcast.
+
+// Tap order: ((t0*s0 + t1*s1) + t2*s2) + ...
+template <class Get>
+inline float tapOrderSum(const float* t, int k, Get&& get) {
+    float v = t[0] * get(0);
+    for (int j = 1; j < k; ++j) v = v + t[j] * get(j);
+    return v;
+}
+template <class GetV>
+inline __m128 tapOrderSumV(const __m128* bt, int k, GetV&& get) {
+    __m128 v = _mm_mul_ps(bt[0], get(0));
+    for (int j = 1; j < k; ++j) v = _mm_add_ps(v, _mm_mul_ps(bt[j], get(j)));
+    return v;
+}
+
+// The order of the general-length float passes. Below 8 taps it is the tap
+// order. From 8 taps on, the first 4*floor(k/4) products go into four
+// partial sums P0..P3 (P_m takes the products with j mod 4 == m, in
+// increasing j, starting from its first product), which combine as
+// (P0 + P2) + (P1 + P3); the remaining products are then added in increasing
+// j. The vector form keeps the four partial sums in four registers, one lane
+// per output, so a pixel has the same bits whichever path computes it. Other
+// filters built on these passes rely on this order: keep it.
+template <class Get>
+inline float laneSplitSum(const float* t, int k, Get&& get) {
+    if (k < 8) return tapOrderSum(t, k, get);
+    float p[4] = {t[0] * get(0), t[1] * get(1), t[2] * get(2), t[3] * get(3)};
+    const int k4 = k & ~3;
+    for (int j = 4; j < k4; ++j) p[j & 3] = p[j & 3] + t[j] * get(j);
+    float v = (p[0] + p[2]) + (p[1] + p[3]);
+    for (int j = k4; j < k; ++j) v = v + t[j] * get(j);
+    return v;
+}
+template <class GetV>
+inline __m128 laneSplitSumV(const __m128* bt, int k, GetV&& get) {
+    if (k < 8) return tapOrderSumV(bt, k, get);
+    __m128 p[4] = {_mm_mul_ps(bt[0], get(0)), _mm_mul_ps(bt[1], get(1)), _mm_mul_ps(bt[2], get(2)),
+                   _mm_mul_ps(bt[3], get(3))};
+    const int k4 = k & ~3;
+    for (int j = 4; j < k4; ++j) p[j & 3] = _mm_add_ps(p[j & 3], _mm_mul_ps(bt[j], get(j)));
+    __m128 v = _mm_add_ps(_mm_add_ps(p[0], p[2]), _mm_add_ps(p[1], p[3]));
+    for (int j = k4; j < k; ++j) v = _mm_add_ps(v, _mm_mul_ps(bt[j], get(j)));
+    return v;
+}
+
+// Stores each tap four times (a FloatTapBlock) at dst.
+inline void broadcastTaps(float* dst, const float* taps, int k) {
+    for (int j = 0; j < k; ++j) _mm_store_ps(dst + 4 * j, _mm_set1_ps(taps[j]));
+}
+
+}  // namespace kbr::rowpass

@@ -1,0 +1,242 @@
+// The exported column pipelines: argument checks in their order, nothing
+// written on failure, three channels as one channel three times as wide, and
+// the work-buffer sizes with their shared groups.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "filter/column_rows.h"
+#include "kbrcv.h"
+#include "support/random.h"
+
+namespace {
+
+using kbrtest::Rng;
+
+// One export with its argument types erased, so that a table drives the checks.
+struct Form {
+    std::string name;
+    int channels;
+    int dstBytes;  // destination element size
+    bool hasDivisor;
+    StatusCode (*bufferSize)(ImageSize, int, int*);
+    // rows, dst, step, size, kernel (null when `nullKernel`), kernel size, divisor, buffer
+    std::function<StatusCode(const void* const*, void*, int, ImageSize, bool, int, int, uint8_t*)> call;
+};
+
+template <class Src, class Dst>
+Form makeForm(std::string name, int channels,
+              StatusCode (*fn)(const Src* const*, Dst*, int, ImageSize, const Src*, int, int, uint8_t*),
+              StatusCode (*bufferSize)(ImageSize, int, int*)) {
+    return {name, channels, int(sizeof(Dst)), true, bufferSize,
+            [fn](const void* const* rows, void* dst, int step, ImageSize size, bool nullKernel, int n, int divisor,
+                 uint8_t* buffer) {
+                static const Src taps[16] = {1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+                return fn(reinterpret_cast<const Src* const*>(rows), static_cast<Dst*>(dst), step, size,
+                          nullKernel ? nullptr : taps, n, divisor, buffer);
+            }};
+}
+
+Form make32f(std::string name, int channels,
+             StatusCode (*fn)(const float* const*, float*, int, ImageSize, const float*, int, uint8_t*)) {
+    return {name, channels, 4, false, kbriFilterColumnPipelineGetBufferSize_32f_C1R,
+            [fn](const void* const* rows, void* dst, int step, ImageSize size, bool nullKernel, int n, int,
+                 uint8_t* buffer) {
+                static const float taps[16] = {1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+                return fn(reinterpret_cast<const float* const*>(rows), static_cast<float*>(dst), step, size,
+                          nullKernel ? nullptr : taps, n, buffer);
+            }};
+}
+
+std::vector<Form> forms() {
+    return {
+        makeForm("16s8s_C1", 1, kbriFilterColumnPipeline_16s8s_C1R, kbriFilterColumnPipelineGetBufferSize_16s8s_C1R),
+        makeForm("16s8s_C3", 3, kbriFilterColumnPipeline_16s8s_C3R, kbriFilterColumnPipelineGetBufferSize_16s8s_C3R),
+        makeForm("16s8u_C1", 1, kbriFilterColumnPipeline_16s8u_C1R, kbriFilterColumnPipelineGetBufferSize_16s8u_C1R),
+        makeForm("16s8u_C3", 3, kbriFilterColumnPipeline_16s8u_C3R, kbriFilterColumnPipelineGetBufferSize_16s8u_C3R),
+        makeForm("16s_C1", 1, kbriFilterColumnPipeline_16s_C1R, kbriFilterColumnPipelineGetBufferSize_16s_C1R),
+        makeForm("16s_C3", 3, kbriFilterColumnPipeline_16s_C3R, kbriFilterColumnPipelineGetBufferSize_16s_C3R),
+        makeForm("16u_C1", 1, kbriFilterColumnPipeline_16u_C1R, kbriFilterColumnPipelineGetBufferSize_16u_C1R),
+        makeForm("16u_C3", 3, kbriFilterColumnPipeline_16u_C3R, kbriFilterColumnPipelineGetBufferSize_16u_C3R),
+        make32f("32f_C1", 1, kbriFilterColumnPipeline_32f_C1R),
+        make32f("32f_C3", 3, kbriFilterColumnPipeline_32f_C3R),
+        makeForm("Low_16s_C1", 1, kbriFilterColumnPipeline_Low_16s_C1R,
+                 kbriFilterColumnPipelineGetBufferSize_Low_16s_C1R),
+        makeForm("Low_16s_C3", 3, kbriFilterColumnPipeline_Low_16s_C3R,
+                 kbriFilterColumnPipelineGetBufferSize_Low_16s_C3R),
+    };
+}
+
+// Valid arguments that each check in turn breaks; the destination is
+// watched for writes.
+struct Call {
+    static constexpr int kWidth = 5, kHeight = 4;
+    alignas(16) uint8_t rowData[16][64] = {};
+    std::vector<const void*> rows;
+    alignas(16) uint8_t dst[kHeight * 256];
+    alignas(16) uint8_t buffer[4096] = {};
+    int step;
+    ImageSize size{kWidth, kHeight};
+    bool nullKernel = false;
+    int kernelSize = 3;
+    int divisor = 1;
+    const void* const* rowArg;
+    void* dstArg = dst;
+    uint8_t* bufferArg = buffer;
+
+    explicit Call(const Form& f) : step(kWidth * f.channels * f.dstBytes) {
+        for (auto& r : rowData) rows.push_back(r);
+        rowArg = rows.data();
+        std::memset(dst, 0x5A, sizeof dst);
+    }
+    StatusCode run(const Form& f) {
+        return f.call(rowArg, dstArg, step, size, nullKernel, kernelSize, divisor, bufferArg);
+    }
+    bool dstUntouched() const {
+        for (uint8_t b : dst)
+            if (b != 0x5A) return false;
+        return true;
+    }
+};
+
+TEST(ColumnPipelineExports, ChecksInOrder) {
+    for (const Form& f : forms()) {
+        SCOPED_TRACE(f.name);
+        const int rowBytes = Call::kWidth * f.channels * f.dstBytes;
+        auto expectStatus = [&](StatusCode want, const std::function<void(Call&)>& change) {
+            Call c(f);
+            change(c);
+            EXPECT_EQ(c.run(f), want);
+            EXPECT_TRUE(c.dstUntouched() || want == StatusOk);
+        };
+        expectStatus(StatusOk, [](Call&) {});
+        // 1. Null row array, destination or taps, before anything else.
+        expectStatus(StatusNullPointer, [](Call& c) { c.rowArg = nullptr; c.size = {0, 0}; });
+        expectStatus(StatusNullPointer, [](Call& c) { c.dstArg = nullptr; c.size = {0, 0}; });
+        expectStatus(StatusNullPointer, [](Call& c) { c.nullKernel = true; c.size = {0, 0}; });
+        // 2. Sizes, before the row scan.
+        expectStatus(StatusBadSize, [](Call& c) { c.size.height = 0; c.rows[0] = nullptr; });
+        expectStatus(StatusBadSize, [](Call& c) { c.size.width = -1; c.rows[0] = nullptr; });
+        // 3. Row scan over height + kernelSize - 1 entries, before the kernel size.
+        expectStatus(StatusNullPointer, [](Call& c) { c.rows[5] = nullptr; c.step = 0; });
+        expectStatus(StatusOk, [](Call& c) { c.rows[6] = nullptr; });  // past the last row read
+        expectStatus(StatusNullPointer, [](Call& c) { c.kernelSize = 0; c.rows[2] = nullptr; });
+        expectStatus(StatusBadSize, [](Call& c) { c.kernelSize = 0; c.rows[3] = nullptr; });
+        // 4. Kernel size.
+        expectStatus(StatusBadSize, [](Call& c) { c.kernelSize = -2; c.step = 0; });
+        // 5. and 6. Steps: too short first, then not a multiple of the element.
+        expectStatus(StatusBadStep, [&](Call& c) { c.step = rowBytes - 1; c.bufferArg = nullptr; });
+        // One channel's worth of bytes is short for three channels.
+        expectStatus(f.channels == 3 ? StatusBadStep : StatusOk, [&](Call& c) { c.step = Call::kWidth * f.dstBytes; });
+        expectStatus(f.dstBytes > 1 ? StatusMisalignedStep : StatusOk, [&](Call& c) { c.step = rowBytes + 1; });
+        // 7. Buffer, then 8. divisor.
+        expectStatus(StatusNullPointer, [](Call& c) { c.bufferArg = nullptr; c.divisor = 0; });
+        expectStatus(f.hasDivisor ? StatusBadArgument : StatusOk, [](Call& c) { c.divisor = 0; });
+        expectStatus(StatusOk, [](Call& c) { c.divisor = -1; });
+        // Every kernel length class.
+        for (const int n : {1, 2, 5, 9}) expectStatus(StatusOk, [n](Call& c) { c.kernelSize = n; });
+    }
+}
+
+TEST(ColumnPipelineExports, ThreeChannelsAreOneChannelThreeTimesAsWide) {
+    Rng rng(77);
+    const std::vector<Form> all = forms();
+    for (std::size_t i = 0; i < all.size(); i += 2) {
+        const Form &one = all[i], &three = all[i + 1];
+        SCOPED_TRACE(three.name);
+        for (const int n : {3, 5, 4}) {
+            const int width = 11, height = 3;
+            kbrtest::SourceRows<uint8_t> rows(height + n - 1, width * 3 * 4);
+            // Row bytes as 16-bit or float values of moderate size.
+            rows.fill([&](int, int x) { return x % 2 == 1 ? 0 : int(rng.uniformInt(0, 60)); });
+            const auto ptrs = rows.pointerCopy();
+            const int step = width * 3 * one.dstBytes + 16;
+            std::vector<uint8_t> a(std::size_t(step * height), 0), b(std::size_t(step * height), 0);
+            std::vector<uint8_t> buffer(4096);
+            ASSERT_EQ(three.call(reinterpret_cast<const void* const*>(ptrs.data()), a.data(), step, {width, height},
+                                 false, n, 3, buffer.data()),
+                      StatusOk);
+            ASSERT_EQ(one.call(reinterpret_cast<const void* const*>(ptrs.data()), b.data(), step,
+                               {3 * width, height}, false, n, 3, buffer.data()),
+                      StatusOk);
+            EXPECT_EQ(a, b);
+        }
+    }
+}
+
+TEST(ColumnPipelineExports, BufferSizes) {
+    int size = -1;
+    EXPECT_EQ(kbriFilterColumnPipelineGetBufferSize_16s_C1R({1, 1}, 3, &size), StatusOk);
+    EXPECT_EQ(size, 112);
+    EXPECT_EQ(kbriFilterColumnPipelineGetBufferSize_16s_C1R({5, 1}, 3, &size), StatusOk);
+    EXPECT_EQ(size, 160);
+    EXPECT_EQ(kbriFilterColumnPipelineGetBufferSize_16s8u_C3R({5, 1}, 3, &size), StatusOk);
+    EXPECT_EQ(size, 352);
+    EXPECT_EQ(kbriFilterColumnPipelineGetBufferSize_Low_16s_C1R({9, 1}, 5, &size), StatusOk);
+    EXPECT_EQ(size, 256);
+    EXPECT_EQ(kbriFilterColumnPipelineGetBufferSize_Low_16s_C3R({9, 1}, 5, &size), StatusOk);
+    EXPECT_EQ(size, 640);
+    for (const int width : {1, 1000, INT_MAX}) {
+        EXPECT_EQ(kbriFilterColumnPipelineGetBufferSize_16u_C3R({width, 7}, 11, &size), StatusOk);
+        EXPECT_EQ(size, 32);
+    }
+}
+
+TEST(ColumnPipelineExports, SharedGroupsGiveIdenticalSizes) {
+    using SizeFn = StatusCode (*)(ImageSize, int, int*);
+    const std::vector<std::vector<SizeFn>> groups{
+        {kbriFilterColumnPipelineGetBufferSize_16s8s_C1R, kbriFilterColumnPipelineGetBufferSize_16s8u_C1R,
+         kbriFilterColumnPipelineGetBufferSize_16s_C1R},
+        {kbriFilterColumnPipelineGetBufferSize_16s8s_C3R, kbriFilterColumnPipelineGetBufferSize_16s8u_C3R,
+         kbriFilterColumnPipelineGetBufferSize_16s_C3R},
+        {kbriFilterColumnPipelineGetBufferSize_16u_C1R, kbriFilterColumnPipelineGetBufferSize_16u_C3R,
+         kbriFilterColumnPipelineGetBufferSize_32f_C1R, kbriFilterColumnPipelineGetBufferSize_32f_C3R}};
+    for (const auto& group : groups) {
+        for (const SizeFn fn : group) EXPECT_EQ(fn, group[0]);  // one implementation
+        for (const int width : {1, 3, 4, 5, 77, 1920}) {
+            int first = 0, other = 0;
+            ASSERT_EQ(group[0]({width, 2}, 3, &first), StatusOk);
+            for (const SizeFn fn : group) {
+                ASSERT_EQ(fn({width, 2}, 3, &other), StatusOk);
+                EXPECT_EQ(other, first);
+            }
+        }
+    }
+}
+
+TEST(ColumnPipelineExports, BufferSizeChecksAndLimits) {
+    const std::vector<StatusCode (*)(ImageSize, int, int*)> all{
+        kbriFilterColumnPipelineGetBufferSize_16s8s_C1R, kbriFilterColumnPipelineGetBufferSize_16s8s_C3R,
+        kbriFilterColumnPipelineGetBufferSize_16u_C1R, kbriFilterColumnPipelineGetBufferSize_Low_16s_C1R,
+        kbriFilterColumnPipelineGetBufferSize_Low_16s_C3R};
+    for (const auto fn : all) {
+        int size = -7;
+        EXPECT_EQ(fn({0, 0}, 0, nullptr), StatusNullPointer);
+        EXPECT_EQ(fn({0, 1}, 0, &size), StatusBadSize);
+        EXPECT_EQ(fn({1, 0}, 3, &size), StatusBadSize);
+        EXPECT_EQ(fn({1, 1}, 0, &size), StatusBadSize);
+        EXPECT_EQ(size, -7);
+    }
+    // Sizes beyond the int output are refused and nothing is written.
+    const std::vector<StatusCode (*)(ImageSize, int, int*)> growing{
+        kbriFilterColumnPipelineGetBufferSize_16s8s_C1R, kbriFilterColumnPipelineGetBufferSize_16s8s_C3R,
+        kbriFilterColumnPipelineGetBufferSize_Low_16s_C1R, kbriFilterColumnPipelineGetBufferSize_Low_16s_C3R};
+    for (const auto fn : growing) {
+        int size = -7;
+        EXPECT_EQ(fn({INT_MAX, 1}, 3, &size), StatusSizeTooLarge);
+        EXPECT_EQ(size, -7);
+    }
+    // The largest width that fits, and the next one.
+    int size = 0;
+    const int fits = (INT_MAX - 64) / 48 * 4;  // ((w + 3) / 4) x 48 + 64 <= INT_MAX
+    EXPECT_EQ(kbriFilterColumnPipelineGetBufferSize_16s_C1R({fits, 1}, 3, &size), StatusOk);
+    EXPECT_EQ(size, fits / 4 * 48 + 64);
+    EXPECT_EQ(kbriFilterColumnPipelineGetBufferSize_16s_C1R({fits + 1, 1}, 3, &size), StatusSizeTooLarge);
+}
+
+}  // namespace
