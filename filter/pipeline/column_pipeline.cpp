@@ -139,24 +139,21 @@ KBR_API StatusCode KBR_CALL kbriFilterColumnPipeline_32f_C3R(const float* const*
 }
 
 // Three buffer-size computations are shared by several names each: one
-// function per group, the other names aliases of it. (KBR_EXPORT_ALIAS calls
-// its first parameter `alias`, which also replaces the attribute's name, so
-// the compiler drops the attribute; the reserved spelling avoids that.)
-#define KBR_COLUMN_ALIAS(name, target) KBR_API decltype(target) name __attribute__((__alias__(#target)))
+// function per group, the other names aliases of it.
 
 KBR_API StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16s8s_C1R(ImageSize roiSize, int kernelSize,
                                                                             int* pBufferSize) {
     return kbr::columnBufferSize<4, 48, 64>(roiSize, kernelSize, pBufferSize);
 }
-KBR_COLUMN_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s8u_C1R, kbriFilterColumnPipelineGetBufferSize_16s8s_C1R);
-KBR_COLUMN_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s_C1R, kbriFilterColumnPipelineGetBufferSize_16s8s_C1R);
+KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s8u_C1R, kbriFilterColumnPipelineGetBufferSize_16s8s_C1R);
+KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s_C1R, kbriFilterColumnPipelineGetBufferSize_16s8s_C1R);
 
 KBR_API StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16s8s_C3R(ImageSize roiSize, int kernelSize,
                                                                             int* pBufferSize) {
     return kbr::columnBufferSize<4, 144, 64>(roiSize, kernelSize, pBufferSize);
 }
-KBR_COLUMN_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s8u_C3R, kbriFilterColumnPipelineGetBufferSize_16s8s_C3R);
-KBR_COLUMN_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s_C3R, kbriFilterColumnPipelineGetBufferSize_16s8s_C3R);
+KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s8u_C3R, kbriFilterColumnPipelineGetBufferSize_16s8s_C3R);
+KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s_C3R, kbriFilterColumnPipelineGetBufferSize_16s8s_C3R);
 
 // The 16u and 32f kernels use no buffer; the size only keeps the calling
 // sequence alike for every form.
@@ -164,9 +161,9 @@ KBR_API StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16u_C1R(ImageS
                                                                           int* pBufferSize) {
     return kbr::columnBufferSize<1, 0, 32>(roiSize, kernelSize, pBufferSize);
 }
-KBR_COLUMN_ALIAS(kbriFilterColumnPipelineGetBufferSize_16u_C3R, kbriFilterColumnPipelineGetBufferSize_16u_C1R);
-KBR_COLUMN_ALIAS(kbriFilterColumnPipelineGetBufferSize_32f_C1R, kbriFilterColumnPipelineGetBufferSize_16u_C1R);
-KBR_COLUMN_ALIAS(kbriFilterColumnPipelineGetBufferSize_32f_C3R, kbriFilterColumnPipelineGetBufferSize_16u_C1R);
+KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_16u_C3R, kbriFilterColumnPipelineGetBufferSize_16u_C1R);
+KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_32f_C1R, kbriFilterColumnPipelineGetBufferSize_16u_C1R);
+KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_32f_C3R, kbriFilterColumnPipelineGetBufferSize_16u_C1R);
 
 KBR_API StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_Low_16s_C1R(ImageSize roiSize, int kernelSize,
                                                                               int* pBufferSize) {
