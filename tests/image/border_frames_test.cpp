@@ -136,15 +136,17 @@ void checkLayout(Kind kind) {
     for (const Frame& f : frameTable()) {
         SCOPED_TRACE(f.describe());
         const int pad = int(rng.uniformInt(0, 3)) * int(sizeof(T)) * C + 16;
-        const int align = int(rng.uniformInt(0, 15));
+        // Offsets off 16-byte boundaries, on the element grid.
+        const int align = int(rng.uniformInt(0, 15 / int(sizeof(T)))) * int(sizeof(T));
+        const int dstAlign = int(rng.uniformInt(0, 15 / int(sizeof(T)))) * int(sizeof(T));
         TestImage<T> src(f.w, f.h, C, 0, pad, align);
         src.fillRandom(rng);
         T value[4];
         for (T& v : value) v = T(rng.uniformInt(0, 120));
         const ImageSize dz = f.dst();
 
-        TestImage<T> dst32(dz.width, dz.height, C, 0, pad + 8 * int(sizeof(T)), align ^ 5);
-        TestImage<T> dst64(dz.width, dz.height, C, 0, pad + 8 * int(sizeof(T)), align ^ 5);
+        TestImage<T> dst32(dz.width, dz.height, C, 0, pad + 8 * int(sizeof(T)), dstAlign);
+        TestImage<T> dst64(dz.width, dz.height, C, 0, pad + 8 * int(sizeof(T)), dstAlign);
         for (bool isLong : {false, true}) {
             TestImage<T>& dst = isLong ? dst64 : dst32;
             const StatusCode st =
