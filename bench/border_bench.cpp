@@ -87,8 +87,10 @@ void BM_Frame(benchmark::State& state) {
     const bool scalar = state.range(1) != 0;
     Buffers b(int(sizeof(T)) * C);
     for (auto _ : state) {
-        if (scalar) scalarFrame<int(sizeof(T)) * C>(b, kind);
-        else libraryFrame<T, C>(b, kind);
+        if (scalar)
+            scalarFrame<int(sizeof(T)) * C>(b, kind);
+        else
+            libraryFrame<T, C>(b, kind);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * b.dstBytes());
@@ -123,9 +125,12 @@ void BM_Mirror(benchmark::State& state) {
     const auto mirror = p == 1 ? kbr::mirror_8u_C1R : (p == 4 ? kbr::mirror_8u_C4R : kbr::mirror_32s_C3R);
     for (auto _ : state) {
         if (scalar) {
-            if (p == 1) scalarMirror<1>(s.data(), d.data(), step);
-            else if (p == 4) scalarMirror<4>(s.data(), d.data(), step);
-            else scalarMirror<12>(s.data(), d.data(), step);
+            if (p == 1)
+                scalarMirror<1>(s.data(), d.data(), step);
+            else if (p == 4)
+                scalarMirror<4>(s.data(), d.data(), step);
+            else
+                scalarMirror<12>(s.data(), d.data(), step);
         } else {
             mirror(s.data(), step, d.data(), step, {kW, kH}, MirrorAxisVertical);
         }
@@ -135,8 +140,8 @@ void BM_Mirror(benchmark::State& state) {
     state.SetLabel(std::string(p == 1 ? "8u C1" : (p == 4 ? "8u C4" : "32s C3")) +
                    (scalar ? " scalar loop" : " library"));
 }
-BENCHMARK(BM_Mirror)->Args({1, 0})->Args({1, 1})->Args({4, 0})->Args({4, 1})->Args({12, 0})->Args({12, 1})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mirror)->Args({1, 0})->Args({1, 1})->Args({4, 0})->Args({4, 1})->Args({12, 0})->Args({12, 1})->Unit(
+    benchmark::kMicrosecond);
 
 // Transposition of a one-channel 8u image.
 void BM_Transpose(benchmark::State& state) {

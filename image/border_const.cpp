@@ -36,27 +36,29 @@ StatusCode constFrameCopy(const T* pSrc, int64_t srcStep, ImageSizeL srcSize, T*
     return StatusOk;
 }
 
-inline ImageSizeL wide(ImageSize s) { return ImageSizeL{s.width, s.height}; }
-
 template <class V>
-inline const V* valueAddress(const V& value) { return &value; }
+inline const V* valueAddress(const V& value) {
+    return &value;
+}
 template <class V>
-inline const V* valueAddress(const V* pValue) { return pValue; }
+inline const V* valueAddress(const V* pValue) {
+    return pValue;
+}
 
 }  // namespace
 
 // One channel passes the value by value, three and four by pointer; both end
 // as the address of the pixel's bytes.
-#define KBR_CONST_FRAME(tag, T, C, VALUE)                                                                          \
-    StatusCode copyWithConstFrame_##tag##_C##C##R(const T* pSrc, int32_t srcStep, ImageSize srcSize, T* pDst,       \
-                                                  int32_t dstStep, ImageSize dstSize, int32_t top, int32_t left,    \
-                                                  VALUE value) {                                                    \
-        return constFrameCopy<T, C>(pSrc, srcStep, wide(srcSize), pDst, dstStep, wide(dstSize), top, left,          \
-                                    valueAddress(value));                                                          \
-    }                                                                                                              \
-    StatusCode copyWithConstFrame_##tag##_C##C##R_L(const T* pSrc, int64_t srcStep, ImageSizeL srcSize, T* pDst,    \
-                                                    int64_t dstStep, ImageSizeL dstSize, int64_t top, int64_t left, \
-                                                    VALUE value) {                                                  \
+#define KBR_CONST_FRAME(tag, T, C, VALUE)                                                                            \
+    StatusCode copyWithConstFrame_##tag##_C##C##R(const T* pSrc, int32_t srcStep, ImageSize srcSize, T* pDst,        \
+                                                  int32_t dstStep, ImageSize dstSize, int32_t top, int32_t left,     \
+                                                  VALUE value) {                                                     \
+        return constFrameCopy<T, C>(pSrc, srcStep, wideSize(srcSize), pDst, dstStep, wideSize(dstSize), top, left,   \
+                                    valueAddress(value));                                                            \
+    }                                                                                                                \
+    StatusCode copyWithConstFrame_##tag##_C##C##R_L(const T* pSrc, int64_t srcStep, ImageSizeL srcSize, T* pDst,     \
+                                                    int64_t dstStep, ImageSizeL dstSize, int64_t top, int64_t left,  \
+                                                    VALUE value) {                                                   \
         return constFrameCopy<T, C>(pSrc, srcStep, srcSize, pDst, dstStep, dstSize, top, left, valueAddress(value)); \
     }
 KBR_CONST_FRAME(8u, uint8_t, 1, uint8_t)
@@ -77,12 +79,12 @@ StatusCode copyWithConstFrame_16u_C1R(const uint16_t* pSrc, int32_t srcStep, Ima
 }
 
 // The 8u row kernels: one body serves the 32-bit and the 64-bit counts.
-#define KBR_CONST_ROWS(C, VALUE, WIDTH, SUFFIX)                                                                     \
-    void constFrameRows_8u_C##C##SUFFIX(const uint8_t* pSrc, WIDTH srcStep, WIDTH srcWidth, WIDTH srcHeight,        \
-                                        uint8_t* pDst, WIDTH dstStep, WIDTH dstWidth, WIDTH dstHeight, WIDTH top,    \
-                                        WIDTH left, VALUE value) {                                                  \
-        constFrame(pSrc, srcStep, srcWidth, srcHeight, pDst, dstStep, dstWidth, dstHeight, top, left,              \
-                   valueAddress(value), C);                                                                         \
+#define KBR_CONST_ROWS(C, VALUE, WIDTH, SUFFIX)                                                                   \
+    void constFrameRows_8u_C##C##SUFFIX(const uint8_t* pSrc, WIDTH srcStep, WIDTH srcWidth, WIDTH srcHeight,      \
+                                        uint8_t* pDst, WIDTH dstStep, WIDTH dstWidth, WIDTH dstHeight, WIDTH top, \
+                                        WIDTH left, VALUE value) {                                                \
+        constFrame(pSrc, srcStep, srcWidth, srcHeight, pDst, dstStep, dstWidth, dstHeight, top, left,             \
+                   valueAddress(value), C);                                                                       \
     }
 KBR_CONST_ROWS(1, uint8_t, int32_t, )
 KBR_CONST_ROWS(3, const uint8_t*, int32_t, )

@@ -8,22 +8,6 @@
 namespace kbr {
 namespace {
 
-using RowCopy = void (*)(const void* pSrc, void* pDst, int64_t nBytes);
-
-// The 32-bit forms move rows with the block copier and ordinary stores; the
-// 64-bit forms with the vector copy, which may stream very long rows.
-void copyRowsPlain(const void* pSrc, void* pDst, int64_t nBytes) { copyBlockL(pSrc, pDst, nBytes, 0); }
-
-// n copies of one pixel. Narrow sides are cheaper pixel by pixel than
-// building the pattern.
-void repeatPixel(uint8_t* pDst, int64_t n, const uint8_t* pPixel, int32_t pixelBytes) {
-    if (n * pixelBytes <= 32) {
-        for (int64_t i = 0; i < n; ++i) std::memcpy(pDst + i * pixelBytes, pPixel, size_t(pixelBytes));
-        return;
-    }
-    PixelPattern(pPixel, pixelBytes).fill(pDst, n * pixelBytes);
-}
-
 struct Frame {
     int64_t srcWidth, srcHeight, dstWidth, dstHeight, top, left;
     int32_t pixelBytes;
@@ -61,7 +45,7 @@ StatusCode edgeFrameInPlace(void* pSrcDst, int64_t step, ImageSizeL srcSize, Ima
         uint8_t* row = pDst + (top + i) * step;
         fillSides(row, row + left * pixelBytes, f);
     }
-    fillTopAndBottom(pDst, step, f, copyRowsPlain);
+    fillTopAndBottom(pDst, step, f, copyBytesPlain);
     return StatusOk;
 }
 
@@ -83,28 +67,27 @@ StatusCode edgeFrameCopy(const void* pSrc, int64_t srcStep, ImageSizeL srcSize, 
     return StatusOk;
 }
 
-inline ImageSizeL wide(ImageSize s) { return ImageSizeL{s.width, s.height}; }
-
 }  // namespace
 
-#define KBR_EDGE_FRAME(tag, T, C)                                                                                   \
-    StatusCode copyWithEdgeFrame_##tag##_C##C##R(const T* pSrc, int32_t srcStep, ImageSize srcSize, T* pDst,         \
-                                                 int32_t dstStep, ImageSize dstSize, int32_t top, int32_t left) {    \
-        return edgeFrameCopy(pSrc, srcStep, wide(srcSize), pDst, dstStep, wide(dstSize), top, left,                 \
-                             C * int32_t(sizeof(T)), copyRowsPlain);                                                \
-    }                                                                                                               \
-    StatusCode copyWithEdgeFrame_##tag##_C##C##IR(T* pSrcDst, int32_t dstStep, ImageSize srcSize, ImageSize dstSize, \
-                                                  int32_t top, int32_t left) {                                      \
-        return edgeFrameInPlace(pSrcDst, dstStep, wide(srcSize), wide(dstSize), top, left, C * int32_t(sizeof(T)));  \
-    }                                                                                                               \
-    StatusCode copyWithEdgeFrame_##tag##_C##C##R_L(const T* pSrc, int64_t srcStep, ImageSizeL srcSize, T* pDst,      \
-                                                   int64_t dstStep, ImageSizeL dstSize, int64_t top, int64_t left) { \
-        return edgeFrameCopy(pSrc, srcStep, srcSize, pDst, dstStep, dstSize, top, left, C * int32_t(sizeof(T)),     \
-                             copyBytesL);                                                                           \
-    }                                                                                                               \
-    StatusCode copyWithEdgeFrame_##tag##_C##C##IR_L(T* pSrcDst, int64_t step, ImageSizeL srcSize,                     \
-                                                    ImageSizeL dstSize, int64_t top, int64_t left) {                \
-        return edgeFrameInPlace(pSrcDst, step, srcSize, dstSize, top, left, C * int32_t(sizeof(T)));                 \
+#define KBR_EDGE_FRAME(tag, T, C)                                                                                     \
+    StatusCode copyWithEdgeFrame_##tag##_C##C##R(const T* pSrc, int32_t srcStep, ImageSize srcSize, T* pDst,          \
+                                                 int32_t dstStep, ImageSize dstSize, int32_t top, int32_t left) {     \
+        return edgeFrameCopy(pSrc, srcStep, wideSize(srcSize), pDst, dstStep, wideSize(dstSize), top, left,           \
+                             C * int32_t(sizeof(T)), copyBytesPlain);                                                 \
+    }                                                                                                                 \
+    StatusCode copyWithEdgeFrame_##tag##_C##C##IR(T* pSrcDst, int32_t dstStep, ImageSize srcSize, ImageSize dstSize,  \
+                                                  int32_t top, int32_t left) {                                        \
+        return edgeFrameInPlace(pSrcDst, dstStep, wideSize(srcSize), wideSize(dstSize), top, left,                    \
+                                C * int32_t(sizeof(T)));                                                              \
+    }                                                                                                                 \
+    StatusCode copyWithEdgeFrame_##tag##_C##C##R_L(const T* pSrc, int64_t srcStep, ImageSizeL srcSize, T* pDst,       \
+                                                   int64_t dstStep, ImageSizeL dstSize, int64_t top, int64_t left) {  \
+        return edgeFrameCopy(pSrc, srcStep, srcSize, pDst, dstStep, dstSize, top, left, C * int32_t(sizeof(T)),       \
+                             copyBytesL);                                                                             \
+    }                                                                                                                 \
+    StatusCode copyWithEdgeFrame_##tag##_C##C##IR_L(T* pSrcDst, int64_t step, ImageSizeL srcSize, ImageSizeL dstSize, \
+                                                    int64_t top, int64_t left) {                                      \
+        return edgeFrameInPlace(pSrcDst, step, srcSize, dstSize, top, left, C * int32_t(sizeof(T)));                  \
     }
 KBR_EDGE_FRAME(8u, uint8_t, 1)
 KBR_EDGE_FRAME(8u, uint8_t, 3)

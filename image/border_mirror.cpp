@@ -14,10 +14,6 @@
 namespace kbr {
 namespace {
 
-using RowCopy = void (*)(const void* pSrc, void* pDst, int64_t nBytes);
-
-void copyRowsPlain(const void* pSrc, void* pDst, int64_t nBytes) { copyBlockL(pSrc, pDst, nBytes, 0); }
-
 // Writes n pixels of the walk over source row srcRow (width w >= 2) into out,
 // starting with the run at column col, ascending (towards w-1) or descending
 // (towards 1). Ascending runs end at w-1 and are followed by a descending run
@@ -41,10 +37,6 @@ void walkReflection(const uint8_t* srcRow, uint8_t* out, int64_t n, int64_t w, i
         }
         ascending = !ascending;
     }
-}
-
-void repeatPixel(uint8_t* pDst, int64_t n, const uint8_t* pPixel, int32_t pixelBytes) {
-    for (int64_t i = 0; i < n; ++i) std::memcpy(pDst + i * pixelBytes, pPixel, size_t(pixelBytes));
 }
 
 struct MirrorGeometry {
@@ -99,7 +91,7 @@ StatusCode mirrorFrameInPlace(void* pSrcDst, int64_t step, ImageSizeL srcSize, I
     auto* p = static_cast<uint8_t*>(pSrcDst);
     mirrorFrame(MirrorGeometry{p, step, srcSize.width, srcSize.height, p - top * step - left * pixelBytes, step,
                                dstSize.width, dstSize.height, top, left, pixelBytes, true},
-                copyRowsPlain);
+                copyBytesPlain);
     return StatusOk;
 }
 
@@ -115,30 +107,28 @@ StatusCode mirrorFrameCopy(const void* pSrc, int64_t srcStep, ImageSizeL srcSize
     return StatusOk;
 }
 
-inline ImageSizeL wide(ImageSize s) { return ImageSizeL{s.width, s.height}; }
-
 }  // namespace
 
 // The 32-bit forms copy the source row with the vector copy, the 64-bit
 // forms with ordinary stores.
-#define KBR_MIRROR_FRAME(tag, P, C)                                                                                  \
-    StatusCode copyWithMirrorFrame_##tag##_C##C##R(const void* pSrc, int32_t srcStep, ImageSize srcSize, void* pDst, \
-                                                   int32_t dstStep, ImageSize dstSize, int32_t top, int32_t left) {  \
-        return mirrorFrameCopy(pSrc, srcStep, wide(srcSize), pDst, dstStep, wide(dstSize), top, left, P * C,        \
-                               copyBytesL);                                                                         \
-    }                                                                                                               \
-    StatusCode copyWithMirrorFrame_##tag##_C##C##IR(void* pSrcDst, int32_t step, ImageSize srcSize,                  \
-                                                    ImageSize dstSize, int32_t top, int32_t left) {                 \
-        return mirrorFrameInPlace(pSrcDst, step, wide(srcSize), wide(dstSize), top, left, P * C);                   \
-    }                                                                                                               \
-    StatusCode copyWithMirrorFrame_##tag##_C##C##R_L(const void* pSrc, int64_t srcStep, ImageSizeL srcSize,          \
-                                                     void* pDst, int64_t dstStep, ImageSizeL dstSize, int64_t top,  \
-                                                     int64_t left) {                                                \
-        return mirrorFrameCopy(pSrc, srcStep, srcSize, pDst, dstStep, dstSize, top, left, P * C, copyRowsPlain);    \
-    }                                                                                                               \
-    StatusCode copyWithMirrorFrame_##tag##_C##C##IR_L(void* pSrcDst, int64_t step, ImageSizeL srcSize,               \
-                                                      ImageSizeL dstSize, int64_t top, int64_t left) {              \
-        return mirrorFrameInPlace(pSrcDst, step, srcSize, dstSize, top, left, P * C);                               \
+#define KBR_MIRROR_FRAME(tag, P, C)                                                                                    \
+    StatusCode copyWithMirrorFrame_##tag##_C##C##R(const void* pSrc, int32_t srcStep, ImageSize srcSize, void* pDst,   \
+                                                   int32_t dstStep, ImageSize dstSize, int32_t top, int32_t left) {    \
+        return mirrorFrameCopy(pSrc, srcStep, wideSize(srcSize), pDst, dstStep, wideSize(dstSize), top, left, P * C,   \
+                               copyBytesL);                                                                            \
+    }                                                                                                                  \
+    StatusCode copyWithMirrorFrame_##tag##_C##C##IR(void* pSrcDst, int32_t step, ImageSize srcSize, ImageSize dstSize, \
+                                                    int32_t top, int32_t left) {                                       \
+        return mirrorFrameInPlace(pSrcDst, step, wideSize(srcSize), wideSize(dstSize), top, left, P * C);              \
+    }                                                                                                                  \
+    StatusCode copyWithMirrorFrame_##tag##_C##C##R_L(const void* pSrc, int64_t srcStep, ImageSizeL srcSize,            \
+                                                     void* pDst, int64_t dstStep, ImageSizeL dstSize, int64_t top,     \
+                                                     int64_t left) {                                                   \
+        return mirrorFrameCopy(pSrc, srcStep, srcSize, pDst, dstStep, dstSize, top, left, P * C, copyBytesPlain);      \
+    }                                                                                                                  \
+    StatusCode copyWithMirrorFrame_##tag##_C##C##IR_L(void* pSrcDst, int64_t step, ImageSizeL srcSize,                 \
+                                                      ImageSizeL dstSize, int64_t top, int64_t left) {                 \
+        return mirrorFrameInPlace(pSrcDst, step, srcSize, dstSize, top, left, P * C);                                  \
     }
 KBR_MIRROR_FRAME(8u, 1, 1)
 KBR_MIRROR_FRAME(8u, 1, 3)

@@ -124,8 +124,9 @@ void reverseRowsL(const uint8_t* s, int64_t srcStep, uint8_t* d, int64_t dstStep
                   bool bottomUp, bool mayStream) {
     const int64_t rowBytes = width * P;
     const uint8_t* firstEnd = d + (bottomUp ? (height - 1) * dstStep : 0) + rowBytes;
-    const bool aligned = ((reinterpret_cast<uintptr_t>(s) | reinterpret_cast<uintptr_t>(firstEnd) |
-                           uint64_t(srcStep) | uint64_t(dstStep)) & 15) == 0;
+    const bool aligned = ((reinterpret_cast<uintptr_t>(s) | reinterpret_cast<uintptr_t>(firstEnd) | uint64_t(srcStep) |
+                           uint64_t(dstStep)) &
+                          15) == 0;
     const bool stream = mayStream && aligned && height * (srcStep + dstStep) > kOneMiB;
     for (int64_t i = 0; i < height; ++i) {
         const int64_t t = bottomUp ? height - 1 - i : i;
@@ -176,11 +177,15 @@ inline int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
 
 int64_t elementBytes(int32_t pixelType) {
     switch (pixelType) {
-        case PixelType8u: return 1;
+        case PixelType8u:
+            return 1;
         case PixelType16u:
-        case PixelType16s: return 2;
-        case PixelType32s: return 4;
-        default: return 0;
+        case PixelType16s:
+            return 2;
+        case PixelType32s:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -230,8 +235,8 @@ StatusCode mirrorInPlace(void* pSrcDst, int32_t step, ImageSize roi, int32_t axi
 }
 
 template <class E>
-StatusCode transposeImage(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ImageSize roi,
-                          int32_t axis, int32_t typeCode) {
+StatusCode transposeImage(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ImageSize roi, int32_t axis,
+                          int32_t typeCode) {
     constexpr int32_t e = sizeof(E);
     if (pSrc == nullptr || pDst == nullptr) return StatusNullPointer;
     if (srcStep <= 0 || dstStep <= 0 || srcStep % e != 0 || dstStep % e != 0) return StatusBadStep;
@@ -239,18 +244,20 @@ StatusCode transposeImage(const void* pSrc, int32_t srcStep, void* pDst, int32_t
     // Any shared byte would be read after it was written.
     if (imagesOverlap(typeCode, pSrc, srcStep, ImageSize{roi.height, roi.width}, pDst, dstStep, roi))
         return StatusUnsupportedMode;
-    transposeL<E>(static_cast<const E*>(pSrc), srcStep / e, static_cast<E*>(pDst), dstStep / e, roi.width,
-                  roi.height, axis == MirrorAxisAntiDiagonal);
+    transposeL<E>(static_cast<const E*>(pSrc), srcStep / e, static_cast<E*>(pDst), dstStep / e, roi.width, roi.height,
+                  axis == MirrorAxisAntiDiagonal);
     return StatusOk;
 }
 
-template <class E> constexpr int32_t kTypeCode = PixelType8u;
-template <> constexpr int32_t kTypeCode<uint16_t> = PixelType16u;
-template <> constexpr int32_t kTypeCode<int32_t> = PixelType32s;
+template <class E>
+constexpr int32_t kTypeCode = PixelType8u;
+template <>
+constexpr int32_t kTypeCode<uint16_t> = PixelType16u;
+template <>
+constexpr int32_t kTypeCode<int32_t> = PixelType32s;
 
 template <class E, int C>
-StatusCode mirrorImage(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ImageSize roi,
-                       int32_t axis) {
+StatusCode mirrorImage(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ImageSize roi, int32_t axis) {
     constexpr int P = int(sizeof(E)) * C;
     if constexpr (C == 1) {
         if (axis == MirrorAxisMainDiagonal || axis == MirrorAxisAntiDiagonal)
@@ -268,8 +275,10 @@ StatusCode mirrorImage(const void* pSrc, int32_t srcStep, void* pDst, int32_t ds
     // stream, four-channel images compare with the cache size, the others
     // stream whole-row copies above 1 MiB and leave reversals to the kernel.
     bool stream = false;
-    if constexpr (C == 4) stream = streamLargeImage(rowBytes * h);
-    else if constexpr (P != 3) stream = rowBytes * h > kOneMiB;
+    if constexpr (C == 4)
+        stream = streamLargeImage(rowBytes * h);
+    else if constexpr (P != 3)
+        stream = rowBytes * h > kOneMiB;
 
     if (axis == MirrorAxisHorizontal) {
         for (int64_t i = 0; i < h; ++i) copyBlockL(s + i * srcStep, d + (h - 1 - i) * dstStep, rowBytes, stream);
@@ -298,20 +307,29 @@ void reversePixels(const void* pSrc, void* pDstEnd, int64_t n, int32_t pixelByte
     const auto* s = static_cast<const uint8_t*>(pSrc);
     auto* d = static_cast<uint8_t*>(pDstEnd);
     switch (pixelBytes) {
-        case 1: return reverseCopyRow<1>(s, d, n, false);
-        case 2: return reverseCopyRow<2>(s, d, n, false);
-        case 3: return reverseCopyRow<3>(s, d, n, false);
-        case 4: return reverseCopyRow<4>(s, d, n, false);
-        case 6: return reverseCopyRow<6>(s, d, n, false);
-        case 8: return reverseCopyRow<8>(s, d, n, false);
-        case 12: return reverseCopyRow<12>(s, d, n, false);
-        case 16: return reverseCopyRow<16>(s, d, n, false);
-        default: return;
+        case 1:
+            return reverseCopyRow<1>(s, d, n, false);
+        case 2:
+            return reverseCopyRow<2>(s, d, n, false);
+        case 3:
+            return reverseCopyRow<3>(s, d, n, false);
+        case 4:
+            return reverseCopyRow<4>(s, d, n, false);
+        case 6:
+            return reverseCopyRow<6>(s, d, n, false);
+        case 8:
+            return reverseCopyRow<8>(s, d, n, false);
+        case 12:
+            return reverseCopyRow<12>(s, d, n, false);
+        case 16:
+            return reverseCopyRow<16>(s, d, n, false);
+        default:
+            return;
     }
 }
 
-int32_t imagesOverlap(int32_t pixelType, const void* pA, int32_t stepA, ImageSize sizeA, const void* pB,
-                      int32_t stepB, ImageSize sizeB) {
+int32_t imagesOverlap(int32_t pixelType, const void* pA, int32_t stepA, ImageSize sizeA, const void* pB, int32_t stepB,
+                      ImageSize sizeB) {
     if (sizeA.width <= 0 || sizeA.height <= 0 || sizeB.width <= 0 || sizeB.height <= 0) return 0;
     const int64_t c = elementBytes(pixelType);
     const RowSet a(pA, stepA, sizeA, c), b(pB, stepB, sizeB, c);
@@ -334,9 +352,7 @@ int32_t imagesOverlap(int32_t pixelType, const void* pA, int32_t stepA, ImageSiz
     return 0;
 }
 
-void swapBytes(void* pA, void* pB, uint32_t n) {
-    swapBytesL(static_cast<uint8_t*>(pA), static_cast<uint8_t*>(pB), n);
-}
+void swapBytes(void* pA, void* pB, uint32_t n) { swapBytesL(static_cast<uint8_t*>(pA), static_cast<uint8_t*>(pB), n); }
 
 void swapRows(void* p, int32_t step, int32_t rowBytes, int32_t height) {
     auto* b = static_cast<uint8_t*>(p);
@@ -347,10 +363,10 @@ void swapRows(void* p, int32_t step, int32_t rowBytes, int32_t height) {
 // Named members, one line each.
 // ---------------------------------------------------------------------------
 
-#define KBR_MIRROR_LAYOUT(tag, E, C)                                                                          \
-    StatusCode mirror_##tag##_C##C##R(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep,          \
-                                      ImageSize roi, int32_t axis) {                                          \
-        return mirrorImage<E, C>(pSrc, srcStep, pDst, dstStep, roi, axis);                                     \
+#define KBR_MIRROR_LAYOUT(tag, E, C)                                                                                 \
+    StatusCode mirror_##tag##_C##C##R(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ImageSize roi, \
+                                      int32_t axis) {                                                                \
+        return mirrorImage<E, C>(pSrc, srcStep, pDst, dstStep, roi, axis);                                           \
     }
 KBR_MIRROR_LAYOUT(8u, uint8_t, 1)
 KBR_MIRROR_LAYOUT(16u, uint16_t, 1)
@@ -363,32 +379,31 @@ KBR_MIRROR_LAYOUT(16u, uint16_t, 4)
 KBR_MIRROR_LAYOUT(32s, int32_t, 4)
 #undef KBR_MIRROR_LAYOUT
 
-#define KBR_MIRROR_FOUR(tag, E)                                                                                 \
-    StatusCode mirror_##tag##_C4IR(void* pSrcDst, int32_t step, ImageSize roi, int32_t axis) {                  \
-        return mirrorInPlace<4 * int(sizeof(E))>(pSrcDst, step, roi, axis);                               \
-    }                                                                                                           \
-    void reverseCopy_##tag##_C4(const E* pSrc, E* pDstEnd, uint32_t n, uint32_t stream) {                       \
-        reverseCopyRow<4 * sizeof(E)>(reinterpret_cast<const uint8_t*>(pSrc), reinterpret_cast<uint8_t*>(pDstEnd), \
-                                      n, stream != 0);                                                          \
-    }                                                                                                           \
-    void swapReversed_##tag##_C4(E* pFront, E* pBackEnd, uint32_t n) {                                          \
-        swapReversedRow<4 * sizeof(E)>(reinterpret_cast<uint8_t*>(pFront), reinterpret_cast<uint8_t*>(pBackEnd), n); \
+#define KBR_MIRROR_FOUR(tag, E)                                                                                       \
+    StatusCode mirror_##tag##_C4IR(void* pSrcDst, int32_t step, ImageSize roi, int32_t axis) {                        \
+        return mirrorInPlace<4 * int(sizeof(E))>(pSrcDst, step, roi, axis);                                           \
+    }                                                                                                                 \
+    void reverseCopy_##tag##_C4(const E* pSrc, E* pDstEnd, uint32_t n, uint32_t stream) {                             \
+        reverseCopyRow<4 * sizeof(E)>(reinterpret_cast<const uint8_t*>(pSrc), reinterpret_cast<uint8_t*>(pDstEnd), n, \
+                                      stream != 0);                                                                   \
+    }                                                                                                                 \
+    void swapReversed_##tag##_C4(E* pFront, E* pBackEnd, uint32_t n) {                                                \
+        swapReversedRow<4 * sizeof(E)>(reinterpret_cast<uint8_t*>(pFront), reinterpret_cast<uint8_t*>(pBackEnd), n);  \
     }
 KBR_MIRROR_FOUR(8u, uint8_t)
 KBR_MIRROR_FOUR(16u, uint16_t)
 KBR_MIRROR_FOUR(32s, int32_t)
 #undef KBR_MIRROR_FOUR
 
-#define KBR_REVERSE_ROWS(tag, E, C)                                                                            \
-    void reverseRows_##tag##_C##C(const E* pSrc, int32_t srcStep, E* pDst, int32_t dstStep, int32_t width,      \
-                                  int32_t height, int32_t bottomUp) {                                          \
-        constexpr int P = C * int(sizeof(E));                                                                  \
-        reverseRowsL<P>(reinterpret_cast<const uint8_t*>(pSrc), srcStep, reinterpret_cast<uint8_t*>(pDst),      \
-                        dstStep, width, height, bottomUp != 0, P != 3);                                        \
-    }                                                                                                          \
-    void reverseRowsInPlace_##tag##_C##C(E* p, int32_t step, int32_t width, int32_t height, int32_t bothAxes) { \
-        reverseRowsInPlaceL<C * int(sizeof(E))>(reinterpret_cast<uint8_t*>(p), step, width, height,             \
-                                                bothAxes != 0);                                                \
+#define KBR_REVERSE_ROWS(tag, E, C)                                                                                 \
+    void reverseRows_##tag##_C##C(const E* pSrc, int32_t srcStep, E* pDst, int32_t dstStep, int32_t width,          \
+                                  int32_t height, int32_t bottomUp) {                                               \
+        constexpr int P = C * int(sizeof(E));                                                                       \
+        reverseRowsL<P>(reinterpret_cast<const uint8_t*>(pSrc), srcStep, reinterpret_cast<uint8_t*>(pDst), dstStep, \
+                        width, height, bottomUp != 0, P != 3);                                                      \
+    }                                                                                                               \
+    void reverseRowsInPlace_##tag##_C##C(E* p, int32_t step, int32_t width, int32_t height, int32_t bothAxes) {     \
+        reverseRowsInPlaceL<C* int(sizeof(E))>(reinterpret_cast<uint8_t*>(p), step, width, height, bothAxes != 0);  \
     }
 KBR_REVERSE_ROWS(8u, uint8_t, 1)
 KBR_REVERSE_ROWS(16u, uint16_t, 1)
@@ -398,14 +413,14 @@ KBR_REVERSE_ROWS(16u, uint16_t, 3)
 KBR_REVERSE_ROWS(32s, int32_t, 3)
 #undef KBR_REVERSE_ROWS
 
-#define KBR_TRANSPOSE(tag, E)                                                                                  \
-    void transpose_##tag##_C1(const E* pSrc, int32_t srcStep, E* pDst, int32_t dstStep, int32_t width,          \
-                              int32_t height) {                                                                \
-        transposeL<E>(pSrc, srcStep, pDst, dstStep, width, height, false);                                     \
-    }                                                                                                          \
-    void antiTranspose_##tag##_C1(const E* pSrc, int32_t srcStep, E* pDst, int32_t dstStep, int32_t width,      \
-                                  int32_t height) {                                                            \
-        transposeL<E>(pSrc, srcStep, pDst, dstStep, width, height, true);                                      \
+#define KBR_TRANSPOSE(tag, E)                                                                              \
+    void transpose_##tag##_C1(const E* pSrc, int32_t srcStep, E* pDst, int32_t dstStep, int32_t width,     \
+                              int32_t height) {                                                            \
+        transposeL<E>(pSrc, srcStep, pDst, dstStep, width, height, false);                                 \
+    }                                                                                                      \
+    void antiTranspose_##tag##_C1(const E* pSrc, int32_t srcStep, E* pDst, int32_t dstStep, int32_t width, \
+                                  int32_t height) {                                                        \
+        transposeL<E>(pSrc, srcStep, pDst, dstStep, width, height, true);                                  \
     }
 KBR_TRANSPOSE(8u, uint8_t)
 KBR_TRANSPOSE(16u, uint16_t)

@@ -104,8 +104,8 @@ void antiTranspose_32s_C1(const int32_t* pSrc, int32_t srcStep, int32_t* pDst, i
 // 1 when any byte of a row of image A is also a byte of a row of image B,
 // else 0. The pixel type code gives the element size (8u 1, 16u/16s 2,
 // 32s 4; any other code counts one byte per row).
-int32_t imagesOverlap(int32_t pixelType, const void* pA, int32_t stepA, ImageSize sizeA, const void* pB,
-                      int32_t stepB, ImageSize sizeB);
+int32_t imagesOverlap(int32_t pixelType, const void* pA, int32_t stepA, ImageSize sizeA, const void* pB, int32_t stepB,
+                      ImageSize sizeB);
 
 // ---------------------------------------------------------------------------
 // 64-bit row helpers shared with the border copies.

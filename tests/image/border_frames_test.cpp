@@ -32,38 +32,40 @@ ImageSizeL wide(ImageSize s) { return ImageSizeL{s.width, s.height}; }
 // One channel takes the constant by value, three and four by pointer.
 template <int C, class T>
 auto valueArg(const T* v) {
-    if constexpr (C == 1) return *v;
-    else return v;
+    if constexpr (C == 1)
+        return *v;
+    else
+        return v;
 }
 
 // The functions of one pixel layout behind one signature per use.
 template <class T, int C>
 struct Functions;
 
-#define KBR_LAYOUT_FUNCTIONS(tag, T, C)                                                                             \
-    template <>                                                                                                     \
-    struct Functions<T, C> {                                                                                        \
+#define KBR_LAYOUT_FUNCTIONS(tag, T, C)                                                                              \
+    template <>                                                                                                      \
+    struct Functions<T, C> {                                                                                         \
         static StatusCode constant(bool isLong, const T* s, int ss, ImageSize sz, T* d, int ds, ImageSize dz, int t, \
-                                   int l, const T* v) {                                                             \
-            return isLong ? kbr::copyWithConstFrame_##tag##_C##C##R_L(s, ss, wide(sz), d, ds, wide(dz), t, l,      \
-                                                                      valueArg<C>(v))                               \
+                                   int l, const T* v) {                                                              \
+            return isLong ? kbr::copyWithConstFrame_##tag##_C##C##R_L(s, ss, wide(sz), d, ds, wide(dz), t, l,        \
+                                                                      valueArg<C>(v))                                \
                           : kbr::copyWithConstFrame_##tag##_C##C##R(s, ss, sz, d, ds, dz, t, l, valueArg<C>(v));     \
-        }                                                                                                           \
-        static StatusCode copy(Kind k, bool isLong, const T* s, int ss, ImageSize sz, T* d, int ds, ImageSize dz,   \
-                               int t, int l) {                                                                      \
-            if (k == Kind::Replicated)                                                                              \
-                return isLong ? kbr::copyWithEdgeFrame_##tag##_C##C##R_L(s, ss, wide(sz), d, ds, wide(dz), t, l)    \
-                              : kbr::copyWithEdgeFrame_##tag##_C##C##R(s, ss, sz, d, ds, dz, t, l);                 \
-            return isLong ? kbr::copyWithMirrorFrame_##tag##_C##C##R_L(s, ss, wide(sz), d, ds, wide(dz), t, l)      \
-                          : kbr::copyWithMirrorFrame_##tag##_C##C##R(s, ss, sz, d, ds, dz, t, l);                   \
-        }                                                                                                           \
-        static StatusCode inPlace(Kind k, bool isLong, T* p, int step, ImageSize sz, ImageSize dz, int t, int l) {  \
-            if (k == Kind::Replicated)                                                                              \
-                return isLong ? kbr::copyWithEdgeFrame_##tag##_C##C##IR_L(p, step, wide(sz), wide(dz), t, l)       \
-                              : kbr::copyWithEdgeFrame_##tag##_C##C##IR(p, step, sz, dz, t, l);                     \
-            return isLong ? kbr::copyWithMirrorFrame_##tag##_C##C##IR_L(p, step, wide(sz), wide(dz), t, l)          \
-                          : kbr::copyWithMirrorFrame_##tag##_C##C##IR(p, step, sz, dz, t, l);                       \
-        }                                                                                                           \
+        }                                                                                                            \
+        static StatusCode copy(Kind k, bool isLong, const T* s, int ss, ImageSize sz, T* d, int ds, ImageSize dz,    \
+                               int t, int l) {                                                                       \
+            if (k == Kind::Replicated)                                                                               \
+                return isLong ? kbr::copyWithEdgeFrame_##tag##_C##C##R_L(s, ss, wide(sz), d, ds, wide(dz), t, l)     \
+                              : kbr::copyWithEdgeFrame_##tag##_C##C##R(s, ss, sz, d, ds, dz, t, l);                  \
+            return isLong ? kbr::copyWithMirrorFrame_##tag##_C##C##R_L(s, ss, wide(sz), d, ds, wide(dz), t, l)       \
+                          : kbr::copyWithMirrorFrame_##tag##_C##C##R(s, ss, sz, d, ds, dz, t, l);                    \
+        }                                                                                                            \
+        static StatusCode inPlace(Kind k, bool isLong, T* p, int step, ImageSize sz, ImageSize dz, int t, int l) {   \
+            if (k == Kind::Replicated)                                                                               \
+                return isLong ? kbr::copyWithEdgeFrame_##tag##_C##C##IR_L(p, step, wide(sz), wide(dz), t, l)         \
+                              : kbr::copyWithEdgeFrame_##tag##_C##C##IR(p, step, sz, dz, t, l);                      \
+            return isLong ? kbr::copyWithMirrorFrame_##tag##_C##C##IR_L(p, step, wide(sz), wide(dz), t, l)           \
+                          : kbr::copyWithMirrorFrame_##tag##_C##C##IR(p, step, sz, dz, t, l);                        \
+        }                                                                                                            \
     };
 KBR_LAYOUT_FUNCTIONS(8u, uint8_t, 1)
 KBR_LAYOUT_FUNCTIONS(8u, uint8_t, 3)
@@ -115,10 +117,12 @@ bool matchesReference(Kind kind, const TestImage<T>& src, const TestImage<T>& ds
             const int64_t sx = x - f.left, sy = y - f.top;
             const bool inside = sx >= 0 && sx < f.w && sy >= 0 && sy < f.h;
             const T* expect;
-            if (kind == Kind::Constant && !inside) expect = value;
+            if (kind == Kind::Constant && !inside)
+                expect = value;
             else if (kind == Kind::Replicated)
                 expect = src.pixel(int(clampTo(sx, f.w)) + srcOffsetX, int(clampTo(sy, f.h)) + srcOffsetY);
-            else expect = src.pixel(int(reflect(sx, f.w)) + srcOffsetX, int(reflect(sy, f.h)) + srcOffsetY);
+            else
+                expect = src.pixel(int(reflect(sx, f.w)) + srcOffsetX, int(reflect(sy, f.h)) + srcOffsetY);
             if (std::memcmp(dst.pixel(x, y), expect, sizeof(T) * c) != 0) return false;
         }
     return true;
@@ -149,12 +153,11 @@ void checkLayout(Kind kind) {
         TestImage<T> dst64(dz.width, dz.height, C, 0, pad + 8 * int(sizeof(T)), dstAlign);
         for (bool isLong : {false, true}) {
             TestImage<T>& dst = isLong ? dst64 : dst32;
-            const StatusCode st =
-                kind == Kind::Constant
-                    ? F::constant(isLong, src.roi(), src.stepInt(), f.src(), dst.roi(), dst.stepInt(), dz, f.top,
-                                  f.left, value)
-                    : F::copy(kind, isLong, src.roi(), src.stepInt(), f.src(), dst.roi(), dst.stepInt(), dz, f.top,
-                              f.left);
+            const StatusCode st = kind == Kind::Constant
+                                      ? F::constant(isLong, src.roi(), src.stepInt(), f.src(), dst.roi(), dst.stepInt(),
+                                                    dz, f.top, f.left, value)
+                                      : F::copy(kind, isLong, src.roi(), src.stepInt(), f.src(), dst.roi(),
+                                                dst.stepInt(), dz, f.top, f.left);
             ASSERT_EQ(st, StatusOk) << "long form " << isLong;
             ASSERT_TRUE(dst.guardsIntact()) << "long form " << isLong;
             ASSERT_TRUE(matchesReference(kind, src, dst, f, value)) << "long form " << isLong;
@@ -167,8 +170,7 @@ void checkLayout(Kind kind) {
         for (int way = 0; way < 4; ++way) {
             const bool isLong = way % 2 != 0;
             TestImage<T> img(dz.width, dz.height, C, 0, pad, align);
-            for (int y = 0; y < f.h; ++y)
-                std::memcpy(img.pixel(f.left, f.top + y), src.row(y), size_t(src.rowBytes()));
+            for (int y = 0; y < f.h; ++y) std::memcpy(img.pixel(f.left, f.top + y), src.row(y), size_t(src.rowBytes()));
             T* p = img.pixel(f.left, f.top);
             const StatusCode st = way < 2 ? F::inPlace(kind, isLong, p, img.stepInt(), f.src(), dz, f.top, f.left)
                                           : F::copy(kind, isLong, p, 0, f.src(), p, img.stepInt(), dz, f.top, f.left);

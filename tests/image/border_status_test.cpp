@@ -39,16 +39,35 @@ Args with(std::function<void(Args&)> change) {
 std::vector<Case> copyCases() {
     return {
         {"valid", Args{}, StatusOk},
-        {"no right part, no bottom rows", with([](Args& a) { a.dst = {6, 4}; }), StatusOk},
-        {"equal sizes, no frame", with([](Args& a) { a.dst = a.src; a.top = a.left = 0; }), StatusOk},
+        {"no right part, no bottom rows", with([](Args& a) {
+             a.dst = {6, 4};
+         }),
+         StatusOk},
+        {"equal sizes, no frame", with([](Args& a) {
+             a.dst = a.src;
+             a.top = a.left = 0;
+         }),
+         StatusOk},
         {"step smaller than the row", with([](Args& a) { a.srcStep = 1; }), StatusOk},
         {"null source", with([](Args& a) { a.nullSrc = true; }), StatusNullPointer},
         {"null destination", with([](Args& a) { a.nullDst = true; }), StatusNullPointer},
-        {"null source before bad step", with([](Args& a) { a.nullSrc = true; a.srcStep = 0; }), StatusNullPointer},
-        {"null destination before bad size", with([](Args& a) { a.nullDst = true; a.top = -1; }), StatusNullPointer},
+        {"null source before bad step", with([](Args& a) {
+             a.nullSrc = true;
+             a.srcStep = 0;
+         }),
+         StatusNullPointer},
+        {"null destination before bad size", with([](Args& a) {
+             a.nullDst = true;
+             a.top = -1;
+         }),
+         StatusNullPointer},
         {"source step 0", with([](Args& a) { a.srcStep = 0; }), StatusBadStep},
         {"destination step negative", with([](Args& a) { a.dstStep = -32; }), StatusBadStep},
-        {"bad step before bad size", with([](Args& a) { a.dstStep = 0; a.src.width = 0; }), StatusBadStep},
+        {"bad step before bad size", with([](Args& a) {
+             a.dstStep = 0;
+             a.src.width = 0;
+         }),
+         StatusBadStep},
         {"source width 0", with([](Args& a) { a.src.width = 0; }), StatusBadSize},
         {"source height negative", with([](Args& a) { a.src.height = -1; }), StatusBadSize},
         {"destination width 0", with([](Args& a) { a.dst.width = 0; }), StatusBadSize},
@@ -131,11 +150,26 @@ TEST(BorderStatus, CopyingFormsCheckInOrder) {
 TEST(BorderStatus, NullConstantValueIsReportedLast) {
     const std::vector<Case> cases = {
         {"null value, valid", with([](Args& a) { a.nullValue = true; }), StatusNullPointer},
-        {"null value with equal sizes", with([](Args& a) { a.nullValue = true; a.dst = a.src; a.top = a.left = 0; }),
+        {"null value with equal sizes", with([](Args& a) {
+             a.nullValue = true;
+             a.dst = a.src;
+             a.top = a.left = 0;
+         }),
          StatusNullPointer},
-        {"null value with a bad size", with([](Args& a) { a.nullValue = true; a.dst.width = 5; }), StatusBadSize},
-        {"null value with a bad step", with([](Args& a) { a.nullValue = true; a.srcStep = 0; }), StatusBadStep},
-        {"null value with a null source", with([](Args& a) { a.nullValue = true; a.nullSrc = true; }),
+        {"null value with a bad size", with([](Args& a) {
+             a.nullValue = true;
+             a.dst.width = 5;
+         }),
+         StatusBadSize},
+        {"null value with a bad step", with([](Args& a) {
+             a.nullValue = true;
+             a.srcStep = 0;
+         }),
+         StatusBadStep},
+        {"null value with a null source", with([](Args& a) {
+             a.nullValue = true;
+             a.nullSrc = true;
+         }),
          StatusNullPointer},
     };
     for (const auto& [name, call] : copyFunctions())
@@ -144,12 +178,32 @@ TEST(BorderStatus, NullConstantValueIsReportedLast) {
 
 TEST(BorderStatus, EqualPointersGoToTheInPlaceFormFirst) {
     const std::vector<Case> cases = {
-        {"equal, source step ignored", with([](Args& a) { a.samePointer = true; a.srcStep = 0; }), StatusOk},
-        {"equal, negative source step", with([](Args& a) { a.samePointer = true; a.srcStep = -5; }), StatusOk},
-        {"both null", with([](Args& a) { a.samePointer = true; a.nullDst = true; a.srcStep = 0; }),
+        {"equal, source step ignored", with([](Args& a) {
+             a.samePointer = true;
+             a.srcStep = 0;
+         }),
+         StatusOk},
+        {"equal, negative source step", with([](Args& a) {
+             a.samePointer = true;
+             a.srcStep = -5;
+         }),
+         StatusOk},
+        {"both null", with([](Args& a) {
+             a.samePointer = true;
+             a.nullDst = true;
+             a.srcStep = 0;
+         }),
          StatusNullPointer},
-        {"equal, bad destination step", with([](Args& a) { a.samePointer = true; a.dstStep = 0; }), StatusBadStep},
-        {"equal, bad size", with([](Args& a) { a.samePointer = true; a.left = -1; }), StatusBadSize},
+        {"equal, bad destination step", with([](Args& a) {
+             a.samePointer = true;
+             a.dstStep = 0;
+         }),
+         StatusBadStep},
+        {"equal, bad size", with([](Args& a) {
+             a.samePointer = true;
+             a.left = -1;
+         }),
+         StatusBadSize},
     };
     for (const auto& [name, call] : copyFunctions())
         if (name.find("constant") == std::string::npos) runTable(name.c_str(), call, cases);
@@ -159,8 +213,16 @@ TEST(BorderStatus, InPlaceFormsCheckInOrder) {
     // The in-place forms: pointer, step (the destination's), sizes.
     const std::vector<Case> cases = {
         {"valid", Args{}, StatusOk},
-        {"null", with([](Args& a) { a.nullDst = true; a.dstStep = 0; }), StatusNullPointer},
-        {"step 0", with([](Args& a) { a.dstStep = 0; a.top = -1; }), StatusBadStep},
+        {"null", with([](Args& a) {
+             a.nullDst = true;
+             a.dstStep = 0;
+         }),
+         StatusNullPointer},
+        {"step 0", with([](Args& a) {
+             a.dstStep = 0;
+             a.top = -1;
+         }),
+         StatusBadStep},
         {"top negative", with([](Args& a) { a.top = -1; }), StatusBadSize},
         {"width one short", with([](Args& a) { a.dst.width = a.left + a.src.width - 1; }), StatusBadSize},
         {"source height 0", with([](Args& a) { a.src.height = 0; }), StatusBadSize},
@@ -168,8 +230,8 @@ TEST(BorderStatus, InPlaceFormsCheckInOrder) {
     const std::vector<std::pair<std::string, Call>> functions = {
         {"replicated 8u C4 in place",
          [](const Args& a, const uint8_t*, uint8_t* d, const uint8_t*) {
-             return kbr::copyWithEdgeFrame_8u_C4IR(d, int32_t(a.dstStep), narrow(a.src), narrow(a.dst),
-                                                   int32_t(a.top), int32_t(a.left));
+             return kbr::copyWithEdgeFrame_8u_C4IR(d, int32_t(a.dstStep), narrow(a.src), narrow(a.dst), int32_t(a.top),
+                                                   int32_t(a.left));
          }},
         {"replicated 32f C3 in place long",
          [](const Args& a, const uint8_t*, uint8_t* d, const uint8_t*) {

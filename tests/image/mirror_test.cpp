@@ -1,13 +1,14 @@
 // Image mirror against a plain reference: every layout and axis, copying and
 // in place, negative steps, the diagonal reflections of one-channel images,
 // the overlap refusal, the argument checks and the streaming decisions.
+#include "image/mirror.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "image/mirror.h"
 #include "support/cache_double.h"
 #include "support/image.h"
 #include "support/random.h"
@@ -31,9 +32,12 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {
-    {"8u C1", kbr::mirror_8u_C1R, 1, 1, nullptr},    {"16u C1", kbr::mirror_16u_C1R, 2, 1, nullptr},
-    {"32s C1", kbr::mirror_32s_C1R, 4, 1, nullptr},  {"8u C3", kbr::mirror_8u_C3R, 3, 3, nullptr},
-    {"16u C3", kbr::mirror_16u_C3R, 6, 3, nullptr},  {"32s C3", kbr::mirror_32s_C3R, 12, 3, nullptr},
+    {"8u C1", kbr::mirror_8u_C1R, 1, 1, nullptr},
+    {"16u C1", kbr::mirror_16u_C1R, 2, 1, nullptr},
+    {"32s C1", kbr::mirror_32s_C1R, 4, 1, nullptr},
+    {"8u C3", kbr::mirror_8u_C3R, 3, 3, nullptr},
+    {"16u C3", kbr::mirror_16u_C3R, 6, 3, nullptr},
+    {"32s C3", kbr::mirror_32s_C3R, 12, 3, nullptr},
     {"8u C4", kbr::mirror_8u_C4R, 4, 4, kbr::mirror_8u_C4IR},
     {"16u C4", kbr::mirror_16u_C4R, 8, 4, kbr::mirror_16u_C4IR},
     {"32s C4", kbr::mirror_32s_C4R, 16, 4, kbr::mirror_32s_C4IR},
@@ -44,11 +48,21 @@ using Image = TestImage<uint8_t>;
 // Source pixel read by destination pixel (x, y) of a w x h destination.
 void sourceOf(int axis, int x, int y, int w, int h, int& sx, int& sy) {
     switch (axis) {
-        case 0: sx = x, sy = h - 1 - y; break;
-        case 1: sx = w - 1 - x, sy = y; break;
-        case 2: sx = w - 1 - x, sy = h - 1 - y; break;
-        case 3: sx = y, sy = x; break;
-        default: sx = h - 1 - y, sy = w - 1 - x; break;
+        case 0:
+            sx = x, sy = h - 1 - y;
+            break;
+        case 1:
+            sx = w - 1 - x, sy = y;
+            break;
+        case 2:
+            sx = w - 1 - x, sy = h - 1 - y;
+            break;
+        case 3:
+            sx = y, sy = x;
+            break;
+        default:
+            sx = h - 1 - y, sy = w - 1 - x;
+            break;
     }
 }
 
@@ -119,8 +133,7 @@ TEST(Mirror, NegativeStepsWalkUpwards) {
             Image dst = randomImage(rng, w, h, l.pixelBytes);
             // Both images given from their last row with negated steps: the
             // same mirror of the row-flipped images.
-            ASSERT_EQ(l.mirror(src.row(h - 1), -src.stepInt(), dst.row(h - 1), -dst.stepInt(), {w, h}, axis),
-                      StatusOk);
+            ASSERT_EQ(l.mirror(src.row(h - 1), -src.stepInt(), dst.row(h - 1), -dst.stepInt(), {w, h}, axis), StatusOk);
             ASSERT_TRUE(dst.guardsIntact());
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
