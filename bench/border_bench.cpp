@@ -122,11 +122,14 @@ void BM_Mirror(benchmark::State& state) {
     const int step = kW * p;
     std::vector<uint8_t> s(size_t(step) * kH), d(size_t(step) * kH);
     for (size_t i = 0; i < s.size(); ++i) s[i] = uint8_t(i * 13);
-    const auto mirror = p == 1 ? kbr::mirror_8u_C1R : (p == 4 ? kbr::mirror_8u_C4R : kbr::mirror_32s_C3R);
+    const auto mirror = p == 1 ? kbr::mirror_8u_C1R
+                               : (p == 3 ? kbr::mirror_8u_C3R : (p == 4 ? kbr::mirror_8u_C4R : kbr::mirror_32s_C3R));
     for (auto _ : state) {
         if (scalar) {
             if (p == 1)
                 scalarMirror<1>(s.data(), d.data(), step);
+            else if (p == 3)
+                scalarMirror<3>(s.data(), d.data(), step);
             else if (p == 4)
                 scalarMirror<4>(s.data(), d.data(), step);
             else
@@ -137,11 +140,19 @@ void BM_Mirror(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * step * kH);
-    state.SetLabel(std::string(p == 1 ? "8u C1" : (p == 4 ? "8u C4" : "32s C3")) +
+    state.SetLabel(std::string(p == 1 ? "8u C1" : (p == 3 ? "8u C3" : (p == 4 ? "8u C4" : "32s C3"))) +
                    (scalar ? " scalar loop" : " library"));
 }
-BENCHMARK(BM_Mirror)->Args({1, 0})->Args({1, 1})->Args({4, 0})->Args({4, 1})->Args({12, 0})->Args({12, 1})->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(BM_Mirror)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Args({12, 0})
+    ->Args({12, 1})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // Transposition of a one-channel 8u image.
 void BM_Transpose(benchmark::State& state) {

@@ -44,6 +44,29 @@ inline __m128i reverseChunk(__m128i v) {
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
+// Four 12-byte pixels A B C D held in three registers (A0 A1 A2 B0 | B1 B2
+// C0 C1 | C2 D0 D1 D2, 32-bit lanes) reversed to D C B A in place. The float
+// shuffles only move bits.
+struct Block48 {
+    __m128 r0, r1, r2;
+    static Block48 load(const uint8_t* p) {
+        return {_mm_castsi128_ps(load16(p)), _mm_castsi128_ps(load16(p + 16)), _mm_castsi128_ps(load16(p + 32))};
+    }
+    void store(uint8_t* p) const {
+        store16(p, _mm_castps_si128(r0));
+        store16(p + 16, _mm_castps_si128(r1));
+        store16(p + 32, _mm_castps_si128(r2));
+    }
+    Block48 reversed() const {
+        const __m128 u = _mm_shuffle_ps(r2, r1, _MM_SHUFFLE(2, 2, 3, 3));  // D2 D2 C0 C0
+        const __m128 v = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(0, 0, 3, 3));  // C1 C1 C2 C2
+        const __m128 w = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 3, 3));  // B0 B0 B1 B1
+        const __m128 x = _mm_shuffle_ps(r1, r0, _MM_SHUFFLE(0, 0, 1, 1));  // B2 B2 A0 A0
+        return {_mm_shuffle_ps(r2, u, _MM_SHUFFLE(2, 0, 2, 1)), _mm_shuffle_ps(v, w, _MM_SHUFFLE(2, 0, 2, 0)),
+                _mm_shuffle_ps(x, r0, _MM_SHUFFLE(2, 1, 2, 0))};
+    }
+};
+
 template <int P>
 inline void swapPixel(uint8_t* a, uint8_t* b) {
     uint8_t t[P];
@@ -84,6 +107,11 @@ void reverseCopyRow(const uint8_t* s, uint8_t* dEnd, int64_t n, bool stream) {
                 store16(d, reverseChunk<P>(load16(s)));
             }
         }
+    } else if constexpr (P == 12) {
+        for (; bytes >= 48; bytes -= 48, s += 48) {
+            d -= 48;
+            Block48::load(s).reversed().store(d);
+        }
     }
     for (; bytes > 0; bytes -= P, s += P) {
         d -= P;
@@ -102,6 +130,13 @@ void swapReversedRow(uint8_t* f, uint8_t* bEnd, int64_t n) {
             const __m128i a = load16(f), b = load16(bEnd);
             store16(f, reverseChunk<P>(b));
             store16(bEnd, reverseChunk<P>(a));
+        }
+    } else if constexpr (P == 12) {
+        for (; bytes >= 48; bytes -= 48, f += 48) {
+            bEnd -= 48;
+            const Block48 a = Block48::load(f), b = Block48::load(bEnd);
+            b.reversed().store(f);
+            a.reversed().store(bEnd);
         }
     }
     for (; bytes > 0; bytes -= P, f += P) {
@@ -149,25 +184,58 @@ void reverseRowsInPlaceL(uint8_t* p, int64_t step, int64_t width, int64_t height
     }
 }
 
+// Interleaves the low or high halves of two registers by elements of E.
+template <class E>
+inline __m128i unpack(__m128i a, __m128i b, bool high) {
+    if constexpr (sizeof(E) == 1)
+        return high ? _mm_unpackhi_epi8(a, b) : _mm_unpacklo_epi8(a, b);
+    else if constexpr (sizeof(E) == 2)
+        return high ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b);
+    else
+        return high ? _mm_unpackhi_epi32(a, b) : _mm_unpacklo_epi32(a, b);
+}
+
+// Transposes the N x N block of elements held in r[0..N-1], N = 16 / sizeof(E):
+// log2(N) rounds of interleaving row i with row i + N/2 are a transposition.
+template <class E>
+inline void transposeBlock(__m128i* r) {
+    constexpr int n = 16 / int(sizeof(E));
+    for (int round = 1; round < n; round *= 2) {
+        __m128i t[n];
+        for (int i = 0; i < n / 2; ++i) {
+            t[2 * i] = unpack<E>(r[i], r[i + n / 2], false);
+            t[2 * i + 1] = unpack<E>(r[i], r[i + n / 2], true);
+        }
+        for (int i = 0; i < n; ++i) r[i] = t[i];
+    }
+}
+
+// Destination pixel (x, y) = source element (y, x) of row x, or for the
+// anti-diagonal source element (height-1-y) of row width-1-x. Whole blocks
+// go through registers; the right and bottom edges pixel by pixel.
 template <class E>
 void transposeL(const E* s, int64_t srcStep, E* d, int64_t dstStep, int64_t width, int64_t height, bool anti) {
-    // Square tiles keep both the rows read and the rows written in cache.
-    constexpr int64_t kTile = 32;
-    for (int64_t y0 = 0; y0 < height; y0 += kTile) {
-        const int64_t y1 = y0 + kTile < height ? y0 + kTile : height;
-        for (int64_t x0 = 0; x0 < width; x0 += kTile) {
-            const int64_t x1 = x0 + kTile < width ? x0 + kTile : width;
-            for (int64_t y = y0; y < y1; ++y) {
-                E* row = d + y * dstStep;
-                if (anti) {
-                    const E* col = s + (height - 1 - y);
-                    for (int64_t x = x0; x < x1; ++x) row[x] = col[(width - 1 - x) * srcStep];
-                } else {
-                    const E* col = s + y;
-                    for (int64_t x = x0; x < x1; ++x) row[x] = col[x * srcStep];
-                }
+    constexpr int64_t n = 16 / int64_t(sizeof(E));
+    const int64_t fullW = width / n * n, fullH = height / n * n;
+    __m128i r[n];
+    for (int64_t y0 = 0; y0 < fullH; y0 += n)
+        for (int64_t x0 = 0; x0 < fullW; x0 += n) {
+            for (int64_t k = 0; k < n; ++k) {
+                const E* from =
+                    anti ? s + (width - 1 - x0 - k) * srcStep + (height - y0 - n) : s + (x0 + k) * srcStep + y0;
+                r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            }
+            transposeBlock<E>(r);
+            for (int64_t j = 0; j < n; ++j) {
+                E* to = d + (anti ? y0 + n - 1 - j : y0 + j) * dstStep + x0;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), r[j]);
             }
         }
+    for (int64_t y = 0; y < height; ++y) {
+        E* row = d + y * dstStep;
+        const E* col = anti ? s + (height - 1 - y) : s + y;
+        for (int64_t x = y < fullH ? fullW : 0; x < width; ++x)
+            row[x] = anti ? col[(width - 1 - x) * srcStep] : col[x * srcStep];
     }
 }
 
