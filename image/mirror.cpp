@@ -67,6 +67,37 @@ struct Block48 {
     }
 };
 
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Twelve bytes of 3- or 6-byte pixels reversed in general registers: four
+// pixels P0..P3 (or two, A B) as one 64-bit and one 32-bit word.
+template <int P>
+inline void reverse12(const uint8_t* s, uint8_t* d) {
+    const uint64_t lo = load64(s);
+    const uint32_t hi = load32(s + 8);
+    if constexpr (P == 3) {
+        const uint64_t p0 = lo & 0xFFFFFF, p1 = (lo >> 24) & 0xFFFFFF;
+        const uint64_t p2 = ((lo >> 48) | (uint64_t(hi) << 16)) & 0xFFFFFF, p3 = hi >> 8;
+        store64(d, p3 | (p2 << 24) | (p1 << 48));
+        store32(d + 8, uint32_t((p1 >> 16) | (p0 << 8)));
+    } else {
+        const uint64_t a = lo & 0xFFFFFFFFFFFFull, b = (lo >> 48) | (uint64_t(hi) << 16);
+        store64(d, b | (a << 48));
+        store32(d + 8, uint32_t(a >> 16));
+    }
+}
+
 template <int P>
 inline void swapPixel(uint8_t* a, uint8_t* b) {
     uint8_t t[P];
@@ -111,6 +142,11 @@ void reverseCopyRow(const uint8_t* s, uint8_t* dEnd, int64_t n, bool stream) {
         for (; bytes >= 48; bytes -= 48, s += 48) {
             d -= 48;
             Block48::load(s).reversed().store(d);
+        }
+    } else {
+        for (; bytes >= 12; bytes -= 12, s += 12) {
+            d -= 12;
+            reverse12<P>(s, d);
         }
     }
     for (; bytes > 0; bytes -= P, s += P) {

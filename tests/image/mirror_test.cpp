@@ -144,6 +144,22 @@ TEST(Mirror, NegativeStepsWalkUpwards) {
         }
 }
 
+TEST(Mirror, EqualPointersWithDifferentStepsCopy) {
+    // Not in place: source row 0 goes to destination row 1 (two source rows
+    // down), then source row 1 to destination row 0; the middle row stays.
+    for (const Layout& l : kLayouts) {
+        const int p = l.pixelBytes, w = 5, rowBytes = w * p;
+        std::vector<uint8_t> buf(size_t(3 * rowBytes));
+        for (size_t i = 0; i < buf.size(); ++i) buf[i] = uint8_t(i);
+        const std::vector<uint8_t> before = buf;
+        ASSERT_EQ(l.mirror(buf.data(), rowBytes, buf.data(), 2 * rowBytes, {w, 2}, MirrorAxisHorizontal), StatusOk);
+        EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + rowBytes, before.begin() + rowBytes)) << l.name;
+        EXPECT_TRUE(std::equal(buf.begin() + rowBytes, buf.begin() + 2 * rowBytes, before.begin() + rowBytes))
+            << l.name;
+        EXPECT_TRUE(std::equal(buf.begin() + 2 * rowBytes, buf.end(), before.begin())) << l.name;
+    }
+}
+
 TEST(Mirror, DiagonalsOfOneChannelImages) {
     Rng rng(14);
     for (const Layout& l : kLayouts) {
