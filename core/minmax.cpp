@@ -39,18 +39,8 @@ struct MinU16 {
     static uint16_t one(uint16_t a, uint16_t b) { return a < b ? a : b; }
     static __m128i vec(__m128i a, __m128i b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
 };
-struct PickGreater {
-    template <class V>
-    static V one(V a, V b) { return pickGreater(a, b); }
-    template <class V>
-    static V vec(V a, V b) { return pickGreater(a, b); }
-};
-struct PickLess {
-    template <class V>
-    static V one(V a, V b) { return pickLess(a, b); }
-    template <class V>
-    static V vec(V a, V b) { return pickLess(a, b); }
-};
+using PickGreater = simd::PickGreaterOp;
+using PickLess = simd::PickLessOp;
 
 // True when [dst, dst + bytes) starts closer than `bytes` to src in either
 // direction, i.e. the vector path could read an element after its index
@@ -132,10 +122,10 @@ StatusCode maxElementwise_16u(const uint16_t* pSrc1, const uint16_t* pSrc2, uint
     return elementwise<MaxU16>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode maxElementwise_32f(const float* pSrc1, const float* pSrc2, float* pDst, uint32_t len) {
-    return elementwise<PickGreater>(pSrc1, pSrc2, pDst, len);
+    return simd::withGreater([&](auto op) { return elementwise<decltype(op)>(pSrc1, pSrc2, pDst, len); });
 }
 StatusCode maxElementwise_64f(const double* pSrc1, const double* pSrc2, double* pDst, uint32_t len) {
-    return elementwise<PickGreater>(pSrc1, pSrc2, pDst, len);
+    return simd::withGreater([&](auto op) { return elementwise<decltype(op)>(pSrc1, pSrc2, pDst, len); });
 }
 StatusCode minElementwise_8u(const uint8_t* pSrc1, const uint8_t* pSrc2, uint8_t* pDst, uint32_t len) {
     return elementwise<MinU8>(pSrc1, pSrc2, pDst, len);
@@ -144,10 +134,10 @@ StatusCode minElementwise_16u(const uint16_t* pSrc1, const uint16_t* pSrc2, uint
     return elementwise<MinU16>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode minElementwise_32f(const float* pSrc1, const float* pSrc2, float* pDst, uint32_t len) {
-    return elementwise<PickLess>(pSrc1, pSrc2, pDst, len);
+    return simd::withLess([&](auto op) { return elementwise<decltype(op)>(pSrc1, pSrc2, pDst, len); });
 }
 StatusCode minElementwise_64f(const double* pSrc1, const double* pSrc2, double* pDst, uint32_t len) {
-    return elementwise<PickLess>(pSrc1, pSrc2, pDst, len);
+    return simd::withLess([&](auto op) { return elementwise<decltype(op)>(pSrc1, pSrc2, pDst, len); });
 }
 
 StatusCode max_32f(const float* pSrc, int32_t len, float* pMax) {
@@ -157,12 +147,13 @@ StatusCode max_32f(const float* pSrc, int32_t len, float* pMax) {
     return StatusOk;
 }
 
+namespace {
+
 // Every step is acc := acc > x ? acc : x, all lanes starting as pSrc[0].
 // Four independent accumulators over 16-element blocks hide the latency of
-// the compare-and-blend chain.
-void maxKernel_32f(const float* pSrc, int64_t len, float* pMax) {
-    using Op = PickGreater;
-    const std::size_t n = std::size_t(len);
+// the comparison chain.
+template <class Op>
+float maxOfFloats(const float* pSrc, std::size_t n) {
     __m128 acc = _mm_set1_ps(simd::loadOne(pSrc));
     std::size_t i = 0;
     if (!simd::isAligned(pSrc, 4)) {
@@ -187,11 +178,21 @@ void maxKernel_32f(const float* pSrc, int64_t len, float* pMax) {
     }
     acc = foldLanes<Op>(acc);
     for (; i < n; ++i) acc = intoLane0<Op>(acc, simd::loadOne(pSrc + i));
-    *pMax = _mm_cvtss_f32(acc);
+    return _mm_cvtss_f32(acc);
 }
 
-void maxChunk_32f(const float* pSrc, uint32_t len, float* pMax) { chunkExtreme_32f<PickGreater>(pSrc, len, pMax); }
-void minChunk_32f(const float* pSrc, uint32_t len, float* pMin) { chunkExtreme_32f<PickLess>(pSrc, len, pMin); }
+}  // namespace
+
+void maxKernel_32f(const float* pSrc, int64_t len, float* pMax) {
+    *pMax = simd::withGreater([&](auto op) { return maxOfFloats<decltype(op)>(pSrc, std::size_t(len)); });
+}
+
+void maxChunk_32f(const float* pSrc, uint32_t len, float* pMax) {
+    simd::withGreater([&](auto op) { chunkExtreme_32f<decltype(op)>(pSrc, len, pMax); });
+}
+void minChunk_32f(const float* pSrc, uint32_t len, float* pMin) {
+    simd::withLess([&](auto op) { chunkExtreme_32f<decltype(op)>(pSrc, len, pMin); });
+}
 
 int32_t indexOf_32f(const float* pSrc, uint32_t len, const float* pValue) {
     // Bit patterns, not values: +0.0 and -0.0 differ and a NaN can be found.
@@ -295,9 +296,10 @@ void maxKernel_16s(const int16_t* pSrc, int64_t len, int16_t* pMax) {
 // Doubles
 // ---------------------------------------------------------------------------
 
-void maxKernel_64f(const double* pSrc, int64_t len, double* pMax) {
-    using Op = PickGreater;
-    const std::size_t n = std::size_t(len);
+namespace {
+
+template <class Op>
+double maxOfDoubles(const double* pSrc, std::size_t n) {
     __m128d acc = _mm_set1_pd(pSrc[0]);
     std::size_t i = 0;
     if (n >= 8) {
@@ -312,7 +314,13 @@ void maxKernel_64f(const double* pSrc, int64_t len, double* pMax) {
     }
     for (; i + 2 <= n; i += 2) acc = Op::vec(acc, _mm_loadu_pd(pSrc + i));
     if (i < n) acc = Op::vec(acc, _mm_move_sd(acc, _mm_set_sd(pSrc[i])));
-    *pMax = pickGreater(_mm_cvtsd_f64(acc), _mm_cvtsd_f64(_mm_unpackhi_pd(acc, acc)));
+    return Op::one(_mm_cvtsd_f64(acc), _mm_cvtsd_f64(_mm_unpackhi_pd(acc, acc)));
+}
+
+}  // namespace
+
+void maxKernel_64f(const double* pSrc, int64_t len, double* pMax) {
+    *pMax = simd::withGreater([&](auto op) { return maxOfDoubles<decltype(op)>(pSrc, std::size_t(len)); });
 }
 
 namespace {

@@ -54,10 +54,12 @@ void mapScalar(const T* pSrc, T* pDst, int32_t len, One one) {
 template <class T>
 void clampFloat(T t, const T* pSrc, T* pDst, int32_t len, bool lower) {
     const auto tv = Reg<T>::set1(t);
-    if (lower)
-        mapRow(pSrc, pDst, len, [t](T x) { return pickLess(x, t); }, [tv](auto v) { return pickLess(v, tv); });
-    else
-        mapRow(pSrc, pDst, len, [t](T x) { return pickGreater(x, t); }, [tv](auto v) { return pickGreater(v, tv); });
+    const auto run = [&](auto op) {
+        using Op = decltype(op);
+        mapRow(pSrc, pDst, len, [t](T x) { return Op::one(x, t); }, [tv](auto v) { return Op::vec(v, tv); });
+    };
+    if (lower) simd::withLess(run);
+    else simd::withGreater(run);
 }
 
 // Two's-complement negation without signed overflow (-INT_MIN is INT_MIN).
