@@ -83,6 +83,15 @@ StatusCode elementwise(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
     return StatusOk;
 }
 
+// Float and double forms: the packed instruction unless the caller reads
+// denormals as zero.
+template <bool kMax, class T>
+StatusCode elementwiseFloat(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
+    const auto run = [&](auto op) { return elementwise<decltype(op)>(pSrc1, pSrc2, pDst, len); };
+    if constexpr (kMax) return simd::withGreater(run);
+    else return simd::withLess(run);
+}
+
 // ---------------------------------------------------------------------------
 // Float reductions
 // ---------------------------------------------------------------------------
@@ -122,10 +131,10 @@ StatusCode maxElementwise_16u(const uint16_t* pSrc1, const uint16_t* pSrc2, uint
     return elementwise<MaxU16>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode maxElementwise_32f(const float* pSrc1, const float* pSrc2, float* pDst, uint32_t len) {
-    return simd::withGreater([&](auto op) { return elementwise<decltype(op)>(pSrc1, pSrc2, pDst, len); });
+    return elementwiseFloat<true>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode maxElementwise_64f(const double* pSrc1, const double* pSrc2, double* pDst, uint32_t len) {
-    return simd::withGreater([&](auto op) { return elementwise<decltype(op)>(pSrc1, pSrc2, pDst, len); });
+    return elementwiseFloat<true>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode minElementwise_8u(const uint8_t* pSrc1, const uint8_t* pSrc2, uint8_t* pDst, uint32_t len) {
     return elementwise<MinU8>(pSrc1, pSrc2, pDst, len);
@@ -134,10 +143,10 @@ StatusCode minElementwise_16u(const uint16_t* pSrc1, const uint16_t* pSrc2, uint
     return elementwise<MinU16>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode minElementwise_32f(const float* pSrc1, const float* pSrc2, float* pDst, uint32_t len) {
-    return simd::withLess([&](auto op) { return elementwise<decltype(op)>(pSrc1, pSrc2, pDst, len); });
+    return elementwiseFloat<false>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode minElementwise_64f(const double* pSrc1, const double* pSrc2, double* pDst, uint32_t len) {
-    return simd::withLess([&](auto op) { return elementwise<decltype(op)>(pSrc1, pSrc2, pDst, len); });
+    return elementwiseFloat<false>(pSrc1, pSrc2, pDst, len);
 }
 
 StatusCode max_32f(const float* pSrc, int32_t len, float* pMax) {
