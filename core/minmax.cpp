@@ -10,9 +10,6 @@
 namespace kbr {
 namespace {
 
-using simd::blend;
-using simd::pickGreater;
-using simd::pickLess;
 using simd::Reg;
 
 // ---------------------------------------------------------------------------
@@ -60,6 +57,10 @@ StatusCode elementwise(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
     constexpr std::size_t kLanes = 16 / sizeof(T);
     const std::size_t n = len;
     const std::size_t bytes = n * sizeof(T);
+    // Single elements at any address (a misaligned row goes this way).
+    const auto oneAt = [=](std::size_t k) {
+        simd::storeOne(pDst + k, Op::one(simd::loadOne(pSrc1 + k), simd::loadOne(pSrc2 + k)));
+    };
     std::size_t i = 0;
 
     // Overlapping arrays must see the ascending one-at-a-time order, so only
@@ -68,7 +69,7 @@ StatusCode elementwise(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
         simd::isAligned(pDst, sizeof(T))) {
         const std::size_t head = simd::headToAlign16(pDst);
         if (n >= head + kLanes) {
-            for (; i < head; ++i) pDst[i] = Op::one(pSrc1[i], pSrc2[i]);
+            for (; i < head; ++i) oneAt(i);
             for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
                 R::store(pDst + i, Op::vec(R::loadu(pSrc1 + i), R::loadu(pSrc2 + i)));
                 R::store(pDst + i + kLanes, Op::vec(R::loadu(pSrc1 + i + kLanes), R::loadu(pSrc2 + i + kLanes)));
@@ -79,7 +80,7 @@ StatusCode elementwise(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
             }
         }
     }
-    for (; i < n; ++i) simd::storeOne(pDst + i, Op::one(simd::loadOne(pSrc1 + i), simd::loadOne(pSrc2 + i)));
+    for (; i < n; ++i) oneAt(i);
     return StatusOk;
 }
 
@@ -103,9 +104,8 @@ inline __m128 foldLanes(__m128 a) {
     return Op::vec(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-// Combines one element into lane 0; the other lanes keep their bits because
-// the comparison mask of a scalar compare carries the first operand's upper
-// lanes, which equal the second's here.
+// Combines one element into lane 0; the other lanes are combined with
+// themselves, which leaves their bits as they were.
 template <class Op>
 inline __m128 intoLane0(__m128 acc, float x) {
     return Op::vec(acc, _mm_move_ss(acc, _mm_set_ss(x)));
@@ -288,17 +288,18 @@ void maxKernel_16s(const int16_t* pSrc, int64_t len, int16_t* pMax) {
         *pMax = m;
         return;
     }
+    using Op = MaxS16;
     __m128i a = R::loadu(pSrc), b = a, c = a, d = a;
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
-        a = _mm_max_epi16(a, R::loadu(pSrc + i));
-        b = _mm_max_epi16(b, R::loadu(pSrc + i + 8));
-        c = _mm_max_epi16(c, R::loadu(pSrc + i + 16));
-        d = _mm_max_epi16(d, R::loadu(pSrc + i + 24));
+        a = Op::vec(a, R::loadu(pSrc + i));
+        b = Op::vec(b, R::loadu(pSrc + i + 8));
+        c = Op::vec(c, R::loadu(pSrc + i + 16));
+        d = Op::vec(d, R::loadu(pSrc + i + 24));
     }
-    for (; i + 8 <= n; i += 8) a = _mm_max_epi16(a, R::loadu(pSrc + i));
-    a = _mm_max_epi16(a, R::loadu(pSrc + n - 8));
-    *pMax = foldLanes16<MaxS16>(_mm_max_epi16(_mm_max_epi16(a, b), _mm_max_epi16(c, d)));
+    for (; i + 8 <= n; i += 8) a = Op::vec(a, R::loadu(pSrc + i));
+    a = Op::vec(a, R::loadu(pSrc + n - 8));  // the last 0..7, overlapping
+    *pMax = foldLanes16<Op>(Op::vec(Op::vec(a, b), Op::vec(c, d)));
 }
 
 // ---------------------------------------------------------------------------
@@ -309,7 +310,7 @@ namespace {
 
 template <class Op>
 double maxOfDoubles(const double* pSrc, std::size_t n) {
-    __m128d acc = _mm_set1_pd(pSrc[0]);
+    __m128d acc = _mm_set1_pd(simd::loadOne(pSrc));
     std::size_t i = 0;
     if (n >= 8) {
         __m128d a0 = acc, a1 = acc, a2 = acc, a3 = acc;
@@ -322,7 +323,7 @@ double maxOfDoubles(const double* pSrc, std::size_t n) {
         acc = Op::vec(Op::vec(a0, a2), Op::vec(a1, a3));
     }
     for (; i + 2 <= n; i += 2) acc = Op::vec(acc, _mm_loadu_pd(pSrc + i));
-    if (i < n) acc = Op::vec(acc, _mm_move_sd(acc, _mm_set_sd(pSrc[i])));
+    if (i < n) acc = Op::vec(acc, _mm_move_sd(acc, _mm_set_sd(simd::loadOne(pSrc + i))));
     return Op::one(_mm_cvtsd_f64(acc), _mm_cvtsd_f64(_mm_unpackhi_pd(acc, acc)));
 }
 
