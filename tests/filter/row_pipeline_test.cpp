@@ -14,6 +14,7 @@
 #include "row_reference.h"
 #include "support/cache_double.h"
 #include "support/random.h"
+#include "support/rounding.h"
 
 namespace {
 
@@ -517,6 +518,29 @@ TEST(RowPipelineSweep, EveryDestinationOffset) {
                 runCase<U8S16<3>>(c, rng);
             }
         }
+}
+
+}  // namespace
+
+namespace {
+
+// Rounded outputs follow the caller's rounding mode; the references compute
+// in the same mode.
+TEST(RowPipelineSweep, EveryRoundingMode) {
+    kbrtest::forEachRoundingMode([](const kbrtest::RoundingMode& m) {
+        SCOPED_TRACE(m.name);
+        Rng rng(7);
+        for (int w : {9, 20, 41})
+            for (int k : {3, 5, 8}) {
+                const Case c{w, 2, k, k / 2, 3, 3, 0, 0, 0};
+                runCase<F32C1>(c, rng);
+                runCase<S16C1>(c, rng);
+                runCase<S16C3>(c, rng);
+                runCase<U8S16<1>>(c, rng);
+                runCase<U8S16<3>>(c, rng);
+                runCase<U16<1>>(c, rng);
+            }
+    });
 }
 
 }  // namespace

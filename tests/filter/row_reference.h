@@ -35,15 +35,15 @@ struct Border {
         if (w == 1 && kind != 6 && !left && !right) kind = 1;
     }
 
-    long index(long i) const {
+    long index(long i, bool bounced = false) const {
         if (i >= 0 && i < w) return i;
         if (i < 0) {
             if (left && i >= -a) return i;
-            if (left || kind == 3) return w == 1 ? 0 : index(-i);
+            if (left || kind == 3) return w == 1 && bounced ? 0 : index(-i, true);
             return kind == 1 ? 0 : kValue;
         }
         if (right && i < w + (k - 1 - a)) return i;
-        if (right || kind == 3) return w == 1 ? 0 : index(2L * (w - 1) - i);
+        if (right || kind == 3) return w == 1 && bounced ? 0 : index(2L * (w - 1) - i, true);
         return kind == 1 ? w - 1 : kValue;
     }
 };
