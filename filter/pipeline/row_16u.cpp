@@ -38,7 +38,7 @@ StatusCode rowPass16u(const uint16_t* pSrc, int srcStepElements, uint16_t* const
                       int divisor, void* pBuffer) {
     const int w = roi.width;
     const float r = 1.0f / float(divisor);
-    uint16_t* seg = static_cast<uint16_t*>(pBuffer);
+    uint16_t* seg = segments<uint16_t>(pBuffer);
     float* t = alignUp<float>(pBuffer, 6 * CH * std::size_t(k));  // behind the segments
     __m128* bt = reinterpret_cast<__m128*>(t + 4 * k);
     for (int j = 0; j < k; ++j) t[j] = float(pKernel[j]);

@@ -234,7 +234,7 @@ StatusCode rowPipelineFixed_32f_C1R(const float* pSrc, int srcStepElements, floa
         if (!fits) storeFence();
         return StatusOk;
     }
-    float* seg = static_cast<float*>(pBuffer);
+    float* seg = segments<float>(pBuffer);
     bool streamed = false;
     const StatusCode status = forEachRow<1>(
         pSrc, srcStepElements, ppDst, seg, roi, K, anchor,
@@ -269,8 +269,8 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
                                const float* pBorderValue) {
     const int w = roi.width, h = roi.height;
     if (h <= 0) return StatusOk;
-    float* seg = static_cast<float*>(pBuffer);
-    __m128* bt = reinterpret_cast<__m128*>(static_cast<char*>(pBuffer) + 48 * int64_t(k));
+    float* seg = segments<float>(pBuffer);
+    __m128* bt = alignUp<__m128>(pBuffer, 48 * std::size_t(k));
     broadcastTaps(reinterpret_cast<float*>(bt), pKernel, k);
     const bool stream = !General && !fitsInCache(int64_t(24) * w * h);
     const StatusCode status = forEachRow<3>(
@@ -328,7 +328,7 @@ StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* c
                                 float borderValue) {
     const int w = roiSize.width, k = kernelSize;
     if (roiSize.height <= 0) return StatusOk;
-    float* seg = static_cast<float*>(pBuffer);
+    float* seg = segments<float>(pBuffer);
     // Broadcast taps behind the largest segment layout (3 * (k - 1) floats).
     __m128* bt = alignUp<__m128>(pBuffer, 12 * std::size_t(k));
     broadcastTaps(reinterpret_cast<float*>(bt), pKernel, k);

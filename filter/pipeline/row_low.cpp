@@ -64,7 +64,7 @@ StatusCode lowPass(const int16_t* pSrc, int srcStepElements, int16_t* const* ppD
     __m128i* kv = alignUp<__m128i>(pBuffer, 8 * CH * std::size_t(k));
     for (int j = 0; j < k; ++j) _mm_store_si128(kv + j, _mm_set1_epi16(pKernel[j]));
     const __m128i qv = _mm_set1_epi16(int16_t(q));
-    int16_t* seg = static_cast<int16_t*>(pBuffer);
+    int16_t* seg = segments<int16_t>(pBuffer);
     auto scalar = [&](const int16_t* win, int16_t* out) { scalarPixel<CH>(win, out, pKernel, k, q); };
     return forEachRow<CH>(
         pSrc, srcStepElements, ppDst, seg, roi, k, anchor,

@@ -99,7 +99,9 @@ TEST(EdgeBuilders, GeneralMemberLayouts) {
         SCOPED_TRACE(::testing::Message() << "w=" << e.w << " k=" << e.k << " a=" << e.a << " word=0x" << std::hex
                                           << e.word);
         EXPECT_EQ(run16s(e, 0), want(e));
-        if (e.k == 3 || e.k == 5) EXPECT_EQ(run16s(e, e.k), want(e));
+        if (e.k == 3 || e.k == 5) {
+            EXPECT_EQ(run16s(e, e.k), want(e));
+        }
     }
 }
 

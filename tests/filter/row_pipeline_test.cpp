@@ -412,7 +412,9 @@ void runCase(const Case& c, Rng& rng, bool fits = true) {
             }
         const uint8_t* p = dstStore[y].data();
         for (size_t b = 0; b < dstStore[y].size(); ++b)
-            if (b < starts[y] || b >= starts[y] + rowBytes) ASSERT_EQ(p[b], 0xA5) << "guard byte " << b << " row " << y;
+            if (b < starts[y] || b >= starts[y] + rowBytes) {
+                ASSERT_EQ(p[b], 0xA5) << "guard byte " << b << " row " << y;
+            }
     }
 }
 
@@ -541,6 +543,22 @@ TEST(RowPipelineSweep, EveryRoundingMode) {
                 runCase<U16<1>>(c, rng);
             }
     });
+}
+
+}  // namespace
+
+namespace {
+
+// A failed cache query counts as fitting: no lead-in to aligned streaming.
+TEST(RowPipelineSweep, FailedCacheQueryMeansFits) {
+    kbrtest::ScopedCacheQueryFailure failing;
+    Rng rng(5);
+    for (int off = 0; off < 16; off += 4)
+        for (int k : {3, 5}) {
+            const Case c{40, 2, k, k / 2, 0x43, 1, off, off, 0};
+            runCase<F32C1>(c, rng, true);
+            runCase<F32C3>(c, rng, true);
+        }
 }
 
 }  // namespace
