@@ -249,7 +249,7 @@ StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t
         },
         truncPixel,
         [&](const int16_t* row, int16_t* out, int n) {
-            int p = 0;
+            std::ptrdiff_t p = 0;
             for (; p < n - 4; p += 4) {
                 for (int v = 0; v < 3; ++v) {
                     const int16_t* s = row + 3 * p + 4 * v;

@@ -59,7 +59,7 @@ StatusCode rowPass16u(const uint16_t* pSrc, int srcStepElements, uint16_t* const
         },
         pixel,
         [&](const uint16_t* row, uint16_t* out, int n) {
-            int p = 0;
+            std::ptrdiff_t p = 0;
             for (; p + 4 <= n; p += 4)
                 for (int v = 0; v < CH; ++v) {
                     const uint16_t* s = row + CH * p + 4 * v;

@@ -284,7 +284,7 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
         },
         [&](const float* win, float* out) { tapOrderPixel<3>(win, out, pKernel, k); },
         [&](const float* row, float* out, int n) {
-            int p = 0;
+            std::ptrdiff_t p = 0;
             while (p < n && !isAligned16(out + 3 * p)) {
                 tapOrderPixel<3>(row + 3 * p, out + 3 * p, pKernel, k);
                 ++p;
@@ -340,7 +340,7 @@ StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* c
         [&](const float* row) { return borderedRowEdgesN_32f_C1(row, seg, w, k, anchor, borderWord, borderValue); },
         pixel,
         [&](const float* row, float* out, int n) {
-            int p = 0;
+            std::ptrdiff_t p = 0;
             for (; p + 4 <= n; p += 4)
                 _mm_storeu_ps(out + p, laneSplitSumV(bt, k, [&](int j) { return _mm_loadu_ps(row + p + j); }));
             for (; p < n; ++p) pixel(row + p, out + p);
