@@ -44,8 +44,13 @@ public:
             // BorderReflect: mirror about the end pixel without repeating it.
             // Reached beyond a flagged side only through the mirror from the
             // other side; it then keeps mirroring inside the row. A single
-            // pixel mirrors onto itself.
-            if (w_ == 1) return src_;
+            // pixel mirrors once onto the other side, where only a flagged
+            // pixel within reach differs from the pixel itself.
+            if (w_ == 1) {
+                const int j = -i;
+                const bool readable = j < 0 ? left_ && j >= -l_ : right_ && j < 1 + r_;
+                return readable ? src_ + std::ptrdiff_t(j) * CH : src_;
+            }
             i = onLeft ? -i : 2 * (w_ - 1) - i;
         }
     }

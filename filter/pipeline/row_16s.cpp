@@ -172,7 +172,7 @@ StatusCode rowPipelineFixed_16s_C1R(const int16_t* pSrc, int srcStepElements, in
                              : (small ? rowKernel3NoClamp_16s_C1 : rowKernel3_16s_C1);
     else kernel = sym ? (small ? rowKernel5SymNoClamp_16s_C1 : rowKernel5Sym_16s_C1)
                       : (small ? rowKernel5NoClamp_16s_C1 : rowKernel5_16s_C1);
-    int16_t* seg = static_cast<int16_t*>(pBuffer);
+    int16_t* seg = segments<int16_t>(pBuffer);
     const int w = roi.width;
     return forEachRow<1>(
         pSrc, srcStepElements, ppDst, seg, roi, K, anchor,
@@ -226,7 +226,7 @@ StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t
     const __m128* bt = reinterpret_cast<const __m128*>(block);
     float kf[5];
     for (int j = 0; j < K; ++j) kf[j] = float(pKernel[j]);
-    int16_t* seg = static_cast<int16_t*>(pBuffer);
+    int16_t* seg = segments<int16_t>(pBuffer);
     const int w = roi.width;
     auto truncPixel = [&](const int16_t* win, int16_t* out) {
         for (int c = 0; c < 3; ++c) {
@@ -249,7 +249,7 @@ StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t
         },
         truncPixel,
         [&](const int16_t* row, int16_t* out, int n) {
-            int p = 0;
+            std::ptrdiff_t p = 0;
             for (; p < n - 4; p += 4) {
                 for (int v = 0; v < 3; ++v) {
                     const int16_t* s = row + 3 * p + 4 * v;
@@ -284,7 +284,7 @@ StatusCode rowPipelineN_16s_C1R(const int16_t* pSrc, int srcStepElements, int16_
     const float r = 1.0f / float(divisor);
     float* block = alignUp<float>(pBuffer, 8 * std::size_t(k));
     premultipliedTaps(block, pKernel, k, r);
-    int16_t* seg = static_cast<int16_t*>(pBuffer);
+    int16_t* seg = segments<int16_t>(pBuffer);
     auto truncPixel = [&](const int16_t* win, int16_t* out) { *out = truncClamped(evenOddSum(win, block, k)); };
     return forEachRow<1>(
         pSrc, srcStepElements, ppDst, seg, roiSize, k, anchor,

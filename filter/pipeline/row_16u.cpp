@@ -38,7 +38,7 @@ StatusCode rowPass16u(const uint16_t* pSrc, int srcStepElements, uint16_t* const
                       int divisor, void* pBuffer) {
     const int w = roi.width;
     const float r = 1.0f / float(divisor);
-    uint16_t* seg = static_cast<uint16_t*>(pBuffer);
+    uint16_t* seg = segments<uint16_t>(pBuffer);
     float* t = alignUp<float>(pBuffer, 6 * CH * std::size_t(k));  // behind the segments
     __m128* bt = reinterpret_cast<__m128*>(t + 4 * k);
     for (int j = 0; j < k; ++j) t[j] = float(pKernel[j]);
@@ -59,7 +59,7 @@ StatusCode rowPass16u(const uint16_t* pSrc, int srcStepElements, uint16_t* const
         },
         pixel,
         [&](const uint16_t* row, uint16_t* out, int n) {
-            int p = 0;
+            std::ptrdiff_t p = 0;
             for (; p + 4 <= n; p += 4)
                 for (int v = 0; v < CH; ++v) {
                     const uint16_t* s = row + CH * p + 4 * v;

@@ -234,7 +234,7 @@ StatusCode rowPipelineFixed_32f_C1R(const float* pSrc, int srcStepElements, floa
         if (!fits) storeFence();
         return StatusOk;
     }
-    float* seg = static_cast<float*>(pBuffer);
+    float* seg = segments<float>(pBuffer);
     bool streamed = false;
     const StatusCode status = forEachRow<1>(
         pSrc, srcStepElements, ppDst, seg, roi, K, anchor,
@@ -269,8 +269,8 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
                                const float* pBorderValue) {
     const int w = roi.width, h = roi.height;
     if (h <= 0) return StatusOk;
-    float* seg = static_cast<float*>(pBuffer);
-    __m128* bt = reinterpret_cast<__m128*>(static_cast<char*>(pBuffer) + 48 * int64_t(k));
+    float* seg = segments<float>(pBuffer);
+    __m128* bt = alignUp<__m128>(pBuffer, 48 * std::size_t(k));
     broadcastTaps(reinterpret_cast<float*>(bt), pKernel, k);
     const bool stream = !General && !fitsInCache(int64_t(24) * w * h);
     const StatusCode status = forEachRow<3>(
@@ -284,7 +284,7 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
         },
         [&](const float* win, float* out) { tapOrderPixel<3>(win, out, pKernel, k); },
         [&](const float* row, float* out, int n) {
-            int p = 0;
+            std::ptrdiff_t p = 0;
             while (p < n && !isAligned16(out + 3 * p)) {
                 tapOrderPixel<3>(row + 3 * p, out + 3 * p, pKernel, k);
                 ++p;
@@ -328,7 +328,7 @@ StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* c
                                 float borderValue) {
     const int w = roiSize.width, k = kernelSize;
     if (roiSize.height <= 0) return StatusOk;
-    float* seg = static_cast<float*>(pBuffer);
+    float* seg = segments<float>(pBuffer);
     // Broadcast taps behind the largest segment layout (3 * (k - 1) floats).
     __m128* bt = alignUp<__m128>(pBuffer, 12 * std::size_t(k));
     broadcastTaps(reinterpret_cast<float*>(bt), pKernel, k);
@@ -340,7 +340,7 @@ StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* c
         [&](const float* row) { return borderedRowEdgesN_32f_C1(row, seg, w, k, anchor, borderWord, borderValue); },
         pixel,
         [&](const float* row, float* out, int n) {
-            int p = 0;
+            std::ptrdiff_t p = 0;
             for (; p + 4 <= n; p += 4)
                 _mm_storeu_ps(out + p, laneSplitSumV(bt, k, [&](int j) { return _mm_loadu_ps(row + p + j); }));
             for (; p < n; ++p) pixel(row + p, out + p);

@@ -67,7 +67,7 @@ StatusCode rowPass8u16s(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst,
             // n - 1 for the 3- and 5-tap passes, which always leave the last
             // interior output to truncation) or of four three-channel pixels.
             const int rounded = CH == 1 ? ((Fixed ? n - 1 : n) / 8) * 8 : (n / 4) * 4;
-            int p = 0;
+            std::ptrdiff_t p = 0;
             if (vector) {
                 for (; p < rounded; p += CH == 1 ? 8 : 4) {
                     if (CH == 1) {

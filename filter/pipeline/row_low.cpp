@@ -64,14 +64,14 @@ StatusCode lowPass(const int16_t* pSrc, int srcStepElements, int16_t* const* ppD
     __m128i* kv = alignUp<__m128i>(pBuffer, 8 * CH * std::size_t(k));
     for (int j = 0; j < k; ++j) _mm_store_si128(kv + j, _mm_set1_epi16(pKernel[j]));
     const __m128i qv = _mm_set1_epi16(int16_t(q));
-    int16_t* seg = static_cast<int16_t*>(pBuffer);
+    int16_t* seg = segments<int16_t>(pBuffer);
     auto scalar = [&](const int16_t* win, int16_t* out) { scalarPixel<CH>(win, out, pKernel, k, q); };
     return forEachRow<CH>(
         pSrc, srcStepElements, ppDst, seg, roi, k, anchor,
         [&](const int16_t* row) { return build(row, seg, w, k, anchor, borderWord, borderValue); }, scalar,
         [&](const int16_t* row, int16_t* out, int n) {
-            int j = 0;
-            auto block = [&](int p) {  // eight pixels from interior pixel p
+            std::ptrdiff_t j = 0;
+            auto block = [&](std::ptrdiff_t p) {  // eight pixels from interior pixel p
                 for (int v = 0; v < CH; ++v)
                     storeBlock(out + CH * p + 8 * v, sum16(row + CH * p + 8 * v, kv, k, CH), qv, unit);
             };
@@ -84,7 +84,7 @@ StatusCode lowPass(const int16_t* pSrc, int srcStepElements, int16_t* const* ppD
                 if (split == Split::LeadIn || w > 64)
                     for (; j < n && !isAligned16(out + CH * j); ++j) scalar(row + CH * j, out + CH * j);
                 if (j <= w - k - 7)
-                    for (int b = (w - k + 1 - j) / 8; b > 0; --b, j += 8) block(j);
+                    for (std::ptrdiff_t b = (w - k + 1 - j) / 8; b > 0; --b, j += 8) block(j);
             }
             for (; j < n; ++j) scalar(row + CH * j, out + CH * j);
         });
