@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -311,6 +312,19 @@ inline __m128i roundShiftRight32(__m128i v, __m128i count, __m128i bias) {
     return _mm_sra_epi32(_mm_add_epi32(_mm_add_epi32(v, bias), odd), count);
 }
 
+// Element access that tolerates addresses not aligned to the element size
+// (16-bit rows may start at odd addresses).
+template <class T>
+inline T loadAt(const T* p, int64_t i) {
+    T v;
+    std::memcpy(&v, p + i, sizeof(T));
+    return v;
+}
+template <class T>
+inline void storeAt(T* p, int64_t i, T v) {
+    std::memcpy(p + i, &v, sizeof(T));
+}
+
 template <class T>
 inline T saturate(int64_t v) {
     constexpr int64_t lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
@@ -330,7 +344,7 @@ inline void runRow(T* dst, int64_t n, One&& one, Vec&& vec) {
     if (n >= kMinVector) {
         const uintptr_t addr = reinterpret_cast<uintptr_t>(dst);
         if (addr % sizeof(T) == 0) {
-            for (; ((addr + uintptr_t(i) * sizeof(T)) & 15) != 0; ++i) dst[i] = one(i);
+            for (; ((addr + uintptr_t(i) * sizeof(T)) & 15) != 0; ++i) storeAt(dst, i, T(one(i)));
             for (; i + kBlock <= n; i += kBlock)
                 for (int64_t j = 0; j < kBlock; j += kLanes)
                     _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + j), vec(i + j));
@@ -340,7 +354,7 @@ inline void runRow(T* dst, int64_t n, One&& one, Vec&& vec) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + j), vec(i + j));
         }
     }
-    for (; i < n; ++i) dst[i] = one(i);
+    for (; i < n; ++i) storeAt(dst, i, T(one(i)));
 }
 
 inline __m128i loadu(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }

@@ -14,7 +14,7 @@ namespace kbr {
 
 namespace {
 
-using arith_detail::loadu;
+using namespace arith_detail;
 
 inline __m128 loadps(const float* p) { return _mm_loadu_ps(p); }
 
@@ -138,7 +138,7 @@ void convertRun(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t n, ui
     const bool aligns = addr % kElem == 0;
     uint32_t i = 0;
     if (aligns)
-        for (; i < n && ((addr + i * kElem) & 15) != 0; ++i) d[i] = Cvt::one(s[i]);
+        for (; i < n && ((addr + i * kElem) & 15) != 0; ++i) storeAt(d, i, Cvt::one(loadAt(s, i)));
     const bool streaming = stream != 0 && kWidening && aligns;
     {
         const StreamFence fence(streaming && n - i >= 16);
@@ -153,7 +153,7 @@ void convertRun(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t n, ui
             }
         }
     }
-    for (; i < n; ++i) d[i] = Cvt::one(s[i]);
+    for (; i < n; ++i) storeAt(d, i, Cvt::one(loadAt(s, i)));
 }
 
 // Keeps element 3 of every four-element pixel of the destination.
@@ -182,7 +182,7 @@ void convertFirst3Run(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t
         }
     }
     for (; i + 4 <= n; i += 4)
-        for (uint32_t c = 0; c < 3; ++c) d[i + c] = Cvt::one(s[i + c]);
+        for (uint32_t c = 0; c < 3; ++c) storeAt(d, i + c, Cvt::one(loadAt(s, i + c)));
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ namespace {
 
 constexpr int64_t kLimit32 = INT32_MAX;  // 2^31 - 1
 
-
 // True when the 32-bit form can address the image: every step and the whole
 // region's bytes stay below 2^31 - 1. Products that overflow 64 bits do not fit.
 inline bool fits32(int64_t s1, int64_t s2, int64_t sd, ImageSizeL roi, int64_t bytesPerPixel) {
@@ -51,7 +50,7 @@ inline bool fits32(int64_t s1, int64_t s2, int64_t sd, ImageSizeL roi, int64_t b
         if (s <= -kLimit32 || s >= kLimit32) return false;
     __int128 bytes = __int128(roi.width) * roi.height;
     if (bytes < 0) bytes = -bytes;
-    return bytes * bytesPerPixel < kLimit32;
+    return bytes < kLimit32 && bytes * bytesPerPixel < kLimit32;
 }
 
 // Hands the image to the 32-bit form when it can address it; otherwise walks
@@ -83,20 +82,32 @@ StatusCode subLong(const T* a, int64_t aStep, const T* b, int64_t bStep, T* d, i
 
 }  // namespace
 
+namespace {
+
+template <class T>
+using Region16 = StatusCode (*)(const T*, int32_t, const T*, int32_t, T*, int32_t, ImageSize, int32_t);
+template <class T>
+using Line16 = StatusCode (*)(const T*, const T*, T*, int32_t, int32_t);
+
+template <class T>
+StatusCode sub16Long(const T* a, int64_t aStep, const T* b, int64_t bStep, T* d, int64_t dStep, ImageSizeL roi,
+                     int32_t sf, Region16<T> region, Line16<T> line) {
+    return subLong<T, 1, (int64_t(1) << 29) - 1>(
+        a, aStep, b, bStep, d, dStep, roi,
+        [&](int32_t s1, int32_t s2, int32_t sd, ImageSize r) { return region(a, s1, b, s2, d, sd, r, sf); },
+        [&](const T* x, const T* y, T* z, int32_t n) { return line(x, y, z, n, sf); });
+}
+
+}  // namespace
+
 StatusCode sub_16s_C1RSfs_L(const int16_t* a, int64_t aStep, const int16_t* b, int64_t bStep, int16_t* d,
                             int64_t dStep, ImageSizeL roi, int32_t sf) {
-    return subLong<int16_t, 1, (int64_t(1) << 29) - 1>(
-        a, aStep, b, bStep, d, dStep, roi,
-        [&](int32_t s1, int32_t s2, int32_t sd, ImageSize r) { return sub_16s_C1RSfs(a, s1, b, s2, d, sd, r, sf); },
-        [&](const int16_t* x, const int16_t* y, int16_t* z, int32_t n) { return sub_16s_Sfs(x, y, z, n, sf); });
+    return sub16Long(a, aStep, b, bStep, d, dStep, roi, sf, sub_16s_C1RSfs, sub_16s_Sfs);
 }
 
 StatusCode sub_16u_C1RSfs_L(const uint16_t* a, int64_t aStep, const uint16_t* b, int64_t bStep, uint16_t* d,
                             int64_t dStep, ImageSizeL roi, int32_t sf) {
-    return subLong<uint16_t, 1, (int64_t(1) << 29) - 1>(
-        a, aStep, b, bStep, d, dStep, roi,
-        [&](int32_t s1, int32_t s2, int32_t sd, ImageSize r) { return sub_16u_C1RSfs(a, s1, b, s2, d, sd, r, sf); },
-        [&](const uint16_t* x, const uint16_t* y, uint16_t* z, int32_t n) { return sub_16u_Sfs(x, y, z, n, sf); });
+    return sub16Long(a, aStep, b, bStep, d, dStep, roi, sf, sub_16u_C1RSfs, sub_16u_Sfs);
 }
 
 namespace {

@@ -15,8 +15,7 @@ namespace kbr {
 
 namespace {
 
-using arith_detail::loadu;
-using arith_detail::rowAt;
+using namespace arith_detail;
 
 inline __m128i select(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
@@ -144,7 +143,7 @@ void thresholdRegion(const T* pSrc, int srcStep, T* pDst, int dstStep, int width
     const int64_t m = int64_t(width) * kChannels;
     auto single = [&](const T* s, T* d, int64_t e) {
         const int c = int(e % P);
-        if (!kKeepFourth || c != 3) d[e] = Rule::template one<T>(s[e], perChannel[c]);
+        if (!kKeepFourth || c != 3) storeAt(d, e, Rule::template one<T>(loadAt(s, e), perChannel[c]));
     };
     auto vector = [&](const T* s, T* d, int64_t e) {
         const int ph = int(e % P);

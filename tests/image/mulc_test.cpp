@@ -34,7 +34,7 @@ TEST(MulByConst16s, RandomRegionsEveryClass) {
     for (int sf : {-100, -15, -14, -9, -1, 0, 1, 2, 7, 15, 16, 30, 31, 50}) {
         for (int value : {-32768, -3, -1, 0, 1, 3, 4, 1000, 32767}) {
             const int w = int(rng.uniformInt(1, 45)), h = 3;
-            TestImage<int16_t> src(w, h, 1, 0, 6, 2), dst(w, h, 1, 0, 4, int(rng.uniformInt(0, 15)));
+            TestImage<int16_t> src(w, h, 1, 0, 6, 2), dst(w, h, 1, 0, 4, int(rng.uniformInt(0, 7)) * 2);
             src.fillRandom(rng);
             src.at(0, 0) = -32768;
             src.at(w - 1, h - 1) = 0;

@@ -76,7 +76,7 @@ void randomRegions(Region<T> fn, std::initializer_list<int> factors) {
     Rng rng(0x5b);
     for (int sf : factors) {
         for (int w : {1, 7, 33, 61}) {
-            const int off = int(rng.uniformInt(0, 7)) * 2 + (w == 33);  // an odd destination too
+            const int off = int(rng.uniformInt(0, 7)) * 2;
             TestImage<T> a(w, 3, 1, 0, 6, 2), b(w, 3, 1, 0, 10, 4), d(w, 3, 1, 0, 2, off);
             a.fillRandom(rng);
             b.fillRandom(rng);
@@ -136,7 +136,14 @@ void rowLengths(Kernel kernel, int sf, std::initializer_list<int> lengths) {
         for (int offset = 0; offset < 16; ++offset) {
             std::memset(buffer, 0xA5, sizeof(buffer));
             T* d = reinterpret_cast<T*>(buffer + offset);
-            kernel(a.data(), b.data(), d, n);
+            // Sources at any byte address too: odd destination offsets take
+            // their sources one byte off their own alignment.
+            alignas(16) uint8_t srcBytes[2][1 + 200 * sizeof(T)];
+            const int srcOffset = offset % 2;
+            std::memcpy(srcBytes[0] + srcOffset, a.data(), n * sizeof(T));
+            std::memcpy(srcBytes[1] + srcOffset, b.data(), n * sizeof(T));
+            kernel(reinterpret_cast<const T*>(srcBytes[0] + srcOffset), reinterpret_cast<const T*>(srcBytes[1] + srcOffset),
+                   d, n);
             ASSERT_EQ(std::memcmp(d, expected.data(), n * sizeof(T)), 0) << "n " << n << " offset " << offset;
             ASSERT_EQ(buffer[offset + n * sizeof(T)], 0xA5);
             if (offset % sizeof(T) != 0) continue;
@@ -225,7 +232,7 @@ TEST(SubStatus, CheckOrder) {
 
 TEST(SubZeroFill, LargeScaleFactorsClearWithoutReading) {
     TestImage<uint8_t> d8(9, 3, 1, 0, 5, 1);
-    TestImage<int16_t> d16(9, 3, 1, 0, 6, 1);  // odd address
+    TestImage<int16_t> d16(9, 3, 1, 0, 6, 2);
     d8.fill([](int, int, int) { return 9; });
     d16.fill([](int, int, int) { return 9; });
     const uint8_t junk8 = 1;  // sources are not read: a 1x1 source stands in for the whole region

@@ -329,7 +329,14 @@ TEST(ThresholdRegion, CheckOrder) {
     EXPECT_EQ(kbr::thresholdBelow_16s_C1R(&s, 2, nullptr, 2, {1, 1}, 0), StatusNullPointer);
     EXPECT_EQ(kbr::thresholdBelow_16s_C1R(&s, 2, &s, 2, {-1, 1}, 0), StatusBadSize);
     EXPECT_EQ(kbr::thresholdBelow_16s_C1R(&s, 2, &s, 0, {1, 1}, 0), StatusBadStep);
-    EXPECT_EQ(kbr::thresholdBelow_16s_C1R(&s, 1, &s, 1, {1, 1}, 0), StatusOk);  // no multiple of the element needed
+    // Steps need not be a multiple of the element: the second row starts at an odd address.
+    alignas(2) uint8_t raw[6] = {};
+    const int16_t negative = -5;
+    std::memcpy(raw, &negative, 2);
+    std::memcpy(raw + 3, &negative, 2);
+    auto* rows = reinterpret_cast<int16_t*>(raw);
+    EXPECT_EQ(kbr::thresholdBelow_16s_C1R(rows, 3, rows, 3, {1, 2}, 0), StatusOk);
+    EXPECT_TRUE(raw[0] == 0 && raw[1] == 0 && raw[3] == 0 && raw[4] == 0);
     EXPECT_EQ(kbr::thresholdBelow_32f(&f, &f, 0, 0.0f), StatusBadSize);
     EXPECT_EQ(kbr::thresholdBelow_32f(&f, nullptr, 1, 0.0f), StatusNullPointer);
     uint8_t b = 0;
