@@ -92,7 +92,8 @@ SCALAR void scalarConvert8u32f(const uint8_t* s, float* d) {
 }
 
 SCALAR void scalarConvert32f8u(const float* s, uint8_t* d) {
-    for (int64_t i = 0; i < kPixels; ++i) d[i] = uint8_t(_mm_cvtss_si32(_mm_max_ss(_mm_min_ss(_mm_set_ss(s[i]), _mm_set_ss(255.0f)), _mm_set_ss(0.0f))));
+    for (int64_t i = 0; i < kPixels; ++i)
+        d[i] = uint8_t(_mm_cvtss_si32(_mm_max_ss(_mm_min_ss(_mm_set_ss(s[i]), _mm_set_ss(255.0f)), _mm_set_ss(0.0f))));
 }
 
 void BM_Convert8u32f(benchmark::State& state) {

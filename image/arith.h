@@ -10,13 +10,13 @@
 // dst = src2 - src1.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <type_traits>
-
-#include <emmintrin.h>
 
 #include "kbrcv.h"
 
@@ -33,10 +33,10 @@ constexpr ThresholdForm ThresholdGreater = 1;
 // Subtraction with a scale factor (8u, 16s, 16u) and plain 32f subtraction
 // ---------------------------------------------------------------------------
 
-StatusCode sub_8u_C1RSfs(const uint8_t* pSrc1, int32_t src1Step, const uint8_t* pSrc2, int32_t src2Step,
-                         uint8_t* pDst, int32_t dstStep, ImageSize roiSize, int32_t scaleFactor);
-StatusCode sub_16s_C1RSfs(const int16_t* pSrc1, int32_t src1Step, const int16_t* pSrc2, int32_t src2Step,
-                          int16_t* pDst, int32_t dstStep, ImageSize roiSize, int32_t scaleFactor);
+StatusCode sub_8u_C1RSfs(const uint8_t* pSrc1, int32_t src1Step, const uint8_t* pSrc2, int32_t src2Step, uint8_t* pDst,
+                         int32_t dstStep, ImageSize roiSize, int32_t scaleFactor);
+StatusCode sub_16s_C1RSfs(const int16_t* pSrc1, int32_t src1Step, const int16_t* pSrc2, int32_t src2Step, int16_t* pDst,
+                          int32_t dstStep, ImageSize roiSize, int32_t scaleFactor);
 StatusCode sub_16u_C1RSfs(const uint16_t* pSrc1, int32_t src1Step, const uint16_t* pSrc2, int32_t src2Step,
                           uint16_t* pDst, int32_t dstStep, ImageSize roiSize, int32_t scaleFactor);
 StatusCode sub_32f_C1R(const float* pSrc1, int32_t src1Step, const float* pSrc2, int32_t src2Step, float* pDst,
@@ -87,8 +87,7 @@ StatusCode sub_32f_C4R_L(const float* pSrc1, int64_t src1Step, const float* pSrc
                          int64_t dstStep, ImageSizeL roiSize);
 
 StatusCode sub_16s_Sfs(const int16_t* pSrc1, const int16_t* pSrc2, int16_t* pDst, int32_t len, int32_t scaleFactor);
-StatusCode sub_16u_Sfs(const uint16_t* pSrc1, const uint16_t* pSrc2, uint16_t* pDst, int32_t len,
-                       int32_t scaleFactor);
+StatusCode sub_16u_Sfs(const uint16_t* pSrc1, const uint16_t* pSrc2, uint16_t* pDst, int32_t len, int32_t scaleFactor);
 StatusCode sub_32f(const float* pSrc1, const float* pSrc2, float* pDst, int32_t len);
 
 // ---------------------------------------------------------------------------
@@ -98,8 +97,7 @@ StatusCode sub_32f(const float* pSrc1, const float* pSrc2, float* pDst, int32_t 
 StatusCode convert_8u32f_C1R(const uint8_t* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roiSize);
 // Tests the width before the pointers.
 StatusCode convert_8u32f_C3R(const uint8_t* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roiSize);
-StatusCode convert_16u32f_C1R(const uint16_t* pSrc, int32_t srcStep, float* pDst, int32_t dstStep,
-                              ImageSize roiSize);
+StatusCode convert_16u32f_C1R(const uint16_t* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roiSize);
 
 // Widening one-channel kernels: a non-zero stream flag writes the vector body
 // with non-temporal stores and ends with a store fence.
@@ -144,8 +142,8 @@ void convertFirst3Row_32s8s_C4(const int32_t* pSrc, int8_t* pDst, uint32_t n);
 
 StatusCode mulByConst_32f_C1R(const float* pSrc, int32_t srcStep, float value, float* pDst, int32_t dstStep,
                               ImageSize roiSize);
-StatusCode mulByConst_16s_C1RSfs(const int16_t* pSrc, int32_t srcStep, int16_t value, int16_t* pDst,
-                                 int32_t dstStep, ImageSize roiSize, int32_t scaleFactor);
+StatusCode mulByConst_16s_C1RSfs(const int16_t* pSrc, int32_t srcStep, int16_t value, int16_t* pDst, int32_t dstStep,
+                                 ImageSize roiSize, int32_t scaleFactor);
 
 // Row kernels; value is the int16 constant in an int32.
 void mulByConstRow_16s(const int16_t* pSrcRow, int32_t value, int16_t* pDstRow, int32_t n);
@@ -162,8 +160,8 @@ void mulByConstRowSignSaturate_16s(const int16_t* pSrcRow, int32_t value, int16_
 
 StatusCode threshold_32f_C1R(const float* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roiSize,
                              float threshold, CompareOp op);
-StatusCode thresholdBelow_32f_C1R(const float* pSrc, int32_t srcStep, float* pDst, int32_t dstStep,
-                                  ImageSize roiSize, float threshold);
+StatusCode thresholdBelow_32f_C1R(const float* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roiSize,
+                                  float threshold);
 StatusCode thresholdBelow_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
                                   ImageSize roiSize, int16_t threshold);
 StatusCode thresholdBelow_32f(const float* pSrc, float* pDst, int32_t len, float threshold);
@@ -195,44 +193,41 @@ StatusCode thresholdAboveToValue_16u_C1R(const uint16_t* pSrc, int32_t srcStep, 
 // Clamp.
 void thresholdClampKernel_8u_C1R(KBR_THRESHOLD_HEAD(uint8_t), int threshold, ThresholdForm form);
 void thresholdClampKernel_8u_C3R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds, ThresholdForm form);
-void thresholdClampFirst3Kernel_8u_C4R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds,
-                                       ThresholdForm form);
+void thresholdClampFirst3Kernel_8u_C4R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds, ThresholdForm form);
 void thresholdClampKernel_16s_C1R(KBR_THRESHOLD_HEAD(int16_t), int threshold, ThresholdForm form);
 void thresholdClampKernel_16s_C3R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds, ThresholdForm form);
-void thresholdClampFirst3Kernel_16s_C4R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds,
-                                        ThresholdForm form);
+void thresholdClampFirst3Kernel_16s_C4R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds, ThresholdForm form);
 void thresholdClampKernel_32f_C1R(KBR_THRESHOLD_HEAD(float), const float* pThreshold, ThresholdForm form);
 void thresholdClampKernel_32f_C3R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, ThresholdForm form);
 void thresholdClampKernel_16u_C1R(KBR_THRESHOLD_HEAD(uint16_t), int threshold, ThresholdForm form, int stream);
 void thresholdClampKernel_16u_C3R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds, ThresholdForm form,
                                   int stream);
-void thresholdClampFirst3Kernel_16u_C4R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds,
-                                        ThresholdForm form);
+void thresholdClampFirst3Kernel_16u_C4R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds, ThresholdForm form);
 void thresholdClampFirst3Kernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, ThresholdForm form);
 
 // Replacement by a value, form by flag.
 void thresholdToValueKernel_8u_C1R(KBR_THRESHOLD_HEAD(uint8_t), int threshold, int value, ThresholdForm form);
-void thresholdToValueKernel_8u_C3R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds,
-                                   const uint8_t* pValues, ThresholdForm form);
+void thresholdToValueKernel_8u_C3R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds, const uint8_t* pValues,
+                                   ThresholdForm form);
 void thresholdToValueFirst3Kernel_8u_C4R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds,
                                          const uint8_t* pValues, ThresholdForm form);
 void thresholdToValueKernel_16s_C1R(KBR_THRESHOLD_HEAD(int16_t), int threshold, int value, ThresholdForm form);
-void thresholdToValueKernel_16s_C3R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds,
-                                    const int16_t* pValues, ThresholdForm form);
+void thresholdToValueKernel_16s_C3R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds, const int16_t* pValues,
+                                    ThresholdForm form);
 void thresholdToValueFirst3Kernel_16s_C4R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds,
                                           const int16_t* pValues, ThresholdForm form);
 void thresholdToValueKernel_16u_C1R(KBR_THRESHOLD_HEAD(uint16_t), int threshold, int value, ThresholdForm form,
                                     int stream);
-void thresholdToValueKernel_16u_C3R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds,
-                                    const uint16_t* pValues, ThresholdForm form, int stream);
+void thresholdToValueKernel_16u_C3R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds, const uint16_t* pValues,
+                                    ThresholdForm form, int stream);
 void thresholdToValueFirst3Kernel_16u_C4R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds,
                                           const uint16_t* pValues, ThresholdForm form);
 void thresholdToValueKernel_32f_C1R(KBR_THRESHOLD_HEAD(float), const float* pThreshold, const float* pValue,
                                     ThresholdForm form);
 void thresholdToValueKernel_32f_C3R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, const float* pValues,
                                     ThresholdForm form);
-void thresholdToValueFirst3Kernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pThresholds,
-                                          const float* pValues, ThresholdForm form);
+void thresholdToValueFirst3Kernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, const float* pValues,
+                                          ThresholdForm form);
 
 // Replacement above or below, all four channels.
 void thresholdAboveToValueKernel_8u_C4R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds,
@@ -241,20 +236,18 @@ void thresholdAboveToValueKernel_16s_C4R(KBR_THRESHOLD_HEAD(int16_t), const int1
                                          const int16_t* pValues);
 void thresholdAboveToValueKernel_16u_C4R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds,
                                          const uint16_t* pValues, int stream);
-void thresholdAboveToValueKernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pThresholds,
-                                         const float* pValues);
+void thresholdAboveToValueKernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, const float* pValues);
 void thresholdBelowToValueKernel_8u_C4R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds,
                                         const uint8_t* pValues);
 void thresholdBelowToValueKernel_16s_C4R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds,
                                          const int16_t* pValues);
 void thresholdBelowToValueKernel_16u_C4R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds,
                                          const uint16_t* pValues, int stream);
-void thresholdBelowToValueKernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pThresholds,
-                                         const float* pValues);
+void thresholdBelowToValueKernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, const float* pValues);
 
 // Two-sided: the upper pair comes before the lower pair.
-void thresholdTwoSidedKernel_8u_C1R(KBR_THRESHOLD_HEAD(uint8_t), int upperThreshold, int upperValue,
-                                    int lowerThreshold, int lowerValue);
+void thresholdTwoSidedKernel_8u_C1R(KBR_THRESHOLD_HEAD(uint8_t), int upperThreshold, int upperValue, int lowerThreshold,
+                                    int lowerValue);
 void thresholdTwoSidedKernel_8u_C3R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pUpperThresholds,
                                     const uint8_t* pUpperValues, const uint8_t* pLowerThresholds,
                                     const uint8_t* pLowerValues);
@@ -277,9 +270,8 @@ void thresholdTwoSidedKernel_16u_C3R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_
 void thresholdTwoSidedFirst3Kernel_16u_C4R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pUpperThresholds,
                                            const uint16_t* pUpperValues, const uint16_t* pLowerThresholds,
                                            const uint16_t* pLowerValues);
-void thresholdTwoSidedKernel_32f_C1R(KBR_THRESHOLD_HEAD(float), const float* pUpperThreshold,
-                                     const float* pUpperValue, const float* pLowerThreshold,
-                                     const float* pLowerValue);
+void thresholdTwoSidedKernel_32f_C1R(KBR_THRESHOLD_HEAD(float), const float* pUpperThreshold, const float* pUpperValue,
+                                     const float* pLowerThreshold, const float* pLowerValue);
 void thresholdTwoSidedKernel_32f_C3R(KBR_THRESHOLD_HEAD(float), const float* pUpperThresholds,
                                      const float* pUpperValues, const float* pLowerThresholds,
                                      const float* pLowerValues);
@@ -344,7 +336,7 @@ inline void runRow(T* dst, int64_t n, One&& one, Vec&& vec) {
     if (n >= kMinVector) {
         const uintptr_t addr = reinterpret_cast<uintptr_t>(dst);
         if (addr % sizeof(T) == 0) {
-            for (; ((addr + uintptr_t(i) * sizeof(T)) & 15) != 0; ++i) storeAt(dst, i, T(one(i)));
+            for (; i < n && ((addr + uintptr_t(i) * sizeof(T)) & 15) != 0; ++i) storeAt(dst, i, T(one(i)));
             for (; i + kBlock <= n; i += kBlock)
                 for (int64_t j = 0; j < kBlock; j += kLanes)
                     _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + j), vec(i + j));

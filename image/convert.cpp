@@ -15,8 +15,8 @@ constexpr int64_t kStreamFloor = 0x80000;
 // width is the element count per row (pixels x channels), formed in 64 bits
 // by the caller; a row the 32-bit kernels cannot count is refused.
 template <class S, class Row>
-StatusCode convertRegion(const S* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, int64_t width,
-                         int32_t height, Row row) {
+StatusCode convertRegion(const S* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, int64_t width, int32_t height,
+                         Row row) {
     if (!pSrc || !pDst) return StatusNullPointer;
     if (width <= 0 || height <= 0 || width > INT32_MAX) return StatusBadSize;
     if (srcStep <= 0 || dstStep <= 0) return StatusBadStep;
@@ -50,8 +50,7 @@ StatusCode convert_8u32f_C3R(const uint8_t* pSrc, int32_t srcStep, float* pDst, 
     return convertRegion(pSrc, srcStep, pDst, dstStep, int64_t(roi.width) * 3, roi.height, convertRow_8u32f_C1);
 }
 
-StatusCode convert_16u32f_C1R(const uint16_t* pSrc, int32_t srcStep, float* pDst, int32_t dstStep,
-                              ImageSize roi) {
+StatusCode convert_16u32f_C1R(const uint16_t* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roi) {
     return convertRegion(pSrc, srcStep, pDst, dstStep, roi.width, roi.height, convertRow_16u32f_C1);
 }
 

@@ -147,9 +147,12 @@ void convertRun(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t n, ui
             Cvt::block(s + i, out);
             auto* p = reinterpret_cast<__m128i*>(d + i);
             for (size_t j = 0; j < sizeof(D); ++j) {
-                if (streaming) streamStore(p + j, out[j]);
-                else if (kWidening && aligns) _mm_store_si128(p + j, out[j]);
-                else _mm_storeu_si128(p + j, out[j]);
+                if (streaming)
+                    streamStore(p + j, out[j]);
+                else if (kWidening && aligns)
+                    _mm_store_si128(p + j, out[j]);
+                else
+                    _mm_storeu_si128(p + j, out[j]);
             }
         }
     }
@@ -188,10 +191,8 @@ void convertFirst3Run(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t
 }  // namespace
 
 // Widening one-channel kernels.
-#define KBR_CONVERT_WIDEN(name, S, D)                                       \
-    void name(const S* pSrc, D* pDst, uint32_t n, uint32_t stream) {        \
-        convertRun<Widen<S, D>>(pSrc, pDst, n, stream);                     \
-    }
+#define KBR_CONVERT_WIDEN(name, S, D) \
+    void name(const S* pSrc, D* pDst, uint32_t n, uint32_t stream) { convertRun<Widen<S, D>>(pSrc, pDst, n, stream); }
 KBR_CONVERT_WIDEN(convertRow_8u32f_C1, uint8_t, float)
 KBR_CONVERT_WIDEN(convertRow_8s32f_C1, int8_t, float)
 KBR_CONVERT_WIDEN(convertRow_16u32f_C1, uint16_t, float)

@@ -31,8 +31,10 @@ inline void mulRow(const int16_t* s, int16_t* d, int32_t n, One&& one, Vec&& vec
     const uintptr_t src = reinterpret_cast<uintptr_t>(s), dst = reinterpret_cast<uintptr_t>(d);
     const uintptr_t bytes = uintptr_t(n) * sizeof(int16_t);
     const bool apart = dst + bytes <= src || src + bytes <= dst;
-    if (n >= kMinVector) runRow<int16_t, kMinVector, kVecsPerBlock>(d, n, single, vec);
-    else if (n >= 8 && apart) runRow<int16_t, 8, 1>(d, n, single, vec);
+    if (n >= kMinVector)
+        runRow<int16_t, kMinVector, kVecsPerBlock>(d, n, single, vec);
+    else if (n >= 8 && apart)
+        runRow<int16_t, 8, 1>(d, n, single, vec);
     else
         for (int32_t i = 0; i < n; ++i) storeAt(d, i, int16_t(single(i)));
 }
@@ -83,8 +85,7 @@ void mulByConstRowSignSaturate_16s(const int16_t* s, int32_t value, int16_t* d, 
     // Only the sign of the product matters: no multiplication.
     const __m128i v = _mm_set1_epi16(int16_t(value)), maxv = _mm_set1_epi16(0x7FFF);
     mulRow<23, 2>(
-        s, d, n,
-        [&](int32_t x) { return int16_t(x == 0 ? 0 : ((x < 0) != (int16_t(value) < 0) ? -32768 : 32767)); },
+        s, d, n, [&](int32_t x) { return int16_t(x == 0 ? 0 : ((x < 0) != (int16_t(value) < 0) ? -32768 : 32767)); },
         [&](int64_t i) {
             const __m128i x = loadu(s + i);
             const __m128i differ = _mm_srai_epi16(_mm_xor_si128(x, v), 15);
@@ -116,8 +117,8 @@ StatusCode mulByConst_32f_C1R(const float* pSrc, int32_t srcStep, float value, f
     return StatusOk;
 }
 
-StatusCode mulByConst_16s_C1RSfs(const int16_t* pSrc, int32_t srcStep, int16_t value, int16_t* pDst,
-                                 int32_t dstStep, ImageSize roi, int32_t sf) {
+StatusCode mulByConst_16s_C1RSfs(const int16_t* pSrc, int32_t srcStep, int16_t value, int16_t* pDst, int32_t dstStep,
+                                 ImageSize roi, int32_t sf) {
     if (const StatusCode st = mulChecks(pSrc, pDst, roi); st != StatusOk) return st;
     // Every scaled product is 0 for a zero constant or from scale factor 31.
     if (value == 0 || sf >= 31) return set_16s_C1R(0, pDst, dstStep, roi);

@@ -97,7 +97,8 @@ inline __m128i widen16u(__m128i d, Lanes32 f) {
 // ------------------------------------------------------------- kernels ----
 
 void subRow_8u(const uint8_t* a, const uint8_t* b, uint8_t* d, int32_t n) {
-    subRow8u<47, 2>(a, b, d, n, [](int32_t v) { return v; }, [](__m128i v) { return v; });
+    subRow8u<47, 2>(
+        a, b, d, n, [](int32_t v) { return v; }, [](__m128i v) { return v; });
 }
 
 void subRowHalve_8u(const uint8_t* a, const uint8_t* b, uint8_t* d, int32_t n) {
@@ -143,7 +144,8 @@ void subRowShiftLeft_16s(const int16_t* a, const int16_t* b, int16_t* d, int32_t
     const __m128i count = _mm_cvtsi32_si128(shift);
     // |b - a| <= 65535 and shift <= 15: the shifted difference fits 32 bits.
     runRow<int16_t, 23, 2>(
-        d, n, [&](int64_t i) { return saturate<int16_t>((int64_t(loadAt(b, i)) - loadAt(a, i)) * (int64_t(1) << shift)); },
+        d, n,
+        [&](int64_t i) { return saturate<int16_t>((int64_t(loadAt(b, i)) - loadAt(a, i)) * (int64_t(1) << shift)); },
         [&](int64_t i) {
             const Diff16s v = diff16s(a + i, b + i);
             return _mm_packs_epi32(_mm_sll_epi32(v.lo, count), _mm_sll_epi32(v.hi, count));
@@ -152,13 +154,17 @@ void subRowShiftLeft_16s(const int16_t* a, const int16_t* b, int16_t* d, int32_t
 
 void subRowSignSaturate_16s(const int16_t* a, const int16_t* b, int16_t* d, int32_t n) {
     runRow<int16_t, 23, 2>(
-        d, n, [&](int64_t i) { return int16_t(loadAt(b, i) > loadAt(a, i) ? 32767 : (loadAt(b, i) < loadAt(a, i) ? -32768 : 0)); },
+        d, n,
+        [&](int64_t i) {
+            return int16_t(loadAt(b, i) > loadAt(a, i) ? 32767 : (loadAt(b, i) < loadAt(a, i) ? -32768 : 0));
+        },
         [&](int64_t i) { return sign16s(loadu(a + i), loadu(b + i)); });
 }
 
 void subRowSfs_16u(const uint16_t* a, const uint16_t* b, uint16_t* d, int32_t n, int32_t sf) {
     if (sf == 0) {
-        subRow16u<23, 2>(a, b, d, n, [](int32_t v) { return v; }, [](__m128i v) { return v; });
+        subRow16u<23, 2>(
+            a, b, d, n, [](int32_t v) { return v; }, [](__m128i v) { return v; });
     } else if (sf >= 1) {
         // 65535 >> 1 rounds to 32768: the biased pack keeps it.
         const __m128i count = _mm_cvtsi32_si128(sf), bias = _mm_set1_epi32((1 << (sf - 1)) - 1);
@@ -211,8 +217,7 @@ StatusCode subZero(const T* pSrc1, const T* pSrc2, T* pDst, ImageSize roi, Fill&
 }
 
 template <class T>
-StatusCode sub16(const T* a, int32_t aStep, const T* b, int32_t bStep, T* d, int32_t dStep, ImageSize roi,
-                 int32_t sf) {
+StatusCode sub16(const T* a, int32_t aStep, const T* b, int32_t bStep, T* d, int32_t dStep, ImageSize roi, int32_t sf) {
     if (sf >= 17)
         return subZero(a, b, d, roi, [&] { return set_16s_C1R(0, reinterpret_cast<int16_t*>(d), dStep, roi); });
     auto run = [&](auto kernel) { return subRegion(a, aStep, b, bStep, d, dStep, roi.width, roi.height, kernel); };
@@ -221,7 +226,8 @@ StatusCode sub16(const T* a, int32_t aStep, const T* b, int32_t bStep, T* d, int
     } else {
         if (sf == 0) return run(subRow_16s);
         if (sf == 1) return run(subRowHalve_16s);
-        if (sf >= 2) return run([sf](const T* x, const T* y, T* z, int32_t n) { subRowShiftRight_16s(x, y, z, n, sf); });
+        if (sf >= 2)
+            return run([sf](const T* x, const T* y, T* z, int32_t n) { subRowShiftRight_16s(x, y, z, n, sf); });
         if (sf >= -15)
             return run([sf](const T* x, const T* y, T* z, int32_t n) { subRowShiftLeft_16s(x, y, z, n, -sf); });
         return run(subRowSignSaturate_16s);
@@ -238,8 +244,8 @@ StatusCode sub32f(const float* a, int32_t aStep, const float* b, int32_t bStep, 
 
 }  // namespace
 
-StatusCode sub_8u_C1RSfs(const uint8_t* a, int32_t aStep, const uint8_t* b, int32_t bStep, uint8_t* d,
-                         int32_t dStep, ImageSize roi, int32_t sf) {
+StatusCode sub_8u_C1RSfs(const uint8_t* a, int32_t aStep, const uint8_t* b, int32_t bStep, uint8_t* d, int32_t dStep,
+                         ImageSize roi, int32_t sf) {
     if (sf >= 9) return subZero(a, b, d, roi, [&] { return set_8u_C1R(0, d, dStep, roi); });
     auto run = [&](auto kernel) { return subRegion(a, aStep, b, bStep, d, dStep, roi.width, roi.height, kernel); };
     using T = uint8_t;
@@ -250,8 +256,8 @@ StatusCode sub_8u_C1RSfs(const uint8_t* a, int32_t aStep, const uint8_t* b, int3
     return run(subRowSignSaturate_8u);
 }
 
-StatusCode sub_16s_C1RSfs(const int16_t* a, int32_t aStep, const int16_t* b, int32_t bStep, int16_t* d,
-                          int32_t dStep, ImageSize roi, int32_t sf) {
+StatusCode sub_16s_C1RSfs(const int16_t* a, int32_t aStep, const int16_t* b, int32_t bStep, int16_t* d, int32_t dStep,
+                          ImageSize roi, int32_t sf) {
     return sub16(a, aStep, b, bStep, d, dStep, roi, sf);
 }
 

@@ -13,11 +13,16 @@ StatusCode sub_16s_Sfs(const int16_t* a, const int16_t* b, int16_t* d, int32_t l
     if (!a || !b || !d) return StatusNullPointer;
     if (len <= 0) return StatusBadSize;
     if (sf >= 17) return zero_16s(d, len);
-    if (sf == 0) subRow_16s(a, b, d, len);
-    else if (sf == 1) subRowHalve_16s(a, b, d, len);
-    else if (sf >= 2) subRowShiftRight_16s(a, b, d, len, sf);
-    else if (sf >= -15) subRowShiftLeft_16s(a, b, d, len, -sf);
-    else subRowSignSaturate_16s(a, b, d, len);
+    if (sf == 0)
+        subRow_16s(a, b, d, len);
+    else if (sf == 1)
+        subRowHalve_16s(a, b, d, len);
+    else if (sf >= 2)
+        subRowShiftRight_16s(a, b, d, len, sf);
+    else if (sf >= -15)
+        subRowShiftLeft_16s(a, b, d, len, -sf);
+    else
+        subRowSignSaturate_16s(a, b, d, len);
     return StatusOk;
 }
 
@@ -62,7 +67,8 @@ StatusCode subLong(const T* a, int64_t aStep, const T* b, int64_t bStep, T* d, i
                    Region&& region, Line&& line) {
     constexpr int64_t kPixelBytes = int64_t(sizeof(T)) * kChannels;
     if (fits32(aStep, bStep, dStep, roi, kPixelBytes))
-        return region(int32_t(aStep), int32_t(bStep), int32_t(dStep), ImageSize{int32_t(roi.width), int32_t(roi.height)});
+        return region(int32_t(aStep), int32_t(bStep), int32_t(dStep),
+                      ImageSize{int32_t(roi.width), int32_t(roi.height)});
     // Sizes that are not positive report as the 32-bit form would.
     if (!a || !b || !d) return StatusNullPointer;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
@@ -100,8 +106,8 @@ StatusCode sub16Long(const T* a, int64_t aStep, const T* b, int64_t bStep, T* d,
 
 }  // namespace
 
-StatusCode sub_16s_C1RSfs_L(const int16_t* a, int64_t aStep, const int16_t* b, int64_t bStep, int16_t* d,
-                            int64_t dStep, ImageSizeL roi, int32_t sf) {
+StatusCode sub_16s_C1RSfs_L(const int16_t* a, int64_t aStep, const int16_t* b, int64_t bStep, int16_t* d, int64_t dStep,
+                            ImageSizeL roi, int32_t sf) {
     return sub16Long(a, aStep, b, bStep, d, dStep, roi, sf, sub_16s_C1RSfs, sub_16s_Sfs);
 }
 

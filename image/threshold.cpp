@@ -33,8 +33,8 @@ StatusCode thresholdBelow_32f_C1R(const float* pSrc, int32_t srcStep, float* pDs
     return threshold_32f_C1R(pSrc, srcStep, pDst, dstStep, roi, threshold, CompareOpLess);
 }
 
-StatusCode thresholdBelow_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
-                                  ImageSize roi, int16_t threshold) {
+StatusCode thresholdBelow_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ImageSize roi,
+                                  int16_t threshold) {
     if (const StatusCode st = thresholdChecks(pSrc, srcStep, pDst, dstStep, roi); st != StatusOk) return st;
     thresholdClampKernel_16s_C1R(pSrc, srcStep, pDst, dstStep, roi.width, roi.height, threshold, ThresholdLess);
     return StatusOk;

@@ -30,7 +30,9 @@ struct Ops;
 
 template <>
 struct Ops<uint8_t> {
-    static __m128i above(__m128i s, __m128i t) { return notMask(_mm_cmpeq_epi8(_mm_subs_epu8(s, t), _mm_setzero_si128())); }
+    static __m128i above(__m128i s, __m128i t) {
+        return notMask(_mm_cmpeq_epi8(_mm_subs_epu8(s, t), _mm_setzero_si128()));
+    }
     static __m128i below(__m128i s, __m128i t) { return above(t, s); }
     static __m128i min(__m128i s, __m128i t) { return _mm_min_epu8(s, t); }
     static __m128i max(__m128i s, __m128i t) { return _mm_max_epu8(s, t); }
@@ -165,9 +167,12 @@ void thresholdRegion(const T* pSrc, int srcStep, T* pDst, int dstStep, int width
             for (int64_t j = 0; j < 2 * L; j += L) {
                 const __m128i r = vector(s, d, e + j);
                 auto* p = reinterpret_cast<__m128i*>(d + e + j);
-                if (streamRow) streamStore(p, r);
-                else if (aligns) _mm_store_si128(p, r);
-                else _mm_storeu_si128(p, r);
+                if (streamRow)
+                    streamStore(p, r);
+                else if (aligns)
+                    _mm_store_si128(p, r);
+                else
+                    _mm_storeu_si128(p, r);
             }
         }
         if (e + L <= m) {
@@ -187,8 +192,10 @@ void run(const T* s, int ss, T* d, int ds, int w, int h, int stream, const Param
 // The form flag becomes a template argument once per call.
 template <template <bool> class Rule, class T, int C, bool Keep = false, class... Params>
 void runForm(ThresholdForm form, const T* s, int ss, T* d, int ds, int w, int h, int stream, const Params*... p) {
-    if (form != ThresholdLess) run<Rule<true>, T, C, Keep>(s, ss, d, ds, w, h, stream, p...);
-    else run<Rule<false>, T, C, Keep>(s, ss, d, ds, w, h, stream, p...);
+    if (form != ThresholdLess)
+        run<Rule<true>, T, C, Keep>(s, ss, d, ds, w, h, stream, p...);
+    else
+        run<Rule<false>, T, C, Keep>(s, ss, d, ds, w, h, stream, p...);
 }
 
 // Kernels that take the streaming flag fence even when it is 0.
@@ -245,14 +252,14 @@ void thresholdClampFirst3Kernel_32f_C4R(HEAD(float), const float* t, ThresholdFo
 }
 
 // ---------------------------------------------------------- replacement ----
-#define KBR_TO_VALUE_BY_VALUE(name, T)                                                    \
-    void name(HEAD(T), int t, int v, ThresholdForm form) {                                \
-        const T tt = T(t), vv = T(v);                                                     \
-        runForm<ToValue, T, 1>(form, ARGS, 0, &tt, &vv);                                  \
+#define KBR_TO_VALUE_BY_VALUE(name, T)                     \
+    void name(HEAD(T), int t, int v, ThresholdForm form) { \
+        const T tt = T(t), vv = T(v);                      \
+        runForm<ToValue, T, 1>(form, ARGS, 0, &tt, &vv);   \
     }
-#define KBR_TO_VALUE_BY_POINTER(name, T, C, Keep)                                         \
-    void name(HEAD(T), const T* t, const T* v, ThresholdForm form) {                      \
-        runForm<ToValue, T, C, Keep>(form, ARGS, 0, t, v);                                \
+#define KBR_TO_VALUE_BY_POINTER(name, T, C, Keep)                    \
+    void name(HEAD(T), const T* t, const T* v, ThresholdForm form) { \
+        runForm<ToValue, T, C, Keep>(form, ARGS, 0, t, v);           \
     }
 KBR_TO_VALUE_BY_VALUE(thresholdToValueKernel_8u_C1R, uint8_t)
 KBR_TO_VALUE_BY_POINTER(thresholdToValueKernel_8u_C3R, uint8_t, 3, false)
@@ -279,12 +286,12 @@ void thresholdToValueKernel_16u_C3R(HEAD(uint16_t), const uint16_t* t, const uin
 }
 
 // Above or below, all four channels. The 16u in-place route never streams.
-#define KBR_TO_VALUE_C4(name, T, kGreater)                                                \
+#define KBR_TO_VALUE_C4(name, T, kGreater) \
     void name(HEAD(T), const T* t, const T* v) { run<ToValue<kGreater>, T, 4>(ARGS, 0, t, v); }
-#define KBR_TO_VALUE_C4_STREAM(name, T, kGreater)                                         \
-    void name(HEAD(T), const T* t, const T* v, int stream) {                              \
-        const FenceOnExit fence;                                                          \
-        run<ToValue<kGreater>, T, 4>(ARGS, stream, t, v);                                 \
+#define KBR_TO_VALUE_C4_STREAM(name, T, kGreater)            \
+    void name(HEAD(T), const T* t, const T* v, int stream) { \
+        const FenceOnExit fence;                             \
+        run<ToValue<kGreater>, T, 4>(ARGS, stream, t, v);    \
     }
 KBR_TO_VALUE_C4(thresholdAboveToValueKernel_8u_C4R, uint8_t, true)
 KBR_TO_VALUE_C4(thresholdAboveToValueKernel_16s_C4R, int16_t, true)
@@ -298,14 +305,14 @@ KBR_TO_VALUE_C4(thresholdBelowToValueKernel_32f_C4R, float, false)
 #undef KBR_TO_VALUE_C4_STREAM
 
 // ------------------------------------------------------------ two-sided ----
-#define KBR_TWO_SIDED_BY_VALUE(name, T)                                                   \
-    void name(HEAD(T), int tU, int vU, int tL, int vL) {                                  \
-        const T p[4] = {T(tU), T(vU), T(tL), T(vL)};                                      \
-        run<TwoSided, T, 1>(ARGS, 0, &p[0], &p[1], &p[2], &p[3]);                         \
+#define KBR_TWO_SIDED_BY_VALUE(name, T)                           \
+    void name(HEAD(T), int tU, int vU, int tL, int vL) {          \
+        const T p[4] = {T(tU), T(vU), T(tL), T(vL)};              \
+        run<TwoSided, T, 1>(ARGS, 0, &p[0], &p[1], &p[2], &p[3]); \
     }
-#define KBR_TWO_SIDED_BY_POINTER(name, T, C, Keep)                                        \
-    void name(HEAD(T), const T* tU, const T* vU, const T* tL, const T* vL) {              \
-        run<TwoSided, T, C, Keep>(ARGS, 0, tU, vU, tL, vL);                               \
+#define KBR_TWO_SIDED_BY_POINTER(name, T, C, Keep)                           \
+    void name(HEAD(T), const T* tU, const T* vU, const T* tL, const T* vL) { \
+        run<TwoSided, T, C, Keep>(ARGS, 0, tU, vU, tL, vL);                  \
     }
 KBR_TWO_SIDED_BY_VALUE(thresholdTwoSidedKernel_8u_C1R, uint8_t)
 KBR_TWO_SIDED_BY_POINTER(thresholdTwoSidedKernel_8u_C3R, uint8_t, 3, false)

@@ -22,9 +22,12 @@ using kbrtest::TestImage;
 // mode `field`; exact in double for every float.
 double roundIn(uint32_t field, double x) {
     switch (field) {
-        case 0x2000: return std::floor(x);
-        case 0x4000: return std::ceil(x);
-        case 0x6000: return std::trunc(x);
+        case 0x2000:
+            return std::floor(x);
+        case 0x4000:
+            return std::ceil(x);
+        case 0x6000:
+            return std::trunc(x);
         default: {
             const double f = std::floor(x), diff = x - f;
             if (diff != 0.5) return diff < 0.5 ? f : f + 1;
@@ -52,9 +55,12 @@ template <class S>
 S randomSource(Rng& rng) {
     if constexpr (std::is_floating_point_v<S>) {
         switch (rng.uniformInt(0, 5)) {
-            case 0: return rng.anyFloat();  // NaNs, infinities, huge values
-            case 1: return float(rng.uniformInt(-70000, 70000)) + 0.5f;  // ties
-            default: return float(rng.uniformReal(-300.0, 70000.0));
+            case 0:
+                return rng.anyFloat();  // NaNs, infinities, huge values
+            case 1:
+                return float(rng.uniformInt(-70000, 70000)) + 0.5f;  // ties
+            default:
+                return float(rng.uniformReal(-300.0, 70000.0));
         }
     } else {
         return S(rng.uniformInt(std::numeric_limits<S>::min(), std::numeric_limits<S>::max()));
@@ -157,12 +163,19 @@ void pinned(void (*fn)(const S*, D*, uint32_t), std::initializer_list<std::pair<
 
 TEST(ConvertRows, WorkedValues) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    pinned<float, uint8_t>(kbr::convertRow_32f8u_C1, {{2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {254.5f, 254}, {255.7f, 255},
-                                                      {300.0f, 255}, {-7.0f, 0}, {nan, 255}, {-inf, 0}});
+    pinned<float, uint8_t>(kbr::convertRow_32f8u_C1, {{2.5f, 2},
+                                                      {3.5f, 4},
+                                                      {-0.5f, 0},
+                                                      {254.5f, 254},
+                                                      {255.7f, 255},
+                                                      {300.0f, 255},
+                                                      {-7.0f, 0},
+                                                      {nan, 255},
+                                                      {-inf, 0}});
     pinned<float, int16_t>(kbr::convertRow_32f16s_C1, {{32767.5f, 32767}, {-32768.6f, -32768}, {nan, 32767}});
     pinned<float, int8_t>(kbr::convertRow_32f8s_C1, {{nan, 127}, {-1000.0f, -128}});
-    pinned<float, uint16_t>(kbr::convertRow_32f16u_C1, {{65535.0f, 65535}, {32767.5f, 32768}, {40000.0f, 40000},
-                                                        {-1.0f, 0}});
+    pinned<float, uint16_t>(kbr::convertRow_32f16u_C1,
+                            {{65535.0f, 65535}, {32767.5f, 32768}, {40000.0f, 40000}, {-1.0f, 0}});
     pinned<int32_t, int8_t>(kbr::convertRow_32s8s_C1, {{200, 127}, {-200, -128}, {100000, 127}});
     pinned<int32_t, uint8_t>(kbr::convertRow_32s8u_C1, {{-1, 0}, {256, 255}});
     pinned<int16_t, uint8_t>(kbr::convertRow_16s8u_C1, {{-5, 0}, {300, 255}, {200, 200}});
@@ -175,8 +188,8 @@ TEST(ConvertRows, WorkedValues) {
 // ------------------------------------------------------------ regions ----
 
 template <class S>
-void checkRegion(StatusCode (*fn)(const S*, int32_t, float*, int32_t, ImageSize), int width, int height,
-                 int channels, int srcPad, int dstPad) {
+void checkRegion(StatusCode (*fn)(const S*, int32_t, float*, int32_t, ImageSize), int width, int height, int channels,
+                 int srcPad, int dstPad) {
     Rng rng(uint64_t(width) * 7 + height);
     TestImage<S> src(width, height, channels, 0, srcPad, sizeof(S) == 1 ? 1 : 0);
     TestImage<float> dst(width, height, channels, 0, dstPad, 4);

@@ -65,22 +65,18 @@ TEST(MulByConst16s, RowKernelPaths) {
     };
     const Kernel kernels[] = {
         {0, [](const int16_t* s, int32_t v, int16_t* d, int32_t n, int32_t) { kbr::mulByConstRow_16s(s, v, d, n); }},
-        {1, [](const int16_t* s, int32_t v, int16_t* d, int32_t n, int32_t) { kbr::mulByConstRowHalve_16s(s, v, d, n); }},
-        {5, [](const int16_t* s, int32_t v, int16_t* d, int32_t n, int32_t sf) {
-             kbr::mulByConstRowShiftRight_16s(s, v, d, n, sf);
-         }},
-        {29, [](const int16_t* s, int32_t v, int16_t* d, int32_t n, int32_t sf) {
-             kbr::mulByConstRowShiftRight_16s(s, v, d, n, sf);
-         }},
-        {-3, [](const int16_t* s, int32_t v, int16_t* d, int32_t n, int32_t sf) {
-             kbr::mulByConstRowShiftLeft_16s(s, v, d, n, -sf);
-         }},
-        {-14, [](const int16_t* s, int32_t v, int16_t* d, int32_t n, int32_t sf) {
-             kbr::mulByConstRowShiftLeft_16s(s, v, d, n, -sf);
-         }},
-        {-15, [](const int16_t* s, int32_t v, int16_t* d, int32_t n, int32_t) {
-             kbr::mulByConstRowSignSaturate_16s(s, v, d, n);
-         }},
+        {1,
+         [](const int16_t* s, int32_t v, int16_t* d, int32_t n, int32_t) { kbr::mulByConstRowHalve_16s(s, v, d, n); }},
+        {5, [](const int16_t* s, int32_t v, int16_t* d, int32_t n,
+               int32_t sf) { kbr::mulByConstRowShiftRight_16s(s, v, d, n, sf); }},
+        {29, [](const int16_t* s, int32_t v, int16_t* d, int32_t n,
+                int32_t sf) { kbr::mulByConstRowShiftRight_16s(s, v, d, n, sf); }},
+        {-3, [](const int16_t* s, int32_t v, int16_t* d, int32_t n,
+                int32_t sf) { kbr::mulByConstRowShiftLeft_16s(s, v, d, n, -sf); }},
+        {-14, [](const int16_t* s, int32_t v, int16_t* d, int32_t n,
+                 int32_t sf) { kbr::mulByConstRowShiftLeft_16s(s, v, d, n, -sf); }},
+        {-15, [](const int16_t* s, int32_t v, int16_t* d, int32_t n,
+                 int32_t) { kbr::mulByConstRowSignSaturate_16s(s, v, d, n); }},
     };
     for (const Kernel& k : kernels) {
         for (int value : {-32768, -7, 3, 32767}) {
@@ -110,14 +106,34 @@ TEST(MulByConst16s, RowKernelPaths) {
 TEST(MulByConst16s, WorkedValues) {
     struct Case {
         int value, sf, src, expected;
-    } cases[] = {{4, 0, 100, 400},       {4, 0, 8192, 32767},     {4, 0, -8192, -32768}, {4, 0, -32768, -32768},
-                 {1, 2, 2, 0},           {1, 2, 6, 2},            {1, 2, 10, 2},         {1, 2, -6, -2},
-                 {3, 1, 1, 2},           {3, 1, -1, -2},          {3, 1, 3, 4},          {1, 1, 5, 2},
-                 {1, 1, 7, 4},           {1, 1, -32768, -16384},  {-32768, 0, -32768, 32767},
-                 {-32768, 15, -32768, 32767}, {-32768, 16, -32768, 16384}, {-32768, 30, -32768, 1},
-                 {-32768, 31, -32768, 0}, {1, -14, 1, 16384},     {1, -14, 2, 32767},    {1, -14, -2, -32768},
-                 {1, -15, 1, 32767},     {1, -15, -1, -32768},    {1, -15, 0, 0},        {-1, -20, 1, -32768},
-                 {0, -20, 5, 0},         {1, 0, -1234, -1234}};
+    } cases[] = {{4, 0, 100, 400},
+                 {4, 0, 8192, 32767},
+                 {4, 0, -8192, -32768},
+                 {4, 0, -32768, -32768},
+                 {1, 2, 2, 0},
+                 {1, 2, 6, 2},
+                 {1, 2, 10, 2},
+                 {1, 2, -6, -2},
+                 {3, 1, 1, 2},
+                 {3, 1, -1, -2},
+                 {3, 1, 3, 4},
+                 {1, 1, 5, 2},
+                 {1, 1, 7, 4},
+                 {1, 1, -32768, -16384},
+                 {-32768, 0, -32768, 32767},
+                 {-32768, 15, -32768, 32767},
+                 {-32768, 16, -32768, 16384},
+                 {-32768, 30, -32768, 1},
+                 {-32768, 31, -32768, 0},
+                 {1, -14, 1, 16384},
+                 {1, -14, 2, 32767},
+                 {1, -14, -2, -32768},
+                 {1, -15, 1, 32767},
+                 {1, -15, -1, -32768},
+                 {1, -15, 0, 0},
+                 {-1, -20, 1, -32768},
+                 {0, -20, 5, 0},
+                 {1, 0, -1234, -1234}};
     for (const Case& c : cases) {
         const int16_t s = int16_t(c.src);
         int16_t d = 77;
@@ -131,7 +147,8 @@ TEST(MulByConst16s, ZeroFillAndCopyShortcuts) {
     const int16_t junk = 5;  // not read: a step of 0 stands for every row
     for (auto [value, sf] : {std::pair{0, 3}, {7, 31}, {-1, 1000}}) {
         dst.fill([](int, int, int) { return 9; });
-        ASSERT_EQ(kbr::mulByConst_16s_C1RSfs(&junk, 0, int16_t(value), dst.roi(), dst.stepInt(), {11, 4}, sf), StatusOk);
+        ASSERT_EQ(kbr::mulByConst_16s_C1RSfs(&junk, 0, int16_t(value), dst.roi(), dst.stepInt(), {11, 4}, sf),
+                  StatusOk);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 11; ++x) ASSERT_EQ(dst.at(x, y), 0);
         ASSERT_TRUE(dst.guardsIntact());
@@ -167,14 +184,16 @@ TEST(MulByConst32f, ProductsInPlaceAndOut) {
         src.at(0, 0) = 32.0f;
         src.at(0, 1) = 1.0f;
         src.at(0, 2) = std::numeric_limits<float>::quiet_NaN();
-        ASSERT_EQ(kbr::mulByConst_32f_C1R(src.roi(), src.stepInt(), 0.03125f, dst.roi(), dst.stepInt(), {w, 5}), StatusOk);
+        ASSERT_EQ(kbr::mulByConst_32f_C1R(src.roi(), src.stepInt(), 0.03125f, dst.roi(), dst.stepInt(), {w, 5}),
+                  StatusOk);
         EXPECT_EQ(dst.at(0, 0), 1.0f);
         EXPECT_EQ(dst.at(0, 1), 0.03125f);
         EXPECT_TRUE(std::isnan(dst.at(0, 2)));
         for (int y = 3; y < 5; ++y)
             for (int x = 0; x < w; ++x) ASSERT_EQ(dst.at(x, y), src.at(x, y) * 0.03125f);
         ASSERT_TRUE(dst.guardsIntact());
-        ASSERT_EQ(kbr::mulByConst_32f_C1R(src.roi(), src.stepInt(), 0.03125f, src.roi(), src.stepInt(), {w, 5}), StatusOk);
+        ASSERT_EQ(kbr::mulByConst_32f_C1R(src.roi(), src.stepInt(), 0.03125f, src.roi(), src.stepInt(), {w, 5}),
+                  StatusOk);
         ASSERT_TRUE(src.sameRoi(dst));
     }
 }

@@ -60,9 +60,9 @@ TEST(Sub8u, EveryPairForScaleFactorsMinus10To10) {
 TEST(Sub8u, WorkedValues) {
     struct Case {
         int src1, src2, sf, expected;
-    } cases[] = {{10, 3, 0, 0},   {10, 200, 0, 190}, {0, 3, 1, 2},    {0, 5, 1, 2},   {0, 255, 1, 128},
-                 {0, 128, 8, 0},  {0, 129, 8, 1},    {0, 255, 8, 1},  {0, 100, -1, 200}, {0, 200, -1, 255},
-                 {0, 1, -8, 255}, {1, 0, -8, 0},     {5, 5, -30, 0},  {0, 1, -30, 255}};
+    } cases[] = {{10, 3, 0, 0},   {10, 200, 0, 190}, {0, 3, 1, 2},   {0, 5, 1, 2},      {0, 255, 1, 128},
+                 {0, 128, 8, 0},  {0, 129, 8, 1},    {0, 255, 8, 1}, {0, 100, -1, 200}, {0, 200, -1, 255},
+                 {0, 1, -8, 255}, {1, 0, -8, 0},     {5, 5, -30, 0}, {0, 1, -30, 255}};
     for (const Case& c : cases) {
         const uint8_t a = uint8_t(c.src1), b = uint8_t(c.src2);
         uint8_t d = 77;
@@ -100,10 +100,18 @@ TEST(Sub16, RandomRegionsEveryClass) {
 TEST(Sub16, WorkedValues) {
     struct Case {
         int src1, src2, sf, expected;
-    } s16[] = {{-32768, 32767, 0, 32767}, {32767, -32768, 0, -32768}, {-32768, 32767, 1, 32767},
-               {32767, -32768, 1, -32768}, {1, 0, 1, 0},              {3, 0, 1, -2},
-               {0, -32768, 16, 0},         {-32768, 32767, 16, 1},    {32767, -32768, 16, -1},
-               {0, 1, -16, 32767},         {1, 0, -16, -32768},       {4, 4, -16, 0}};
+    } s16[] = {{-32768, 32767, 0, 32767},
+               {32767, -32768, 0, -32768},
+               {-32768, 32767, 1, 32767},
+               {32767, -32768, 1, -32768},
+               {1, 0, 1, 0},
+               {3, 0, 1, -2},
+               {0, -32768, 16, 0},
+               {-32768, 32767, 16, 1},
+               {32767, -32768, 16, -1},
+               {0, 1, -16, 32767},
+               {1, 0, -16, -32768},
+               {4, 4, -16, 0}};
     for (const Case& c : s16) {
         const int16_t a = int16_t(c.src1), b = int16_t(c.src2);
         int16_t d = 77;
@@ -142,8 +150,8 @@ void rowLengths(Kernel kernel, int sf, std::initializer_list<int> lengths) {
             const int srcOffset = offset % 2;
             std::memcpy(srcBytes[0] + srcOffset, a.data(), n * sizeof(T));
             std::memcpy(srcBytes[1] + srcOffset, b.data(), n * sizeof(T));
-            kernel(reinterpret_cast<const T*>(srcBytes[0] + srcOffset), reinterpret_cast<const T*>(srcBytes[1] + srcOffset),
-                   d, n);
+            kernel(reinterpret_cast<const T*>(srcBytes[0] + srcOffset),
+                   reinterpret_cast<const T*>(srcBytes[1] + srcOffset), d, n);
             ASSERT_EQ(std::memcmp(d, expected.data(), n * sizeof(T)), 0) << "n " << n << " offset " << offset;
             ASSERT_EQ(buffer[offset + n * sizeof(T)], 0xA5);
             if (offset % sizeof(T) != 0) continue;
@@ -163,9 +171,9 @@ TEST(SubRows, EveryLengthAroundTheBlockThresholds) {
     using S16 = int16_t;
     using U16 = uint16_t;
     const auto l47 = {1, 2, 15, 16, 17, 31, 32, 46, 47, 48, 63, 80, 111, 130};  // 8u, 32 per block
-    const auto l31 = {1, 15, 16, 30, 31, 32, 48, 63};                         // 16 per block
-    const auto l23 = {1, 7, 8, 9, 22, 23, 24, 40, 55, 71};                     // 16-bit, 16 per block
-    const auto l15 = {1, 7, 8, 14, 15, 16, 24, 31, 40};                        // 8 per block
+    const auto l31 = {1, 15, 16, 30, 31, 32, 48, 63};                           // 16 per block
+    const auto l23 = {1, 7, 8, 9, 22, 23, 24, 40, 55, 71};                      // 16-bit, 16 per block
+    const auto l15 = {1, 7, 8, 14, 15, 16, 24, 31, 40};                         // 8 per block
     rowLengths<U8>([](auto a, auto b, auto d, int n) { kbr::subRow_8u(a, b, d, n); }, 0, l47);
     rowLengths<U8>([](auto a, auto b, auto d, int n) { kbr::subRowHalve_8u(a, b, d, n); }, 1, l31);
     for (int sf = 2; sf <= 8; ++sf)
@@ -258,7 +266,8 @@ TEST(SubLong, SmallImagesMatchThe32BitForm) {
     a.fillRandom(rng);
     b.fillRandom(rng);
     for (int sf : {0, 1, 3, -2, -16, 17}) {
-        ASSERT_EQ(kbr::sub_16s_C1RSfs_L(a.roi(), a.step(), b.roi(), b.step(), d.roi(), d.step(), {37, 5}, sf), StatusOk);
+        ASSERT_EQ(kbr::sub_16s_C1RSfs_L(a.roi(), a.step(), b.roi(), b.step(), d.roi(), d.step(), {37, 5}, sf),
+                  StatusOk);
         ASSERT_EQ(kbr::sub_16s_C1RSfs(a.roi(), a.stepInt(), b.roi(), b.stepInt(), e.roi(), e.stepInt(), {37, 5}, sf),
                   StatusOk);
         ASSERT_TRUE(d.sameRoi(e)) << sf;

@@ -33,10 +33,14 @@ template <class T>
 T expectedOf(Rule r, T s, const Params<T>& p, int c) {
     const T t = p.t[c], v = p.v[c];
     switch (r) {
-        case Rule::ClampGreater: return s < t ? s : t;
-        case Rule::ClampLess: return s > t ? s : t;
-        case Rule::ValueGreater: return t < s ? v : s;
-        case Rule::ValueLess: return t <= s ? s : v;
+        case Rule::ClampGreater:
+            return s < t ? s : t;
+        case Rule::ClampLess:
+            return s > t ? s : t;
+        case Rule::ValueGreater:
+            return t < s ? v : s;
+        case Rule::ValueLess:
+            return t <= s ? s : v;
         case Rule::TwoSided:
             if (!(p.tl[c] <= s)) return p.vl[c];  // the lower value wins over the upper one
             return t < s ? v : s;
@@ -121,8 +125,8 @@ void checkMember(const Member<T>& m) {
                     for (int y = 0; y < height; ++y)
                         for (int x = 0; x < width; ++x)
                             for (int c = 0; c < m.channels; ++c) {
-                                const T expected = m.keepFourth && c == 3 ? T(x * 4 + y + c)
-                                                                          : expectedOf(rule, src.at(x, y, c), p, c);
+                                const T expected =
+                                    m.keepFourth && c == 3 ? T(x * 4 + y + c) : expectedOf(rule, src.at(x, y, c), p, c);
                                 const T got = dst.at(x, y, c);
                                 ASSERT_EQ(std::memcmp(&got, &expected, sizeof(T)), 0)
                                     << m.name << " form " << form << " width " << width << " offset " << offset
@@ -145,31 +149,36 @@ void checkMember(const Member<T>& m) {
     }
 }
 
-#define HEAD(T) const T *s, int ss, T *d, int ds, int w, int h, const Params<T>&p, int form, int stream
+#define HEAD(T)                                                                                   \
+    const T *s, int ss, T *d, int ds, int w, int h, const Params<T>&p, [[maybe_unused]] int form, \
+        [[maybe_unused]] int stream
 #define ARGS s, ss, d, ds, w, h
-#define UNUSED (void)form, (void)stream
 
 TEST(ThresholdKernels, ClampMembers) {
     constexpr Rule G = Rule::ClampGreater, L = Rule::ClampLess;
     const Member<uint8_t> u8[] = {
-        {"clamp 8u C1", 1, false, G, L, [](HEAD(uint8_t)) { UNUSED; kbr::thresholdClampKernel_8u_C1R(ARGS, p.t[0], form); }},
-        {"clamp 8u C3", 3, false, G, L, [](HEAD(uint8_t)) { UNUSED; kbr::thresholdClampKernel_8u_C3R(ARGS, p.t, form); }},
-        {"clamp 8u C4", 4, true, G, L, [](HEAD(uint8_t)) { UNUSED; kbr::thresholdClampFirst3Kernel_8u_C4R(ARGS, p.t, form); }},
+        {"clamp 8u C1", 1, false, G, L, [](HEAD(uint8_t)) { kbr::thresholdClampKernel_8u_C1R(ARGS, p.t[0], form); }},
+        {"clamp 8u C3", 3, false, G, L, [](HEAD(uint8_t)) { kbr::thresholdClampKernel_8u_C3R(ARGS, p.t, form); }},
+        {"clamp 8u C4", 4, true, G, L, [](HEAD(uint8_t)) { kbr::thresholdClampFirst3Kernel_8u_C4R(ARGS, p.t, form); }},
     };
     const Member<int16_t> s16[] = {
-        {"clamp 16s C1", 1, false, G, L, [](HEAD(int16_t)) { UNUSED; kbr::thresholdClampKernel_16s_C1R(ARGS, p.t[0], form); }},
-        {"clamp 16s C3", 3, false, G, L, [](HEAD(int16_t)) { UNUSED; kbr::thresholdClampKernel_16s_C3R(ARGS, p.t, form); }},
-        {"clamp 16s C4", 4, true, G, L, [](HEAD(int16_t)) { UNUSED; kbr::thresholdClampFirst3Kernel_16s_C4R(ARGS, p.t, form); }},
+        {"clamp 16s C1", 1, false, G, L, [](HEAD(int16_t)) { kbr::thresholdClampKernel_16s_C1R(ARGS, p.t[0], form); }},
+        {"clamp 16s C3", 3, false, G, L, [](HEAD(int16_t)) { kbr::thresholdClampKernel_16s_C3R(ARGS, p.t, form); }},
+        {"clamp 16s C4", 4, true, G, L,
+         [](HEAD(int16_t)) { kbr::thresholdClampFirst3Kernel_16s_C4R(ARGS, p.t, form); }},
     };
     const Member<uint16_t> u16[] = {
-        {"clamp 16u C1", 1, false, G, L, [](HEAD(uint16_t)) { kbr::thresholdClampKernel_16u_C1R(ARGS, p.t[0], form, stream); }},
-        {"clamp 16u C3", 3, false, G, L, [](HEAD(uint16_t)) { kbr::thresholdClampKernel_16u_C3R(ARGS, p.t, form, stream); }},
-        {"clamp 16u C4", 4, true, G, L, [](HEAD(uint16_t)) { UNUSED; kbr::thresholdClampFirst3Kernel_16u_C4R(ARGS, p.t, form); }},
+        {"clamp 16u C1", 1, false, G, L,
+         [](HEAD(uint16_t)) { kbr::thresholdClampKernel_16u_C1R(ARGS, p.t[0], form, stream); }},
+        {"clamp 16u C3", 3, false, G, L,
+         [](HEAD(uint16_t)) { kbr::thresholdClampKernel_16u_C3R(ARGS, p.t, form, stream); }},
+        {"clamp 16u C4", 4, true, G, L,
+         [](HEAD(uint16_t)) { kbr::thresholdClampFirst3Kernel_16u_C4R(ARGS, p.t, form); }},
     };
     const Member<float> f32[] = {
-        {"clamp 32f C1", 1, false, G, L, [](HEAD(float)) { UNUSED; kbr::thresholdClampKernel_32f_C1R(ARGS, p.t, form); }},
-        {"clamp 32f C3", 3, false, G, L, [](HEAD(float)) { UNUSED; kbr::thresholdClampKernel_32f_C3R(ARGS, p.t, form); }},
-        {"clamp 32f C4", 4, true, G, L, [](HEAD(float)) { UNUSED; kbr::thresholdClampFirst3Kernel_32f_C4R(ARGS, p.t, form); }},
+        {"clamp 32f C1", 1, false, G, L, [](HEAD(float)) { kbr::thresholdClampKernel_32f_C1R(ARGS, p.t, form); }},
+        {"clamp 32f C3", 3, false, G, L, [](HEAD(float)) { kbr::thresholdClampKernel_32f_C3R(ARGS, p.t, form); }},
+        {"clamp 32f C4", 4, true, G, L, [](HEAD(float)) { kbr::thresholdClampFirst3Kernel_32f_C4R(ARGS, p.t, form); }},
     };
     for (const auto& m : u8) checkMember(m);
     for (const auto& m : s16) checkMember(m);
@@ -180,32 +189,48 @@ TEST(ThresholdKernels, ClampMembers) {
 TEST(ThresholdKernels, ReplacementMembers) {
     constexpr Rule G = Rule::ValueGreater, L = Rule::ValueLess;
     const Member<uint8_t> u8[] = {
-        {"value 8u C1", 1, false, G, L, [](HEAD(uint8_t)) { UNUSED; kbr::thresholdToValueKernel_8u_C1R(ARGS, p.t[0], p.v[0], form); }},
-        {"value 8u C3", 3, false, G, L, [](HEAD(uint8_t)) { UNUSED; kbr::thresholdToValueKernel_8u_C3R(ARGS, p.t, p.v, form); }},
-        {"value 8u C4", 4, true, G, L, [](HEAD(uint8_t)) { UNUSED; kbr::thresholdToValueFirst3Kernel_8u_C4R(ARGS, p.t, p.v, form); }},
-        {"above 8u C4", 4, false, G, G, [](HEAD(uint8_t)) { UNUSED; kbr::thresholdAboveToValueKernel_8u_C4R(ARGS, p.t, p.v); }},
-        {"below 8u C4", 4, false, L, L, [](HEAD(uint8_t)) { UNUSED; kbr::thresholdBelowToValueKernel_8u_C4R(ARGS, p.t, p.v); }},
+        {"value 8u C1", 1, false, G, L,
+         [](HEAD(uint8_t)) { kbr::thresholdToValueKernel_8u_C1R(ARGS, p.t[0], p.v[0], form); }},
+        {"value 8u C3", 3, false, G, L,
+         [](HEAD(uint8_t)) { kbr::thresholdToValueKernel_8u_C3R(ARGS, p.t, p.v, form); }},
+        {"value 8u C4", 4, true, G, L,
+         [](HEAD(uint8_t)) { kbr::thresholdToValueFirst3Kernel_8u_C4R(ARGS, p.t, p.v, form); }},
+        {"above 8u C4", 4, false, G, G, [](HEAD(uint8_t)) { kbr::thresholdAboveToValueKernel_8u_C4R(ARGS, p.t, p.v); }},
+        {"below 8u C4", 4, false, L, L, [](HEAD(uint8_t)) { kbr::thresholdBelowToValueKernel_8u_C4R(ARGS, p.t, p.v); }},
     };
     const Member<int16_t> s16[] = {
-        {"value 16s C1", 1, false, G, L, [](HEAD(int16_t)) { UNUSED; kbr::thresholdToValueKernel_16s_C1R(ARGS, p.t[0], p.v[0], form); }},
-        {"value 16s C3", 3, false, G, L, [](HEAD(int16_t)) { UNUSED; kbr::thresholdToValueKernel_16s_C3R(ARGS, p.t, p.v, form); }},
-        {"value 16s C4", 4, true, G, L, [](HEAD(int16_t)) { UNUSED; kbr::thresholdToValueFirst3Kernel_16s_C4R(ARGS, p.t, p.v, form); }},
-        {"above 16s C4", 4, false, G, G, [](HEAD(int16_t)) { UNUSED; kbr::thresholdAboveToValueKernel_16s_C4R(ARGS, p.t, p.v); }},
-        {"below 16s C4", 4, false, L, L, [](HEAD(int16_t)) { UNUSED; kbr::thresholdBelowToValueKernel_16s_C4R(ARGS, p.t, p.v); }},
+        {"value 16s C1", 1, false, G, L,
+         [](HEAD(int16_t)) { kbr::thresholdToValueKernel_16s_C1R(ARGS, p.t[0], p.v[0], form); }},
+        {"value 16s C3", 3, false, G, L,
+         [](HEAD(int16_t)) { kbr::thresholdToValueKernel_16s_C3R(ARGS, p.t, p.v, form); }},
+        {"value 16s C4", 4, true, G, L,
+         [](HEAD(int16_t)) { kbr::thresholdToValueFirst3Kernel_16s_C4R(ARGS, p.t, p.v, form); }},
+        {"above 16s C4", 4, false, G, G,
+         [](HEAD(int16_t)) { kbr::thresholdAboveToValueKernel_16s_C4R(ARGS, p.t, p.v); }},
+        {"below 16s C4", 4, false, L, L,
+         [](HEAD(int16_t)) { kbr::thresholdBelowToValueKernel_16s_C4R(ARGS, p.t, p.v); }},
     };
     const Member<uint16_t> u16[] = {
-        {"value 16u C1", 1, false, G, L, [](HEAD(uint16_t)) { kbr::thresholdToValueKernel_16u_C1R(ARGS, p.t[0], p.v[0], form, stream); }},
-        {"value 16u C3", 3, false, G, L, [](HEAD(uint16_t)) { kbr::thresholdToValueKernel_16u_C3R(ARGS, p.t, p.v, form, stream); }},
-        {"value 16u C4", 4, true, G, L, [](HEAD(uint16_t)) { UNUSED; kbr::thresholdToValueFirst3Kernel_16u_C4R(ARGS, p.t, p.v, form); }},
-        {"above 16u C4", 4, false, G, G, [](HEAD(uint16_t)) { (void)form; kbr::thresholdAboveToValueKernel_16u_C4R(ARGS, p.t, p.v, stream); }},
-        {"below 16u C4", 4, false, L, L, [](HEAD(uint16_t)) { (void)form; kbr::thresholdBelowToValueKernel_16u_C4R(ARGS, p.t, p.v, stream); }},
+        {"value 16u C1", 1, false, G, L,
+         [](HEAD(uint16_t)) { kbr::thresholdToValueKernel_16u_C1R(ARGS, p.t[0], p.v[0], form, stream); }},
+        {"value 16u C3", 3, false, G, L,
+         [](HEAD(uint16_t)) { kbr::thresholdToValueKernel_16u_C3R(ARGS, p.t, p.v, form, stream); }},
+        {"value 16u C4", 4, true, G, L,
+         [](HEAD(uint16_t)) { kbr::thresholdToValueFirst3Kernel_16u_C4R(ARGS, p.t, p.v, form); }},
+        {"above 16u C4", 4, false, G, G,
+         [](HEAD(uint16_t)) { kbr::thresholdAboveToValueKernel_16u_C4R(ARGS, p.t, p.v, stream); }},
+        {"below 16u C4", 4, false, L, L,
+         [](HEAD(uint16_t)) { kbr::thresholdBelowToValueKernel_16u_C4R(ARGS, p.t, p.v, stream); }},
     };
     const Member<float> f32[] = {
-        {"value 32f C1", 1, false, G, L, [](HEAD(float)) { UNUSED; kbr::thresholdToValueKernel_32f_C1R(ARGS, p.t, p.v, form); }},
-        {"value 32f C3", 3, false, G, L, [](HEAD(float)) { UNUSED; kbr::thresholdToValueKernel_32f_C3R(ARGS, p.t, p.v, form); }},
-        {"value 32f C4", 4, true, G, L, [](HEAD(float)) { UNUSED; kbr::thresholdToValueFirst3Kernel_32f_C4R(ARGS, p.t, p.v, form); }},
-        {"above 32f C4", 4, false, G, G, [](HEAD(float)) { UNUSED; kbr::thresholdAboveToValueKernel_32f_C4R(ARGS, p.t, p.v); }},
-        {"below 32f C4", 4, false, L, L, [](HEAD(float)) { UNUSED; kbr::thresholdBelowToValueKernel_32f_C4R(ARGS, p.t, p.v); }},
+        {"value 32f C1", 1, false, G, L,
+         [](HEAD(float)) { kbr::thresholdToValueKernel_32f_C1R(ARGS, p.t, p.v, form); }},
+        {"value 32f C3", 3, false, G, L,
+         [](HEAD(float)) { kbr::thresholdToValueKernel_32f_C3R(ARGS, p.t, p.v, form); }},
+        {"value 32f C4", 4, true, G, L,
+         [](HEAD(float)) { kbr::thresholdToValueFirst3Kernel_32f_C4R(ARGS, p.t, p.v, form); }},
+        {"above 32f C4", 4, false, G, G, [](HEAD(float)) { kbr::thresholdAboveToValueKernel_32f_C4R(ARGS, p.t, p.v); }},
+        {"below 32f C4", 4, false, L, L, [](HEAD(float)) { kbr::thresholdBelowToValueKernel_32f_C4R(ARGS, p.t, p.v); }},
     };
     for (const auto& m : u8) checkMember(m);
     for (const auto& m : s16) checkMember(m);
@@ -216,24 +241,36 @@ TEST(ThresholdKernels, ReplacementMembers) {
 TEST(ThresholdKernels, TwoSidedMembers) {
     constexpr Rule R = Rule::TwoSided;
     const Member<uint8_t> u8[] = {
-        {"two-sided 8u C1", 1, false, R, R, [](HEAD(uint8_t)) { UNUSED; kbr::thresholdTwoSidedKernel_8u_C1R(ARGS, p.t[0], p.v[0], p.tl[0], p.vl[0]); }},
-        {"two-sided 8u C3", 3, false, R, R, [](HEAD(uint8_t)) { UNUSED; kbr::thresholdTwoSidedKernel_8u_C3R(ARGS, p.t, p.v, p.tl, p.vl); }},
-        {"two-sided 8u C4", 4, true, R, R, [](HEAD(uint8_t)) { UNUSED; kbr::thresholdTwoSidedFirst3Kernel_8u_C4R(ARGS, p.t, p.v, p.tl, p.vl); }},
+        {"two-sided 8u C1", 1, false, R, R,
+         [](HEAD(uint8_t)) { kbr::thresholdTwoSidedKernel_8u_C1R(ARGS, p.t[0], p.v[0], p.tl[0], p.vl[0]); }},
+        {"two-sided 8u C3", 3, false, R, R,
+         [](HEAD(uint8_t)) { kbr::thresholdTwoSidedKernel_8u_C3R(ARGS, p.t, p.v, p.tl, p.vl); }},
+        {"two-sided 8u C4", 4, true, R, R,
+         [](HEAD(uint8_t)) { kbr::thresholdTwoSidedFirst3Kernel_8u_C4R(ARGS, p.t, p.v, p.tl, p.vl); }},
     };
     const Member<int16_t> s16[] = {
-        {"two-sided 16s C1", 1, false, R, R, [](HEAD(int16_t)) { UNUSED; kbr::thresholdTwoSidedKernel_16s_C1R(ARGS, p.t[0], p.v[0], p.tl[0], p.vl[0]); }},
-        {"two-sided 16s C3", 3, false, R, R, [](HEAD(int16_t)) { UNUSED; kbr::thresholdTwoSidedKernel_16s_C3R(ARGS, p.t, p.v, p.tl, p.vl); }},
-        {"two-sided 16s C4", 4, true, R, R, [](HEAD(int16_t)) { UNUSED; kbr::thresholdTwoSidedFirst3Kernel_16s_C4R(ARGS, p.t, p.v, p.tl, p.vl); }},
+        {"two-sided 16s C1", 1, false, R, R,
+         [](HEAD(int16_t)) { kbr::thresholdTwoSidedKernel_16s_C1R(ARGS, p.t[0], p.v[0], p.tl[0], p.vl[0]); }},
+        {"two-sided 16s C3", 3, false, R, R,
+         [](HEAD(int16_t)) { kbr::thresholdTwoSidedKernel_16s_C3R(ARGS, p.t, p.v, p.tl, p.vl); }},
+        {"two-sided 16s C4", 4, true, R, R,
+         [](HEAD(int16_t)) { kbr::thresholdTwoSidedFirst3Kernel_16s_C4R(ARGS, p.t, p.v, p.tl, p.vl); }},
     };
     const Member<uint16_t> u16[] = {
-        {"two-sided 16u C1", 1, false, R, R, [](HEAD(uint16_t)) { (void)form; kbr::thresholdTwoSidedKernel_16u_C1R(ARGS, p.t[0], p.v[0], p.tl[0], p.vl[0], stream); }},
-        {"two-sided 16u C3", 3, false, R, R, [](HEAD(uint16_t)) { (void)form; kbr::thresholdTwoSidedKernel_16u_C3R(ARGS, p.t, p.v, p.tl, p.vl, stream); }},
-        {"two-sided 16u C4", 4, true, R, R, [](HEAD(uint16_t)) { UNUSED; kbr::thresholdTwoSidedFirst3Kernel_16u_C4R(ARGS, p.t, p.v, p.tl, p.vl); }},
+        {"two-sided 16u C1", 1, false, R, R,
+         [](HEAD(uint16_t)) { kbr::thresholdTwoSidedKernel_16u_C1R(ARGS, p.t[0], p.v[0], p.tl[0], p.vl[0], stream); }},
+        {"two-sided 16u C3", 3, false, R, R,
+         [](HEAD(uint16_t)) { kbr::thresholdTwoSidedKernel_16u_C3R(ARGS, p.t, p.v, p.tl, p.vl, stream); }},
+        {"two-sided 16u C4", 4, true, R, R,
+         [](HEAD(uint16_t)) { kbr::thresholdTwoSidedFirst3Kernel_16u_C4R(ARGS, p.t, p.v, p.tl, p.vl); }},
     };
     const Member<float> f32[] = {
-        {"two-sided 32f C1", 1, false, R, R, [](HEAD(float)) { UNUSED; kbr::thresholdTwoSidedKernel_32f_C1R(ARGS, p.t, p.v, p.tl, p.vl); }},
-        {"two-sided 32f C3", 3, false, R, R, [](HEAD(float)) { UNUSED; kbr::thresholdTwoSidedKernel_32f_C3R(ARGS, p.t, p.v, p.tl, p.vl); }},
-        {"two-sided 32f C4", 4, true, R, R, [](HEAD(float)) { UNUSED; kbr::thresholdTwoSidedFirst3Kernel_32f_C4R(ARGS, p.t, p.v, p.tl, p.vl); }},
+        {"two-sided 32f C1", 1, false, R, R,
+         [](HEAD(float)) { kbr::thresholdTwoSidedKernel_32f_C1R(ARGS, p.t, p.v, p.tl, p.vl); }},
+        {"two-sided 32f C3", 3, false, R, R,
+         [](HEAD(float)) { kbr::thresholdTwoSidedKernel_32f_C3R(ARGS, p.t, p.v, p.tl, p.vl); }},
+        {"two-sided 32f C4", 4, true, R, R,
+         [](HEAD(float)) { kbr::thresholdTwoSidedFirst3Kernel_32f_C4R(ARGS, p.t, p.v, p.tl, p.vl); }},
     };
     for (const auto& m : u8) checkMember(m);
     for (const auto& m : s16) checkMember(m);
@@ -243,7 +280,6 @@ TEST(ThresholdKernels, TwoSidedMembers) {
 
 #undef HEAD
 #undef ARGS
-#undef UNUSED
 
 TEST(ThresholdKernels, WorkedValues) {
     // Two-sided with the thresholds out of order: 150 is above 100 and below
@@ -318,7 +354,8 @@ TEST(ThresholdRegion, ClampWorkedValues) {
 TEST(ThresholdRegion, CheckOrder) {
     float f = 0;
     int16_t s = 0;
-    for (int op : {1, 2, 3, 5}) EXPECT_EQ(kbr::threshold_32f_C1R(&f, 4, &f, 4, {1, 1}, 0.0f, op), StatusUnsupportedMode);
+    for (int op : {1, 2, 3, 5})
+        EXPECT_EQ(kbr::threshold_32f_C1R(&f, 4, &f, 4, {1, 1}, 0.0f, op), StatusUnsupportedMode);
     EXPECT_EQ(kbr::threshold_32f_C1R(nullptr, 4, &f, 4, {1, 1}, 0.0f, 1), StatusNullPointer);
     EXPECT_EQ(kbr::threshold_32f_C1R(&f, 4, nullptr, 4, {0, 1}, 0.0f, 0), StatusNullPointer);
     EXPECT_EQ(kbr::threshold_32f_C1R(&f, 0, &f, 0, {0, 1}, 0.0f, 0), StatusBadSize);
@@ -355,7 +392,9 @@ TEST(ThresholdRegion, AboveToValue) {
         TestImage<uint8_t> s8(w, 4, 1, 0, 3, 1), d8(w, 4, 1, 0, 5, 2);
         TestImage<uint16_t> s16(w, 4, 1, 0, 2, 6), d16(w, 4, 1, 0, 6, 0);
         for (auto [t, v] : {std::pair{0, 255}, {10, 0}, {255, 3}, {128, 128}}) {
-            s8.fill([&](int, int, int) { return rng.uniformInt(0, 2) ? rng.uniformInt(0, 255) : t + rng.uniformInt(0, 1); });
+            s8.fill([&](int, int, int) {
+                return rng.uniformInt(0, 2) ? rng.uniformInt(0, 255) : t + rng.uniformInt(0, 1);
+            });
             ASSERT_EQ(kbr::thresholdAboveToValue_8u_C1R(s8.roi(), s8.stepInt(), d8.roi(), d8.stepInt(), {w, 4},
                                                         uint8_t(t), uint8_t(v)),
                       StatusOk);
@@ -368,7 +407,9 @@ TEST(ThresholdRegion, AboveToValue) {
             ASSERT_TRUE(s8.sameRoi(d8));
         }
         for (auto [t, v] : {std::pair{0, 65535}, {65535, 1}, {300, 0}}) {
-            s16.fill([&](int, int, int) { return rng.uniformInt(0, 2) ? rng.uniformInt(0, 65535) : t + rng.uniformInt(0, 1); });
+            s16.fill([&](int, int, int) {
+                return rng.uniformInt(0, 2) ? rng.uniformInt(0, 65535) : t + rng.uniformInt(0, 1);
+            });
             ASSERT_EQ(kbr::thresholdAboveToValue_16u_C1R(s16.roi(), s16.stepInt(), d16.roi(), d16.stepInt(), {w, 4},
                                                          uint16_t(t), uint16_t(v)),
                       StatusOk);
@@ -395,7 +436,8 @@ TEST(ThresholdRegion, AboveToValue16uStreamingDecision) {
     std::vector<uint16_t> plain(src.size()), streamed(src.size()), inPlace = src;
     {
         const kbrtest::ScopedCacheQueryFailure fails;
-        ASSERT_EQ(kbr::thresholdAboveToValue_16u_C1R(src.data(), 2 * w, plain.data(), 2 * w, {w, h}, 1, 65535), StatusOk);
+        ASSERT_EQ(kbr::thresholdAboveToValue_16u_C1R(src.data(), 2 * w, plain.data(), 2 * w, {w, h}, 1, 65535),
+                  StatusOk);
     }
     {
         const kbrtest::ScopedCacheSize cache(1 << 20);
