@@ -284,15 +284,18 @@ void thresholdTwoSidedFirst3Kernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const floa
 }  // namespace kbr
 
 // ---------------------------------------------------------------------------
-// Shared by the subtraction and multiplication kernels: the scale-factor
-// rounding rule (nearest, ties to even) and the row walker that aligns the
-// destination for the vector body. Not for callers outside this area.
+// Helpers of this area's kernels: the scale-factor rounding rule (nearest,
+// ties to even), saturation, element access at any address, and the row
+// walker that aligns the destination for the vector body. Not for callers
+// outside this area.
 // ---------------------------------------------------------------------------
 
 namespace kbr::arith_detail {
 
-// value / 2^sf rounded to nearest with ties to even (sf 1..30), exact for
-// |value| < 2^31 - 2^29; the odd bit of the quotient decides the tie.
+// value / 2^sf rounded to nearest with ties to even (sf 1..30): adding
+// 2^(sf-1) - 1 plus the quotient's odd bit lifts exactly the halves that must
+// round up. The 32-bit lane form below relies on the sum fitting 32 bits,
+// which holds for 17-bit differences and for 16 x 16-bit products.
 inline int32_t roundShiftRight(int32_t value, int sf) {
     const int64_t v = value;
     return int32_t((v + (int64_t(1) << (sf - 1)) - 1 + ((v >> sf) & 1)) >> sf);

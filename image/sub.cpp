@@ -101,12 +101,7 @@ void subRow_8u(const uint8_t* a, const uint8_t* b, uint8_t* d, int32_t n) {
         a, b, d, n, [](int32_t v) { return v; }, [](__m128i v) { return v; });
 }
 
-void subRowHalve_8u(const uint8_t* a, const uint8_t* b, uint8_t* d, int32_t n) {
-    const __m128i count = _mm_cvtsi32_si128(1), bias = _mm_setzero_si128();
-    subRow8u<31, 1>(
-        a, b, d, n, [](int32_t v) { return roundShiftRight(v, 1); },
-        [&](__m128i v) { return roundShiftRight8u(v, count, bias); });
-}
+void subRowHalve_8u(const uint8_t* a, const uint8_t* b, uint8_t* d, int32_t n) { subRowRight8u(a, b, d, n, 1); }
 
 void subRowShiftRight_8u(const uint8_t* a, const uint8_t* b, uint8_t* d, int32_t n, int32_t scaleFactor) {
     subRowRight8u(a, b, d, n, scaleFactor);
