@@ -101,10 +101,11 @@ void fillBytes(uint8_t value, uint8_t* d, int64_t n, CacheSizeQuery query) {
     // Up to the 16-byte boundary with one 1-, 2-, 4- and 8-byte store each,
     // as the bits of the distance say.
     const int64_t toBoundary = int64_t((16 - misalign16(d)) & 15);
-    if (toBoundary & 1) *d++ = value;
-    if (toBoundary & 2) storeLow<2>(d, pattern), d += 2;
-    if (toBoundary & 4) storeLow<4>(d, pattern), d += 4;
-    if (toBoundary & 8) storeLow<8>(d, pattern), d += 8;
+    if (toBoundary & 1) *d = value;
+    if (toBoundary & 2) storeLow<2>(d + (toBoundary & 1), pattern);
+    if (toBoundary & 4) storeLow<4>(d + (toBoundary & 3), pattern);
+    if (toBoundary & 8) storeLow<8>(d + (toBoundary & 7), pattern);
+    d += toBoundary;
     n -= toBoundary;
     if (n == 0) return;
     if (n > kByteQueryThreshold) {

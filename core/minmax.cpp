@@ -10,9 +10,6 @@
 namespace kbr {
 namespace {
 
-using simd::blend;
-using simd::pickGreater;
-using simd::pickLess;
 using simd::Reg;
 
 // ---------------------------------------------------------------------------
@@ -39,18 +36,8 @@ struct MinU16 {
     static uint16_t one(uint16_t a, uint16_t b) { return a < b ? a : b; }
     static __m128i vec(__m128i a, __m128i b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
 };
-struct PickGreater {
-    template <class V>
-    static V one(V a, V b) { return pickGreater(a, b); }
-    template <class V>
-    static V vec(V a, V b) { return pickGreater(a, b); }
-};
-struct PickLess {
-    template <class V>
-    static V one(V a, V b) { return pickLess(a, b); }
-    template <class V>
-    static V vec(V a, V b) { return pickLess(a, b); }
-};
+using PickGreater = simd::PickGreaterOp;
+using PickLess = simd::PickLessOp;
 
 // True when [dst, dst + bytes) starts closer than `bytes` to src in either
 // direction, i.e. the vector path could read an element after its index
@@ -70,6 +57,10 @@ StatusCode elementwise(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
     constexpr std::size_t kLanes = 16 / sizeof(T);
     const std::size_t n = len;
     const std::size_t bytes = n * sizeof(T);
+    // Single elements at any address (a misaligned row goes this way).
+    const auto oneAt = [=](std::size_t k) {
+        simd::storeOne(pDst + k, Op::one(simd::loadOne(pSrc1 + k), simd::loadOne(pSrc2 + k)));
+    };
     std::size_t i = 0;
 
     // Overlapping arrays must see the ascending one-at-a-time order, so only
@@ -78,7 +69,7 @@ StatusCode elementwise(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
         simd::isAligned(pDst, sizeof(T))) {
         const std::size_t head = simd::headToAlign16(pDst);
         if (n >= head + kLanes) {
-            for (; i < head; ++i) pDst[i] = Op::one(pSrc1[i], pSrc2[i]);
+            for (; i < head; ++i) oneAt(i);
             for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
                 R::store(pDst + i, Op::vec(R::loadu(pSrc1 + i), R::loadu(pSrc2 + i)));
                 R::store(pDst + i + kLanes, Op::vec(R::loadu(pSrc1 + i + kLanes), R::loadu(pSrc2 + i + kLanes)));
@@ -89,8 +80,17 @@ StatusCode elementwise(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
             }
         }
     }
-    for (; i < n; ++i) simd::storeOne(pDst + i, Op::one(simd::loadOne(pSrc1 + i), simd::loadOne(pSrc2 + i)));
+    for (; i < n; ++i) oneAt(i);
     return StatusOk;
+}
+
+// Float and double forms: the packed instruction unless the caller reads
+// denormals as zero.
+template <bool kMax, class T>
+StatusCode elementwiseFloat(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
+    const auto run = [&](auto op) { return elementwise<decltype(op)>(pSrc1, pSrc2, pDst, len); };
+    if constexpr (kMax) return simd::withGreater(run);
+    else return simd::withLess(run);
 }
 
 // ---------------------------------------------------------------------------
@@ -104,9 +104,8 @@ inline __m128 foldLanes(__m128 a) {
     return Op::vec(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-// Combines one element into lane 0; the other lanes keep their bits because
-// the comparison mask of a scalar compare carries the first operand's upper
-// lanes, which equal the second's here.
+// Combines one element into lane 0; the other lanes are combined with
+// themselves, which leaves their bits as they were.
 template <class Op>
 inline __m128 intoLane0(__m128 acc, float x) {
     return Op::vec(acc, _mm_move_ss(acc, _mm_set_ss(x)));
@@ -132,10 +131,10 @@ StatusCode maxElementwise_16u(const uint16_t* pSrc1, const uint16_t* pSrc2, uint
     return elementwise<MaxU16>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode maxElementwise_32f(const float* pSrc1, const float* pSrc2, float* pDst, uint32_t len) {
-    return elementwise<PickGreater>(pSrc1, pSrc2, pDst, len);
+    return elementwiseFloat<true>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode maxElementwise_64f(const double* pSrc1, const double* pSrc2, double* pDst, uint32_t len) {
-    return elementwise<PickGreater>(pSrc1, pSrc2, pDst, len);
+    return elementwiseFloat<true>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode minElementwise_8u(const uint8_t* pSrc1, const uint8_t* pSrc2, uint8_t* pDst, uint32_t len) {
     return elementwise<MinU8>(pSrc1, pSrc2, pDst, len);
@@ -144,10 +143,10 @@ StatusCode minElementwise_16u(const uint16_t* pSrc1, const uint16_t* pSrc2, uint
     return elementwise<MinU16>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode minElementwise_32f(const float* pSrc1, const float* pSrc2, float* pDst, uint32_t len) {
-    return elementwise<PickLess>(pSrc1, pSrc2, pDst, len);
+    return elementwiseFloat<false>(pSrc1, pSrc2, pDst, len);
 }
 StatusCode minElementwise_64f(const double* pSrc1, const double* pSrc2, double* pDst, uint32_t len) {
-    return elementwise<PickLess>(pSrc1, pSrc2, pDst, len);
+    return elementwiseFloat<false>(pSrc1, pSrc2, pDst, len);
 }
 
 StatusCode max_32f(const float* pSrc, int32_t len, float* pMax) {
@@ -157,12 +156,13 @@ StatusCode max_32f(const float* pSrc, int32_t len, float* pMax) {
     return StatusOk;
 }
 
+namespace {
+
 // Every step is acc := acc > x ? acc : x, all lanes starting as pSrc[0].
 // Four independent accumulators over 16-element blocks hide the latency of
-// the compare-and-blend chain.
-void maxKernel_32f(const float* pSrc, int64_t len, float* pMax) {
-    using Op = PickGreater;
-    const std::size_t n = std::size_t(len);
+// the comparison chain.
+template <class Op>
+float maxOfFloats(const float* pSrc, std::size_t n) {
     __m128 acc = _mm_set1_ps(simd::loadOne(pSrc));
     std::size_t i = 0;
     if (!simd::isAligned(pSrc, 4)) {
@@ -187,11 +187,21 @@ void maxKernel_32f(const float* pSrc, int64_t len, float* pMax) {
     }
     acc = foldLanes<Op>(acc);
     for (; i < n; ++i) acc = intoLane0<Op>(acc, simd::loadOne(pSrc + i));
-    *pMax = _mm_cvtss_f32(acc);
+    return _mm_cvtss_f32(acc);
 }
 
-void maxChunk_32f(const float* pSrc, uint32_t len, float* pMax) { chunkExtreme_32f<PickGreater>(pSrc, len, pMax); }
-void minChunk_32f(const float* pSrc, uint32_t len, float* pMin) { chunkExtreme_32f<PickLess>(pSrc, len, pMin); }
+}  // namespace
+
+void maxKernel_32f(const float* pSrc, int64_t len, float* pMax) {
+    *pMax = simd::withGreater([&](auto op) { return maxOfFloats<decltype(op)>(pSrc, std::size_t(len)); });
+}
+
+void maxChunk_32f(const float* pSrc, uint32_t len, float* pMax) {
+    simd::withGreater([&](auto op) { chunkExtreme_32f<decltype(op)>(pSrc, len, pMax); });
+}
+void minChunk_32f(const float* pSrc, uint32_t len, float* pMin) {
+    simd::withLess([&](auto op) { chunkExtreme_32f<decltype(op)>(pSrc, len, pMin); });
+}
 
 int32_t indexOf_32f(const float* pSrc, uint32_t len, const float* pValue) {
     // Bit patterns, not values: +0.0 and -0.0 differ and a NaN can be found.
@@ -278,27 +288,29 @@ void maxKernel_16s(const int16_t* pSrc, int64_t len, int16_t* pMax) {
         *pMax = m;
         return;
     }
+    using Op = MaxS16;
     __m128i a = R::loadu(pSrc), b = a, c = a, d = a;
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
-        a = _mm_max_epi16(a, R::loadu(pSrc + i));
-        b = _mm_max_epi16(b, R::loadu(pSrc + i + 8));
-        c = _mm_max_epi16(c, R::loadu(pSrc + i + 16));
-        d = _mm_max_epi16(d, R::loadu(pSrc + i + 24));
+        a = Op::vec(a, R::loadu(pSrc + i));
+        b = Op::vec(b, R::loadu(pSrc + i + 8));
+        c = Op::vec(c, R::loadu(pSrc + i + 16));
+        d = Op::vec(d, R::loadu(pSrc + i + 24));
     }
-    for (; i + 8 <= n; i += 8) a = _mm_max_epi16(a, R::loadu(pSrc + i));
-    a = _mm_max_epi16(a, R::loadu(pSrc + n - 8));
-    *pMax = foldLanes16<MaxS16>(_mm_max_epi16(_mm_max_epi16(a, b), _mm_max_epi16(c, d)));
+    for (; i + 8 <= n; i += 8) a = Op::vec(a, R::loadu(pSrc + i));
+    a = Op::vec(a, R::loadu(pSrc + n - 8));  // the last 0..7, overlapping
+    *pMax = foldLanes16<Op>(Op::vec(Op::vec(a, b), Op::vec(c, d)));
 }
 
 // ---------------------------------------------------------------------------
 // Doubles
 // ---------------------------------------------------------------------------
 
-void maxKernel_64f(const double* pSrc, int64_t len, double* pMax) {
-    using Op = PickGreater;
-    const std::size_t n = std::size_t(len);
-    __m128d acc = _mm_set1_pd(pSrc[0]);
+namespace {
+
+template <class Op>
+double maxOfDoubles(const double* pSrc, std::size_t n) {
+    __m128d acc = _mm_set1_pd(simd::loadOne(pSrc));
     std::size_t i = 0;
     if (n >= 8) {
         __m128d a0 = acc, a1 = acc, a2 = acc, a3 = acc;
@@ -311,8 +323,14 @@ void maxKernel_64f(const double* pSrc, int64_t len, double* pMax) {
         acc = Op::vec(Op::vec(a0, a2), Op::vec(a1, a3));
     }
     for (; i + 2 <= n; i += 2) acc = Op::vec(acc, _mm_loadu_pd(pSrc + i));
-    if (i < n) acc = Op::vec(acc, _mm_move_sd(acc, _mm_set_sd(pSrc[i])));
-    *pMax = pickGreater(_mm_cvtsd_f64(acc), _mm_cvtsd_f64(_mm_unpackhi_pd(acc, acc)));
+    if (i < n) acc = Op::vec(acc, _mm_move_sd(acc, _mm_set_sd(simd::loadOne(pSrc + i))));
+    return Op::one(_mm_cvtsd_f64(acc), _mm_cvtsd_f64(_mm_unpackhi_pd(acc, acc)));
+}
+
+}  // namespace
+
+void maxKernel_64f(const double* pSrc, int64_t len, double* pMax) {
+    *pMax = simd::withGreater([&](auto op) { return maxOfDoubles<decltype(op)>(pSrc, std::size_t(len)); });
 }
 
 namespace {

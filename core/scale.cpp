@@ -68,13 +68,16 @@ std::size_t mulSteps(const float* pSrc, __m128 f, float* pDst, std::size_t n) {
 // only in how memory is touched.
 void mulByConst_32f(const float* pSrc, float value, float* pDst, int32_t len) {
     const std::size_t n = len > 0 ? std::size_t(len) : 0;
+    // Single elements go through byte copies: a misaligned source or
+    // destination takes this path too.
+    const auto one = [=](std::size_t k) { simd::storeOne(pDst + k, simd::loadOne(pSrc + k) * value); };
     std::size_t i = 0;
     if (n > 10) {
         const __m128 f = _mm_set1_ps(value);
         if (!simd::isAligned(pDst, 4)) {
             i = mulSteps<false, false>(pSrc, f, pDst, n);
         } else {
-            for (; !simd::isAligned(pDst + i, 16); ++i) pDst[i] = pSrc[i] * value;
+            for (; !simd::isAligned(pDst + i, 16); ++i) one(i);
             const std::size_t rest = n - i;
             if (simd::isAligned(pSrc + i, 16) && rest / 8 > kStreamSteps) {
                 // Streaming stores are weakly ordered: fence them so that the
@@ -86,7 +89,7 @@ void mulByConst_32f(const float* pSrc, float value, float* pDst, int32_t len) {
             }
         }
     }
-    for (; i < n; ++i) simd::storeOne(pDst + i, simd::loadOne(pSrc + i) * value);
+    for (; i < n; ++i) one(i);
 }
 
 }  // namespace kbr

@@ -54,10 +54,12 @@ void mapScalar(const T* pSrc, T* pDst, int32_t len, One one) {
 template <class T>
 void clampFloat(T t, const T* pSrc, T* pDst, int32_t len, bool lower) {
     const auto tv = Reg<T>::set1(t);
-    if (lower)
-        mapRow(pSrc, pDst, len, [t](T x) { return pickLess(x, t); }, [tv](auto v) { return pickLess(v, tv); });
-    else
-        mapRow(pSrc, pDst, len, [t](T x) { return pickGreater(x, t); }, [tv](auto v) { return pickGreater(v, tv); });
+    const auto run = [&](auto op) {
+        using Op = decltype(op);
+        mapRow(pSrc, pDst, len, [t](T x) { return Op::one(x, t); }, [tv](auto v) { return Op::vec(v, tv); });
+    };
+    if (lower) simd::withLess(run);
+    else simd::withGreater(run);
 }
 
 // Two's-complement negation without signed overflow (-INT_MIN is INT_MIN).
@@ -75,6 +77,42 @@ T absBelowFloat(T x, T t) {
     const U bx = std::bit_cast<U>(x);
     const T a = std::bit_cast<T>(bx & ~sign);
     return std::bit_cast<T>(std::bit_cast<U>(pickGreater(a, t)) | (bx & sign));
+}
+
+template <class T>
+T negated(T t) {
+    if constexpr (std::is_floating_point_v<T>) return -t;
+    else return negateWrapped(t);
+}
+// x < t ? x : t and x > t ? x : t, keeping the chosen operand's bits.
+template <class T>
+T lowerTo(T x, T t) {
+    if constexpr (std::is_floating_point_v<T>) return pickLess(x, t);
+    else return x < t ? x : t;
+}
+template <class T>
+T raiseTo(T x, T t) {
+    if constexpr (std::is_floating_point_v<T>) return pickGreater(x, t);
+    else return x > t ? x : t;
+}
+
+// x clamped to [-t, t]: lowered to t first, then raised to -t (a NaN
+// becomes t by the first step).
+template <class T>
+void absAbove(const T* pSrc, T* pDst, int32_t len, T t) {
+    const T negT = negated(t);
+    mapScalar(pSrc, pDst, len, [=](T x) { return raiseTo(lowerTo(x, t), negT); });
+}
+
+// Values below t (and NaNs) become v; for integers "not t <= x" is x < t.
+template <class T>
+void belowToValue(const T* pSrc, T* pDst, int32_t len, T t, T v) {
+    mapScalar(pSrc, pDst, len, [=](T x) { return pick(t <= x, x, v); });
+}
+// Values above t become v; NaNs stay.
+template <class T>
+void aboveToValue(const T* pSrc, T* pDst, int32_t len, T t, T v) {
+    mapScalar(pSrc, pDst, len, [=](T x) { return pick(t < x, v, x); });
 }
 
 template <class T>
@@ -118,21 +156,19 @@ void thresholdClamp_16s(int16_t threshold, const int16_t* pSrc, int16_t* pDst, i
     const __m128i tv = _mm_set1_epi16(threshold);
     const int16_t t = threshold;
     if (flag != 0)
-        mapRow(pSrc, pDst, len, [t](int16_t x) { return x < t ? x : t; },
-               [tv](__m128i v) { return _mm_min_epi16(v, tv); });
+        mapRow(pSrc, pDst, len, [t](int16_t x) { return lowerTo(x, t); }, [tv](__m128i v) { return _mm_min_epi16(v, tv); });
     else
-        mapRow(pSrc, pDst, len, [t](int16_t x) { return x > t ? x : t; },
-               [tv](__m128i v) { return _mm_max_epi16(v, tv); });
+        mapRow(pSrc, pDst, len, [t](int16_t x) { return raiseTo(x, t); }, [tv](__m128i v) { return _mm_max_epi16(v, tv); });
 }
 
 void thresholdBelow_32s(const int32_t* pSrc, int32_t* pDst, int32_t len, int32_t threshold) {
-    mapScalar(pSrc, pDst, len, [threshold](int32_t x) { return x < threshold ? threshold : x; });
+    mapScalar(pSrc, pDst, len, [threshold](int32_t x) { return raiseTo(x, threshold); });
 }
 void thresholdBelow_32s_I(int32_t* pSrcDst, int32_t len, int32_t threshold) {
     thresholdBelow_32s(pSrcDst, pSrcDst, len, threshold);
 }
 void thresholdAbove_32s(const int32_t* pSrc, int32_t* pDst, int32_t len, int32_t threshold) {
-    mapScalar(pSrc, pDst, len, [threshold](int32_t x) { return x > threshold ? threshold : x; });
+    mapScalar(pSrc, pDst, len, [threshold](int32_t x) { return lowerTo(x, threshold); });
 }
 void thresholdAbove_32s_I(int32_t* pSrcDst, int32_t len, int32_t threshold) {
     thresholdAbove_32s(pSrcDst, pSrcDst, len, threshold);
@@ -144,23 +180,19 @@ void thresholdAbove_32s_I(int32_t* pSrcDst, int32_t len, int32_t threshold) {
 
 void thresholdBelowToValue_32f(const float* pSrc, float* pDst, int32_t len, const float* pThreshold,
                                const float* pValue) {
-    const float t = *pThreshold, v = *pValue;
-    mapScalar(pSrc, pDst, len, [=](float x) { return pick(t <= x, x, v); });
+    belowToValue(pSrc, pDst, len, *pThreshold, *pValue);
 }
 void thresholdAboveToValue_32f(const float* pSrc, float* pDst, int32_t len, const float* pThreshold,
                                const float* pValue) {
-    const float t = *pThreshold, v = *pValue;
-    mapScalar(pSrc, pDst, len, [=](float x) { return pick(t < x, v, x); });
+    aboveToValue(pSrc, pDst, len, *pThreshold, *pValue);
 }
 void thresholdBelowToValue_64f(const double* pSrc, double* pDst, int32_t len, const double* pThreshold,
                                const double* pValue) {
-    const double t = *pThreshold, v = *pValue;
-    mapScalar(pSrc, pDst, len, [=](double x) { return pick(t <= x, x, v); });
+    belowToValue(pSrc, pDst, len, *pThreshold, *pValue);
 }
 void thresholdAboveToValue_64f(const double* pSrc, double* pDst, int32_t len, const double* pThreshold,
                                const double* pValue) {
-    const double t = *pThreshold, v = *pValue;
-    mapScalar(pSrc, pDst, len, [=](double x) { return pick(t < x, v, x); });
+    aboveToValue(pSrc, pDst, len, *pThreshold, *pValue);
 }
 void thresholdBelowToValue_64f_I(double* pSrcDst, int32_t len, const double* pThreshold, const double* pValue) {
     thresholdBelowToValue_64f(pSrcDst, pSrcDst, len, pThreshold, pValue);
@@ -169,10 +201,10 @@ void thresholdAboveToValue_64f_I(double* pSrcDst, int32_t len, const double* pTh
     thresholdAboveToValue_64f(pSrcDst, pSrcDst, len, pThreshold, pValue);
 }
 void thresholdBelowToValue_16s(const int16_t* pSrc, int16_t* pDst, int32_t len, int16_t threshold, int16_t value) {
-    mapScalar(pSrc, pDst, len, [=](int16_t x) { return x < threshold ? value : x; });
+    belowToValue(pSrc, pDst, len, threshold, value);
 }
 void thresholdAboveToValue_16s(const int16_t* pSrc, int16_t* pDst, int32_t len, int16_t threshold, int16_t value) {
-    mapScalar(pSrc, pDst, len, [=](int16_t x) { return x > threshold ? value : x; });
+    aboveToValue(pSrc, pDst, len, threshold, value);
 }
 
 void thresholdBelowAboveToValues_32f(const float* pSrc, float* pDst, int32_t len, const float* pThresholdLow,
@@ -216,27 +248,19 @@ void thresholdBelowAboveToValues_32s_I(int32_t* pSrcDst, int32_t len, int32_t th
 // ---------------------------------------------------------------------------
 
 void thresholdAbsAbove_32f(const float* pSrc, float* pDst, int32_t len, const float* pThreshold) {
-    const float t = *pThreshold;
-    mapScalar(pSrc, pDst, len, [t](float x) { return pickGreater(pickLess(x, t), -t); });
+    absAbove(pSrc, pDst, len, *pThreshold);
 }
 void thresholdAbsBelow_32f(const float* pSrc, float* pDst, int32_t len, const float* pThreshold) {
-    const float t = *pThreshold;
-    mapScalar(pSrc, pDst, len, [t](float x) { return absBelowFloat(x, t); });
+    mapScalar(pSrc, pDst, len, [t = *pThreshold](float x) { return absBelowFloat(x, t); });
 }
 void thresholdAbsAbove_64f(const double* pSrc, double* pDst, int32_t len, const double* pThreshold) {
-    const double t = *pThreshold;
-    mapScalar(pSrc, pDst, len, [t](double x) { return pickGreater(pickLess(x, t), -t); });
+    absAbove(pSrc, pDst, len, *pThreshold);
 }
 void thresholdAbsBelow_64f(const double* pSrc, double* pDst, int32_t len, const double* pThreshold) {
-    const double t = *pThreshold;
-    mapScalar(pSrc, pDst, len, [t](double x) { return absBelowFloat(x, t); });
+    mapScalar(pSrc, pDst, len, [t = *pThreshold](double x) { return absBelowFloat(x, t); });
 }
 void thresholdAbsAbove_16s(const int16_t* pSrc, int16_t* pDst, int32_t len, int16_t threshold) {
-    const int16_t t = threshold, negT = negateWrapped(threshold);
-    mapScalar(pSrc, pDst, len, [=](int16_t x) {
-        const int16_t y = x < t ? x : t;
-        return y > negT ? y : negT;
-    });
+    absAbove(pSrc, pDst, len, threshold);
 }
 // Clamps the unsigned view of x into [t, 65536 - t]: negative x of magnitude
 // below t meet the upper bound, which is -t read back as signed.
@@ -250,11 +274,7 @@ void thresholdAbsBelow_16s(const int16_t* pSrc, int16_t* pDst, int32_t len, int1
     });
 }
 void thresholdAbsAbove_32s(const int32_t* pSrc, int32_t* pDst, int32_t len, int32_t threshold) {
-    const int32_t t = threshold, negT = negateWrapped(threshold);
-    mapScalar(pSrc, pDst, len, [=](int32_t x) {
-        const int32_t y = x < t ? x : t;
-        return y > negT ? y : negT;
-    });
+    absAbove(pSrc, pDst, len, threshold);
 }
 void thresholdAbsBelow_32s(const int32_t* pSrc, int32_t* pDst, int32_t len, int32_t threshold) {
     const int32_t t = threshold, negT = negateWrapped(threshold);

@@ -16,6 +16,8 @@
 #include <pmmintrin.h>
 #include <xmmintrin.h>
 
+#include "core/platform.h"
+
 namespace kbr::simd {
 
 // mask ? a : b, lane by lane.
@@ -39,6 +41,49 @@ inline float pickGreater(float a, float b) { return _mm_cvtss_f32(pickGreater(_m
 inline float pickLess(float a, float b) { return _mm_cvtss_f32(pickLess(_mm_set_ss(a), _mm_set_ss(b))); }
 inline double pickGreater(double a, double b) { return _mm_cvtsd_f64(pickGreater(_mm_set_sd(a), _mm_set_sd(b))); }
 inline double pickLess(double a, double b) { return _mm_cvtsd_f64(pickLess(_mm_set_sd(a), _mm_set_sd(b))); }
+
+// The packed maximum and minimum instructions compute exactly a > b ? a : b
+// and a < b ? a : b (the second operand on NaN and on equal zeros) as long
+// as denormals are not read as zero; they are cheaper than the blend.
+struct MaxInstr {
+    static __m128 vec(__m128 a, __m128 b) { return _mm_max_ps(a, b); }
+    static __m128d vec(__m128d a, __m128d b) { return _mm_max_pd(a, b); }
+    static float one(float a, float b) { return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(a), _mm_set_ss(b))); }
+    static double one(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b))); }
+};
+struct MinInstr {
+    static __m128 vec(__m128 a, __m128 b) { return _mm_min_ps(a, b); }
+    static __m128d vec(__m128d a, __m128d b) { return _mm_min_pd(a, b); }
+    static float one(float a, float b) { return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(a), _mm_set_ss(b))); }
+    static double one(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(a), _mm_set_sd(b))); }
+};
+struct PickGreaterOp {
+    template <class V>
+    static V vec(V a, V b) { return pickGreater(a, b); }
+    template <class V>
+    static V one(V a, V b) { return pickGreater(a, b); }
+};
+struct PickLessOp {
+    template <class V>
+    static V vec(V a, V b) { return pickLess(a, b); }
+    template <class V>
+    static V one(V a, V b) { return pickLess(a, b); }
+};
+
+constexpr uint32_t kMxcsrDenormalsAreZero = 0x0040;
+
+// Runs f with the cheapest operation that selects the greater (less) operand
+// bit for bit under the caller's MXCSR.
+template <class F>
+decltype(auto) withGreater(F&& f) {
+    if (getMxcsr() & kMxcsrDenormalsAreZero) return f(PickGreaterOp{});
+    return f(MaxInstr{});
+}
+template <class F>
+decltype(auto) withLess(F&& f) {
+    if (getMxcsr() & kMxcsrDenormalsAreZero) return f(PickLessOp{});
+    return f(MinInstr{});
+}
 
 // cond ? a : b on bit patterns, for rules whose condition is not a plain
 // comparison of the two operands.

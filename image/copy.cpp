@@ -44,7 +44,7 @@ void forEachRun(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, 
     for (int64_t i = 0; i < height; ++i) run(s + i * srcStep, d + i * dstStep, rowUnits);
 }
 
-template <int PixelBytes, bool kSidesBelow32768 = false>
+template <int PixelBytes, bool kSidesBelow32768>
 StatusCode copyRegion(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ImageSize roi) {
     if (const StatusCode st = checkRegion(pSrc, pDst, roi)) return st;
     const int64_t rowBytes = int64_t(roi.width) * PixelBytes;
@@ -111,36 +111,23 @@ StatusCode set_16s_C1R(int16_t value, int16_t* pDst, int32_t dstStep, ImageSize 
     return StatusOk;
 }
 
-StatusCode copy_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep, ImageSize roi) {
-    return copyRegion<1, true>(pSrc, srcStep, pDst, dstStep, roi);
-}
-StatusCode copy_8u_C3R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep, ImageSize roi) {
-    return copyRegion<3>(pSrc, srcStep, pDst, dstStep, roi);
-}
-StatusCode copy_8u_C4R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep, ImageSize roi) {
-    return copyRegion<4>(pSrc, srcStep, pDst, dstStep, roi);
-}
-StatusCode copy_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ImageSize roi) {
-    return copyRegion<2>(pSrc, srcStep, pDst, dstStep, roi);
-}
-StatusCode copy_16u_C1R(const uint16_t* pSrc, int32_t srcStep, uint16_t* pDst, int32_t dstStep, ImageSize roi) {
-    return copyRegion<2>(pSrc, srcStep, pDst, dstStep, roi);
-}
-StatusCode copy_16s_C3R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ImageSize roi) {
-    return copyRegion<6>(pSrc, srcStep, pDst, dstStep, roi);
-}
-StatusCode copy_16s_C4R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep, ImageSize roi) {
-    return copyRegion<8>(pSrc, srcStep, pDst, dstStep, roi);
-}
-StatusCode copy_32f_C1R(const float* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roi) {
-    return copyRegion<4>(pSrc, srcStep, pDst, dstStep, roi);
-}
-StatusCode copy_32f_C3R(const float* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roi) {
-    return copyRegion<12>(pSrc, srcStep, pDst, dstStep, roi);
-}
-StatusCode copy_32f_C4R(const float* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roi) {
-    return copyRegion<16>(pSrc, srcStep, pDst, dstStep, roi);
-}
+// The region copies by layout: name, element type, pixel bytes and whether
+// the one-run form needs both sides below 32768.
+#define KBR_REGION_COPY(name, T, pixelBytes, sidesBelow32768)                                              \
+    StatusCode name(const T* pSrc, int32_t srcStep, T* pDst, int32_t dstStep, ImageSize roi) {              \
+        return copyRegion<pixelBytes, sidesBelow32768>(pSrc, srcStep, pDst, dstStep, roi);                  \
+    }
+KBR_REGION_COPY(copy_8u_C1R, uint8_t, 1, true)
+KBR_REGION_COPY(copy_8u_C3R, uint8_t, 3, false)
+KBR_REGION_COPY(copy_8u_C4R, uint8_t, 4, false)
+KBR_REGION_COPY(copy_16s_C1R, int16_t, 2, false)
+KBR_REGION_COPY(copy_16u_C1R, uint16_t, 2, false)
+KBR_REGION_COPY(copy_16s_C3R, int16_t, 6, false)
+KBR_REGION_COPY(copy_16s_C4R, int16_t, 8, false)
+KBR_REGION_COPY(copy_32f_C1R, float, 4, false)
+KBR_REGION_COPY(copy_32f_C3R, float, 12, false)
+KBR_REGION_COPY(copy_32f_C4R, float, 16, false)
+#undef KBR_REGION_COPY
 
 StatusCode copyFirst3_8u_C4R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep, ImageSize roi) {
     return copyFirst3Region<uint8_t, copyFirst3Row_8u_C4>(pSrc, srcStep, pDst, dstStep, roi);

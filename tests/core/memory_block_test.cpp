@@ -19,9 +19,9 @@ TEST(BlockCopy, EveryLengthAndAlignmentPairBothStorePaths) {
         GuardedBytes src(400, srcOff);
         src.fillRandom(rng);
         for (int dstOff = 0; dstOff < 16; ++dstOff) {
+            GuardedBytes before(400, dstOff);
+            before.fillRandom(rng);
             for (int n = 0; n <= 200; ++n) {
-                GuardedBytes before(400, dstOff);
-                before.fillRandom(rng);
                 GuardedBytes want = before;
                 std::memcpy(want.data(), src.data(), std::size_t(n));
                 for (int32_t stream : {0, 1}) {

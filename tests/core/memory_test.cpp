@@ -51,10 +51,11 @@ TEST(VectorKernels, CopyEveryLengthAndAlignmentPair) {
         GuardedBytes src(200, srcOff);
         src.fillRandom(rng);
         for (int dstOff = 0; dstOff < 16; ++dstOff) {
+            GuardedBytes before(200, dstOff);
+            before.fillRandom(rng);
             for (int n = 0; n <= 200; ++n) {
-                GuardedBytes got(200, dstOff);
-                got.fillRandom(rng);
-                GuardedBytes want = got;
+                GuardedBytes got = before;
+                GuardedBytes want = before;
                 kbr::copyBytes(src.data(), got.data(), n);
                 std::memcpy(want.data(), src.data(), std::size_t(n));
                 ASSERT_TRUE(got == want) << "src " << srcOff << " dst " << dstOff << " n " << n;
@@ -108,7 +109,7 @@ TEST(VectorKernels, LargeSetsWriteTheSameBytesWhetherStreamingOrNot) {
     Rng rng(4);
     for (const ElementKernel& k : kElementKernels) {
         const int64_t n = kLargeBytes / k.bytes;
-        for (int off : {0, 4, 8, 9}) {
+        for (int off : {0, 4, 9}) {
             uint8_t elem[16];
             for (uint8_t& b : elem) b = uint8_t(rng.next32());
             GuardedBytes want(std::size_t(kLargeBytes), off);

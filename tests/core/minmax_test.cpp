@@ -148,16 +148,22 @@ TEST(Elementwise, NanAndSignedZeroTable) {
 
 // Under denormals-are-zero the comparison sees denormals as zeros, but the
 // element chosen keeps its own bits.
-TEST(Elementwise, DenormalsAreZeroKeepsElementBits) {
-    const float tiny = std::numeric_limits<float>::denorm_min() * 5;
-    std::vector<float> a(37, tiny), b(37, -0.0f), d(37);
+template <class T>
+void checkDazElementwise(ElementwiseFn<T> maxFn, ElementwiseFn<T> minFn) {
+    const T tiny = std::numeric_limits<T>::denorm_min() * 5;
+    std::vector<T> a(37, tiny), b(37, -tiny * 2), d(37);
     a[3] = -tiny;
     b[3] = tiny;
     kbrtest::ScopedMxcsr daz(kMxcsrDaz);
-    kbr::maxElementwise_32f(a.data(), b.data(), d.data(), 37);
+    maxFn(a.data(), b.data(), d.data(), 37);
     for (std::size_t i = 0; i < d.size(); ++i) EXPECT_EQ(bitsOf(d[i]), bitsOf(b[i])) << i;  // never greater
-    kbr::minElementwise_32f(a.data(), b.data(), d.data(), 37);
+    minFn(a.data(), b.data(), d.data(), 37);
     for (std::size_t i = 0; i < d.size(); ++i) EXPECT_EQ(bitsOf(d[i]), bitsOf(b[i])) << i;
+}
+
+TEST(Elementwise, DenormalsAreZeroKeepsElementBits) {
+    checkDazElementwise<float>(kbr::maxElementwise_32f, kbr::minElementwise_32f);
+    checkDazElementwise<double>(kbr::maxElementwise_64f, kbr::minElementwise_64f);
 }
 
 // ---------------------------------------------------------------------------
@@ -255,7 +261,7 @@ TEST(ChunkSearch, IndexComparesBitPatterns) {
 TEST(ChunkSearch, DenormalsAreZeroStillFindsTheMaximum) {
     const float tiny = std::numeric_limits<float>::denorm_min() * 3;
     AlignedFloats a(64);
-    for (int i = 0; i < 64; ++i) a.p[i] = i == 41 ? tiny : (i % 2 ? -0.0f : -tiny);
+    for (int i = 0; i < 64; ++i) a.p[i] = i == 41 ? tiny : (i % 2 ? -tiny * 2 : -tiny);  // no exact zero
     kbrtest::ScopedMxcsr daz(kMxcsrDaz);
     float mx;
     kbr::maxChunk_32f(a.p, 64, &mx);

@@ -10,6 +10,7 @@
 #include "core/vector.h"
 #include "support/image.h"
 #include "support/random.h"
+#include "support/rounding.h"
 #include "vector_test_util.h"
 
 namespace {
@@ -80,6 +81,19 @@ TEST(Threshold32f, EveryAlignmentAndLengthMatchesTheRule) {
                         ASSERT_TRUE(d.guardsIntact());
                         ASSERT_TRUE(inPlace.guardsIntact());
                     }
+}
+
+// Under denormals-are-zero a kept element keeps its own bits (the packed
+// maximum would return it as zero).
+TEST(Threshold32f, DenormalsAreZeroKeepsElementBits) {
+    const float tiny = std::numeric_limits<float>::denorm_min() * 7;
+    std::vector<float> s(29), d(29);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = i % 2 ? tiny : -tiny;
+    kbrtest::ScopedMxcsr daz(0x1F80 | 0x0040);
+    kbr::threshold_32f(s.data(), d.data(), 29, -1.0f, CompareOpLess);
+    for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(bitsOf(d[i]), bitsOf(s[i])) << i;
+    kbr::threshold_32f(s.data(), d.data(), 29, 1.0f, CompareOpGreater);
+    for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(bitsOf(d[i]), bitsOf(s[i])) << i;
 }
 
 // ---------------------------------------------------------------------------
