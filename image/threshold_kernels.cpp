@@ -183,10 +183,15 @@ void thresholdRegion(const T* pSrc, int srcStep, T* pDst, int dstStep, int width
     }
 }
 
+// Kernels without a streaming flag pass kNoFlag. Those that take one end
+// with a store fence, also when the flag is 0.
+constexpr int kNoFlag = -1;
+
 template <class Rule, class T, int C, bool Keep = false, class... Params>
 void run(const T* s, int ss, T* d, int ds, int w, int h, int stream, const Params*... params) {
+    const StreamFence fence(stream != kNoFlag);
     const T* const param[] = {params...};
-    thresholdRegion<Rule, T, C, Keep>(s, ss, d, ds, w, h, stream != 0, param);
+    thresholdRegion<Rule, T, C, Keep>(s, ss, d, ds, w, h, stream == 1, param);
 }
 
 // The form flag becomes a template argument once per call.
@@ -198,11 +203,6 @@ void runForm(ThresholdForm form, const T* s, int ss, T* d, int ds, int w, int h,
         run<Rule<false>, T, C, Keep>(s, ss, d, ds, w, h, stream, p...);
 }
 
-// Kernels that take the streaming flag fence even when it is 0.
-struct FenceOnExit {
-    ~FenceOnExit() { storeFence(); }
-};
-
 }  // namespace
 
 #define HEAD(T) const T *s, int ss, T *d, int ds, int w, int h
@@ -211,55 +211,53 @@ struct FenceOnExit {
 // ---------------------------------------------------------------- clamp ----
 void thresholdClampKernel_8u_C1R(HEAD(uint8_t), int t, ThresholdForm form) {
     const uint8_t tt = uint8_t(t);
-    runForm<Clamp, uint8_t, 1>(form, ARGS, 0, &tt);
+    runForm<Clamp, uint8_t, 1>(form, ARGS, kNoFlag, &tt);
 }
 void thresholdClampKernel_8u_C3R(HEAD(uint8_t), const uint8_t* t, ThresholdForm form) {
-    runForm<Clamp, uint8_t, 3>(form, ARGS, 0, t);
+    runForm<Clamp, uint8_t, 3>(form, ARGS, kNoFlag, t);
 }
 void thresholdClampFirst3Kernel_8u_C4R(HEAD(uint8_t), const uint8_t* t, ThresholdForm form) {
-    runForm<Clamp, uint8_t, 4, true>(form, ARGS, 0, t);
+    runForm<Clamp, uint8_t, 4, true>(form, ARGS, kNoFlag, t);
 }
 void thresholdClampKernel_16s_C1R(HEAD(int16_t), int t, ThresholdForm form) {
     const int16_t tt = int16_t(t);
-    runForm<Clamp, int16_t, 1>(form, ARGS, 0, &tt);
+    runForm<Clamp, int16_t, 1>(form, ARGS, kNoFlag, &tt);
 }
 void thresholdClampKernel_16s_C3R(HEAD(int16_t), const int16_t* t, ThresholdForm form) {
-    runForm<Clamp, int16_t, 3>(form, ARGS, 0, t);
+    runForm<Clamp, int16_t, 3>(form, ARGS, kNoFlag, t);
 }
 void thresholdClampFirst3Kernel_16s_C4R(HEAD(int16_t), const int16_t* t, ThresholdForm form) {
-    runForm<Clamp, int16_t, 4, true>(form, ARGS, 0, t);
+    runForm<Clamp, int16_t, 4, true>(form, ARGS, kNoFlag, t);
 }
 void thresholdClampKernel_32f_C1R(HEAD(float), const float* t, ThresholdForm form) {
-    runForm<Clamp, float, 1>(form, ARGS, 0, t);
+    runForm<Clamp, float, 1>(form, ARGS, kNoFlag, t);
 }
 void thresholdClampKernel_32f_C3R(HEAD(float), const float* t, ThresholdForm form) {
-    runForm<Clamp, float, 3>(form, ARGS, 0, t);
+    runForm<Clamp, float, 3>(form, ARGS, kNoFlag, t);
 }
 void thresholdClampKernel_16u_C1R(HEAD(uint16_t), int t, ThresholdForm form, int stream) {
-    const FenceOnExit fence;
     const uint16_t tt = uint16_t(t);
     runForm<Clamp, uint16_t, 1>(form, ARGS, stream, &tt);
 }
 void thresholdClampKernel_16u_C3R(HEAD(uint16_t), const uint16_t* t, ThresholdForm form, int stream) {
-    const FenceOnExit fence;
     runForm<Clamp, uint16_t, 3>(form, ARGS, stream, t);
 }
 void thresholdClampFirst3Kernel_16u_C4R(HEAD(uint16_t), const uint16_t* t, ThresholdForm form) {
-    runForm<Clamp, uint16_t, 4, true>(form, ARGS, 0, t);
+    runForm<Clamp, uint16_t, 4, true>(form, ARGS, kNoFlag, t);
 }
 void thresholdClampFirst3Kernel_32f_C4R(HEAD(float), const float* t, ThresholdForm form) {
-    runForm<Clamp, float, 4, true>(form, ARGS, 0, t);
+    runForm<Clamp, float, 4, true>(form, ARGS, kNoFlag, t);
 }
 
 // ---------------------------------------------------------- replacement ----
-#define KBR_TO_VALUE_BY_VALUE(name, T)                     \
-    void name(HEAD(T), int t, int v, ThresholdForm form) { \
-        const T tt = T(t), vv = T(v);                      \
-        runForm<ToValue, T, 1>(form, ARGS, 0, &tt, &vv);   \
+#define KBR_TO_VALUE_BY_VALUE(name, T)                         \
+    void name(HEAD(T), int t, int v, ThresholdForm form) {     \
+        const T tt = T(t), vv = T(v);                          \
+        runForm<ToValue, T, 1>(form, ARGS, kNoFlag, &tt, &vv); \
     }
 #define KBR_TO_VALUE_BY_POINTER(name, T, C, Keep)                    \
     void name(HEAD(T), const T* t, const T* v, ThresholdForm form) { \
-        runForm<ToValue, T, C, Keep>(form, ARGS, 0, t, v);           \
+        runForm<ToValue, T, C, Keep>(form, ARGS, kNoFlag, t, v);     \
     }
 KBR_TO_VALUE_BY_VALUE(thresholdToValueKernel_8u_C1R, uint8_t)
 KBR_TO_VALUE_BY_POINTER(thresholdToValueKernel_8u_C3R, uint8_t, 3, false)
@@ -275,24 +273,19 @@ KBR_TO_VALUE_BY_POINTER(thresholdToValueFirst3Kernel_32f_C4R, float, 4, true)
 #undef KBR_TO_VALUE_BY_POINTER
 
 void thresholdToValueKernel_16u_C1R(HEAD(uint16_t), int t, int v, ThresholdForm form, int stream) {
-    const FenceOnExit fence;
     const uint16_t tt = uint16_t(t), vv = uint16_t(v);
     runForm<ToValue, uint16_t, 1>(form, ARGS, stream, &tt, &vv);
 }
 void thresholdToValueKernel_16u_C3R(HEAD(uint16_t), const uint16_t* t, const uint16_t* v, ThresholdForm form,
                                     int stream) {
-    const FenceOnExit fence;
     runForm<ToValue, uint16_t, 3>(form, ARGS, stream, t, v);
 }
 
 // Above or below, all four channels. The 16u in-place route never streams.
 #define KBR_TO_VALUE_C4(name, T, kGreater) \
-    void name(HEAD(T), const T* t, const T* v) { run<ToValue<kGreater>, T, 4>(ARGS, 0, t, v); }
-#define KBR_TO_VALUE_C4_STREAM(name, T, kGreater)            \
-    void name(HEAD(T), const T* t, const T* v, int stream) { \
-        const FenceOnExit fence;                             \
-        run<ToValue<kGreater>, T, 4>(ARGS, stream, t, v);    \
-    }
+    void name(HEAD(T), const T* t, const T* v) { run<ToValue<kGreater>, T, 4>(ARGS, kNoFlag, t, v); }
+#define KBR_TO_VALUE_C4_STREAM(name, T, kGreater) \
+    void name(HEAD(T), const T* t, const T* v, int stream) { run<ToValue<kGreater>, T, 4>(ARGS, stream, t, v); }
 KBR_TO_VALUE_C4(thresholdAboveToValueKernel_8u_C4R, uint8_t, true)
 KBR_TO_VALUE_C4(thresholdAboveToValueKernel_16s_C4R, int16_t, true)
 KBR_TO_VALUE_C4_STREAM(thresholdAboveToValueKernel_16u_C4R, uint16_t, true)
@@ -305,14 +298,14 @@ KBR_TO_VALUE_C4(thresholdBelowToValueKernel_32f_C4R, float, false)
 #undef KBR_TO_VALUE_C4_STREAM
 
 // ------------------------------------------------------------ two-sided ----
-#define KBR_TWO_SIDED_BY_VALUE(name, T)                           \
-    void name(HEAD(T), int tU, int vU, int tL, int vL) {          \
-        const T p[4] = {T(tU), T(vU), T(tL), T(vL)};              \
-        run<TwoSided, T, 1>(ARGS, 0, &p[0], &p[1], &p[2], &p[3]); \
+#define KBR_TWO_SIDED_BY_VALUE(name, T)                                 \
+    void name(HEAD(T), int tU, int vU, int tL, int vL) {                \
+        const T p[4] = {T(tU), T(vU), T(tL), T(vL)};                    \
+        run<TwoSided, T, 1>(ARGS, kNoFlag, &p[0], &p[1], &p[2], &p[3]); \
     }
 #define KBR_TWO_SIDED_BY_POINTER(name, T, C, Keep)                           \
     void name(HEAD(T), const T* tU, const T* vU, const T* tL, const T* vL) { \
-        run<TwoSided, T, C, Keep>(ARGS, 0, tU, vU, tL, vL);                  \
+        run<TwoSided, T, C, Keep>(ARGS, kNoFlag, tU, vU, tL, vL);            \
     }
 KBR_TWO_SIDED_BY_VALUE(thresholdTwoSidedKernel_8u_C1R, uint8_t)
 KBR_TWO_SIDED_BY_POINTER(thresholdTwoSidedKernel_8u_C3R, uint8_t, 3, false)
@@ -328,13 +321,11 @@ KBR_TWO_SIDED_BY_POINTER(thresholdTwoSidedFirst3Kernel_32f_C4R, float, 4, true)
 #undef KBR_TWO_SIDED_BY_POINTER
 
 void thresholdTwoSidedKernel_16u_C1R(HEAD(uint16_t), int tU, int vU, int tL, int vL, int stream) {
-    const FenceOnExit fence;
     const uint16_t p[4] = {uint16_t(tU), uint16_t(vU), uint16_t(tL), uint16_t(vL)};
     run<TwoSided, uint16_t, 1>(ARGS, stream, &p[0], &p[1], &p[2], &p[3]);
 }
 void thresholdTwoSidedKernel_16u_C3R(HEAD(uint16_t), const uint16_t* tU, const uint16_t* vU, const uint16_t* tL,
                                      const uint16_t* vL, int stream) {
-    const FenceOnExit fence;
     run<TwoSided, uint16_t, 3>(ARGS, stream, tU, vU, tL, vL);
 }
 
