@@ -1,0 +1,364 @@
+// Image arithmetic, conversion and threshold primitives.
+//
+// Region functions follow the conventions of the exported functions (pointer
+// to the first ROI pixel, row step in bytes, ImageSize by value, a StatusCode
+// result) but are internal: morphology, optical flow, flood fill, inpainting
+// and the statistics call them. Row and region kernels check nothing and
+// return nothing; their callers own every argument check.
+//
+// In every subtraction the image named second is the minuend:
+// dst = src2 - src1.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "kbrcv.h"
+
+namespace kbr {
+
+// Form flag of the clamp and replacement kernels: ThresholdLess raises what
+// lies below the threshold (or replaces it); any other value is the greater
+// form, for which callers pass ThresholdGreater.
+using ThresholdForm = int32_t;
+constexpr ThresholdForm ThresholdLess = 0;
+constexpr ThresholdForm ThresholdGreater = 1;
+
+// ---------------------------------------------------------------------------
+// Subtraction with a scale factor (8u, 16s, 16u) and plain 32f subtraction
+// ---------------------------------------------------------------------------
+
+StatusCode sub_8u_C1RSfs(const uint8_t* pSrc1, int32_t src1Step, const uint8_t* pSrc2, int32_t src2Step, uint8_t* pDst,
+                         int32_t dstStep, ImageSize roiSize, int32_t scaleFactor);
+StatusCode sub_16s_C1RSfs(const int16_t* pSrc1, int32_t src1Step, const int16_t* pSrc2, int32_t src2Step, int16_t* pDst,
+                          int32_t dstStep, ImageSize roiSize, int32_t scaleFactor);
+StatusCode sub_16u_C1RSfs(const uint16_t* pSrc1, int32_t src1Step, const uint16_t* pSrc2, int32_t src2Step,
+                          uint16_t* pDst, int32_t dstStep, ImageSize roiSize, int32_t scaleFactor);
+StatusCode sub_32f_C1R(const float* pSrc1, int32_t src1Step, const float* pSrc2, int32_t src2Step, float* pDst,
+                       int32_t dstStep, ImageSize roiSize);
+// These two test the width before the pointers.
+StatusCode sub_32f_C3R(const float* pSrc1, int32_t src1Step, const float* pSrc2, int32_t src2Step, float* pDst,
+                       int32_t dstStep, ImageSize roiSize);
+StatusCode sub_32f_C4R(const float* pSrc1, int32_t src1Step, const float* pSrc2, int32_t src2Step, float* pDst,
+                       int32_t dstStep, ImageSize roiSize);
+
+// Row kernels: n >= 1 elements, any alignment, the destination may equal
+// either source.
+void subRow_8u(const uint8_t* pSrc1Row, const uint8_t* pSrc2Row, uint8_t* pDstRow, int32_t n);
+void subRowHalve_8u(const uint8_t* pSrc1Row, const uint8_t* pSrc2Row, uint8_t* pDstRow, int32_t n);
+void subRowShiftRight_8u(const uint8_t* pSrc1Row, const uint8_t* pSrc2Row, uint8_t* pDstRow, int32_t n,
+                         int32_t scaleFactor);  // 2..8
+void subRowShiftLeft_8u(const uint8_t* pSrc1Row, const uint8_t* pSrc2Row, uint8_t* pDstRow, int32_t n,
+                        int32_t shift);  // 1..7
+void subRowSignSaturate_8u(const uint8_t* pSrc1Row, const uint8_t* pSrc2Row, uint8_t* pDstRow, int32_t n);
+
+void subRow_16s(const int16_t* pSrc1Row, const int16_t* pSrc2Row, int16_t* pDstRow, int32_t n);
+void subRowHalve_16s(const int16_t* pSrc1Row, const int16_t* pSrc2Row, int16_t* pDstRow, int32_t n);
+void subRowShiftRight_16s(const int16_t* pSrc1Row, const int16_t* pSrc2Row, int16_t* pDstRow, int32_t n,
+                          int32_t scaleFactor);  // 2..16
+void subRowShiftLeft_16s(const int16_t* pSrc1Row, const int16_t* pSrc2Row, int16_t* pDstRow, int32_t n,
+                         int32_t shift);  // 1..15
+void subRowSignSaturate_16s(const int16_t* pSrc1Row, const int16_t* pSrc2Row, int16_t* pDstRow, int32_t n);
+
+// Every scale factor up to 16.
+void subRowSfs_16u(const uint16_t* pSrc1Row, const uint16_t* pSrc2Row, uint16_t* pDstRow, int32_t n,
+                   int32_t scaleFactor);
+
+void subRow_32f(const float* pSrc1Row, const float* pSrc2Row, float* pDstRow, int32_t n);
+
+// ---------------------------------------------------------------------------
+// Subtraction with 64-bit sizes, and the one-dimensional subtractions
+// ---------------------------------------------------------------------------
+
+StatusCode sub_16s_C1RSfs_L(const int16_t* pSrc1, int64_t src1Step, const int16_t* pSrc2, int64_t src2Step,
+                            int16_t* pDst, int64_t dstStep, ImageSizeL roiSize, int32_t scaleFactor);
+StatusCode sub_16u_C1RSfs_L(const uint16_t* pSrc1, int64_t src1Step, const uint16_t* pSrc2, int64_t src2Step,
+                            uint16_t* pDst, int64_t dstStep, ImageSizeL roiSize, int32_t scaleFactor);
+StatusCode sub_32f_C1R_L(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step, float* pDst,
+                         int64_t dstStep, ImageSizeL roiSize);
+StatusCode sub_32f_C3R_L(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step, float* pDst,
+                         int64_t dstStep, ImageSizeL roiSize);
+StatusCode sub_32f_C4R_L(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step, float* pDst,
+                         int64_t dstStep, ImageSizeL roiSize);
+
+StatusCode sub_16s_Sfs(const int16_t* pSrc1, const int16_t* pSrc2, int16_t* pDst, int32_t len, int32_t scaleFactor);
+StatusCode sub_16u_Sfs(const uint16_t* pSrc1, const uint16_t* pSrc2, uint16_t* pDst, int32_t len, int32_t scaleFactor);
+StatusCode sub_32f(const float* pSrc1, const float* pSrc2, float* pDst, int32_t len);
+
+// ---------------------------------------------------------------------------
+// Conversion to float, and the conversion row kernels
+// ---------------------------------------------------------------------------
+
+StatusCode convert_8u32f_C1R(const uint8_t* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roiSize);
+// Tests the width before the pointers.
+StatusCode convert_8u32f_C3R(const uint8_t* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roiSize);
+StatusCode convert_16u32f_C1R(const uint16_t* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roiSize);
+
+// Widening one-channel kernels: a non-zero stream flag writes the vector body
+// with non-temporal stores and ends with a store fence.
+void convertRow_8u32f_C1(const uint8_t* pSrc, float* pDst, uint32_t n, uint32_t stream);
+void convertRow_8s32f_C1(const int8_t* pSrc, float* pDst, uint32_t n, uint32_t stream);
+void convertRow_16u32f_C1(const uint16_t* pSrc, float* pDst, uint32_t n, uint32_t stream);
+void convertRow_16s32f_C1(const int16_t* pSrc, float* pDst, uint32_t n, uint32_t stream);
+void convertRow_8u32s_C1(const uint8_t* pSrc, int32_t* pDst, uint32_t n, uint32_t stream);
+void convertRow_8s32s_C1(const int8_t* pSrc, int32_t* pDst, uint32_t n, uint32_t stream);
+void convertRow_8u16u_C1(const uint8_t* pSrc, uint16_t* pDst, uint32_t n, uint32_t stream);
+
+// Narrowing one-channel kernels. Float sources are clamped to the destination
+// range (NaN gives the upper bound) and rounded in the current MXCSR mode.
+void convertRow_32f8u_C1(const float* pSrc, uint8_t* pDst, uint32_t n);
+void convertRow_32f8s_C1(const float* pSrc, int8_t* pDst, uint32_t n);
+void convertRow_32f16u_C1(const float* pSrc, uint16_t* pDst, uint32_t n);
+void convertRow_32f16s_C1(const float* pSrc, int16_t* pDst, uint32_t n);
+void convertRow_32s8u_C1(const int32_t* pSrc, uint8_t* pDst, uint32_t n);
+void convertRow_32s8s_C1(const int32_t* pSrc, int8_t* pDst, uint32_t n);
+void convertRow_16s8u_C1(const int16_t* pSrc, uint8_t* pDst, uint32_t n);
+
+// Four-channel kernels: n counts elements (4 x pixels); element 3 of every
+// destination pixel keeps its value.
+void convertFirst3Row_8u32f_C4(const uint8_t* pSrc, float* pDst, uint32_t n);
+void convertFirst3Row_8s32f_C4(const int8_t* pSrc, float* pDst, uint32_t n);
+void convertFirst3Row_16u32f_C4(const uint16_t* pSrc, float* pDst, uint32_t n);
+void convertFirst3Row_16s32f_C4(const int16_t* pSrc, float* pDst, uint32_t n);
+void convertFirst3Row_8u32s_C4(const uint8_t* pSrc, int32_t* pDst, uint32_t n);
+void convertFirst3Row_8s32s_C4(const int8_t* pSrc, int32_t* pDst, uint32_t n);
+void convertFirst3Row_32f8u_C4(const float* pSrc, uint8_t* pDst, uint32_t n);
+void convertFirst3Row_32f8s_C4(const float* pSrc, int8_t* pDst, uint32_t n);
+void convertFirst3Row_32f16u_C4(const float* pSrc, uint16_t* pDst, uint32_t n);
+void convertFirst3Row_32f16s_C4(const float* pSrc, int16_t* pDst, uint32_t n);
+void convertFirst3Row_32s8u_C4(const int32_t* pSrc, uint8_t* pDst, uint32_t n);
+void convertFirst3Row_32s8s_C4(const int32_t* pSrc, int8_t* pDst, uint32_t n);
+
+// storeFence() of core/platform.h completes the conversion family.
+
+// ---------------------------------------------------------------------------
+// Multiplication by a constant
+// ---------------------------------------------------------------------------
+
+StatusCode mulByConst_32f_C1R(const float* pSrc, int32_t srcStep, float value, float* pDst, int32_t dstStep,
+                              ImageSize roiSize);
+StatusCode mulByConst_16s_C1RSfs(const int16_t* pSrc, int32_t srcStep, int16_t value, int16_t* pDst, int32_t dstStep,
+                                 ImageSize roiSize, int32_t scaleFactor);
+
+// Row kernels; value is the int16 constant in an int32.
+void mulByConstRow_16s(const int16_t* pSrcRow, int32_t value, int16_t* pDstRow, int32_t n);
+void mulByConstRowHalve_16s(const int16_t* pSrcRow, int32_t value, int16_t* pDstRow, int32_t n);
+void mulByConstRowShiftRight_16s(const int16_t* pSrcRow, int32_t value, int16_t* pDstRow, int32_t n,
+                                 int32_t scaleFactor);  // 2..30
+void mulByConstRowShiftLeft_16s(const int16_t* pSrcRow, int32_t value, int16_t* pDstRow, int32_t n,
+                                int32_t shift);  // 1..14
+void mulByConstRowSignSaturate_16s(const int16_t* pSrcRow, int32_t value, int16_t* pDstRow, int32_t n);
+
+// ---------------------------------------------------------------------------
+// Thresholds against a constant and to a value
+// ---------------------------------------------------------------------------
+
+StatusCode threshold_32f_C1R(const float* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roiSize,
+                             float threshold, CompareOp op);
+StatusCode thresholdBelow_32f_C1R(const float* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roiSize,
+                                  float threshold);
+StatusCode thresholdBelow_16s_C1R(const int16_t* pSrc, int32_t srcStep, int16_t* pDst, int32_t dstStep,
+                                  ImageSize roiSize, int16_t threshold);
+StatusCode thresholdBelow_32f(const float* pSrc, float* pDst, int32_t len, float threshold);
+
+StatusCode thresholdAboveToValue_8u_C1R(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep,
+                                        ImageSize roiSize, uint8_t threshold, uint8_t value);
+StatusCode thresholdAboveToValue_16u_C1R(const uint16_t* pSrc, int32_t srcStep, uint16_t* pDst, int32_t dstStep,
+                                         ImageSize roiSize, uint16_t threshold, uint16_t value);
+
+// ---------------------------------------------------------------------------
+// Threshold region kernels
+//
+// Every kernel takes (pSrc, srcStep, pDst, dstStep, width, height) first:
+// steps in bytes, width in pixels, both sizes at least 1; source and
+// destination are the same region or do not overlap. One-channel integer
+// kernels take thresholds and values by value and use their low 8 or 16 bits;
+// the others take pointers to one value per channel. A trailing stream flag
+// of 1 asks for non-temporal stores; kernels that take it end with a store
+// fence. First3 kernels leave element 3 of every destination pixel as it was.
+//
+// Per element s with threshold t and value v:
+//   clamp        greater: s < t ? s : t          less: s > t ? s : t
+//   replacement  greater: t < s ? v : s          less: t <= s ? s : v
+//   two-sided    !(tL <= s) ? vL : (tU < s ? vU : s)
+// ---------------------------------------------------------------------------
+
+#define KBR_THRESHOLD_HEAD(T) const T *pSrc, int srcStep, T *pDst, int dstStep, int width, int height
+
+// Clamp.
+void thresholdClampKernel_8u_C1R(KBR_THRESHOLD_HEAD(uint8_t), int threshold, ThresholdForm form);
+void thresholdClampKernel_8u_C3R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds, ThresholdForm form);
+void thresholdClampFirst3Kernel_8u_C4R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds, ThresholdForm form);
+void thresholdClampKernel_16s_C1R(KBR_THRESHOLD_HEAD(int16_t), int threshold, ThresholdForm form);
+void thresholdClampKernel_16s_C3R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds, ThresholdForm form);
+void thresholdClampFirst3Kernel_16s_C4R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds, ThresholdForm form);
+void thresholdClampKernel_32f_C1R(KBR_THRESHOLD_HEAD(float), const float* pThreshold, ThresholdForm form);
+void thresholdClampKernel_32f_C3R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, ThresholdForm form);
+void thresholdClampKernel_16u_C1R(KBR_THRESHOLD_HEAD(uint16_t), int threshold, ThresholdForm form, int stream);
+void thresholdClampKernel_16u_C3R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds, ThresholdForm form,
+                                  int stream);
+void thresholdClampFirst3Kernel_16u_C4R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds, ThresholdForm form);
+void thresholdClampFirst3Kernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, ThresholdForm form);
+
+// Replacement by a value, form by flag.
+void thresholdToValueKernel_8u_C1R(KBR_THRESHOLD_HEAD(uint8_t), int threshold, int value, ThresholdForm form);
+void thresholdToValueKernel_8u_C3R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds, const uint8_t* pValues,
+                                   ThresholdForm form);
+void thresholdToValueFirst3Kernel_8u_C4R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds,
+                                         const uint8_t* pValues, ThresholdForm form);
+void thresholdToValueKernel_16s_C1R(KBR_THRESHOLD_HEAD(int16_t), int threshold, int value, ThresholdForm form);
+void thresholdToValueKernel_16s_C3R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds, const int16_t* pValues,
+                                    ThresholdForm form);
+void thresholdToValueFirst3Kernel_16s_C4R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds,
+                                          const int16_t* pValues, ThresholdForm form);
+void thresholdToValueKernel_16u_C1R(KBR_THRESHOLD_HEAD(uint16_t), int threshold, int value, ThresholdForm form,
+                                    int stream);
+void thresholdToValueKernel_16u_C3R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds, const uint16_t* pValues,
+                                    ThresholdForm form, int stream);
+void thresholdToValueFirst3Kernel_16u_C4R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds,
+                                          const uint16_t* pValues, ThresholdForm form);
+void thresholdToValueKernel_32f_C1R(KBR_THRESHOLD_HEAD(float), const float* pThreshold, const float* pValue,
+                                    ThresholdForm form);
+void thresholdToValueKernel_32f_C3R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, const float* pValues,
+                                    ThresholdForm form);
+void thresholdToValueFirst3Kernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, const float* pValues,
+                                          ThresholdForm form);
+
+// Replacement above or below, all four channels.
+void thresholdAboveToValueKernel_8u_C4R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds,
+                                        const uint8_t* pValues);
+void thresholdAboveToValueKernel_16s_C4R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds,
+                                         const int16_t* pValues);
+void thresholdAboveToValueKernel_16u_C4R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds,
+                                         const uint16_t* pValues, int stream);
+void thresholdAboveToValueKernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, const float* pValues);
+void thresholdBelowToValueKernel_8u_C4R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pThresholds,
+                                        const uint8_t* pValues);
+void thresholdBelowToValueKernel_16s_C4R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pThresholds,
+                                         const int16_t* pValues);
+void thresholdBelowToValueKernel_16u_C4R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pThresholds,
+                                         const uint16_t* pValues, int stream);
+void thresholdBelowToValueKernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pThresholds, const float* pValues);
+
+// Two-sided: the upper pair comes before the lower pair.
+void thresholdTwoSidedKernel_8u_C1R(KBR_THRESHOLD_HEAD(uint8_t), int upperThreshold, int upperValue, int lowerThreshold,
+                                    int lowerValue);
+void thresholdTwoSidedKernel_8u_C3R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pUpperThresholds,
+                                    const uint8_t* pUpperValues, const uint8_t* pLowerThresholds,
+                                    const uint8_t* pLowerValues);
+void thresholdTwoSidedFirst3Kernel_8u_C4R(KBR_THRESHOLD_HEAD(uint8_t), const uint8_t* pUpperThresholds,
+                                          const uint8_t* pUpperValues, const uint8_t* pLowerThresholds,
+                                          const uint8_t* pLowerValues);
+void thresholdTwoSidedKernel_16s_C1R(KBR_THRESHOLD_HEAD(int16_t), int upperThreshold, int upperValue,
+                                     int lowerThreshold, int lowerValue);
+void thresholdTwoSidedKernel_16s_C3R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pUpperThresholds,
+                                     const int16_t* pUpperValues, const int16_t* pLowerThresholds,
+                                     const int16_t* pLowerValues);
+void thresholdTwoSidedFirst3Kernel_16s_C4R(KBR_THRESHOLD_HEAD(int16_t), const int16_t* pUpperThresholds,
+                                           const int16_t* pUpperValues, const int16_t* pLowerThresholds,
+                                           const int16_t* pLowerValues);
+void thresholdTwoSidedKernel_16u_C1R(KBR_THRESHOLD_HEAD(uint16_t), int upperThreshold, int upperValue,
+                                     int lowerThreshold, int lowerValue, int stream);
+void thresholdTwoSidedKernel_16u_C3R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pUpperThresholds,
+                                     const uint16_t* pUpperValues, const uint16_t* pLowerThresholds,
+                                     const uint16_t* pLowerValues, int stream);
+void thresholdTwoSidedFirst3Kernel_16u_C4R(KBR_THRESHOLD_HEAD(uint16_t), const uint16_t* pUpperThresholds,
+                                           const uint16_t* pUpperValues, const uint16_t* pLowerThresholds,
+                                           const uint16_t* pLowerValues);
+void thresholdTwoSidedKernel_32f_C1R(KBR_THRESHOLD_HEAD(float), const float* pUpperThreshold, const float* pUpperValue,
+                                     const float* pLowerThreshold, const float* pLowerValue);
+void thresholdTwoSidedKernel_32f_C3R(KBR_THRESHOLD_HEAD(float), const float* pUpperThresholds,
+                                     const float* pUpperValues, const float* pLowerThresholds,
+                                     const float* pLowerValues);
+void thresholdTwoSidedFirst3Kernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const float* pUpperThresholds,
+                                           const float* pUpperValues, const float* pLowerThresholds,
+                                           const float* pLowerValues);
+
+#undef KBR_THRESHOLD_HEAD
+
+}  // namespace kbr
+
+// ---------------------------------------------------------------------------
+// Helpers of this area's kernels: the scale-factor rounding rule (nearest,
+// ties to even), saturation, element access at any address, and the row
+// walker that aligns the destination for the vector body. Not for callers
+// outside this area.
+// ---------------------------------------------------------------------------
+
+namespace kbr::arith_detail {
+
+// value / 2^sf rounded to nearest with ties to even (sf 1..30): adding
+// 2^(sf-1) - 1 plus the quotient's odd bit lifts exactly the halves that must
+// round up. The 32-bit lane form below relies on the sum fitting 32 bits,
+// which holds for 17-bit differences and for 16 x 16-bit products.
+inline int32_t roundShiftRight(int32_t value, int sf) {
+    const int64_t v = value;
+    return int32_t((v + (int64_t(1) << (sf - 1)) - 1 + ((v >> sf) & 1)) >> sf);
+}
+
+// The same rule on four 32-bit lanes; bias holds 2^(sf-1) - 1 in every lane.
+inline __m128i roundShiftRight32(__m128i v, __m128i count, __m128i bias) {
+    const __m128i odd = _mm_and_si128(_mm_sra_epi32(v, count), _mm_set1_epi32(1));
+    return _mm_sra_epi32(_mm_add_epi32(_mm_add_epi32(v, bias), odd), count);
+}
+
+// Element access that tolerates addresses not aligned to the element size
+// (16-bit rows may start at odd addresses).
+template <class T>
+inline T loadAt(const T* p, int64_t i) {
+    T v;
+    std::memcpy(&v, p + i, sizeof(T));
+    return v;
+}
+template <class T>
+inline void storeAt(T* p, int64_t i, T v) {
+    std::memcpy(p + i, &v, sizeof(T));
+}
+
+template <class T>
+inline T saturate(int64_t v) {
+    constexpr int64_t lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
+    return T(v < lo ? lo : (v > hi ? hi : v));
+}
+
+// Writes n elements of dst: element i by one(i) (a T), or kLanes elements
+// from i by vec(i) (an __m128i). Rows of at least kMinVector elements first
+// bring the destination to a 16-byte boundary one element at a time (unless
+// it is not even element-aligned; then every vector store is unaligned), run
+// blocks of kVecsPerBlock vectors, and finish one element at a time.
+template <class T, int kMinVector, int kVecsPerBlock, class One, class Vec>
+inline void runRow(T* dst, int64_t n, One&& one, Vec&& vec) {
+    constexpr int64_t kLanes = 16 / int64_t(sizeof(T));
+    constexpr int64_t kBlock = kLanes * kVecsPerBlock;
+    int64_t i = 0;
+    if (n >= kMinVector) {
+        const uintptr_t addr = reinterpret_cast<uintptr_t>(dst);
+        if (addr % sizeof(T) == 0) {
+            for (; i < n && ((addr + uintptr_t(i) * sizeof(T)) & 15) != 0; ++i) storeAt(dst, i, T(one(i)));
+            for (; i + kBlock <= n; i += kBlock)
+                for (int64_t j = 0; j < kBlock; j += kLanes)
+                    _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + j), vec(i + j));
+        } else {
+            for (; i + kBlock <= n; i += kBlock)
+                for (int64_t j = 0; j < kBlock; j += kLanes)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + j), vec(i + j));
+        }
+    }
+    for (; i < n; ++i) storeAt(dst, i, T(one(i)));
+}
+
+inline __m128i loadu(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+// Row i of an image, the offset formed in 64 bits.
+template <class T>
+inline T* rowAt(T* base, int64_t i, int64_t step) {
+    using Byte = std::conditional_t<std::is_const_v<T>, const char, char>;
+    return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + i * step);
+}
+
+}  // namespace kbr::arith_detail
