@@ -56,10 +56,20 @@ inline bool isNanBits(double x) {
     return (std::bit_cast<uint64_t>(x) & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull;
 }
 
-// Writes 0 where the source element is a NaN.
-template <class Src, class Dst>
-void zeroNans(const Src* pSrc, Dst* pDst, int32_t len) {
-    for (int32_t i = 0; i < len; ++i)
+// Writes 0 where the source element is a NaN, four elements per test: the
+// pass runs whenever a row held a NaN or a value beyond the integer range, so
+// it should not cost a branch per element.
+template <class Dst>
+void zeroNans(const float* pSrc, Dst* pDst, int32_t len) {
+    int32_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+        const __m128 v = _mm_loadu_ps(pSrc + i);
+        const int nan = _mm_movemask_ps(_mm_cmpunord_ps(v, v));
+        if (nan == 0) continue;
+        for (int k = 0; k < 4; ++k)
+            if (nan & (1 << k)) pDst[i + k] = 0;
+    }
+    for (; i < len; ++i)
         if (isNanBits(pSrc[i])) pDst[i] = 0;
 }
 
