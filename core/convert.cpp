@@ -26,29 +26,20 @@ constexpr uint32_t kInvalidFlag = 0x0001;
 constexpr uint32_t kDenormalsAreZero = 0x0040;
 constexpr uint32_t kAllFlags = 0x003F;
 
-class ConversionMxcsr {
+// The conversion loops leave every raised flag but invalid behind.
+class ConversionMxcsr : public detail::LoopMxcsr {
 public:
     // nearest: the loop needs round-to-nearest. When the caller runs another
     // mode it is switched for the loop, with DAZ off, so that no subnormal
     // input is lost.
-    explicit ConversionMxcsr(bool nearest) : entry_(getMxcsr()) {
-        if (nearest && (entry_ & kMxcsrRoundMask) != kMxcsrRoundNearest)
-            setMxcsr(entry_ & ~(kMxcsrRoundMask | kDenormalsAreZero));
+    explicit ConversionMxcsr(bool nearest) : LoopMxcsr(kAllFlags & ~kInvalidFlag) {
+        if (nearest && (entry() & kMxcsrRoundMask) != kMxcsrRoundNearest)
+            use(entry() & ~(kMxcsrRoundMask | kDenormalsAreZero));
     }
-    ~ConversionMxcsr() {
-        const uint32_t now = getMxcsr();
-        const uint32_t want = entry_ | (now & kAllFlags & ~kInvalidFlag);
-        if (now != want) setMxcsr(want);
-    }
-    ConversionMxcsr(const ConversionMxcsr&) = delete;
-    ConversionMxcsr& operator=(const ConversionMxcsr&) = delete;
 
     // The invalid flag is how the loop reports that it met a NaN (or an
     // out-of-range value); only then does a NaN repair pass pay off.
     static bool invalidSeen() { return (getMxcsr() & kInvalidFlag) != 0; }
-
-private:
-    uint32_t entry_;
 };
 
 inline bool isNanBits(float x) { return (std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu) > 0x7F800000u; }

@@ -245,16 +245,16 @@ void magnitudeInterleaved_16s_Sfs(const int16_t* src, int16_t* dst, int32_t len,
 void magnitudeInterleaved_32s_Sfs(const int32_t* src, int32_t* dst, int32_t len, int32_t scaleFactor) {
     const int32_t sf = scaleFactor < -1023 ? -1023 : scaleFactor > 1022 ? 1022 : scaleFactor;
     const double scale = std::bit_cast<double>(uint64_t(1023 - sf) << 52);
-    const uint32_t entry = getMxcsr();
-    if ((entry & kMxcsrRoundMask) != kMxcsrRoundNearest) setMxcsr(entry & ~kMxcsrRoundMask);
+    // To nearest for the loop; the caller's word comes back with the flags
+    // the loop raised (inexact).
+    const detail::LoopMxcsr mxcsr(0x3F);
+    if ((mxcsr.entry() & kMxcsrRoundMask) != kMxcsrRoundNearest) mxcsr.use(mxcsr.entry() & ~kMxcsrRoundMask);
     for (int32_t i = 0; i < len; ++i) {
         const double a = src[2 * i], b = src[2 * i + 1];
         double v = std::sqrt(a * a + b * b) * scale;
         v = v < 2147483647.0 ? v : 2147483647.0;
         dst[i] = _mm_cvtsd_si32(_mm_set_sd(v));
     }
-    // The caller's word again, with the flags the loop raised (inexact).
-    if ((entry & kMxcsrRoundMask) != kMxcsrRoundNearest) setMxcsr(entry | (getMxcsr() & 0x3F));
 }
 
 }  // namespace kbr

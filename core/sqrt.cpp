@@ -16,31 +16,17 @@ namespace kbr {
 namespace {
 
 constexpr uint32_t kExceptionMasks = 0x1F80;
-constexpr uint32_t kInexactFlag = 0x20;
 // Denormal, overflow, underflow and inexact: flags the square roots may
 // raise and leave raised. Invalid (negative elements) is part of the defined
 // result and is not left behind.
 constexpr uint32_t kKeptFlags = 0x3A;
 
-// Masks every exception for the loop; on return the caller finds its own
-// control bits and flags again, plus what the loop raised apart from invalid
-// and divide-by-zero.
-class SqrtMxcsr {
+// Every exception masked for the loop (a negative element must not trap).
+class SqrtMxcsr : public detail::LoopMxcsr {
 public:
-    SqrtMxcsr() : entry_(getMxcsr()) {
-        if ((entry_ & kExceptionMasks) != kExceptionMasks) setMxcsr((entry_ | kExceptionMasks) & ~0x1Fu);
+    SqrtMxcsr() : LoopMxcsr(kKeptFlags) {
+        if ((entry() & kExceptionMasks) != kExceptionMasks) use((entry() | kExceptionMasks) & ~0x1Fu);
     }
-    ~SqrtMxcsr() {
-        const uint32_t now = getMxcsr();
-        if ((now & ~kInexactFlag) == (entry_ & ~kInexactFlag)) return;
-        const uint32_t want = entry_ | (now & kKeptFlags);
-        if (now != want) setMxcsr(want);
-    }
-    SqrtMxcsr(const SqrtMxcsr&) = delete;
-    SqrtMxcsr& operator=(const SqrtMxcsr&) = delete;
-
-private:
-    uint32_t entry_;
 };
 
 // Correctly rounded roots of 1 to 4 elements; returns the negative-lane bits.
@@ -272,13 +258,22 @@ void sqrtKernel_64fc(const double* pSrc, double* pDst, int32_t len) {
     }
 }
 
-int32_t sqrtKernel_16s_Sfs(const int16_t* pSrc, int16_t* pDst, int32_t len, int32_t scaleFactor) {
+namespace {
+
+template <class Src>
+int32_t signedIntegerSqrt(const Src* pSrc, int16_t* pDst, int32_t len, int32_t scaleFactor) {
     int32_t negative = 0;
     for (int32_t i = 0; i < len; ++i) {
         negative |= pSrc[i] < 0;
         pDst[i] = int16_t(detail::roundedScaledSqrt(pSrc[i] < 0 ? 0 : uint64_t(pSrc[i]), scaleFactor, 32767));
     }
     return negative;
+}
+
+}  // namespace
+
+int32_t sqrtKernel_16s_Sfs(const int16_t* pSrc, int16_t* pDst, int32_t len, int32_t scaleFactor) {
+    return signedIntegerSqrt(pSrc, pDst, len, scaleFactor);
 }
 
 void sqrtKernel_16u_Sfs(const uint16_t* pSrc, uint16_t* pDst, int32_t len, int32_t scaleFactor) {
@@ -286,12 +281,7 @@ void sqrtKernel_16u_Sfs(const uint16_t* pSrc, uint16_t* pDst, int32_t len, int32
 }
 
 int32_t sqrtKernel_32s16s_Sfs(const int32_t* pSrc, int16_t* pDst, int32_t len, int32_t scaleFactor) {
-    int32_t negative = 0;
-    for (int32_t i = 0; i < len; ++i) {
-        negative |= pSrc[i] < 0;
-        pDst[i] = int16_t(detail::roundedScaledSqrt(pSrc[i] < 0 ? 0 : uint64_t(pSrc[i]), scaleFactor, 32767));
-    }
-    return negative;
+    return signedIntegerSqrt(pSrc, pDst, len, scaleFactor);
 }
 
 void sqrtKernel_16sc(const int16_t* pSrc, int16_t* pDst, int32_t len) {
