@@ -501,3 +501,23 @@ TEST(ConvertMembers, Int64ToInt32ShiftRounding) {
 }
 
 }  // namespace
+
+namespace {
+
+// Length 0 reaches the kernels only through other kernels' loops; they must
+// then touch nothing.
+TEST(Convert, KernelsWithLengthZeroWriteNothing) {
+    const float src[4] = {1, 2, 3, 4};
+    uint8_t d8[4] = {9, 9, 9, 9};
+    uint16_t d16[4] = {9, 9, 9, 9};
+    kbr::convertKernel_32f8u_Sfs(src, d8, 0, 1, 0);
+    kbr::convertHalfAwayKernel_32f8u_Sfs(src, d8, 0, 0);
+    kbr::convertKernel_32f16u_Sfs(src, d16, 0, 0, 3);
+    kbr::convertHalfAwayKernel_32f16u_Sfs(src, d16, 0, 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(d8[i], 9);
+        EXPECT_EQ(d16[i], 9);
+    }
+}
+
+}  // namespace

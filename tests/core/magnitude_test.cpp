@@ -265,3 +265,21 @@ TEST(MagnitudeMembers, DoubleAndInterleaved) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Magnitude, KernelsWithLengthZeroWriteNothing) {
+    const float f[2] = {3, 4};
+    const int16_t s[2] = {3, 4};
+    float fd[2] = {9, 9};
+    int16_t sd[2] = {9, 9};
+    float r[2] = {9, 9};
+    kbr::magnitudeKernel_32f(f, f, fd, 0);
+    kbr::magnitudeKernel_16s_Sfs(s, s, sd, 0, 0);
+    EXPECT_EQ(kbr::sqrtKernel_32f(f, r, 0), 0);
+    EXPECT_EQ(fd[0], 9.0f);
+    EXPECT_EQ(sd[0], 9);
+    EXPECT_EQ(r[0], 9.0f);
+}
+
+}  // namespace
