@@ -2,6 +2,7 @@
 #include "core/cpu.h"
 
 #include <bit>
+#include <cstring>
 
 namespace kbr {
 namespace {
@@ -181,7 +182,7 @@ int hasDenormalsAreZero() {
     alignas(16) uint8_t area[512] = {};
     fxsave(area);
     uint32_t maskField;
-    __builtin_memcpy(&maskField, area + 28, 4);  // MXCSR_MASK
+    std::memcpy(&maskField, area + 28, 4);  // MXCSR_MASK
     return maskField != 0 && (maskField & 0x40) != 0 ? 1 : 0;
 }
 
