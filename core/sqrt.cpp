@@ -88,8 +88,6 @@ inline float newtonRsqrt(float x) {
     return r * (1.5f - 0.5f * x * r * r);
 }
 
-inline float signedPair(float v, float imSign) { return std::copysign(v, imSign); }
-
 }  // namespace
 
 namespace detail {
@@ -214,7 +212,7 @@ void sqrtKernel_32fc(const float* pSrc, float* pDst, int32_t len) {
         const float re = pSrc[2 * k], im = pSrc[2 * k + 1];
         const bool reNegative = re < 0.0f;
         pDst[2 * k] = reNegative ? u : t;
-        pDst[2 * k + 1] = signedPair(reNegative ? t : u, im);
+        pDst[2 * k + 1] = std::copysign(reNegative ? t : u, im);
     };
     auto exact = [&](int32_t k) {
         const float a = pSrc[2 * k] * 0.5f, b = pSrc[2 * k + 1] * 0.5f;
@@ -318,8 +316,10 @@ void sqrtKernelDivide_16sc_Sfs(const int16_t* pSrc, int16_t* pDst, int32_t len, 
         const double u = t == 0.0 ? 0.0 : std::ldexp(std::fabs(im) * 0.5, e) / t;
         double outRe = re < 0.0 ? u : t, outIm = re < 0.0 ? t : u;
         if (im < 0.0) outIm = -outIm;
-        pDst[2 * k] = saturateRound<int16_t>(saturateRound<int32_t>(outRe));
-        pDst[2 * k + 1] = saturateRound<int16_t>(saturateRound<int32_t>(outIm));
+        // Clamping to the 32s range first, as the wider form does, changes
+        // nothing once the result saturates to 16s.
+        pDst[2 * k] = saturateRound<int16_t>(outRe);
+        pDst[2 * k + 1] = saturateRound<int16_t>(outIm);
     }
 }
 
