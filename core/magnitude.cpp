@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "core/platform.h"
 #include "core/vector_math.h"
@@ -102,17 +103,18 @@ inline __m128 sumToFloat(__m128i s) {
     return _mm_max_ps(f, _mm_set1_ps(1.0f));
 }
 
+template <bool PositiveSf>
 inline __m128i magnitude16Block(__m128i s0, __m128i s1, const Magnitude16Params& p) {
     const __m128i m0 = _mm_cvttps_epi32(refinedSqrt(sumToFloat(s0), p.c));
     const __m128i m1 = _mm_cvttps_epi32(refinedSqrt(sumToFloat(s1), p.c));
     const __m128i m = _mm_packs_epi32(m0, m1);  // m >= 0: limited to 32767
     const __m128i one16 = _mm_set1_epi16(1);
     __m128i k = _mm_add_epi16(_mm_add_epi16(m, m), one16);  // 2m + 1
-    if (p.sf > 0) k = _mm_sll_epi16(k, p.kShift);
+    if constexpr (PositiveSf) k = _mm_sll_epi16(k, p.kShift);
     const __m128i kkLo = _mm_mullo_epi16(k, k), kkHi = _mm_mulhi_epu16(k, k);
     const __m128i kk0 = _mm_unpacklo_epi16(kkLo, kkHi), kk1 = _mm_unpackhi_epi16(kkLo, kkHi);
     __m128i c0, c1;
-    if (p.sf > 0) {
+    if constexpr (PositiveSf) {
         const __m128i odd = _mm_and_si128(m, one16);
         const __m128i zero = _mm_setzero_si128();
         c0 = unsignedGreater(_mm_add_epi32(s0, _mm_unpacklo_epi16(odd, zero)), kk0);
@@ -157,13 +159,18 @@ void magnitudeKernel_32f(const float* srcRe, const float* srcIm, float* dst, int
 void magnitudeKernel_16s_Sfs(const int16_t* srcRe, const int16_t* srcIm, int16_t* dst, int32_t len,
                              int32_t scaleFactor) {
     const Magnitude16Params p = magnitude16Params(scaleFactor);
-    forEachBlock8(srcRe, srcIm, dst, len, srcRe, sizeof(int16_t), [&p](const int16_t* a, const int16_t* b, int16_t* d) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-        const __m128i lo = _mm_unpacklo_epi16(va, vb), hi = _mm_unpackhi_epi16(va, vb);
-        const __m128i r = magnitude16Block(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi), p);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), r);
-    });
+    auto run = [&](auto positiveSf) {
+        forEachBlock8(srcRe, srcIm, dst, len, srcRe, sizeof(int16_t), [&p](const int16_t* a, const int16_t* b, int16_t* d) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            const __m128i lo = _mm_unpacklo_epi16(va, vb), hi = _mm_unpackhi_epi16(va, vb);
+            const __m128i r =
+                magnitude16Block<decltype(positiveSf)::value>(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi), p);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), r);
+        });
+    };
+    if (scaleFactor > 0) run(std::true_type{});
+    else run(std::false_type{});
 }
 
 void magnitudeCore_16s_Sfs(const int16_t* srcRe, const int16_t* srcIm, int16_t* dst, int32_t len,
