@@ -171,3 +171,14 @@ uint32_t getX87Control();
 uint32_t setX87Control(uint32_t value, uint32_t mask);
 
 }  // namespace kbr
+
+// ---------------------------------------------------------------------------
+// Processor identification and floating-point state helpers (additions)
+// ---------------------------------------------------------------------------
+
+namespace kbr {
+
+// Saves the x87/SSE state into a 512-byte, 16-byte aligned area.
+inline void fxsave(void* area512) { __asm__ __volatile__("fxsave64 %0" : "=m"(*static_cast<char(*)[512]>(area512))); }
+
+}  // namespace kbr
