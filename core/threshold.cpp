@@ -301,7 +301,7 @@ int16_t rescale16(int16_t u, double s, double e) {
 template <class T, class M>
 void replaceByMagnitude(const T* pSrc, T* pDst, int32_t len, const T* pValue, M replace) {
     const T vr = pValue[0], vi = pValue[1];
-    for (int32_t k = 0; k < len; ++k) {
+    for (std::size_t k = 0; k < std::size_t(len); ++k) {
         const T re = pSrc[2 * k], im = pSrc[2 * k + 1];
         const bool r = replace(re, im);
         pDst[2 * k] = r ? vr : re;
@@ -360,17 +360,19 @@ struct Magnitude32fc {
 void magnitude32fc(float L, const float* pSrc, float* pDst, int32_t len, bool lower) {
     const Magnitude32fc k(L, lower);
     const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    int32_t i = 0;
-    for (; i + 4 <= len; i += 4) {
+    // Pair indices in 64 bits: twice a pair count can pass 2^31.
+    const std::size_t n = std::size_t(len);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
         __m128 v0 = _mm_loadu_ps(pSrc + 2 * i), v1 = _mm_loadu_ps(pSrc + 2 * i + 4);
         if (k.group(v0, v1, all) || pSrc != pDst) {
             _mm_storeu_ps(pDst + 2 * i, v0);
             _mm_storeu_ps(pDst + 2 * i + 4, v1);
         }
     }
-    if (i < len) {
+    if (i < n) {
         // The last one to three pairs form a group of their own.
-        const int32_t rest = len - i;
+        const int32_t rest = int32_t(n - i);
         float buf[8] = {};
         std::memcpy(buf, pSrc + 2 * i, std::size_t(rest) * 2 * sizeof(float));
         __m128 v0 = _mm_loadu_ps(buf), v1 = _mm_loadu_ps(buf + 4);
@@ -389,7 +391,7 @@ void thresholdMagnitude_16sc(int16_t level, const int16_t* pSrc, int16_t* pDst, 
     const bool lower = flag != 0;
     const int64_t levelSq = int64_t(level) * level;
     const double e = lower ? 1.25e-11 : 0.9999999999582077;
-    for (int32_t k = 0; k < len; ++k) {
+    for (std::size_t k = 0; k < std::size_t(len); ++k) {
         const int16_t re = pSrc[2 * k], im = pSrc[2 * k + 1];
         const int64_t m = int64_t(re) * re + int64_t(im) * im;
         int16_t outRe = re, outIm = im;
@@ -418,7 +420,7 @@ void thresholdMagnitude_32fc_I(const float* pLevel, float* pSrcDst, int32_t len,
 void thresholdMagnitude_64fc(const double* pLevel, const double* pSrc, double* pDst, int32_t len, int32_t flag) {
     const bool lower = flag != 0;
     const double L = *pLevel, levelSq = L * L;
-    for (int32_t k = 0; k < len; ++k) {
+    for (std::size_t k = 0; k < std::size_t(len); ++k) {
         double re = pSrc[2 * k], im = pSrc[2 * k + 1];
         const double m = re * re + im * im;
         if (lower ? m > levelSq : m < levelSq) {
