@@ -149,8 +149,8 @@ void reverseCopyRow(const uint8_t* s, uint8_t* dEnd, int64_t n, bool stream) {
     uint8_t* d = dEnd;
     int64_t bytes = n * P;
     if constexpr (chunkable(P)) {
-        const bool gridded = reinterpret_cast<uintptr_t>(d) % P == 0 &&
-                             (P != 16 || (reinterpret_cast<uintptr_t>(s) & 15) == 0);
+        const bool gridded =
+            reinterpret_cast<uintptr_t>(d) % P == 0 && (P != 16 || (reinterpret_cast<uintptr_t>(s) & 15) == 0);
         if (stream && gridded) {
             for (; bytes > 0 && (reinterpret_cast<uintptr_t>(d) & 15) != 0; bytes -= P, s += P) {
                 d -= P;
