@@ -1,8 +1,9 @@
 // Image mirror and its row kernels.
 //
 // Every reversal works on 16-byte chunks where a pixel size divides 16 (the
-// chunk's pixels are reversed in a register by shuffles, SSE2 only), and pixel
-// by pixel for the 3-, 6- and 12-byte pixels of three-channel images.
+// chunk's pixels are reversed in a register by shuffles, SSE2 only), and on
+// 48-byte blocks of three registers for the 3-, 6- and 12-byte pixels of
+// three-channel images; the remainder of a row pixel by pixel.
 #include "image/mirror.h"
 
 #include <cstring>
@@ -44,58 +45,91 @@ inline __m128i reverseChunk(__m128i v) {
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// Four 12-byte pixels A B C D held in three registers (A0 A1 A2 B0 | B1 B2
-// C0 C1 | C2 D0 D1 D2, 32-bit lanes) reversed to D C B A in place. The float
-// shuffles only move bits.
+// 48 bytes (sixteen 3-byte, eight 6-byte or four 12-byte pixels) held in
+// three registers, with their pixel order reversed in registers.
 struct Block48 {
-    __m128 r0, r1, r2;
-    static Block48 load(const uint8_t* p) {
-        return {_mm_castsi128_ps(load16(p)), _mm_castsi128_ps(load16(p + 16)), _mm_castsi128_ps(load16(p + 32))};
-    }
+    __m128i r[3];
+    static Block48 load(const uint8_t* p) { return {{load16(p), load16(p + 16), load16(p + 32)}}; }
     void store(uint8_t* p) const {
-        store16(p, _mm_castps_si128(r0));
-        store16(p + 16, _mm_castps_si128(r1));
-        store16(p + 32, _mm_castps_si128(r2));
+        store16(p, r[0]);
+        store16(p + 16, r[1]);
+        store16(p + 32, r[2]);
     }
-    Block48 reversed() const {
-        const __m128 u = _mm_shuffle_ps(r2, r1, _MM_SHUFFLE(2, 2, 3, 3));  // D2 D2 C0 C0
-        const __m128 v = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(0, 0, 3, 3));  // C1 C1 C2 C2
-        const __m128 w = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 3, 3));  // B0 B0 B1 B1
-        const __m128 x = _mm_shuffle_ps(r1, r0, _MM_SHUFFLE(0, 0, 1, 1));  // B2 B2 A0 A0
-        return {_mm_shuffle_ps(r2, u, _MM_SHUFFLE(2, 0, 2, 1)), _mm_shuffle_ps(v, w, _MM_SHUFFLE(2, 0, 2, 0)),
-                _mm_shuffle_ps(x, r0, _MM_SHUFFLE(2, 1, 2, 0))};
+    // p 16-byte aligned.
+    void stream(uint8_t* p) const {
+        streamStore(p, r[0]);
+        streamStore(p + 16, r[1]);
+        streamStore(p + 32, r[2]);
     }
+    template <int P>
+    Block48 reversed() const;
 };
 
-inline uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
+// Four 12-byte pixels A B C D (A0 A1 A2 B0 | B1 B2 C0 C1 | C2 D0 D1 D2,
+// 32-bit lanes) to D C B A. The float shuffles only move bits.
+template <>
+inline Block48 Block48::reversed<12>() const {
+    const __m128 r0 = _mm_castsi128_ps(r[0]), r1 = _mm_castsi128_ps(r[1]), r2 = _mm_castsi128_ps(r[2]);
+    const __m128 u = _mm_shuffle_ps(r2, r1, _MM_SHUFFLE(2, 2, 3, 3));  // D2 D2 C0 C0
+    const __m128 v = _mm_shuffle_ps(r1, r2, _MM_SHUFFLE(0, 0, 3, 3));  // C1 C1 C2 C2
+    const __m128 w = _mm_shuffle_ps(r0, r1, _MM_SHUFFLE(0, 0, 3, 3));  // B0 B0 B1 B1
+    const __m128 x = _mm_shuffle_ps(r1, r0, _MM_SHUFFLE(0, 0, 1, 1));  // B2 B2 A0 A0
+    return {{_mm_castps_si128(_mm_shuffle_ps(r2, u, _MM_SHUFFLE(2, 0, 2, 1))),
+             _mm_castps_si128(_mm_shuffle_ps(v, w, _MM_SHUFFLE(2, 0, 2, 0))),
+             _mm_castps_si128(_mm_shuffle_ps(x, r0, _MM_SHUFFLE(2, 1, 2, 0)))}};
 }
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
-inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
-// Twelve bytes of 3- or 6-byte pixels reversed in general registers: four
-// pixels P0..P3 (or two, A B) as one 64-bit and one 32-bit word.
-template <int P>
-inline void reverse12(const uint8_t* s, uint8_t* d) {
-    const uint64_t lo = load64(s);
-    const uint32_t hi = load32(s + 8);
-    if constexpr (P == 3) {
-        const uint64_t p0 = lo & 0xFFFFFF, p1 = (lo >> 24) & 0xFFFFFF;
-        const uint64_t p2 = ((lo >> 48) | (uint64_t(hi) << 16)) & 0xFFFFFF, p3 = hi >> 8;
-        store64(d, p3 | (p2 << 24) | (p1 << 48));
-        store32(d + 8, uint32_t((p1 >> 16) | (p0 << 8)));
-    } else {
-        const uint64_t a = lo & 0xFFFFFFFFFFFFull, b = (lo >> 48) | (uint64_t(hi) << 16);
-        store64(d, b | (a << 48));
-        store32(d + 8, uint32_t(a >> 16));
+// Byte masks of the elements of size E whose index in the 48-byte block is
+// 0 or 2 modulo 3 (the first or last element of a three-element pixel).
+template <int E>
+struct TripleMasks {
+    alignas(16) uint8_t first[3][16], last[3][16];
+    constexpr TripleMasks() : first{}, last{} {
+        for (int k = 0; k < 3; ++k)
+            for (int b = 0; b < 16; ++b) {
+                const int phase = ((16 * k + b) / E) % 3;
+                first[k][b] = phase == 0 ? 0xFF : 0;
+                last[k][b] = phase == 2 ? 0xFF : 0;
+            }
     }
+};
+template <int E>
+constexpr TripleMasks<E> kTripleMasks{};
+
+inline __m128i loadMask(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Pixels of three elements of E bytes (3- and 6-byte pixels): reversing all
+// elements of the block reverses the pixel order but also the elements
+// within each pixel; exchanging each pixel's first and last element (two
+// elements apart, across register boundaries too) puts them back.
+template <int E>
+inline Block48 reverseTriples(const Block48& in) {
+    constexpr int shift = 2 * E;
+    const __m128i q0 = reverseChunk<E>(in.r[2]), q1 = reverseChunk<E>(in.r[1]), q2 = reverseChunk<E>(in.r[0]);
+    // Element j from element j + 2 (pixel's first) and from j - 2 (last).
+    const __m128i down[3] = {_mm_or_si128(_mm_srli_si128(q0, shift), _mm_slli_si128(q1, 16 - shift)),
+                             _mm_or_si128(_mm_srli_si128(q1, shift), _mm_slli_si128(q2, 16 - shift)),
+                             _mm_srli_si128(q2, shift)};
+    const __m128i up[3] = {_mm_slli_si128(q0, shift),
+                           _mm_or_si128(_mm_slli_si128(q1, shift), _mm_srli_si128(q0, 16 - shift)),
+                           _mm_or_si128(_mm_slli_si128(q2, shift), _mm_srli_si128(q1, 16 - shift))};
+    const __m128i q[3] = {q0, q1, q2};
+    Block48 out;
+    for (int k = 0; k < 3; ++k) {
+        const __m128i first = loadMask(kTripleMasks<E>.first[k]), last = loadMask(kTripleMasks<E>.last[k]);
+        const __m128i middle = _mm_andnot_si128(_mm_or_si128(first, last), q[k]);
+        out.r[k] = _mm_or_si128(middle, _mm_or_si128(_mm_and_si128(down[k], first), _mm_and_si128(up[k], last)));
+    }
+    return out;
+}
+
+template <>
+inline Block48 Block48::reversed<3>() const {
+    return reverseTriples<1>(*this);
+}
+template <>
+inline Block48 Block48::reversed<6>() const {
+    return reverseTriples<2>(*this);
 }
 
 template <int P>
@@ -108,13 +142,16 @@ inline void swapPixel(uint8_t* a, uint8_t* b) {
 
 // n pixels from s written backwards ending at dEnd. Streaming needs a
 // destination on the pixel grid so that single-pixel stores can bring it to
-// a 16-byte boundary.
+// a 16-byte boundary, and for 16-byte pixels a 16-byte aligned source too;
+// the 48-byte blocks of three-element pixels stream from an aligned end.
 template <int P>
 void reverseCopyRow(const uint8_t* s, uint8_t* dEnd, int64_t n, bool stream) {
     uint8_t* d = dEnd;
     int64_t bytes = n * P;
     if constexpr (chunkable(P)) {
-        if (stream && reinterpret_cast<uintptr_t>(d) % P == 0) {
+        const bool gridded =
+            reinterpret_cast<uintptr_t>(d) % P == 0 && (P != 16 || (reinterpret_cast<uintptr_t>(s) & 15) == 0);
+        if (stream && gridded) {
             for (; bytes > 0 && (reinterpret_cast<uintptr_t>(d) & 15) != 0; bytes -= P, s += P) {
                 d -= P;
                 std::memcpy(d, s, P);
@@ -138,15 +175,16 @@ void reverseCopyRow(const uint8_t* s, uint8_t* dEnd, int64_t n, bool stream) {
                 store16(d, reverseChunk<P>(load16(s)));
             }
         }
-    } else if constexpr (P == 12) {
+    } else if (stream && (reinterpret_cast<uintptr_t>(d) & 15) == 0) {
         for (; bytes >= 48; bytes -= 48, s += 48) {
             d -= 48;
-            Block48::load(s).reversed().store(d);
+            Block48::load(s).reversed<P>().stream(d);
         }
+        storeFence();
     } else {
-        for (; bytes >= 12; bytes -= 12, s += 12) {
-            d -= 12;
-            reverse12<P>(s, d);
+        for (; bytes >= 48; bytes -= 48, s += 48) {
+            d -= 48;
+            Block48::load(s).reversed<P>().store(d);
         }
     }
     for (; bytes > 0; bytes -= P, s += P) {
@@ -167,12 +205,12 @@ void swapReversedRow(uint8_t* f, uint8_t* bEnd, int64_t n) {
             store16(f, reverseChunk<P>(b));
             store16(bEnd, reverseChunk<P>(a));
         }
-    } else if constexpr (P == 12) {
+    } else {
         for (; bytes >= 48; bytes -= 48, f += 48) {
             bEnd -= 48;
             const Block48 a = Block48::load(f), b = Block48::load(bEnd);
-            b.reversed().store(f);
-            a.reversed().store(bEnd);
+            b.reversed<P>().store(f);
+            a.reversed<P>().store(bEnd);
         }
     }
     for (; bytes > 0; bytes -= P, f += P) {

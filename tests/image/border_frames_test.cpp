@@ -197,6 +197,38 @@ TEST(BorderFrames, ConstantMatchesReference) { checkAllLayouts(Kind::Constant); 
 TEST(BorderFrames, ReplicatedMatchesReference) { checkAllLayouts(Kind::Replicated); }
 TEST(BorderFrames, MirroredMatchesReference) { checkAllLayouts(Kind::Mirrored); }
 
+// The 8u constant row kernels under their own names, 32-bit and 64-bit
+// counts, the value by value (one channel) or by pointer.
+TEST(BorderFrames, ConstantRowKernels) {
+    Rng rng(21);
+    const Frame f{19, 4, 2, 5, 9, 3};
+    const uint8_t value[4] = {201, 202, 203, 204};
+    for (int c : {1, 3, 4})
+        for (bool isLong : {false, true}) {
+            TestImage<uint8_t> src(f.w, f.h, c, 0, 16, 3);
+            src.fillRandom(rng);
+            const ImageSize dz = f.dst();
+            TestImage<uint8_t> dst(dz.width, dz.height, c, 0, 24, 5);
+            const uint8_t* s = src.roi();
+            uint8_t* d = dst.roi();
+            const int ss = src.stepInt(), ds = dst.stepInt();
+            if (c == 1 && !isLong)
+                kbr::constFrameRows_8u_C1(s, ss, f.w, f.h, d, ds, dz.width, dz.height, f.top, f.left, value[0]);
+            else if (c == 1)
+                kbr::constFrameRows_8u_C1_L(s, ss, f.w, f.h, d, ds, dz.width, dz.height, f.top, f.left, value[0]);
+            else if (c == 3 && !isLong)
+                kbr::constFrameRows_8u_C3(s, ss, f.w, f.h, d, ds, dz.width, dz.height, f.top, f.left, value);
+            else if (c == 3)
+                kbr::constFrameRows_8u_C3_L(s, ss, f.w, f.h, d, ds, dz.width, dz.height, f.top, f.left, value);
+            else if (!isLong)
+                kbr::constFrameRows_8u_C4(s, ss, f.w, f.h, d, ds, dz.width, dz.height, f.top, f.left, value);
+            else
+                kbr::constFrameRows_8u_C4_L(s, ss, f.w, f.h, d, ds, dz.width, dz.height, f.top, f.left, value);
+            EXPECT_TRUE(dst.guardsIntact()) << c << " channels, long " << isLong;
+            EXPECT_TRUE(matchesReference(Kind::Constant, src, dst, f, value)) << c << " channels, long " << isLong;
+        }
+}
+
 // One-row images whose pixels are their column numbers show the column each
 // frame pixel reads.
 std::vector<int> mirroredColumns(int w, int left, int right, bool isLong) {

@@ -357,6 +357,75 @@ TEST(Mirror, LargeImagesStream) {
     }
 }
 
+template <class T>
+const T* typed(const uint8_t* p) {
+    return reinterpret_cast<const T*>(p);
+}
+template <class T>
+T* typed(uint8_t* p) {
+    return reinterpret_cast<T*>(p);
+}
+
+// The row and transposition kernels under their own names and argument
+// conventions (transposition steps in elements for 16-bit and 4-byte data).
+TEST(Mirror, NamedKernelsMatchReference) {
+    Rng rng(18);
+    const int w = 37, h = 7;
+    const auto fresh = [&](int pixelBytes) {
+        Image img(w, h, pixelBytes, 0, 16 + 4 * pixelBytes, 0);
+        img.fillRandom(rng);
+        return img;
+    };
+    {
+        const Image src = fresh(6);
+        Image dst = fresh(6);
+        kbr::reverseRows_16u_C3(typed<uint16_t>(src.roi()), src.stepInt(), typed<uint16_t>(dst.roi()), dst.stepInt(), w,
+                                h, 1);
+        EXPECT_TRUE(matchesReference(src, dst, MirrorAxisBoth)) << "reverseRows_16u_C3";
+        EXPECT_TRUE(dst.guardsIntact());
+    }
+    {
+        const Image src = fresh(3);
+        Image img = fresh(3);
+        for (int y = 0; y < h; ++y) std::memcpy(img.row(y), src.row(y), size_t(src.rowBytes()));
+        kbr::reverseRowsInPlace_8u_C3(img.roi(), img.stepInt(), w, h, 1);
+        EXPECT_TRUE(matchesReference(src, img, MirrorAxisBoth)) << "reverseRowsInPlace_8u_C3";
+        EXPECT_TRUE(img.guardsIntact());
+    }
+    {
+        const Image src = fresh(16);
+        Image dst = fresh(16), swapped = fresh(16);
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(swapped.row(y), src.row(y), size_t(src.rowBytes()));
+            kbr::reverseCopy_32s_C4(typed<int32_t>(src.row(y)), typed<int32_t>(dst.row(y) + dst.rowBytes()), w, 1);
+            kbr::swapReversed_32s_C4(typed<int32_t>(swapped.row(y)),
+                                     typed<int32_t>(swapped.row(y) + swapped.rowBytes()), w / 2);
+        }
+        EXPECT_TRUE(matchesReference(src, dst, MirrorAxisVertical)) << "reverseCopy_32s_C4";
+        EXPECT_TRUE(matchesReference(src, swapped, MirrorAxisVertical)) << "swapReversed_32s_C4";
+        EXPECT_TRUE(dst.guardsIntact() && swapped.guardsIntact());
+    }
+    // Destination w x h from a source h wide and w high.
+    for (int axis : {3, 4}) {
+        Image src8(h, w, 1, 0, 16, 0), src16(h, w, 2, 0, 16, 0), src32(h, w, 4, 0, 16, 0);
+        src8.fillRandom(rng);
+        src16.fillRandom(rng);
+        src32.fillRandom(rng);
+        Image dst8 = fresh(1), dst16 = fresh(2), dst32 = fresh(4);
+        const bool anti = axis == 4;
+        (anti ? kbr::antiTranspose_8u_C1 : kbr::transpose_8u_C1)(src8.roi(), src8.stepInt(), dst8.roi(), dst8.stepInt(),
+                                                                 w, h);
+        (anti ? kbr::antiTranspose_16u_C1 : kbr::transpose_16u_C1)(
+            typed<uint16_t>(src16.roi()), src16.stepInt() / 2, typed<uint16_t>(dst16.roi()), dst16.stepInt() / 2, w, h);
+        (anti ? kbr::antiTranspose_32s_C1 : kbr::transpose_32s_C1)(
+            typed<int32_t>(src32.roi()), src32.stepInt() / 4, typed<int32_t>(dst32.roi()), dst32.stepInt() / 4, w, h);
+        EXPECT_TRUE(matchesReference(src8, dst8, axis)) << "8u axis " << axis;
+        EXPECT_TRUE(matchesReference(src16, dst16, axis)) << "16u axis " << axis;
+        EXPECT_TRUE(matchesReference(src32, dst32, axis)) << "32s axis " << axis;
+        EXPECT_TRUE(dst8.guardsIntact() && dst16.guardsIntact() && dst32.guardsIntact());
+    }
+}
+
 TEST(Mirror, KernelsDirectly) {
     // The reversal kernels with odd counts and misaligned ends.
     Rng rng(17);
