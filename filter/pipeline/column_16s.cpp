@@ -87,7 +87,7 @@ inline D tailValue(float t) {
 }
 
 // A tail product: the exact integer product rounded once to single precision.
-inline float tailProduct(int16_t x, int16_t k) { return float(int32_t(x) * int32_t(k)); }
+inline float tailProduct(const int16_t* x, int16_t k) { return float(int32_t(loadElement(x)) * int32_t(k)); }
 
 struct BodyTaps {
     __m128 c[5];
@@ -113,7 +113,9 @@ StatusCode column3(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     auto tail = [&](int y, D* d, int from) {
         const int16_t *r0 = ppSrc[y], *r1 = ppSrc[y + 1], *r2 = ppSrc[y + 2];
         for (int x = from; x < W; ++x)
-            d[x] = tailValue<D>(((tailProduct(r0[x], k[0]) + tailProduct(r1[x], k[1])) + tailProduct(r2[x], k[2])) * r);
+            storeElement(d + x, tailValue<D>(((tailProduct(r0 + x, k[0]) + tailProduct(r1 + x, k[1])) +
+                                              tailProduct(r2 + x, k[2])) *
+                                             r));
     };
 
     // Rows A and B hold the two most recent source rows in scaled float form,
@@ -192,9 +194,9 @@ StatusCode column5(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
             x += 4;
         }
         for (; x < W; ++x) {
-            float s = tailProduct(rows[0][x], k[0]);
-            for (int j = 1; j < 5; ++j) s += tailProduct(rows[j][x], k[j]);
-            d[x] = tailValue<D>(s * r);
+            float s = tailProduct(rows[0] + x, k[0]);
+            for (int j = 1; j < 5; ++j) s += tailProduct(rows[j] + x, k[j]);
+            storeElement(d + x, tailValue<D>(s * r));
         }
     }
     return StatusOk;
@@ -237,12 +239,12 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
             if (q >= 1) {
                 float s[8] = {};
                 for (int c = 0; c < q; ++c)
-                    for (int m = 0; m < 8; ++m) s[m] += tailProduct(rows[8 * c + m][x], k[8 * c + m]);
+                    for (int m = 0; m < 8; ++m) s[m] += tailProduct(rows[8 * c + m] + x, k[8 * c + m]);
                 total = s[0];
                 for (int m = 1; m < 8; ++m) total += s[m];
             }
-            for (int j = n - 1; j >= 8 * q; --j) total += tailProduct(rows[j][x], k[j]);
-            d[x] = tailValue<D>(total * r);
+            for (int j = n - 1; j >= 8 * q; --j) total += tailProduct(rows[j] + x, k[j]);
+            storeElement(d + x, tailValue<D>(total * r));
         }
     }
     return StatusOk;

@@ -22,7 +22,7 @@ inline uint16_t finish(uint64_t sum, float r) {
 
 inline uint16_t element(const uint16_t* const* rows, ptrdiff_t x, const uint16_t* k, int n, float r) {
     uint64_t sum = 0;
-    for (int j = 0; j < n; ++j) sum += uint64_t(uint32_t(rows[j][x]) * uint32_t(k[j]));
+    for (int j = 0; j < n; ++j) sum += uint64_t(uint32_t(loadElement(rows[j] + x)) * uint32_t(k[j]));
     return finish(sum, r);
 }
 
@@ -31,7 +31,7 @@ StatusCode columnScalar(const uint16_t* const* ppSrc, uint16_t* pDst, int dstSte
     const float r = 1.0f / float(divisor);
     for (int y = 0; y < size.height; ++y) {
         uint16_t* d = pDst + ptrdiff_t(y) * dstStep;
-        for (int x = 0; x < size.width; ++x) d[x] = element(ppSrc + y, x, k, n, r);
+        for (int x = 0; x < size.width; ++x) storeElement(d + x, element(ppSrc + y, x, k, n, r));
     }
     return StatusOk;
 }
@@ -86,7 +86,7 @@ StatusCode columnPipeline3_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int
         int head = int(((16 - (addr & 15)) & 15) / 2);
         if (W < 8 || (addr & 1) != 0 || head + 8 > W) head = W;
         int x = 0;
-        for (; x < head; ++x) d[x] = element(rows, x, pKernel, 3, r);
+        for (; x < head; ++x) storeElement(d + x, element(rows, x, pKernel, 3, r));
         for (; x + 8 <= W; x += 8) {
             __m128i s[4];
             sums3(rows, x, taps, s);
@@ -94,7 +94,7 @@ StatusCode columnPipeline3_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int
                 _mm_packs_epi32(finish4(toFloat(s[0], s[1]), vr), finish4(toFloat(s[2], s[3]), vr));
             _mm_store_si128(reinterpret_cast<__m128i*>(d + x), _mm_xor_si128(packed, _mm_set1_epi16(-32768)));
         }
-        for (; x < W; ++x) d[x] = element(rows, x, pKernel, 3, r);
+        for (; x < W; ++x) storeElement(d + x, element(rows, x, pKernel, 3, r));
     }
     return StatusOk;
 }

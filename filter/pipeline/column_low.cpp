@@ -57,7 +57,7 @@ inline __m128i scaleBlock(__m128i s, __m128i c) {
 inline int16_t singleColumn(const int16_t* const* rows, ptrdiff_t x, const int16_t* k, int n, int divisor,
                             int32_t c) {
     uint32_t s = 0;
-    for (int j = 0; j < n; ++j) s += uint32_t(int32_t(rows[j][x]) * int32_t(k[j]));
+    for (int j = 0; j < n; ++j) s += uint32_t(int32_t(loadElement(rows[j] + x)) * int32_t(k[j]));
     if (divisor == 1) return int16_t(uint16_t(s));
     return int16_t(uint16_t(uint32_t(int32_t(s * uint32_t(c)) >> 14)));
 }
@@ -103,7 +103,7 @@ void lowFixed(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize
             end = w & ~7;
             blocks<false>(rows, d, 0, end, k, K, divisor, vc, false, StoreMode::Unaligned);
         }
-        for (int x = end; x < w; ++x) d[x] = singleColumn(rows, x, k, K, divisor, c);
+        for (int x = end; x < w; ++x) storeElement(d + x, singleColumn(rows, x, k, K, divisor, c));
     }
     storeFence();
 }
@@ -132,13 +132,14 @@ inline __m128i sym16Block(const int16_t* const* r, ptrdiff_t x, const SymTaps& t
 
 inline int16_t sym16Single(const int16_t* const* r, ptrdiff_t x, const SymTaps& t) {
     // Tap times a pair sum can reach 2^31: unsigned, wrapping arithmetic.
-    const uint32_t s = uint32_t(t.s0) * uint32_t(int32_t(r[0][x]) + r[4][x]) +
-                       uint32_t(t.s1) * uint32_t(int32_t(r[1][x]) + r[3][x]) + uint32_t(t.s2) * uint32_t(r[2][x]);
+    auto at = [x, r](int j) { return int32_t(loadElement(r[j] + x)); };
+    const uint32_t s = uint32_t(t.s0) * uint32_t(at(0) + at(4)) + uint32_t(t.s1) * uint32_t(at(1) + at(3)) +
+                       uint32_t(t.s2) * uint32_t(at(2));
     return int16_t(int16_t(uint16_t(s)) >> 4);
 }
 
 inline void sym16SingleRow(const int16_t* const* r, int16_t* d, int from, int w, const SymTaps& t) {
-    for (int x = from; x < w; ++x) d[x] = sym16Single(r, x, t);
+    for (int x = from; x < w; ++x) storeElement(d + x, sym16Single(r, x, t));
 }
 
 // One output row with the alignment retest: blocks only when the row's five
@@ -275,7 +276,7 @@ void columnKernelN_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstSt
         const int16_t* const* rows = ppSrc + y;
         int16_t* d = pDst + ptrdiff_t(y) * dstStep;
         blocks<false>(rows, d, 0, end, pKernel, kernelSize, divisor, vc, true, StoreMode::Unaligned);
-        for (int x = end; x < w; ++x) d[x] = singleColumn(rows, x, pKernel, kernelSize, divisor, c);
+        for (int x = end; x < w; ++x) storeElement(d + x, singleColumn(rows, x, pKernel, kernelSize, divisor, c));
     }
 }
 

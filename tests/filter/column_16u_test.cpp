@@ -10,6 +10,7 @@
 #include "kbrcv.h"
 #include "support/image.h"
 #include "support/random.h"
+#include "support/rounding.h"
 
 namespace {
 
@@ -63,6 +64,29 @@ TEST(ColumnPipeline16u, MatchesReference) {
             ++i;
         }
     }
+}
+
+// The sum is converted, and scaled, in the caller's rounding mode on every
+// path. Columns of equal rows with taps 65535 and divisor 3 x 65535 make
+// sums beyond 2^24 whose exact quotient is the row value, so the mode
+// decides between it and the next lower integer.
+TEST(ColumnPipeline16u, FollowsTheCurrentRoundingMode) {
+    kbrtest::forEachRoundingMode([](const kbrtest::RoundingMode& mode) {
+        Rng rng(6);
+        const std::vector<uint16_t> k{65535, 65535, 65535};
+        for (const int width : {7, 40})
+            for (const int dstOffset : {0, 6}) {
+                SourceRows<uint16_t> rows(3 + 2, width);
+                std::vector<uint16_t> column(static_cast<std::size_t>(width));
+                for (uint16_t& v : column) v = uint16_t(rng.uniformInt(0, 65535));
+                rows.fill([&](int, int x) { return column[std::size_t(x)]; });
+                const std::vector<uint16_t> got = run(rows, k, 3 * 65535, width, 3, dstOffset);
+                for (int y = 0; y < 3; ++y)
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ(got[std::size_t(y * width + x)], reference(rows.pointers() + y, x, k, 3 * 65535))
+                            << mode.name << " w " << width << " x " << x << " y " << y;
+            }
+    });
 }
 
 std::vector<uint16_t> runFlat(const std::vector<uint16_t>& k, int divisor, const std::vector<uint16_t>& values,

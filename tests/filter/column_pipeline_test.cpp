@@ -36,7 +36,7 @@ Form makeForm(std::string name, int channels,
     return {name, channels, int(sizeof(Dst)), true, bufferSize,
             [fn](const void* const* rows, void* dst, int step, ImageSize size, bool nullKernel, int n, int divisor,
                  uint8_t* buffer) {
-                static const Src taps[16] = {1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+                static const Src taps[16] = {1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
                 return fn(reinterpret_cast<const Src* const*>(rows), static_cast<Dst*>(dst), step, size,
                           nullKernel ? nullptr : taps, n, divisor, buffer);
             }};
@@ -166,6 +166,51 @@ TEST(ColumnPipelineExports, ThreeChannelsAreOneChannelThreeTimesAsWide) {
                       StatusOk);
             EXPECT_EQ(a, b);
         }
+    }
+}
+
+// 16-bit rows and destinations may start at odd addresses. Such rows are
+// never 16-byte aligned, so every kernel takes the same path as for rows two
+// bytes off a boundary and must store the same values there.
+TEST(ColumnPipelineExports, OddAddressesGiveTheValuesOfEvenOnes) {
+    Rng rng(19);
+    for (const Form& f : forms()) {
+        if (f.name.rfind("32f", 0) == 0) continue;
+        SCOPED_TRACE(f.name);
+        struct Kernel {
+            int size, divisor;
+        };
+        // Five symmetric taps with divisor 16 reach the dedicated low-precision kernels.
+        for (const Kernel k : {Kernel{3, 3}, Kernel{5, 16}, Kernel{5, 7}, Kernel{4, 5}, Kernel{9, 1}})
+            for (const int width : {7, 8, 9, 13, 37}) {
+                const int height = 4, rowCount = height + k.size - 1;
+                const int rowBytes = width * f.channels * 2, slot = (rowBytes + 32 + 63) / 64 * 64;
+                std::vector<uint8_t> values(std::size_t(rowCount * rowBytes));
+                for (uint8_t& v : values) v = uint8_t(rng.uniformInt(0, 255));
+                // Steps that are multiples of 16 keep every destination row at its offset.
+                const int step = (width * f.channels * f.dstBytes + 15) / 16 * 16 + 16;
+                auto run = [&](int rowOffset, int dstOffset) {
+                    std::vector<uint8_t> rowStore(std::size_t(slot * rowCount + 64));
+                    uint8_t* base = rowStore.data() + (64 - reinterpret_cast<uintptr_t>(rowStore.data()) % 64) % 64;
+                    std::vector<const void*> rows;
+                    for (int i = 0; i < rowCount; ++i) {
+                        uint8_t* row = base + i * slot + rowOffset + 2 * (i % 3);
+                        std::memcpy(row, values.data() + i * rowBytes, std::size_t(rowBytes));
+                        rows.push_back(row);
+                    }
+                    std::vector<uint8_t> dst(std::size_t(step * height + 256), 0x5A);
+                    uint8_t* d = dst.data() + (64 - reinterpret_cast<uintptr_t>(dst.data()) % 64) % 64 + 64 + dstOffset;
+                    std::vector<uint8_t> buffer(4096);
+                    EXPECT_EQ(f.call(rows.data(), d, step, {width, height}, false, k.size, k.divisor, buffer.data()),
+                              StatusOk);
+                    return std::vector<uint8_t>(d - 8, d + step * height);
+                };
+                const std::vector<uint8_t> even = run(2, 2);
+                EXPECT_EQ(run(1, 2), even) << "odd rows, width " << width << ", " << k.size << " taps";
+                EXPECT_EQ(run(2, 3), even) << "odd destination, width " << width << ", " << k.size << " taps";
+                EXPECT_EQ(run(15, 15), even) << "both odd, width " << width << ", " << k.size << " taps";
+                EXPECT_EQ(run(1, 0), run(2, 0)) << "odd rows, aligned destination, width " << width;
+            }
     }
 }
 

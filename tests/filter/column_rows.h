@@ -11,14 +11,23 @@
 #include "support/image.h"
 #include "support/random.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KBR_TEST_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define KBR_TEST_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define KBR_TEST_POISON(p, n) ((void)(p), (void)(n))
+#define KBR_TEST_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace kbrtest {
 
 inline bool isAligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 // `count` rows of `width` elements. Row i starts offsets[i % offsets.size()]
-// bytes after a 64-byte boundary; each row sits in its own slot followed by
-// spare bytes, so that reads past the width stay inside the allocation and
-// are caught by ASan only when they leave it.
+// bytes after a 64-byte boundary; each row sits in its own slot. Under ASan
+// the bytes behind every row are poisoned, so that a read past the width
+// fails the test even where it stays inside the allocation.
 template <class T>
 class SourceRows {
 public:
@@ -29,7 +38,14 @@ public:
         uint8_t* base = storage_.data() + (64 - addr % 64) % 64;
         for (int i = 0; i < count; ++i)
             rows_.push_back(reinterpret_cast<T*>(base + slot_ * i + offsets[std::size_t(i) % offsets.size()]));
+        for (int i = 0; i < count; ++i) {
+            uint8_t* end = reinterpret_cast<uint8_t*>(rows_[std::size_t(i)] + width);
+            KBR_TEST_POISON(end, std::size_t(base + slot_ * (i + 1) - end));
+        }
     }
+    ~SourceRows() { KBR_TEST_UNPOISON(storage_.data(), storage_.size()); }
+    SourceRows(const SourceRows&) = delete;
+    SourceRows& operator=(const SourceRows&) = delete;
 
     int count() const { return int(rows_.size()); }
     int width() const { return width_; }
