@@ -2,7 +2,9 @@
 // the border kinds, side flags and narrow rows.
 #include <gtest/gtest.h>
 
+#if defined(__unix__)
 #include <sys/mman.h>
+#endif
 
 #include <climits>
 #include <cmath>
@@ -196,6 +198,9 @@ TEST(EdgeBuilders, ThreeChannelsWrapBothSidesWhateverTheFlags) {
 // (w + k - 1 - anchor, 2 * (w - 1) - i) no longer fit an int. Only the two
 // ends of the row are touched, so a reserved mapping stands in for it.
 TEST(EdgeBuilders, RowsNearTheLargestWidth) {
+#if !defined(__unix__)
+    GTEST_SKIP() << "needs a reserved mapping of 2 GiB";
+#else
     const size_t page = 4096;
     const size_t bytes = size_t(INT_MAX) + 2 * page;
     void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -213,6 +218,7 @@ TEST(EdgeBuilders, RowsNearTheLargestWidth) {
         EXPECT_EQ(std::vector<int>(buf, buf + 6), (std::vector<int>{100, 100, 101, 198, 199, 200}));
     }
     munmap(map, bytes);
+#endif
 }
 
 }  // namespace
