@@ -3,6 +3,7 @@
 //
 // The builders move element bit patterns only, so one template serves 8-bit,
 // 16-bit and 32-bit rows; a NaN payload or a negative zero passes unchanged.
+#include <cstdint>
 #include <cstring>
 
 #include "filter/pipeline/row.h"
@@ -16,24 +17,27 @@ constexpr int kSideRight = BorderReadRight;
 constexpr int kAllSides = BorderReadAll;
 
 // Where pixel i of the bordered row comes from: the source (in the row or
-// beyond a flagged side) or the constant border value.
+// beyond a flagged side) or the constant border value. Positions are 64-bit:
+// past the right end of a row near the largest width they leave the int
+// range.
 template <class T, int CH>
 class BorderedRow {
 public:
-    BorderedRow(const T* src, int width, int anchor, int rightReach, int kind, bool left, bool right, const T* value)
+    BorderedRow(const T* src, int64_t width, int64_t anchor, int64_t rightReach, int kind, bool left, bool right,
+                const T* value)
         : src_(src), w_(width), l_(anchor), r_(rightReach), kind_(kind), left_(left), right_(right), value_(value) {}
 
-    const T* pixel(int i) const {
+    const T* pixel(int64_t i) const {
         for (;;) {
-            if (i >= 0 && i < w_) return src_ + std::ptrdiff_t(i) * CH;
+            if (i >= 0 && i < w_) return src_ + i * CH;
             const bool onLeft = i < 0;
             const bool flagged = onLeft ? left_ : right_;
             // A flagged side is read from memory, but never farther than the
             // caller promised to make readable: anchor pixels before the row,
             // k - 1 - anchor after it.
-            if (flagged && (onLeft ? i >= -l_ : i < w_ + r_)) return src_ + std::ptrdiff_t(i) * CH;
+            if (flagged && (onLeft ? i >= -l_ : i < w_ + r_)) return src_ + i * CH;
             if (!flagged) {
-                if (kind_ == BorderRepeatEdge) return src_ + (onLeft ? 0 : std::ptrdiff_t(w_ - 1) * CH);
+                if (kind_ == BorderRepeatEdge) return src_ + (onLeft ? 0 : (w_ - 1) * CH);
                 if (kind_ == BorderFixedValue) return value_;
                 if (kind_ == BorderWrapAround) {
                     i %= w_;
@@ -47,9 +51,9 @@ public:
             // pixel mirrors once onto the other side, where only a flagged
             // pixel within reach differs from the pixel itself.
             if (w_ == 1) {
-                const int j = -i;
+                const int64_t j = -i;
                 const bool readable = j < 0 ? left_ && j >= -l_ : right_ && j < 1 + r_;
-                return readable ? src_ + std::ptrdiff_t(j) * CH : src_;
+                return readable ? src_ + j * CH : src_;
             }
             i = onLeft ? -i : 2 * (w_ - 1) - i;
         }
@@ -57,7 +61,8 @@ public:
 
 private:
     const T* src_;
-    int w_, l_, r_, kind_;
+    int64_t w_, l_, r_;
+    int kind_;
     bool left_, right_;
     const T* value_;
 };
@@ -79,14 +84,14 @@ int buildRowEdges(const T* src, T* seg, int w, int k, int a, int word, const T* 
     // Three-channel rows wrap both ends whatever the side flags say.
     if (CH == 3 && kind == BorderWrapAround) left = right = false;
 
-    const int rightReach = k - 1 - a;
+    const int64_t rightReach = int64_t(k) - 1 - a;
     const BorderedRow<T, CH> row(src, w, a, rightReach, kind, left, right, value);
-    auto put = [&](int from, int to) {  // pixels [from, to) of the bordered row
-        for (int i = from; i < to; ++i, seg += CH) std::memcpy(seg, row.pixel(i), sizeof(T) * CH);
+    auto put = [&](int64_t from, int64_t to) {  // pixels [from, to) of the bordered row
+        for (int64_t i = from; i < to; ++i, seg += CH) std::memcpy(seg, row.pixel(i), sizeof(T) * CH);
     };
     if (w >= k) {
         put(-a, k - 1);
-        put(w - k + 1, w + rightReach);
+        put(int64_t(w) - k + 1, w + rightReach);
         return (a + k - 1) * CH;
     }
     put(-a, w + rightReach);

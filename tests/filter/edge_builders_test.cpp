@@ -2,6 +2,11 @@
 // the border kinds, side flags and narrow rows.
 #include <gtest/gtest.h>
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
+
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -187,6 +192,33 @@ TEST(EdgeBuilders, ThreeChannelsWrapBothSidesWhateverTheFlags) {
     const uint16_t last[3] = {row[9], row[10], row[11]};
     for (int c = 0; c < 3; ++c) EXPECT_EQ(buf[c], last[c]);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(buf[15 + c], row[c]);
+}
+
+// Rows of more than 2^30 bytes: the bordered positions beyond the right end
+// (w + k - 1 - anchor, 2 * (w - 1) - i) no longer fit an int. Only the two
+// ends of the row are touched, so a reserved mapping stands in for it.
+TEST(EdgeBuilders, RowsNearTheLargestWidth) {
+#if !defined(__unix__)
+    GTEST_SKIP() << "needs a reserved mapping of 2 GiB";
+#else
+    const size_t page = 4096;
+    const size_t bytes = size_t(INT_MAX) + 2 * page;
+    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    uint8_t* row = static_cast<uint8_t*>(map) + page;
+    for (int w : {INT_MAX, (1 << 30) + 7}) {
+        for (int i = -8; i < 8; ++i) row[i] = uint8_t(100 + i);              // S(i) = 100 + i
+        for (int i = -8; i < 8; ++i) row[size_t(w) + i] = uint8_t(200 + i);  // S(w + i) = 200 + i
+        uint8_t buf[8] = {};
+        SCOPED_TRACE(w);
+        EXPECT_EQ(kbr::borderedRowEdges3_8u_C1(row, buf, w, 3, 1, BorderReflect, 0), 3);
+        EXPECT_EQ(std::vector<int>(buf, buf + 6), (std::vector<int>{101, 100, 101, 198, 199, 198}));
+        std::memset(buf, 0, sizeof buf);
+        EXPECT_EQ(kbr::borderedRowEdges3_8u_C1(row, buf, w, 3, 1, BorderRepeatEdge | BorderReadRight, 0), 3);
+        EXPECT_EQ(std::vector<int>(buf, buf + 6), (std::vector<int>{100, 100, 101, 198, 199, 200}));
+    }
+    munmap(map, bytes);
+#endif
 }
 
 }  // namespace

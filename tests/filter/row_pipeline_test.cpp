@@ -549,6 +549,22 @@ TEST(RowPipelineSweep, EveryRoundingMode) {
 
 namespace {
 
+// The image streams once its bytes read and written (8 per pixel) reach the
+// reported cache size: 32 x 4 pixels stream at 1024 bytes, not at 1025. On
+// the per-row paths streaming moves the destination to a 16-byte boundary
+// with single outputs first, which changes the summation of some outputs.
+TEST(RowPipelineSweep, StreamingThresholdIsTheCacheSize) {
+    Rng rng(11);
+    for (int cache : {1024, 1025}) {
+        kbrtest::ScopedCacheSize size(cache);
+        for (int k : {3, 5})
+            for (int off : {4, 8, 12}) {
+                const Case c{32, 4, k, 0, BorderReflect, 1, 0, off, 0};
+                runCase<F32C1>(c, rng, cache > 1024);
+            }
+    }
+}
+
 // A failed cache query counts as fitting: no lead-in to aligned streaming.
 TEST(RowPipelineSweep, FailedCacheQueryMeansFits) {
     kbrtest::ScopedCacheQueryFailure failing;
