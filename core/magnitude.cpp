@@ -54,7 +54,13 @@ inline __m128 refinedSqrt(__m128 s, __m128 c) {
 
 inline __m128 magnitude4(__m128 a, __m128 b) {
     const __m128 s = _mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b));
-    const __m128 y = refinedSqrt(s, _mm_set1_ps(0.5f));
+    // The estimate runs on the sum limited to the normal range: a zero or
+    // infinite sum would make it multiply 0 by infinity and raise the invalid
+    // flag (zero vectors are common, and the tail pads with zeros). Those
+    // lanes take the exact root below, so their estimate is never used.
+    const __m128 inRange =
+        _mm_min_ps(_mm_max_ps(s, _mm_set1_ps(kSmallestNormal)), _mm_set1_ps(std::numeric_limits<float>::max()));
+    const __m128 y = refinedSqrt(inRange, _mm_set1_ps(0.5f));
     // Zero and subnormal sums take the exact root; so do infinite and NaN
     // sums, where the estimate would turn infinity into NaN.
     const __m128 special =
