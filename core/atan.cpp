@@ -473,7 +473,8 @@ StatusCode atan2Run(const float* pY, const float* pX, float* pDst, int32_t len) 
     int32_t i = head;
     for (; len - i >= Variant::kBodyBlock; i += Variant::kBodyBlock)
         for (int g = 0; g < Variant::kBodyBlock; g += 4) group(i + g, 4);
-    for (; i < len; i += 4) group(i, len - i < 4 ? len - i : 4);
+    for (; len - i >= 4; i += 4) group(i, 4);
+    if (i < len) group(i, len - i);
     return status;
 }
 

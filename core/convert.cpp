@@ -53,7 +53,7 @@ inline bool isNanBits(double x) {
 template <class Dst>
 void zeroNans(const float* pSrc, Dst* pDst, int32_t len) {
     int32_t i = 0;
-    for (; i + 4 <= len; i += 4) {
+    for (; len - i >= 4; i += 4) {
         const __m128 v = _mm_loadu_ps(pSrc + i);
         const int nan = _mm_movemask_ps(_mm_cmpunord_ps(v, v));
         if (nan == 0) continue;
@@ -134,7 +134,7 @@ void convertLoop(const float* pSrc, typename T::Dst* pDst, int32_t len, __m128 s
     if (head > len) head = len;
     if (head > 0) convertPartial<T, R, Scaled>(pSrc, pDst, head, scale);
     int32_t i = head;
-    for (; i + 8 <= len; i += 8) convertBlock8<T, R, Scaled>(pSrc + i, pDst + i, scale);
+    for (; len - i >= 8; i += 8) convertBlock8<T, R, Scaled>(pSrc + i, pDst + i, scale);
     if (i < len) convertPartial<T, R, Scaled>(pSrc + i, pDst + i, len - i, scale);
 }
 

@@ -37,7 +37,7 @@ void forEachBlock8(const Src* a, const Src* b, Dst* d, int32_t len, const void* 
     int32_t i = int32_t(((16 - mis) & 15) / alignElemBytes);
     if (i > len) i = len;
     if (i > 0) partial(0, i);
-    for (; i + 8 <= len; i += 8) block(a + i, b + i, d + i);
+    for (; len - i >= 8; i += 8) block(a + i, b + i, d + i);
     if (i < len) partial(i, len - i);
 }
 
@@ -54,7 +54,13 @@ inline __m128 refinedSqrt(__m128 s, __m128 c) {
 
 inline __m128 magnitude4(__m128 a, __m128 b) {
     const __m128 s = _mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b));
-    const __m128 y = refinedSqrt(s, _mm_set1_ps(0.5f));
+    // The estimate runs on the sum limited to the normal range: a zero or
+    // infinite sum would make it multiply 0 by infinity and raise the invalid
+    // flag (zero vectors are common, and the tail pads with zeros). Those
+    // lanes take the exact root below, so their estimate is never used.
+    const __m128 inRange =
+        _mm_min_ps(_mm_max_ps(s, _mm_set1_ps(kSmallestNormal)), _mm_set1_ps(std::numeric_limits<float>::max()));
+    const __m128 y = refinedSqrt(inRange, _mm_set1_ps(0.5f));
     // Zero and subnormal sums take the exact root; so do infinite and NaN
     // sums, where the estimate would turn infinity into NaN.
     const __m128 special =
@@ -213,17 +219,17 @@ void magnitudeKernel_64f(const double* srcRe, const double* srcIm, double* dst, 
 }
 
 void magnitudeInterleaved_32f(const float* src, float* dst, int32_t len) {
-    auto sum = [src](int32_t i) { return src[2 * i] * src[2 * i] + src[2 * i + 1] * src[2 * i + 1]; };
+    auto sum = [src](ptrdiff_t i) { return src[2 * i] * src[2 * i] + src[2 * i + 1] * src[2 * i + 1]; };
     // An infinite sum gives +infinity (the estimate alone would give NaN).
     auto estimate = [](float s) { return s == kInfinity ? s : magnitudeScalarEstimate(s); };
-    auto single = [&](int32_t i) {
+    auto single = [&](ptrdiff_t i) {
         const float s = sum(i);
         dst[i] = (s < kSmallestNormal || s != s) ? std::sqrt(s) : estimate(s);
     };
-    int32_t i = int32_t(((16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15) / sizeof(float));
+    ptrdiff_t i = ptrdiff_t(((16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15) / sizeof(float));
     if (i > len) i = len;
-    for (int32_t k = 0; k < i; ++k) single(k);
-    for (; i + 8 <= len; i += 8) {
+    for (ptrdiff_t k = 0; k < i; ++k) single(k);
+    for (; len - i >= 8; i += 8) {
         // A group with any sum at most 2^-126, or NaN, takes the exact root
         // throughout.
         float s[8];
@@ -238,14 +244,14 @@ void magnitudeInterleaved_32f(const float* src, float* dst, int32_t len) {
 }
 
 void magnitudeInterleaved_16s32f(const int16_t* src, float* dst, int32_t len) {
-    for (int32_t i = 0; i < len; ++i) {
+    for (ptrdiff_t i = 0; i < len; ++i) {
         const uint32_t s = sumOfSquares(src[2 * i], src[2 * i + 1]);
         dst[i] = s == 0 ? 0.0f : magnitudeScalarEstimate(float(s));
     }
 }
 
 void magnitudeInterleaved_16s_Sfs(const int16_t* src, int16_t* dst, int32_t len, int32_t scaleFactor) {
-    for (int32_t i = 0; i < len; ++i)
+    for (ptrdiff_t i = 0; i < len; ++i)
         dst[i] = int16_t(detail::roundedScaledSqrt(sumOfSquares(src[2 * i], src[2 * i + 1]), scaleFactor, 32767));
 }
 
@@ -256,7 +262,7 @@ void magnitudeInterleaved_32s_Sfs(const int32_t* src, int32_t* dst, int32_t len,
     // the loop raised (inexact).
     const detail::LoopMxcsr mxcsr(0x3F);
     if ((mxcsr.entry() & kMxcsrRoundMask) != kMxcsrRoundNearest) mxcsr.use(mxcsr.entry() & ~kMxcsrRoundMask);
-    for (int32_t i = 0; i < len; ++i) {
+    for (ptrdiff_t i = 0; i < len; ++i) {
         const double a = src[2 * i], b = src[2 * i + 1];
         double v = std::sqrt(a * a + b * b) * scale;
         v = v < 2147483647.0 ? v : 2147483647.0;

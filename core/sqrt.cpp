@@ -120,7 +120,7 @@ int32_t sqrtKernel_32f(const float* pSrc, float* pDst, int32_t len) {
     if (i > len) i = len;
     for (int32_t k = 0; k < i; k += 4) negative |= exactSqrt4(pSrc + k, pDst + k, i - k < 4 ? i - k : 4);
 
-    for (; i + 16 <= len; i += 16) {
+    for (; len - i >= 16; i += 16) {
         const float* s = pSrc + i;
         prefetchT0(s + 24);
         const __m128 x0 = _mm_loadu_ps(s), x1 = _mm_loadu_ps(s + 4), x2 = _mm_loadu_ps(s + 8),
@@ -143,7 +143,8 @@ int32_t sqrtKernel_32f(const float* pSrc, float* pDst, int32_t len) {
         _mm_storeu_ps(d + 8, r2);
         _mm_storeu_ps(d + 12, r3);
     }
-    for (; i < len; i += 4) negative |= exactSqrt4(pSrc + i, pDst + i, len - i < 4 ? len - i : 4);
+    for (; len - i >= 4; i += 4) negative |= exactSqrt4(pSrc + i, pDst + i, 4);
+    if (i < len) negative |= exactSqrt4(pSrc + i, pDst + i, len - i);
     return negative != 0;
 }
 
@@ -191,7 +192,7 @@ int32_t sqrtKernel_64f(const double* pSrc, double* pDst, int32_t len) {
     };
     int32_t i = 0;
     if ((reinterpret_cast<uintptr_t>(pDst) & 15) != 0 && len > 0) exact(i++);
-    for (; i + 4 <= len; i += 4) {
+    for (; len - i >= 4; i += 4) {
         bool special = false;
         for (int k = 0; k < 4; ++k) special |= !(pSrc[i + k] > std::numeric_limits<double>::min());
         if (special) {
@@ -208,19 +209,19 @@ int32_t sqrtKernel_64f(const double* pSrc, double* pDst, int32_t len) {
 
 void sqrtKernel_32fc(const float* pSrc, float* pDst, int32_t len) {
     SqrtMxcsr state;
-    auto store = [&](int32_t k, float t, float u) {
+    auto store = [&](ptrdiff_t k, float t, float u) {
         const float re = pSrc[2 * k], im = pSrc[2 * k + 1];
         const bool reNegative = re < 0.0f;
         pDst[2 * k] = reNegative ? u : t;
         pDst[2 * k + 1] = std::copysign(reNegative ? t : u, im);
     };
-    auto exact = [&](int32_t k) {
+    auto exact = [&](ptrdiff_t k) {
         const float a = pSrc[2 * k] * 0.5f, b = pSrc[2 * k + 1] * 0.5f;
         const float m = std::sqrt(a * a + b * b);
         const float t = std::sqrt(m + std::fabs(a));
         store(k, t, std::fabs(b) / (t == 0.0f ? 0.5f : t));
     };
-    auto estimate = [&](int32_t k) {
+    auto estimate = [&](ptrdiff_t k) {
         const float a = pSrc[2 * k] * 0.5f, b = pSrc[2 * k + 1] * 0.5f;
         const float s = a * a + b * b;
         const float m = s * newtonRsqrt(s);
@@ -228,9 +229,9 @@ void sqrtKernel_32fc(const float* pSrc, float* pDst, int32_t len) {
         const float rt = newtonRsqrt(w);
         store(k, w * rt, std::fabs(b) * rt);
     };
-    int32_t i = 0;
+    ptrdiff_t i = 0;
     if ((reinterpret_cast<uintptr_t>(pDst) & 15) != 0 && len > 0) exact(i++);
-    for (; i + 8 <= len; i += 8) {
+    for (; len - i >= 8; i += 8) {
         // The estimate needs normal, finite sums throughout the group.
         bool special = false;
         for (int k = 0; k < 8; ++k) {
@@ -244,7 +245,7 @@ void sqrtKernel_32fc(const float* pSrc, float* pDst, int32_t len) {
 }
 
 void sqrtKernel_64fc(const double* pSrc, double* pDst, int32_t len) {
-    for (int32_t k = 0; k < len; ++k) {
+    for (ptrdiff_t k = 0; k < len; ++k) {
         const double re = pSrc[2 * k], im = pSrc[2 * k + 1];
         const double a = re * 0.5, b = im * 0.5;
         const double m = std::sqrt(a * a + b * b);
@@ -283,7 +284,7 @@ int32_t sqrtKernel_32s16s_Sfs(const int32_t* pSrc, int16_t* pDst, int32_t len, i
 }
 
 void sqrtKernel_16sc(const int16_t* pSrc, int16_t* pDst, int32_t len) {
-    for (int32_t k = 0; k < len; ++k) {
+    for (ptrdiff_t k = 0; k < len; ++k) {
         const int64_t re = pSrc[2 * k], im = pSrc[2 * k + 1];
         int64_t sum = re * re + im * im;
         if (sum > INT32_MAX) sum = INT32_MAX;
@@ -299,7 +300,7 @@ void sqrtKernel_16sc(const int16_t* pSrc, int16_t* pDst, int32_t len) {
 }
 
 void sqrtKernel_16sc_Sfs(const int16_t* pSrc, int16_t* pDst, int32_t len, int32_t scaleFactor) {
-    for (int32_t k = 0; k < len; ++k) {
+    for (ptrdiff_t k = 0; k < len; ++k) {
         double re, im;
         complexSqrtScaled(pSrc[2 * k], pSrc[2 * k + 1], scaleFactor, re, im);
         pDst[2 * k] = saturateRound<int16_t>(re);
@@ -309,7 +310,7 @@ void sqrtKernel_16sc_Sfs(const int16_t* pSrc, int16_t* pDst, int32_t len, int32_
 
 void sqrtKernelDivide_16sc_Sfs(const int16_t* pSrc, int16_t* pDst, int32_t len, int32_t scaleFactor) {
     const int e = scaleFactor > 600 ? -1200 : scaleFactor < -600 ? 1200 : -2 * scaleFactor;
-    for (int32_t k = 0; k < len; ++k) {
+    for (ptrdiff_t k = 0; k < len; ++k) {
         const double re = pSrc[2 * k], im = pSrc[2 * k + 1];
         const double m = std::sqrt(re * re + im * im);
         const double t = std::sqrt(std::ldexp((m + std::fabs(re)) * 0.5, e));

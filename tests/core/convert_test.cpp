@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -47,10 +48,10 @@ StatusCode convertEntry(const float* s, Dst* d, int32_t len, int32_t rule, int32
 template <class Dst>
 constexpr uint32_t kMax = sizeof(Dst) == 1 ? 255 : 65535;
 
-// --- Exhaustive: every float bit pattern, each rule, scale factor 0 ----------
+// --- Exhaustive where results differ, sampled where they are constant -----
 
 // The element rule on the bit pattern alone (integer arithmetic, cheap enough
-// to run 2^32 times per rule): negatives and NaNs 0, +infinity the maximum.
+// to run for every pattern): negatives and NaNs 0, +infinity the maximum.
 uint32_t refConvertBits(uint32_t b, int rule, uint32_t maxValue) {
     if (b & 0x80000000u) return 0;
     if (b >= 0x7F800000u) return b == 0x7F800000u ? maxValue : 0;
@@ -67,16 +68,27 @@ uint32_t refConvertBits(uint32_t b, int rule, uint32_t maxValue) {
     return r > maxValue ? maxValue : r;
 }
 
-constexpr uint32_t kMixed = 0xFFFFFFFF;
+constexpr uint32_t kChunkBits = 16;
+constexpr uint32_t kChunk = 1u << kChunkBits;
 
-// The one result of every pattern in [base, base + n), or kMixed.
-uint32_t constantClass(uint64_t base, uint32_t n, int rule, uint32_t maxValue) {
-    const uint32_t first = refConvertBits(uint32_t(base), rule, maxValue);
-    const uint64_t last = base + n - 1;
-    if (last < 0x3F000000u || base >= 0x80000000u || base > 0x7F800000u) return first;  // < 0.5, negative, NaN
-    const uint64_t top = maxValue == 255 ? 0x43800000u : 0x47800000u;                      // 256 or 65536
-    if (base >= top && last < 0x7F800000u) return first;
-    return kMixed;
+// The chunks of 2^16 consecutive bit patterns to check. Results vary from
+// pattern to pattern only for positive values from below one half up to the
+// top of the 16u range: every chunk from 0.25 to 2^17 is checked. Everywhere
+// else (negatives, tiny and huge values, infinities, NaNs) the result is one
+// constant per class: one chunk in `sampleStride` is checked, and every chunk
+// that holds a class boundary.
+std::vector<uint32_t> chunksToCheck(uint32_t bandStride, uint32_t sampleStride) {
+    constexpr uint32_t kBandFirst = 0x3E800000u >> kChunkBits, kBandEnd = 0x48000000u >> kChunkBits;  // 0.25, 2^17
+    const uint32_t boundaries[] = {0x00000000u, 0x00800000u, 0x7F7FFFFFu, 0x7F800000u, 0x7FFFFFFFu,
+                                   0x80000000u, 0x80800000u, 0xFF800000u, 0xFFFFFFFFu};
+    std::vector<uint32_t> chunks;
+    for (uint32_t c = 0; c < (1u << (32 - kChunkBits)); ++c) {
+        const bool inBand = c >= kBandFirst && c < kBandEnd;
+        bool boundary = false;
+        for (uint32_t b : boundaries) boundary |= (b >> kChunkBits) == c;
+        if (boundary || (inBand ? c % bandStride == 0 : c % sampleStride == 0)) chunks.push_back(c << kChunkBits);
+    }
+    return chunks;
 }
 
 struct ExhaustiveFailure {
@@ -85,39 +97,24 @@ struct ExhaustiveFailure {
     int rule = 0, bits = 0;
 };
 
-void exhaustiveRange(uint64_t first, uint64_t last, uint64_t stride, ExhaustiveFailure& f) {
-    constexpr uint32_t kChunk = 1 << 16;
+void checkChunks(const std::vector<uint32_t>& chunks, std::atomic<size_t>& next, ExhaustiveFailure& f) {
+    // Threads start with the process's MXCSR; the kernels' results must not
+    // depend on what an earlier test may have left there.
+    kbrtest::ScopedMxcsr defaults(0x1F80);
     std::vector<uint32_t> bits(kChunk);  // the float patterns, read by the kernels as floats
     const float* src = reinterpret_cast<const float*>(bits.data());
     std::vector<uint8_t> d8(kChunk);
     std::vector<uint16_t> d16(kChunk);
-    for (uint64_t base = first; base < last; base += uint64_t(kChunk) * stride) {
-        for (uint32_t i = 0; i < kChunk; ++i) bits[i] = uint32_t(base) + i;
+    for (size_t n = next++; n < chunks.size(); n = next++) {
+        const uint32_t base = chunks[n];
+        for (uint32_t i = 0; i < kChunk; ++i) bits[i] = base + i;
         for (int rule : {0, 1, 2}) {
             kbr::convert_32f8u_Sfs(src, d8.data(), int32_t(kChunk), rule, 0);
             kbr::convert_32f16u_Sfs(src, d16.data(), int32_t(kChunk), rule, 0);
-            // Whole chunks of one class (below one half, negative, NaN, or
-            // above the range) are compared with their constant directly.
-            const uint32_t c8 = constantClass(base, kChunk, rule, 255);
-            const uint32_t c16 = constantClass(base, kChunk, rule, 65535);
-            bool bad8 = false, bad16 = false;
-            if (c8 != kMixed) {
-                uint8_t diff = 0;
-                for (uint32_t i = 0; i < kChunk; ++i) diff |= uint8_t(d8[i] ^ c8);
-                bad8 = diff != 0;
-            }
-            if (c16 != kMixed) {
-                uint16_t diff = 0;
-                for (uint32_t i = 0; i < kChunk; ++i) diff |= uint16_t(d16[i] ^ c16);
-                bad16 = diff != 0;
-            }
-            if (c8 == kMixed || c16 == kMixed || bad8 || bad16) {
-                for (uint32_t i = 0; i < kChunk; ++i) {
-                    const uint32_t b = uint32_t(base + i);
-                    const bool wrong8 = d8[i] != refConvertBits(b, rule, 255);
-                    const bool wrong16 = d16[i] != refConvertBits(b, rule, 65535);
-                    if ((wrong8 || wrong16) && f.count++ == 0) f = {1, b, rule, wrong8 ? 8 : 16};
-                }
+            for (uint32_t i = 0; i < kChunk; ++i) {
+                const bool wrong8 = d8[i] != refConvertBits(base + i, rule, 255);
+                const bool wrong16 = d16[i] != refConvertBits(base + i, rule, 65535);
+                if ((wrong8 || wrong16) && f.count++ == 0) f = {1, base + i, rule, wrong8 ? 8 : 16};
             }
         }
     }
@@ -125,16 +122,16 @@ void exhaustiveRange(uint64_t first, uint64_t last, uint64_t stride, ExhaustiveF
 
 TEST(ConvertExhaustive, EveryFloatTo8uAnd16uUnderEachRule) {
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr uint64_t kStride = 61;  // the instrumented build checks one chunk in 61
+    const std::vector<uint32_t> chunks = chunksToCheck(13, 509);  // the instrumented build samples the band too
 #else
-    constexpr uint64_t kStride = 1;
+    const std::vector<uint32_t> chunks = chunksToCheck(1, 61);
 #endif
-    constexpr int kThreads = 4;
-    ExhaustiveFailure failures[kThreads];
+    const unsigned threadCount = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<ExhaustiveFailure> failures(threadCount);
+    std::atomic<size_t> next{0};
     std::vector<std::thread> threads;
-    const uint64_t span = (uint64_t(1) << 32) / kThreads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] { exhaustiveRange(t * span, (t + 1) * span, kStride, failures[t]); });
+    for (unsigned t = 0; t < threadCount; ++t)
+        threads.emplace_back([&, t] { checkChunks(chunks, next, failures[t]); });
     for (auto& th : threads) th.join();
     for (const ExhaustiveFailure& f : failures)
         EXPECT_EQ(f.count, 0u) << "first bad pattern 0x" << std::hex << f.firstPattern << std::dec << " rule " << f.rule

@@ -140,6 +140,26 @@ TEST(Magnitude32f, PinnedValues) {
     EXPECT_EQ(d[7], kInf);
 }
 
+// Ordinary and zero components leave the caller's status flags as they were
+// (inexact apart): no invalid operation is raised on the way, neither for a
+// short row nor for a zero vector.
+TEST(Magnitude32f, RaisesNoInvalidFlag) {
+    const float a[] = {3.0f, 0.0f, -0.0f, 1.0f, 0.0f, 2.0f, 5.0f, 0.0f, 7.0f, 1.5f, 0.0f};
+    const float b[] = {4.0f, 0.0f, 0.0f, 2.0f, -0.0f, 3.0f, 5.0f, 0.0f, 1.0f, 2.5f, 0.0f};
+    for (int len : {1, 3, 8, 11}) {
+        for (int first : {0, 1}) {
+            float d[11];
+            uint32_t after;
+            {
+                kbrtest::ScopedMxcsr scope(0x1F80);
+                kbr::magnitude_32f(a + first, b + first, d, len - first);
+                after = _mm_getcsr();
+            }
+            EXPECT_EQ(after & ~0x20u, 0x1F80u) << std::hex << after << " len " << len;
+        }
+    }
+}
+
 // Within 5 units in the last place of the true root of the float sum (the
 // processor's estimate differs between vendors), and bit for bit the
 // formula's value on this processor, at every alignment and length.
