@@ -62,10 +62,13 @@ struct Ops<float> {
     static __m128i i(__m128 v) { return _mm_castps_si128(v); }
     static __m128i above(__m128i s, __m128i t) { return i(_mm_cmplt_ps(f(t), f(s))); }
     static __m128i below(__m128i s, __m128i t) { return i(_mm_cmpnle_ps(f(t), f(s))); }
-    // minps/maxps return their second operand unless the comparison holds:
-    // s < t ? s : t and s > t ? s : t, NaN and equal zeros giving t.
-    static __m128i min(__m128i s, __m128i t) { return i(_mm_min_ps(f(s), f(t))); }
-    static __m128i max(__m128i s, __m128i t) { return i(_mm_max_ps(f(s), f(t))); }
+    // s < t ? s : t and s > t ? s : t, NaN and equal zeros giving t. A
+    // compare and select rather than minps/maxps: those return a denormal
+    // operand flushed to zero when the caller's MXCSR treats denormals as
+    // zero, while a select keeps the chosen operand's bits as the
+    // single-element steps and the one-dimensional threshold do.
+    static __m128i min(__m128i s, __m128i t) { return select(i(_mm_cmplt_ps(f(s), f(t))), s, t); }
+    static __m128i max(__m128i s, __m128i t) { return select(i(_mm_cmpgt_ps(f(s), f(t))), s, t); }
 };
 
 // Rules: vec() on one vector with the parameters of its phase, one() on one

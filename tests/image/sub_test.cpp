@@ -135,11 +135,21 @@ template <class T, class Kernel>
 void rowLengths(Kernel kernel, int sf, std::initializer_list<int> lengths) {
     Rng rng(0xabcdu + uint64_t(sf));
     for (int n : lengths) {
-        std::vector<T> a(n), b(n);
-        for (T& v : a) v = T(rng.uniformInt(std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-        for (T& v : b) v = T(rng.uniformInt(std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-        std::vector<T> expected(n);
-        for (int i = 0; i < n; ++i) expected[i] = scaled<T>(int64_t(b[i]) - a[i], sf);
+        std::vector<T> a(n), b(n), expected(n);
+        for (int i = 0; i < n; ++i) {
+            if constexpr (std::is_floating_point_v<T>) {
+                a[i] = T(rng.uniformReal(-1e6, 1e6));
+                b[i] = T(rng.uniformReal(-1e6, 1e6));
+                expected[i] = b[i] - a[i];
+            } else {
+                // The largest differences of either sign at positions that
+                // fall into heads, vector bodies and tails alike.
+                constexpr T lo = std::numeric_limits<T>::lowest(), hi = std::numeric_limits<T>::max();
+                a[i] = i % 5 == 0 ? lo : i % 5 == 1 ? hi : T(rng.uniformInt(lo, hi));
+                b[i] = i % 5 == 0 ? hi : i % 5 == 1 ? lo : T(rng.uniformInt(lo, hi));
+                expected[i] = scaled<T>(int64_t(b[i]) - a[i], sf);
+            }
+        }
         alignas(16) uint8_t buffer[16 + 200 * sizeof(T) + 16];
         for (int offset = 0; offset < 16; ++offset) {
             std::memset(buffer, 0xA5, sizeof(buffer));
@@ -193,6 +203,9 @@ TEST(SubRows, EveryLengthAroundTheBlockThresholds) {
     for (int sf : {-20, -16, -15, -3, -1, 0, 1, 2, 7, 16})
         rowLengths<U16>([sf](auto a, auto b, auto d, int n) { kbr::subRowSfs_16u(a, b, d, n, sf); }, sf,
                         sf == 0 || sf <= -16 ? l23 : l15);
+
+    rowLengths<float>([](auto a, auto b, auto d, int n) { kbr::subRow_32f(a, b, d, n); }, 0,
+                      {1, 3, 4, 5, 10, 11, 12, 18, 19, 20, 27, 40});  // 8 per block from 11
 }
 
 TEST(Sub32f, ChannelsAndInPlace) {

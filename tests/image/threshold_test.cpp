@@ -12,6 +12,7 @@
 #include "support/cache_double.h"
 #include "support/image.h"
 #include "support/random.h"
+#include "support/rounding.h"
 
 namespace {
 
@@ -320,6 +321,60 @@ TEST(ThresholdKernels, WorkedValues) {
     EXPECT_EQ(out, 9.0f);
     kbr::thresholdTwoSidedKernel_32f_C1R(&nan, 4, &out, 4, 1, 1, &t, &v, &tl, &vl);
     EXPECT_EQ(out, -9.0f);
+}
+
+// With denormals-are-zero set by the caller, the float clamps compare a
+// denormal as the zero it stands for and write the chosen operand's own bits,
+// wherever in the row (head, vector body or remainder) the element falls.
+TEST(ThresholdKernels, FloatClampUnderDenormalsAreZero) {
+    auto bits = [](uint32_t u) {
+        float f;
+        std::memcpy(&f, &u, 4);
+        return f;
+    };
+    auto flushed = [](float x) {  // by the bits: the test itself runs with denormals read as zero
+        uint32_t u;
+        std::memcpy(&u, &x, 4);
+        return (u & 0x7F800000u) == 0 ? std::copysign(0.0f, x) : x;
+    };
+    const float values[] = {bits(0x00000001), bits(0x80000001), bits(0x007FFFFF), bits(0x807FFFFF), 1.0f, -1.0f, 0.0f};
+    const float thresholds[] = {0.0f, -0.0f, 1.0f, bits(0x00000010)};
+    using Kernel = void (*)(const float*, int, float*, int, int, int, const float*, kbr::ThresholdForm);
+    const struct {
+        Kernel fn;
+        int channels;
+        bool keepFourth;
+    } kernels[] = {{kbr::thresholdClampKernel_32f_C1R, 1, false},
+                   {kbr::thresholdClampKernel_32f_C3R, 3, false},
+                   {kbr::thresholdClampFirst3Kernel_32f_C4R, 4, true}};
+    Rng rng(0xda2);
+    const kbrtest::ScopedMxcsr daz(_mm_getcsr() | 0x0040);
+    for (const auto& k : kernels) {
+        for (int width = 1; width <= 24; ++width) {
+            for (int offset = 0; offset < 32; offset += 4) {
+                TestImage<float> src(width, 2, k.channels, 0, 8, 0), dst(width, 2, k.channels, 0, 4, offset);
+                src.fill([&](int, int, int) { return values[rng.uniformInt(0, 6)]; });
+                float t[3];
+                for (float& v : t) v = thresholds[rng.uniformInt(0, 3)];
+                for (int form = 0; form < 2; ++form) {
+                    dst.fill([](int, int, int) { return 5.0f; });
+                    k.fn(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), width, 2, t, form);
+                    for (int y = 0; y < 2; ++y)
+                        for (int x = 0; x < width; ++x)
+                            for (int c = 0; c < k.channels; ++c) {
+                                const float s = src.at(x, y, c), th = t[c % 3];
+                                const bool keepSource = form ? flushed(s) < flushed(th) : flushed(s) > flushed(th);
+                                const float expected = k.keepFourth && c == 3 ? 5.0f : (keepSource ? s : th);
+                                const float got = dst.at(x, y, c);
+                                ASSERT_EQ(std::memcmp(&got, &expected, 4), 0)
+                                    << k.channels << " channels, form " << form << " width " << width << " offset "
+                                    << offset << " at " << x << "," << y << "," << c;
+                            }
+                    ASSERT_TRUE(dst.guardsIntact());
+                }
+            }
+        }
+    }
 }
 
 // ------------------------------------------------ region functions ----
