@@ -14,25 +14,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+#include "core/element.h"
 #include "kbrcv.h"
 
 namespace kbr {
-
-// Rows and destinations of 16-bit elements may start at odd addresses; the
-// kernels move single elements through memcpy, which compiles to plain
-// loads and stores and assumes no alignment.
-template <class T>
-inline T loadElement(const T* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class T>
-inline void storeElement(T* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 // ---------------------------------------------------------------------------
 // 16s rows into 8s, 8u or 16s results. The 3-tap kernels keep two converted

@@ -7,6 +7,7 @@
 // written at it.
 #include <cstdlib>
 
+#include "core/element.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -43,15 +44,15 @@ void rowKernel16s(const int16_t* s, int16_t* d, const float* taps, int64_t n) {
     float k[K];
     for (int j = 0; j < K; ++j) k[j] = taps[4 * j];
     auto single = [&](int64_t i) {
-        const float a = s[i], b = s[i + 1], c = s[i + 2];
+        const float a = loadElement(s + i), b = loadElement(s + i + 1), c = loadElement(s + i + 2);
         float v;
         if constexpr (K == 3) {
             v = Sym ? (k[0] * a + k[1] * b) + k[0] * c : (k[0] * a + k[1] * b) + k[2] * c;
         } else {
-            const float dd = s[i + 3], e = s[i + 4];
+            const float dd = loadElement(s + i + 3), e = loadElement(s + i + 4);
             v = (k[2] * c + k[3] * dd) + ((k[0] * a + k[1] * b) + k[4] * e);
         }
-        d[i] = roundClamped(v);
+        storeElement(d + i, roundClamped(v));
     };
     int64_t i = 0;
     if (n >= 8) {
@@ -133,9 +134,9 @@ void rowKernelN_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, in
     for (; i < n; ++i) {
         const int16_t* s = pSrc + i;
         const float v = tripleSum(
-            0.0f, kernelSize, [&](int64_t j) { return taps[4 * j] * float(s[j]); },
+            0.0f, kernelSize, [&](int64_t j) { return taps[4 * j] * float(loadElement(s + j)); },
             [](float a, float b) { return a + b; });
-        pDst[i] = roundClamped(v);
+        storeElement(pDst + i, roundClamped(v));
     }
 }
 
@@ -182,7 +183,7 @@ StatusCode rowPipelineFixed_16s_C1R(const int16_t* pSrc, int srcStepElements, in
         },
         // Edges: ((s0*k0 + s1*k1) + s2*k2) ... with the integer taps, then * r.
         [&](const int16_t* win, int16_t* out) {
-            *out = truncClamped(tapOrderSum(kf, K, [&](int j) { return float(win[j]); }) * r);
+            storeElement(out, truncClamped(tapOrderSum(kf, K, [&](int j) { return float(loadElement(win + j)); }) * r));
         },
         [&](const int16_t* row, int16_t* out, int n) { kernel(row, out, block, n); });
 }
@@ -193,11 +194,11 @@ inline float evenOddSum(const int16_t* win, const float* block, int k) {
     float e = 0.0f, o = 0.0f;
     const int pairs = k & ~1;
     for (int j = 0; j < pairs; j += 2) {
-        e = e + float(win[j]) * block[4 * j];
-        o = o + float(win[j + 1]) * block[4 * (j + 1)];
+        e = e + float(loadElement(win + j)) * block[4 * j];
+        o = o + float(loadElement(win + j + 1)) * block[4 * (j + 1)];
     }
     float v = e + o;
-    if (k & 1) v = v + float(win[k - 1]) * block[4 * (k - 1)];
+    if (k & 1) v = v + float(loadElement(win + k - 1)) * block[4 * (k - 1)];
     return v;
 }
 
@@ -207,9 +208,9 @@ inline float evenOddSum(const int16_t* win, const float* block, int k) {
 inline float partialSum4(const int16_t* win, const int16_t* kernel, int k, float r) {
     float p[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const int k4 = k & ~3;
-    for (int j = 0; j < k4; ++j) p[j & 3] = p[j & 3] + float(int32_t(kernel[j]) * win[3 * j]);
+    for (int j = 0; j < k4; ++j) p[j & 3] = p[j & 3] + float(int32_t(kernel[j]) * loadElement(win + 3 * j));
     float v = (p[0] + p[2]) + (p[1] + p[3]);
-    for (int j = k4; j < k; ++j) v = v + float(int32_t(kernel[j]) * win[3 * j]);
+    for (int j = k4; j < k; ++j) v = v + float(int32_t(kernel[j]) * loadElement(win + 3 * j));
     return v * r;
 }
 
@@ -231,8 +232,8 @@ StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t
     auto truncPixel = [&](const int16_t* win, int16_t* out) {
         for (int c = 0; c < 3; ++c) {
             const float v = K == 0 ? partialSum4(win + c, pKernel, k, r)
-                                   : tapOrderSum(kf, K, [&](int j) { return float(win[3 * j + c]); }) * r;
-            out[c] = truncClamped(v);
+                                   : tapOrderSum(kf, K, [&](int j) { return float(loadElement(win + 3 * j + c)); }) * r;
+            storeElement(out + c, truncClamped(v));
         }
     };
     return forEachRow<3>(
@@ -285,7 +286,9 @@ StatusCode rowPipelineN_16s_C1R(const int16_t* pSrc, int srcStepElements, int16_
     float* block = alignUp<float>(pBuffer, 8 * std::size_t(k));
     premultipliedTaps(block, pKernel, k, r);
     int16_t* seg = segments<int16_t>(pBuffer);
-    auto truncPixel = [&](const int16_t* win, int16_t* out) { *out = truncClamped(evenOddSum(win, block, k)); };
+    auto truncPixel = [&](const int16_t* win, int16_t* out) {
+        storeElement(out, truncClamped(evenOddSum(win, block, k)));
+    };
     return forEachRow<1>(
         pSrc, srcStepElements, ppDst, seg, roiSize, k, anchor,
         [&](const int16_t* row) { return borderedRowEdgesN_16s_C1(row, seg, w, k, anchor, borderWord, borderValue); },

@@ -5,6 +5,7 @@
 // lane-split order of the general float passes. Four outputs share a vector
 // with exactly the per-output arithmetic, so the vector split never changes
 // a value.
+#include "core/element.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -47,7 +48,8 @@ StatusCode rowPass16u(const uint16_t* pSrc, int srcStepElements, uint16_t* const
     auto sum = [&](auto&& get) { return General ? laneSplitSum(t, k, get) : tapOrderSum(t, k, get); };
     auto sumV = [&](auto&& get) { return General ? laneSplitSumV(bt, k, get) : tapOrderSumV(bt, k, get); };
     auto pixel = [&](const uint16_t* win, uint16_t* out) {
-        for (int c = 0; c < CH; ++c) out[c] = finish(sum([&](int j) { return float(win[CH * j + c]); }), r);
+        for (int c = 0; c < CH; ++c)
+            storeElement(out + c, finish(sum([&](int j) { return float(loadElement(win + CH * j + c)); }), r));
     };
     return forEachRow<CH>(
         pSrc, srcStepElements, ppDst, seg, roi, k, anchor,

@@ -4,6 +4,7 @@
 // Summation orders are part of the results: every product and sum is rounded
 // to single precision on its own, and each path adds in the order written at
 // it, so that the same inputs always give the same bits.
+#include "core/element.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -49,7 +50,10 @@ void interiorBlocks(float* pDst, int64_t n, int64_t cacheFits, int maxLead, Sing
 void rowKernel3_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits) {
     if (n <= 0) return;
     const float k0 = taps[0], k1 = taps[1], k2 = taps[2];
-    auto single = [&](int64_t i) { pDst[i] = (k0 * pSrc[i] + k1 * pSrc[i + 1]) + k2 * pSrc[i + 2]; };
+    auto single = [&](int64_t i) {
+        const float* s = pSrc + i;
+        storeElement(pDst + i, (k0 * loadElement(s) + k1 * loadElement(s + 1)) + k2 * loadElement(s + 2));
+    };
     if (n < 12) {
         for (int64_t i = 0; i < n; ++i) single(i);
         return;
@@ -67,7 +71,8 @@ void rowKernel5_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* t
     const __m128* t = reinterpret_cast<const __m128*>(taps);
     auto single = [&](int64_t i) {
         const float* s = pSrc + i;
-        pDst[i] = (k2 * s[2] + k3 * s[3]) + ((k0 * s[0] + k1 * s[1]) + k4 * s[4]);
+        auto at = [s](int j) { return loadElement(s + j); };
+        storeElement(pDst + i, (k2 * at(2) + k3 * at(3)) + ((k0 * at(0) + k1 * at(1)) + k4 * at(4)));
     };
     interiorBlocks(pDst, n, cacheFits, 5, single, [&](int64_t i) {
         const float* s = pSrc + i;
@@ -84,7 +89,8 @@ void rowKernel5Sym_32f_C1(const float* pSrc, float* pDst, int64_t n, const float
     const __m128* t = reinterpret_cast<const __m128*>(taps);
     auto single = [&](int64_t i) {
         const float* s = pSrc + i;
-        pDst[i] = (k4 * (s[0] + s[4]) + k3 * (s[1] + s[3])) + k2 * s[2];
+        auto at = [s](int j) { return loadElement(s + j); };
+        storeElement(pDst + i, (k4 * (at(0) + at(4)) + k3 * (at(1) + at(3))) + k2 * at(2));
     };
     interiorBlocks(pDst, n, cacheFits, 5, single, [&](int64_t i) {
         const float* s = pSrc + i;
@@ -105,14 +111,14 @@ enum Slot { SlotFixed = 0, SlotRepeat = 1, SlotWrap = 2, SlotReflect = 3, SlotRe
 // one or two pixels beyond each end are ever asked for.
 template <int S>
 inline float extended(const float* s, int64_t w, int64_t i, float v) {
-    if (i >= 0 && i < w) return s[i];
+    if (i >= 0 && i < w) return loadElement(s + i);
     const bool left = i < 0;
     switch (S) {
         case SlotFixed: return v;
-        case SlotRepeat: return left ? s[0] : s[w - 1];
-        case SlotWrap: return left ? s[w + i] : s[i - w];
-        case SlotReflect: return left ? s[-i] : s[2 * w - 2 - i];
-        default: return left ? s[-i - 1] : s[2 * w - 1 - i];
+        case SlotRepeat: return loadElement(s + (left ? 0 : w - 1));
+        case SlotWrap: return loadElement(s + (left ? w + i : i - w));
+        case SlotReflect: return loadElement(s + (left ? -i : 2 * w - 2 - i));
+        default: return loadElement(s + (left ? -i - 1 : 2 * w - 1 - i));
     }
 }
 
@@ -135,13 +141,15 @@ void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height,
         const float v = S == SlotFixed ? *pBorderValue : 0.0f;
         auto at = [&](int64_t i) { return extended<S>(s, w, i, v); };
         auto single = [&](int64_t x) {
+            float o;
             if constexpr (K == 3) {
-                d[x] = (k[0] * at(x - 1) + k[1] * at(x)) + k[2] * at(x + 1);
+                o = (k[0] * at(x - 1) + k[1] * at(x)) + k[2] * at(x + 1);
             } else if constexpr (Sym) {
-                d[x] = (k[0] * (at(x - 2) + at(x + 2)) + k[2] * at(x)) + k[1] * (at(x - 1) + at(x + 1));
+                o = (k[0] * (at(x - 2) + at(x + 2)) + k[2] * at(x)) + k[1] * (at(x - 1) + at(x + 1));
             } else {
-                d[x] = ((k[0] * at(x - 2) + k[2] * at(x)) + k[4] * at(x + 2)) + (k[1] * at(x - 1) + k[3] * at(x + 1));
+                o = ((k[0] * at(x - 2) + k[2] * at(x)) + k[4] * at(x + 2)) + (k[1] * at(x - 1) + k[3] * at(x + 1));
             }
+            storeElement(d + x, o);
         };
         Store mode = Store::Unaligned;
         if (isAligned16(s) && isAligned16(d)) mode = cacheFits ? Store::Aligned : Store::Stream;
@@ -204,7 +212,8 @@ bool anyNull(float* const* ppDst, int height) {
 // One output pixel of CH channels in tap order from a window of k pixels.
 template <int CH>
 inline void tapOrderPixel(const float* win, float* out, const float* taps, int k) {
-    for (int c = 0; c < CH; ++c) out[c] = tapOrderSum(taps, k, [&](int j) { return win[j * CH + c]; });
+    for (int c = 0; c < CH; ++c)
+        storeElement(out + c, tapOrderSum(taps, k, [&](int j) { return loadElement(win + j * CH + c); }));
 }
 
 // The fixed-length one-channel passes: whole image at once when the kernel is
@@ -333,7 +342,7 @@ StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* c
     __m128* bt = alignUp<__m128>(pBuffer, 12 * std::size_t(k));
     broadcastTaps(reinterpret_cast<float*>(bt), pKernel, k);
     auto pixel = [&](const float* win, float* out) {
-        *out = laneSplitSum(pKernel, k, [&](int j) { return win[j]; });
+        storeElement(out, laneSplitSum(pKernel, k, [&](int j) { return loadElement(win + j); }));
     };
     return forEachRow<1>(
         pSrc, srcStepElements, ppDst, seg, roiSize, k, anchor,

@@ -1,11 +1,13 @@
 // 8u-to-16s row stage: exact integer sums of byte samples times int16 taps,
-// one single-precision multiplication by r = 1/divisor per output.
+// one single-precision multiplication by r = 1/divisor per output. The taps,
+// like the rows, may lie at an odd address.
 //
 // The leading interior outputs of a row, up to a whole number of vector
 // blocks, round in the current mode; every other output (edges and the rest
 // of the interior) truncates. Both saturate to int16. Up to 257 taps a sum
 // fits 32 bits; longer kernels sum in 64 bits so that the result still
 // saturates instead of wrapping.
+#include "core/element.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -20,7 +22,7 @@ inline float scaled(int64_t s, float r) { return clampf(float(s) * r, -32768.0f,
 template <int CH>
 inline int64_t exactSum(const uint8_t* win, const int16_t* kernel, int k, int c) {
     int64_t s = 0;
-    for (int j = 0; j < k; ++j) s += int32_t(kernel[j]) * int32_t(win[CH * j + c]);
+    for (int j = 0; j < k; ++j) s += int32_t(loadElement(kernel + j)) * int32_t(win[CH * j + c]);
     return s;
 }
 
@@ -52,13 +54,15 @@ StatusCode rowPass8u16s(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst,
     const __m128 rv = _mm_set1_ps(r);
     uint8_t* seg = static_cast<uint8_t*>(pBuffer);
     __m128i* kv = alignUp<__m128i>(pBuffer, 4 * CH * std::size_t(k));  // behind the segments
-    for (int j = 0; j < k; ++j) _mm_store_si128(kv + j, _mm_set1_epi16(pKernel[j]));
+    for (int j = 0; j < k; ++j) _mm_store_si128(kv + j, _mm_set1_epi16(loadElement(pKernel + j)));
     const bool vector = k <= kMaxTaps32;
     auto truncPixel = [&](const uint8_t* win, int16_t* out) {
-        for (int c = 0; c < CH; ++c) out[c] = int16_t(truncToInt(scaled(exactSum<CH>(win, pKernel, k, c), r)));
+        for (int c = 0; c < CH; ++c)
+            storeElement(out + c, int16_t(truncToInt(scaled(exactSum<CH>(win, pKernel, k, c), r))));
     };
     auto roundPixel = [&](const uint8_t* win, int16_t* out) {
-        for (int c = 0; c < CH; ++c) out[c] = int16_t(roundToInt(scaled(exactSum<CH>(win, pKernel, k, c), r)));
+        for (int c = 0; c < CH; ++c)
+            storeElement(out + c, int16_t(roundToInt(scaled(exactSum<CH>(win, pKernel, k, c), r))));
     };
     return forEachRow<CH>(
         pSrc, srcStep, ppDst, seg, roi, k, anchor, [&](const uint8_t* row) { return build(row, seg); }, truncPixel,

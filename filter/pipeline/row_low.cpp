@@ -8,6 +8,7 @@
 //   32-bit S16 * Q shifted right arithmetically by 14 and saturated (divisor
 //   1 stores S16 directly).
 // They agree while S stays inside the int16 range.
+#include "core/element.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -21,8 +22,9 @@ template <int CH>
 inline void scalarPixel(const int16_t* win, int16_t* out, const int16_t* kernel, int k, int32_t q) {
     for (int c = 0; c < CH; ++c) {
         uint32_t s = 0;
-        for (int j = 0; j < k; ++j) s += uint32_t(int32_t(kernel[j])) * uint32_t(int32_t(win[CH * j + c]));
-        out[c] = int16_t(int32_t(s * uint32_t(q)) >> 14);
+        for (int j = 0; j < k; ++j)
+            s += uint32_t(int32_t(kernel[j])) * uint32_t(int32_t(loadElement(win + CH * j + c)));
+        storeElement(out + c, int16_t(int32_t(s * uint32_t(q)) >> 14));
     }
 }
 
@@ -128,7 +130,7 @@ int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t 
             __m128i a, bb;
             if (x == 0) {
                 // The repeated left edge enters the first block.
-                const __m128i first = _mm_set1_epi16(s[0]);
+                const __m128i first = _mm_set1_epi16(loadElement(s));
                 bb = _mm_or_si128(_mm_slli_si128(c, 2), _mm_srli_si128(_mm_slli_si128(first, 14), 14));
                 a = _mm_or_si128(_mm_slli_si128(c, 4), _mm_srli_si128(_mm_slli_si128(first, 12), 12));
             } else {
@@ -151,9 +153,9 @@ int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t 
             uint32_t sum = 0;
             for (int j = 0; j < 5; ++j) {
                 const int64_t i = std::min(std::max(x - 2 + j, int64_t(0)), w - 1);
-                sum += uint32_t(int32_t(k[j])) * uint32_t(int32_t(s[i]));
+                sum += uint32_t(int32_t(k[j])) * uint32_t(int32_t(loadElement(s + i)));
             }
-            d[x] = int16_t(int32_t(sum) >> 4);
+            storeElement(d + x, int16_t(int32_t(sum) >> 4));
         }
         s = reinterpret_cast<const int16_t*>(reinterpret_cast<const char*>(s + w) + srcGap);
     }
