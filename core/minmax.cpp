@@ -1,9 +1,10 @@
 // Element-wise minimum and maximum, vector maximum, block extremes and index
 // searches.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "core/element.h"
 #include "core/vector.h"
 #include "core/vector_select.h"
 
@@ -59,7 +60,7 @@ StatusCode elementwise(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
     const std::size_t bytes = n * sizeof(T);
     // Single elements at any address (a misaligned row goes this way).
     const auto oneAt = [=](std::size_t k) {
-        simd::storeOne(pDst + k, Op::one(simd::loadOne(pSrc1 + k), simd::loadOne(pSrc2 + k)));
+        storeElement(pDst + k, Op::one(loadElement(pSrc1 + k), loadElement(pSrc2 + k)));
     };
     std::size_t i = 0;
 
@@ -163,7 +164,7 @@ namespace {
 // the comparison chain.
 template <class Op>
 float maxOfFloats(const float* pSrc, std::size_t n) {
-    __m128 acc = _mm_set1_ps(simd::loadOne(pSrc));
+    __m128 acc = _mm_set1_ps(loadElement(pSrc));
     std::size_t i = 0;
     if (!simd::isAligned(pSrc, 4)) {
         for (; i + 4 <= n; i += 4) acc = Op::vec(acc, _mm_loadu_ps(pSrc + i));
@@ -186,7 +187,7 @@ float maxOfFloats(const float* pSrc, std::size_t n) {
         for (; i + 4 <= n; i += 4) acc = Op::vec(acc, _mm_load_ps(pSrc + i));
     }
     acc = foldLanes<Op>(acc);
-    for (; i < n; ++i) acc = intoLane0<Op>(acc, simd::loadOne(pSrc + i));
+    for (; i < n; ++i) acc = intoLane0<Op>(acc, loadElement(pSrc + i));
     return _mm_cvtss_f32(acc);
 }
 
@@ -205,8 +206,7 @@ void minChunk_32f(const float* pSrc, uint32_t len, float* pMin) {
 
 int32_t indexOf_32f(const float* pSrc, uint32_t len, const float* pValue) {
     // Bit patterns, not values: +0.0 and -0.0 differ and a NaN can be found.
-    uint32_t bits;
-    std::memcpy(&bits, pValue, 4);
+    const uint32_t bits = std::bit_cast<uint32_t>(loadElement(pValue));
     const __m128i want = _mm_set1_epi32(int32_t(bits));
     uint32_t i = 0;
     for (; i + 8 <= len; i += 8) {
@@ -216,11 +216,8 @@ int32_t indexOf_32f(const float* pSrc, uint32_t len, const float* pValue) {
                           (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(hi, want))) << 4);
         if (found) return int32_t(i) + __builtin_ctz(unsigned(found));
     }
-    for (; i < len; ++i) {
-        uint32_t e;
-        std::memcpy(&e, pSrc + i, 4);
-        if (e == bits) return int32_t(i);
-    }
+    for (; i < len; ++i)
+        if (std::bit_cast<uint32_t>(pSrc[i]) == bits) return int32_t(i);
     return -1;
 }
 
@@ -310,7 +307,7 @@ namespace {
 
 template <class Op>
 double maxOfDoubles(const double* pSrc, std::size_t n) {
-    __m128d acc = _mm_set1_pd(simd::loadOne(pSrc));
+    __m128d acc = _mm_set1_pd(loadElement(pSrc));
     std::size_t i = 0;
     if (n >= 8) {
         __m128d a0 = acc, a1 = acc, a2 = acc, a3 = acc;
@@ -323,7 +320,7 @@ double maxOfDoubles(const double* pSrc, std::size_t n) {
         acc = Op::vec(Op::vec(a0, a2), Op::vec(a1, a3));
     }
     for (; i + 2 <= n; i += 2) acc = Op::vec(acc, _mm_loadu_pd(pSrc + i));
-    if (i < n) acc = Op::vec(acc, _mm_move_sd(acc, _mm_set_sd(simd::loadOne(pSrc + i))));
+    if (i < n) acc = Op::vec(acc, _mm_move_sd(acc, _mm_set_sd(loadElement(pSrc + i))));
     return Op::one(_mm_cvtsd_f64(acc), _mm_cvtsd_f64(_mm_unpackhi_pd(acc, acc)));
 }
 
@@ -341,13 +338,10 @@ template <class Op>
 void extremeWithIndex_64f(const double* pSrc, uint32_t len, double* pOut, int32_t* pIndex) {
     double acc = pSrc[0];
     for (uint32_t i = 1; i < len; ++i) acc = Op::one(acc, pSrc[i]);
-    uint64_t want;
-    std::memcpy(&want, &acc, 8);
+    const uint64_t want = std::bit_cast<uint64_t>(acc);
     int32_t index = 0;
     for (uint32_t i = 0; i < len; ++i) {
-        uint64_t e;
-        std::memcpy(&e, pSrc + i, 8);
-        if (e == want) {
+        if (std::bit_cast<uint64_t>(pSrc[i]) == want) {
             index = int32_t(i);
             break;
         }

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/element.h"
 #include "core/memory.h"
 #include "core/platform.h"
 #include "core/vector.h"
@@ -70,7 +71,7 @@ void mulByConst_32f(const float* pSrc, float value, float* pDst, int32_t len) {
     const std::size_t n = len > 0 ? std::size_t(len) : 0;
     // Single elements go through byte copies: a misaligned source or
     // destination takes this path too.
-    const auto one = [=](std::size_t k) { simd::storeOne(pDst + k, simd::loadOne(pSrc + k) * value); };
+    const auto one = [=](std::size_t k) { storeElement(pDst + k, loadElement(pSrc + k) * value); };
     std::size_t i = 0;
     if (n > 10) {
         const __m128 f = _mm_set1_ps(value);

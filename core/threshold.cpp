@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/element.h"
 #include "core/vector.h"
 #include "core/vector_select.h"
 
@@ -29,7 +30,7 @@ void mapRow(const T* pSrc, T* pDst, int32_t len, One one, Vec vec) {
     std::size_t i = 0;
     if (simd::isAligned(pDst, sizeof(T))) {
         const std::size_t head = simd::headToAlign16(pDst);
-        for (; i < head && i < n; ++i) pDst[i] = one(pSrc[i]);
+        for (; i < head && i < n; ++i) storeElement(pDst + i, one(loadElement(pSrc + i)));
         for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
             const auto a = R::loadu(pSrc + i);
             const auto b = R::loadu(pSrc + i + kLanes);
@@ -41,7 +42,7 @@ void mapRow(const T* pSrc, T* pDst, int32_t len, One one, Vec vec) {
             i += kLanes;
         }
     }
-    for (; i < n; ++i) pDst[i] = one(pSrc[i]);
+    for (; i < n; ++i) storeElement(pDst + i, one(loadElement(pSrc + i)));
 }
 
 // Element by element, for the members that nothing in the library calls.

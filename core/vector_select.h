@@ -8,14 +8,15 @@
 // ordered comparison with a NaN is false, so the second operand is taken.
 #pragma once
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include <emmintrin.h>
 #include <pmmintrin.h>
 #include <xmmintrin.h>
 
+#include "core/element.h"
 #include "core/platform.h"
 
 namespace kbr::simd {
@@ -91,14 +92,8 @@ template <class T>
 inline T pick(bool cond, T a, T b) {
     if constexpr (sizeof(T) == 4 || sizeof(T) == 8) {
         using U = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
-        U ua, ub;
-        std::memcpy(&ua, &a, sizeof(T));
-        std::memcpy(&ub, &b, sizeof(T));
         const U m = U(0) - U(cond);
-        const U r = (ua & m) | (ub & ~m);
-        T out;
-        std::memcpy(&out, &r, sizeof(T));
-        return out;
+        return std::bit_cast<T>(U((std::bit_cast<U>(a) & m) | (std::bit_cast<U>(b) & ~m)));
     } else {
         return cond ? a : b;
     }
@@ -145,19 +140,6 @@ template <>
 struct Reg<int16_t> : RegInt<int16_t> {};
 template <>
 struct Reg<int32_t> : RegInt<int32_t> {};
-
-// Element access that tolerates addresses not aligned to the element size
-// (paths that a misaligned array takes one element at a time).
-template <class T>
-inline T loadOne(const T* p) {
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return v;
-}
-template <class T>
-inline void storeOne(T* p, T v) {
-    std::memcpy(p, &v, sizeof(T));
-}
 
 inline bool isAligned(const void* p, std::uintptr_t bytes) { return reinterpret_cast<std::uintptr_t>(p) % bytes == 0; }
 

@@ -14,10 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <type_traits>
 
+#include "core/element.h"
 #include "kbrcv.h"
 
 namespace kbr {
@@ -285,9 +285,8 @@ void thresholdTwoSidedFirst3Kernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const floa
 
 // ---------------------------------------------------------------------------
 // Helpers of this area's kernels: the scale-factor rounding rule (nearest,
-// ties to even), saturation, element access at any address, and the row
-// walker that aligns the destination for the vector body. Not for callers
-// outside this area.
+// ties to even), saturation, and the row walker that aligns the destination
+// for the vector body. Not for callers outside this area.
 // ---------------------------------------------------------------------------
 
 namespace kbr::arith_detail {
@@ -305,19 +304,6 @@ inline int32_t roundShiftRight(int32_t value, int sf) {
 inline __m128i roundShiftRight32(__m128i v, __m128i count, __m128i bias) {
     const __m128i odd = _mm_and_si128(_mm_sra_epi32(v, count), _mm_set1_epi32(1));
     return _mm_sra_epi32(_mm_add_epi32(_mm_add_epi32(v, bias), odd), count);
-}
-
-// Element access that tolerates addresses not aligned to the element size
-// (16-bit rows may start at odd addresses).
-template <class T>
-inline T loadAt(const T* p, int64_t i) {
-    T v;
-    std::memcpy(&v, p + i, sizeof(T));
-    return v;
-}
-template <class T>
-inline void storeAt(T* p, int64_t i, T v) {
-    std::memcpy(p + i, &v, sizeof(T));
 }
 
 template <class T>
@@ -339,7 +325,7 @@ inline void runRow(T* dst, int64_t n, One&& one, Vec&& vec) {
     if (n >= kMinVector) {
         const uintptr_t addr = reinterpret_cast<uintptr_t>(dst);
         if (addr % sizeof(T) == 0) {
-            for (; i < n && ((addr + uintptr_t(i) * sizeof(T)) & 15) != 0; ++i) storeAt(dst, i, T(one(i)));
+            for (; i < n && ((addr + uintptr_t(i) * sizeof(T)) & 15) != 0; ++i) storeElement(dst + i, T(one(i)));
             for (; i + kBlock <= n; i += kBlock)
                 for (int64_t j = 0; j < kBlock; j += kLanes)
                     _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + j), vec(i + j));
@@ -349,7 +335,7 @@ inline void runRow(T* dst, int64_t n, One&& one, Vec&& vec) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + j), vec(i + j));
         }
     }
-    for (; i < n; ++i) storeAt(dst, i, T(one(i)));
+    for (; i < n; ++i) storeElement(dst + i, T(one(i)));
 }
 
 inline __m128i loadu(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }

@@ -138,7 +138,7 @@ void convertRun(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t n, ui
     const bool aligns = addr % kElem == 0;
     uint32_t i = 0;
     if (aligns)
-        for (; i < n && ((addr + i * kElem) & 15) != 0; ++i) storeAt(d, i, Cvt::one(loadAt(s, i)));
+        for (; i < n && ((addr + i * kElem) & 15) != 0; ++i) storeElement(d + i, Cvt::one(loadElement(s + i)));
     const bool streaming = stream != 0 && kWidening && aligns;
     {
         const StreamFence fence(streaming && n - i >= 16);
@@ -156,7 +156,7 @@ void convertRun(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t n, ui
             }
         }
     }
-    for (; i < n; ++i) storeAt(d, i, Cvt::one(loadAt(s, i)));
+    for (; i < n; ++i) storeElement(d + i, Cvt::one(loadElement(s + i)));
 }
 
 // Keeps element 3 of every four-element pixel of the destination.
@@ -185,7 +185,7 @@ void convertFirst3Run(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t
         }
     }
     for (; i + 4 <= n; i += 4)
-        for (uint32_t c = 0; c < 3; ++c) storeAt(d, i + c, Cvt::one(loadAt(s, i + c)));
+        for (uint32_t c = 0; c < 3; ++c) storeElement(d + i + c, Cvt::one(loadElement(s + i + c)));
 }
 
 }  // namespace

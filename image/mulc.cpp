@@ -27,7 +27,7 @@ inline Products products(const int16_t* s, __m128i value) {
 // read elements the head has already rewritten.
 template <int kMinVector, int kVecsPerBlock, class One, class Vec>
 inline void mulRow(const int16_t* s, int16_t* d, int32_t n, One&& one, Vec&& vec) {
-    auto single = [&](int64_t i) { return one(int32_t(loadAt(s, i))); };
+    auto single = [&](int64_t i) { return one(int32_t(loadElement(s + i))); };
     const uintptr_t src = reinterpret_cast<uintptr_t>(s), dst = reinterpret_cast<uintptr_t>(d);
     const uintptr_t bytes = uintptr_t(n) * sizeof(int16_t);
     const bool apart = dst + bytes <= src || src + bytes <= dst;
@@ -36,7 +36,7 @@ inline void mulRow(const int16_t* s, int16_t* d, int32_t n, One&& one, Vec&& vec
     else if (n >= 8 && apart)
         runRow<int16_t, 8, 1>(d, n, single, vec);
     else
-        for (int32_t i = 0; i < n; ++i) storeAt(d, i, int16_t(single(i)));
+        for (int32_t i = 0; i < n; ++i) storeElement(d + i, int16_t(single(i)));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ inline __m128i roundShiftRight8u(__m128i d, __m128i count, __m128i bias) {
 template <int kMinVector, int kVecsPerBlock, class One, class Vec>
 inline void subRow8u(const uint8_t* a, const uint8_t* b, uint8_t* d, int32_t n, One one, Vec vec) {
     runRow<uint8_t, kMinVector, kVecsPerBlock>(
-        d, n, [&](int64_t i) { return uint8_t(one(positiveDiff(loadAt(a, i), loadAt(b, i)))); },
+        d, n, [&](int64_t i) { return uint8_t(one(positiveDiff(loadElement(a + i), loadElement(b + i)))); },
         [&](int64_t i) { return vec(_mm_subs_epu8(loadu(b + i), loadu(a + i))); });
 }
 
@@ -56,7 +56,10 @@ inline Diff16s diff16s(const int16_t* a, const int16_t* b) {
 inline void subRowRight16s(const int16_t* a, const int16_t* b, int16_t* d, int32_t n, int32_t sf) {
     const __m128i count = _mm_cvtsi32_si128(sf), bias = _mm_set1_epi32((1 << (sf - 1)) - 1);
     runRow<int16_t, 15, 1>(
-        d, n, [&](int64_t i) { return saturate<int16_t>(roundShiftRight(int32_t(loadAt(b, i)) - loadAt(a, i), sf)); },
+        d, n,
+        [&](int64_t i) {
+            return saturate<int16_t>(roundShiftRight(int32_t(loadElement(b + i)) - loadElement(a + i), sf));
+        },
         [&](int64_t i) {
             const Diff16s v = diff16s(a + i, b + i);
             return _mm_packs_epi32(roundShiftRight32(v.lo, count, bias), roundShiftRight32(v.hi, count, bias));
@@ -81,7 +84,7 @@ inline __m128i packUnsigned32(__m128i lo, __m128i hi) {
 template <int kMinVector, int kVecsPerBlock, class One, class Vec>
 inline void subRow16u(const uint16_t* a, const uint16_t* b, uint16_t* d, int32_t n, One one, Vec vec) {
     runRow<uint16_t, kMinVector, kVecsPerBlock>(
-        d, n, [&](int64_t i) { return saturate<uint16_t>(one(positiveDiff(loadAt(a, i), loadAt(b, i)))); },
+        d, n, [&](int64_t i) { return saturate<uint16_t>(one(positiveDiff(loadElement(a + i), loadElement(b + i)))); },
         [&](int64_t i) { return vec(_mm_subs_epu16(loadu(b + i), loadu(a + i))); });
 }
 
@@ -125,7 +128,7 @@ void subRowSignSaturate_8u(const uint8_t* a, const uint8_t* b, uint8_t* d, int32
 
 void subRow_16s(const int16_t* a, const int16_t* b, int16_t* d, int32_t n) {
     runRow<int16_t, 23, 2>(
-        d, n, [&](int64_t i) { return saturate<int16_t>(int32_t(loadAt(b, i)) - loadAt(a, i)); },
+        d, n, [&](int64_t i) { return saturate<int16_t>(int32_t(loadElement(b + i)) - loadElement(a + i)); },
         [&](int64_t i) { return _mm_subs_epi16(loadu(b + i), loadu(a + i)); });
 }
 
@@ -140,7 +143,9 @@ void subRowShiftLeft_16s(const int16_t* a, const int16_t* b, int16_t* d, int32_t
     // |b - a| <= 65535 and shift <= 15: the shifted difference fits 32 bits.
     runRow<int16_t, 23, 2>(
         d, n,
-        [&](int64_t i) { return saturate<int16_t>((int64_t(loadAt(b, i)) - loadAt(a, i)) * (int64_t(1) << shift)); },
+        [&](int64_t i) {
+            return saturate<int16_t>((int64_t(loadElement(b + i)) - loadElement(a + i)) * (int64_t(1) << shift));
+        },
         [&](int64_t i) {
             const Diff16s v = diff16s(a + i, b + i);
             return _mm_packs_epi32(_mm_sll_epi32(v.lo, count), _mm_sll_epi32(v.hi, count));
@@ -151,7 +156,8 @@ void subRowSignSaturate_16s(const int16_t* a, const int16_t* b, int16_t* d, int3
     runRow<int16_t, 23, 2>(
         d, n,
         [&](int64_t i) {
-            return int16_t(loadAt(b, i) > loadAt(a, i) ? 32767 : (loadAt(b, i) < loadAt(a, i) ? -32768 : 0));
+            const int16_t x = loadElement(b + i), y = loadElement(a + i);
+            return int16_t(x > y ? 32767 : (x < y ? -32768 : 0));
         },
         [&](int64_t i) { return sign16s(loadu(a + i), loadu(b + i)); });
 }
@@ -181,7 +187,7 @@ void subRowSfs_16u(const uint16_t* a, const uint16_t* b, uint16_t* d, int32_t n,
 
 void subRow_32f(const float* a, const float* b, float* d, int32_t n) {
     runRow<float, 11, 2>(
-        d, n, [&](int64_t i) { return loadAt(b, i) - loadAt(a, i); },
+        d, n, [&](int64_t i) { return loadElement(b + i) - loadElement(a + i); },
         [&](int64_t i) { return _mm_castps_si128(_mm_sub_ps(_mm_loadu_ps(b + i), _mm_loadu_ps(a + i))); });
 }
 

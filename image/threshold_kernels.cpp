@@ -148,7 +148,7 @@ void thresholdRegion(const T* pSrc, int srcStep, T* pDst, int dstStep, int width
     const int64_t m = int64_t(width) * kChannels;
     auto single = [&](const T* s, T* d, int64_t e) {
         const int c = int(e % P);
-        if (!kKeepFourth || c != 3) storeAt(d, e, Rule::template one<T>(loadAt(s, e), perChannel[c]));
+        if (!kKeepFourth || c != 3) storeElement(d + e, Rule::template one<T>(loadElement(s + e), perChannel[c]));
     };
     auto vector = [&](const T* s, T* d, int64_t e) {
         const int ph = int(e % P);
