@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/align.h"
 #include "core/platform.h"
 #include "core/vector_math.h"
 
@@ -467,7 +468,7 @@ StatusCode atan2Run(const float* pY, const float* pX, float* pDst, int32_t len) 
 
     // Head up to a 16-byte boundary of pY, then whole body blocks, then the
     // rest in groups of up to four.
-    int32_t head = int32_t(((16 - (reinterpret_cast<uintptr_t>(pY) & 15)) & 15) / 4);
+    int32_t head = int32_t(headToAlign16(pY));
     if (head > len) head = len;
     if (head > 0) group(0, head);
     int32_t i = head;

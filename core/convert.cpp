@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/align.h"
 #include "core/platform.h"
 #include "core/vector_math.h"
 
@@ -128,9 +129,8 @@ template <class T, Rounding R, bool Scaled>
 void convertLoop(const float* pSrc, typename T::Dst* pDst, int32_t len, __m128 scale, const void* alignOn) {
     // Lead-in up to a 16-byte boundary of the chosen pointer, so the body's
     // accesses on that side are aligned.
-    const uintptr_t mis = reinterpret_cast<uintptr_t>(alignOn) & 15;
     const size_t elemBytes = alignOn == pSrc ? sizeof(float) : sizeof(typename T::Dst);
-    int32_t head = int32_t(((16 - mis) & 15) / elemBytes);
+    int32_t head = int32_t(headToAlign16(alignOn, elemBytes));
     if (head > len) head = len;
     if (head > 0) convertPartial<T, R, Scaled>(pSrc, pDst, head, scale);
     int32_t i = head;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "core/align.h"
 #include "core/platform.h"
 #include "core/vector_math.h"
 
@@ -33,8 +34,7 @@ void forEachBlock8(const Src* a, const Src* b, Dst* d, int32_t len, const void* 
         block(ta, tb, td);
         std::memcpy(d + at, td, size_t(n) * sizeof(Dst));
     };
-    const uintptr_t mis = reinterpret_cast<uintptr_t>(alignOn) & 15;
-    int32_t i = int32_t(((16 - mis) & 15) / alignElemBytes);
+    int32_t i = int32_t(headToAlign16(alignOn, alignElemBytes));
     if (i > len) i = len;
     if (i > 0) partial(0, i);
     for (; len - i >= 8; i += 8) block(a + i, b + i, d + i);
@@ -226,7 +226,7 @@ void magnitudeInterleaved_32f(const float* src, float* dst, int32_t len) {
         const float s = sum(i);
         dst[i] = (s < kSmallestNormal || s != s) ? std::sqrt(s) : estimate(s);
     };
-    ptrdiff_t i = ptrdiff_t(((16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15) / sizeof(float));
+    ptrdiff_t i = ptrdiff_t(headToAlign16(dst));
     if (i > len) i = len;
     for (ptrdiff_t k = 0; k < i; ++k) single(k);
     for (; len - i >= 8; i += 8) {

@@ -8,6 +8,7 @@
 // serves every element type of its size.
 #include <cstring>
 
+#include "core/align.h"
 #include "core/platform.h"
 #include "core/vector_math.h"
 
@@ -53,7 +54,7 @@ void maskedRow(const void* pSource, void* pDestination, uint32_t len, const uint
     size_t i = 0;
     // Head; with an element size that can never reach a 16-byte boundary it
     // covers the whole row.
-    while (i < len && (reinterpret_cast<uintptr_t>(dst + i * E) & 15) != 0) element(i++);
+    while (i < len && !isAligned16(dst + i * E)) element(i++);
 
     for (; len - i >= size_t(Block); i += Block) {
         const uint32_t bits = selectedBits<Block>(pMask + i);
@@ -127,7 +128,7 @@ void copyMaskedRow_32s_C3(const void* pSrc, void* pDst, uint32_t len, const uint
 // ---------------------------------------------------------------------------
 
 void copyToChannel_8u_C1C4(const uint8_t* pSrc, uint8_t* pDst, int32_t len) {
-    for (; len > 0 && (reinterpret_cast<uintptr_t>(pSrc) & 3) != 0; --len, ++pSrc, pDst += 4) *pDst = *pSrc;
+    for (; len > 0 && !isAligned(pSrc, 4); --len, ++pSrc, pDst += 4) *pDst = *pSrc;
     for (; len >= 8; len -= 8, pSrc += 8, pDst += 32) {
         uint32_t w[2];
         std::memcpy(w, pSrc, 8);
@@ -137,7 +138,7 @@ void copyToChannel_8u_C1C4(const uint8_t* pSrc, uint8_t* pDst, int32_t len) {
 }
 
 void copyFromChannel_8u_C4C1(const uint8_t* pSrc, uint8_t* pDst, int32_t len) {
-    for (; len > 0 && (reinterpret_cast<uintptr_t>(pDst) & 3) != 0; --len, pSrc += 4, ++pDst) *pDst = *pSrc;
+    for (; len > 0 && !isAligned(pDst, 4); --len, pSrc += 4, ++pDst) *pDst = *pSrc;
     for (; len >= 8; len -= 8, pSrc += 32, pDst += 8) {
         uint32_t w[2] = {0, 0};
         for (int j = 0; j < 8; ++j) w[j / 4] |= uint32_t(pSrc[4 * j]) << (8 * (j % 4));

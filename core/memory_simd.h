@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/align.h"
 #include "core/platform.h"
 
 namespace kbr::mem {
 
-inline uintptr_t misalign16(const void* p) { return reinterpret_cast<uintptr_t>(p) & 15; }
 inline uintptr_t addressMod(const void* p, uintptr_t m) { return reinterpret_cast<uintptr_t>(p) % m; }
 
 inline __m128i loadAligned(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }

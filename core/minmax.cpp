@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/align.h"
 #include "core/element.h"
 #include "core/vector.h"
 #include "core/vector_select.h"
@@ -67,8 +68,8 @@ StatusCode elementwise(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
     // Overlapping arrays must see the ascending one-at-a-time order, so only
     // disjoint rows take the vector path.
     if (n > 6 && !tooClose(pDst, pSrc1, bytes) && !tooClose(pDst, pSrc2, bytes) &&
-        simd::isAligned(pDst, sizeof(T))) {
-        const std::size_t head = simd::headToAlign16(pDst);
+        isAligned(pDst, sizeof(T))) {
+        const std::size_t head = headToAlign16(pDst);
         if (n >= head + kLanes) {
             for (; i < head; ++i) oneAt(i);
             for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
@@ -166,11 +167,11 @@ template <class Op>
 float maxOfFloats(const float* pSrc, std::size_t n) {
     __m128 acc = _mm_set1_ps(loadElement(pSrc));
     std::size_t i = 0;
-    if (!simd::isAligned(pSrc, 4)) {
+    if (!isAligned(pSrc, 4)) {
         for (; i + 4 <= n; i += 4) acc = Op::vec(acc, _mm_loadu_ps(pSrc + i));
     } else {
-        for (; i < n && !simd::isAligned(pSrc + i, 16); ++i) acc = intoLane0<Op>(acc, pSrc[i]);
-        if (i + 4 <= n && !simd::isAligned(pSrc + i, 32)) {
+        for (; i < n && !isAligned(pSrc + i, 16); ++i) acc = intoLane0<Op>(acc, pSrc[i]);
+        if (i + 4 <= n && !isAligned(pSrc + i, 32)) {
             acc = Op::vec(acc, _mm_load_ps(pSrc + i));
             i += 4;
         }

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/align.h"
 #include "core/element.h"
 #include "core/memory.h"
 #include "core/platform.h"
@@ -75,12 +76,12 @@ void mulByConst_32f(const float* pSrc, float value, float* pDst, int32_t len) {
     std::size_t i = 0;
     if (n > 10) {
         const __m128 f = _mm_set1_ps(value);
-        if (!simd::isAligned(pDst, 4)) {
+        if (!isAligned(pDst, 4)) {
             i = mulSteps<false, false>(pSrc, f, pDst, n);
         } else {
-            for (; !simd::isAligned(pDst + i, 16); ++i) one(i);
+            for (; !isAligned(pDst + i, 16); ++i) one(i);
             const std::size_t rest = n - i;
-            if (simd::isAligned(pSrc + i, 16) && rest / 8 > kStreamSteps) {
+            if (isAligned(pSrc + i, 16) && rest / 8 > kStreamSteps) {
                 // Streaming stores are weakly ordered: fence them so that the
                 // row is visible in order before the caller goes on.
                 StreamFence fence(true);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/align.h"
 #include "core/platform.h"
 #include "core/vector_math.h"
 
@@ -115,8 +116,7 @@ uint32_t roundedScaledSqrt(uint64_t s, int32_t sf, uint32_t maxValue) {
 int32_t sqrtKernel_32f(const float* pSrc, float* pDst, int32_t len) {
     SqrtMxcsr state;
     int negative = 0;
-    const uintptr_t mis = reinterpret_cast<uintptr_t>(pDst) & 15;
-    int32_t i = int32_t(((16 - mis) & 15) / 4);
+    int32_t i = int32_t(headToAlign16(pDst));
     if (i > len) i = len;
     for (int32_t k = 0; k < i; k += 4) negative |= exactSqrt4(pSrc + k, pDst + k, i - k < 4 ? i - k : 4);
 
@@ -191,7 +191,7 @@ int32_t sqrtKernel_64f(const double* pSrc, double* pDst, int32_t len) {
         return std::ldexp(s, e / 2);
     };
     int32_t i = 0;
-    if ((reinterpret_cast<uintptr_t>(pDst) & 15) != 0 && len > 0) exact(i++);
+    if (!isAligned16(pDst) && len > 0) exact(i++);
     for (; len - i >= 4; i += 4) {
         bool special = false;
         for (int k = 0; k < 4; ++k) special |= !(pSrc[i + k] > std::numeric_limits<double>::min());
@@ -230,7 +230,7 @@ void sqrtKernel_32fc(const float* pSrc, float* pDst, int32_t len) {
         store(k, w * rt, std::fabs(b) * rt);
     };
     ptrdiff_t i = 0;
-    if ((reinterpret_cast<uintptr_t>(pDst) & 15) != 0 && len > 0) exact(i++);
+    if (!isAligned16(pDst) && len > 0) exact(i++);
     for (; len - i >= 8; i += 8) {
         // The estimate needs normal, finite sums throughout the group.
         bool special = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/align.h"
 #include "core/element.h"
 #include "core/vector.h"
 #include "core/vector_select.h"
@@ -28,8 +29,8 @@ void mapRow(const T* pSrc, T* pDst, int32_t len, One one, Vec vec) {
     constexpr std::size_t kLanes = 16 / sizeof(T);
     const std::size_t n = std::size_t(len);
     std::size_t i = 0;
-    if (simd::isAligned(pDst, sizeof(T))) {
-        const std::size_t head = simd::headToAlign16(pDst);
+    if (isAligned(pDst, sizeof(T))) {
+        const std::size_t head = headToAlign16(pDst);
         for (; i < head && i < n; ++i) storeElement(pDst + i, one(loadElement(pSrc + i)));
         for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
             const auto a = R::loadu(pSrc + i);

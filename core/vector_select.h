@@ -141,14 +141,4 @@ struct Reg<int16_t> : RegInt<int16_t> {};
 template <>
 struct Reg<int32_t> : RegInt<int32_t> {};
 
-inline bool isAligned(const void* p, std::uintptr_t bytes) { return reinterpret_cast<std::uintptr_t>(p) % bytes == 0; }
-
-// Elements to handle singly before p reaches a 16-byte boundary (p must be
-// aligned to the element size).
-template <class T>
-inline std::size_t headToAlign16(const T* p) {
-    const std::uintptr_t mis = reinterpret_cast<std::uintptr_t>(p) & 15;
-    return mis == 0 ? 0 : (16 - mis) / sizeof(T);
-}
-
 }  // namespace kbr::simd

@@ -17,6 +17,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "core/align.h"
 #include "core/element.h"
 #include "kbrcv.h"
 
@@ -323,9 +324,9 @@ inline void runRow(T* dst, int64_t n, One&& one, Vec&& vec) {
     constexpr int64_t kBlock = kLanes * kVecsPerBlock;
     int64_t i = 0;
     if (n >= kMinVector) {
-        const uintptr_t addr = reinterpret_cast<uintptr_t>(dst);
-        if (addr % sizeof(T) == 0) {
-            for (; i < n && ((addr + uintptr_t(i) * sizeof(T)) & 15) != 0; ++i) storeElement(dst + i, T(one(i)));
+        if (isAligned(dst, sizeof(T))) {
+            for (const int64_t head = int64_t(headToAlign16(dst)); i < n && i < head; ++i)
+                storeElement(dst + i, T(one(i)));
             for (; i + kBlock <= n; i += kBlock)
                 for (int64_t j = 0; j < kBlock; j += kLanes)
                     _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + j), vec(i + j));

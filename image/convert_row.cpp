@@ -7,6 +7,7 @@
 // Float sources are clamped to the destination range first (a NaN takes the
 // upper bound) and then rounded in the MXCSR mode in force: this library
 // never sets the mode on these paths.
+#include "core/align.h"
 #include "core/platform.h"
 #include "image/arith.h"
 
@@ -133,12 +134,13 @@ void convertRun(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t n, ui
     using S = typename Cvt::Src;
     using D = typename Cvt::Dst;
     constexpr bool kWidening = sizeof(D) > sizeof(S);
-    const uintptr_t addr = kWidening ? reinterpret_cast<uintptr_t>(d) : reinterpret_cast<uintptr_t>(s);
-    constexpr uintptr_t kElem = kWidening ? sizeof(D) : sizeof(S);
-    const bool aligns = addr % kElem == 0;
+    const void* alignOn = kWidening ? static_cast<const void*>(d) : static_cast<const void*>(s);
+    constexpr std::size_t kElem = kWidening ? sizeof(D) : sizeof(S);
+    const bool aligns = isAligned(alignOn, kElem);
     uint32_t i = 0;
     if (aligns)
-        for (; i < n && ((addr + i * kElem) & 15) != 0; ++i) storeElement(d + i, Cvt::one(loadElement(s + i)));
+        for (const std::size_t head = headToAlign16(alignOn, kElem); i < n && i < head; ++i)
+            storeElement(d + i, Cvt::one(loadElement(s + i)));
     const bool streaming = stream != 0 && kWidening && aligns;
     {
         const StreamFence fence(streaming && n - i >= 16);

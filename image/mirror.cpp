@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "core/align.h"
 #include "core/memory.h"
 #include "core/platform.h"
 
@@ -149,10 +150,9 @@ void reverseCopyRow(const uint8_t* s, uint8_t* dEnd, int64_t n, bool stream) {
     uint8_t* d = dEnd;
     int64_t bytes = n * P;
     if constexpr (chunkable(P)) {
-        const bool gridded =
-            reinterpret_cast<uintptr_t>(d) % P == 0 && (P != 16 || (reinterpret_cast<uintptr_t>(s) & 15) == 0);
+        const bool gridded = isAligned(d, P) && (P != 16 || isAligned16(s));
         if (stream && gridded) {
-            for (; bytes > 0 && (reinterpret_cast<uintptr_t>(d) & 15) != 0; bytes -= P, s += P) {
+            for (; bytes > 0 && !isAligned16(d); bytes -= P, s += P) {
                 d -= P;
                 std::memcpy(d, s, P);
             }
@@ -175,7 +175,7 @@ void reverseCopyRow(const uint8_t* s, uint8_t* dEnd, int64_t n, bool stream) {
                 store16(d, reverseChunk<P>(load16(s)));
             }
         }
-    } else if (stream && (reinterpret_cast<uintptr_t>(d) & 15) == 0) {
+    } else if (stream && isAligned16(d)) {
         for (; bytes >= 48; bytes -= 48, s += 48) {
             d -= 48;
             Block48::load(s).reversed<P>().stream(d);

@@ -8,6 +8,7 @@
 // again at channel 1. Elements are chosen by full-width comparison masks.
 #include <cstring>
 
+#include "core/align.h"
 #include "core/platform.h"
 #include "image/arith.h"
 
@@ -161,11 +162,10 @@ void thresholdRegion(const T* pSrc, int srcStep, T* pDst, int dstStep, int width
         const T* s = rowAt(pSrc, y, srcStep);
         T* d = rowAt(pDst, y, dstStep);
         int64_t e = 0;
-        const uintptr_t addr = reinterpret_cast<uintptr_t>(d);
-        const bool aligns = addr % sizeof(T) == 0;
+        const bool aligns = isAligned(d, sizeof(T));
         if (aligns)
-            for (; e < m && ((addr + uintptr_t(e) * sizeof(T)) & 15) != 0; ++e) single(s, d, e);
-        const bool streamRow = stream && aligns && !inPlace && (reinterpret_cast<uintptr_t>(s + e) & 15) == 0;
+            for (const int64_t head = int64_t(headToAlign16(d)); e < m && e < head; ++e) single(s, d, e);
+        const bool streamRow = stream && aligns && !inPlace && isAligned16(s + e);
         for (; e + 2 * L <= m; e += 2 * L) {
             for (int64_t j = 0; j < 2 * L; j += L) {
                 const __m128i r = vector(s, d, e + j);

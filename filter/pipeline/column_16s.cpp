@@ -12,13 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/align.h"
 #include "core/platform.h"
 #include "filter/pipeline/column.h"
 
 namespace kbr {
 namespace {
-
-bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 // Placing a 16-bit value in the upper half of a 32-bit lane gives x * 65536
 // without a shift; the body taps carry the compensating 2^-16. Both scalings
@@ -121,7 +120,7 @@ StatusCode column3(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     // Rows A and B hold the two most recent source rows in scaled float form,
     // so that every source row is loaded and converted once.
     const ptrdiff_t L = (ptrdiff_t(W) + 3) & ~ptrdiff_t(3);
-    float* A = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(pBuffer) + 15) & ~uintptr_t(15));
+    float* A = alignUp<float>(pBuffer, 0);
     float* B = A + L;
 
     // Output row 0: blocks of four, general form; fills A and B.
@@ -176,9 +175,9 @@ StatusCode column5(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
         const int16_t* const* rows = ppSrc + y;
         D* d = pDst + ptrdiff_t(y) * dstStep;
         bool aligned = true;
-        for (int j = 0; j < 5; ++j) aligned = aligned && aligned16(rows[j]);
+        for (int j = 0; j < 5; ++j) aligned = aligned && isAligned16(rows[j]);
         // The 16s kernel also needs its destination row aligned for 8-wide blocks.
-        if constexpr (sizeof(D) == 2) aligned = aligned && aligned16(d);
+        if constexpr (sizeof(D) == 2) aligned = aligned && isAligned16(d);
         const int bodyEnd = aligned ? (W & ~7) : (W & ~3);
 
         auto body4 = [&](int x) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/align.h"
 #include "core/platform.h"
 #include "filter/pipeline/column.h"
 
@@ -81,10 +82,9 @@ StatusCode columnPipeline3_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int
     for (int y = 0; y < size.height; ++y) {
         const uint16_t* const* rows = ppSrc + y;
         uint16_t* d = pDst + ptrdiff_t(y) * dstStep;
-        const uintptr_t addr = reinterpret_cast<uintptr_t>(d);
         // Single elements up to the first 16-byte boundary of the destination.
-        int head = int(((16 - (addr & 15)) & 15) / 2);
-        if (W < 8 || (addr & 1) != 0 || head + 8 > W) head = W;
+        int head = int(headToAlign16(d));
+        if (W < 8 || !isAligned(d, 2) || head + 8 > W) head = W;
         int x = 0;
         for (; x < head; ++x) storeElement(d + x, element(rows, x, pKernel, 3, r));
         for (; x + 8 <= W; x += 8) {

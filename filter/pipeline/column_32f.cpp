@@ -4,14 +4,13 @@
 // of a row; callers see that in the last bit, so the orders below are fixed.
 #include <cstdint>
 
+#include "core/align.h"
 #include "core/platform.h"
 #include "filter/pipeline/column.h"
 #include "filter/pipeline/row.h"
 
 namespace kbr {
 namespace {
-
-bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 struct AlignedLoad {
     static __m128 load(const float* p) { return _mm_load_ps(p); }
@@ -46,8 +45,8 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
     for (int y = 0; y < size.height; ++y) {
         const float* const* rows = ppSrc + y;
         float* d = pDst + ptrdiff_t(y) * dstStep;
-        bool aligned = aligned16(d);
-        for (int j = 0; j < K; ++j) aligned = aligned && aligned16(rows[j]);
+        bool aligned = isAligned16(d);
+        for (int j = 0; j < K; ++j) aligned = aligned && isAligned16(rows[j]);
         int x = 0;
         if (aligned) {
             const StoreMode mode = large ? StoreMode::Stream : StoreMode::Aligned;
@@ -139,7 +138,7 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
     for (int y = 0; y < size.height; ++y) {
         const float* const* rows = ppSrc + y;
         float* d = pDst + ptrdiff_t(y) * dstStep;
-        const StoreMode mode = !aligned16(d) ? StoreMode::Unaligned : large ? StoreMode::Stream : StoreMode::Aligned;
+        const StoreMode mode = !isAligned16(d) ? StoreMode::Unaligned : large ? StoreMode::Stream : StoreMode::Aligned;
         if (unalignedRows) columnBlocksN<UnalignedLoad>(rows, d, w, pKernel, n, mode);
         else columnBlocksN<AlignedLoad>(rows, d, w, pKernel, n, mode);
         // Single columns: eight partial sums over whole groups of eight taps,

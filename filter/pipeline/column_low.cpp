@@ -8,17 +8,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/align.h"
 #include "core/platform.h"
 #include "filter/pipeline/column.h"
 
 namespace kbr {
 namespace {
 
-bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
-
 bool allAligned(const int16_t* const* rows, int count) {
     for (int j = 0; j < count; ++j)
-        if (!aligned16(rows[j])) return false;
+        if (!isAligned16(rows[j])) return false;
     return true;
 }
 
@@ -78,7 +77,7 @@ void blocks(const int16_t* const* rows, int16_t* d, int x, int end, const int16_
         __m128i v = blockSum<AlignedLoads>(rows, x, k, n);
         if (divisor != 1) v = scaleBlock(v, c);
         const StoreMode m =
-            alignedStoreWhereAligned ? (aligned16(d + x) ? StoreMode::Aligned : StoreMode::Unaligned) : mode;
+            alignedStoreWhereAligned ? (isAligned16(d + x) ? StoreMode::Aligned : StoreMode::Unaligned) : mode;
         store(d + x, v, m);
     }
 }
@@ -96,7 +95,7 @@ void lowFixed(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize
         const int16_t* const* rows = ppSrc + y;
         int16_t* d = pDst + ptrdiff_t(y) * dstStep;
         int end;
-        if (allAligned(rows, K) && aligned16(d)) {
+        if (allAligned(rows, K) && isAligned16(d)) {
             end = w & ~15;
             blocks<true>(rows, d, 0, end, k, K, divisor, vc, false, large ? StoreMode::Stream : StoreMode::Aligned);
         } else {
@@ -146,7 +145,7 @@ inline void sym16SingleRow(const int16_t* const* r, int16_t* d, int from, int w,
 // source rows and its destination row are all aligned.
 inline void sym16RetestedRow(const int16_t* const* r, int16_t* d, int w, const SymTaps& t, StoreMode mode) {
     int x = 0;
-    if (allAligned(r, 5) && aligned16(d))
+    if (allAligned(r, 5) && isAligned16(d))
         for (; x + 8 <= w; x += 8) store(d + x, sym16Block<true>(r, x, t), mode);
     sym16SingleRow(r, d, x, w, t);
 }
@@ -318,12 +317,12 @@ StatusCode columnPipeline3_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, i
 
 StatusCode columnPipeline5_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
                                    const int16_t* pKernel, int divisor, uint8_t* pBuffer) {
-    int16_t* stripes = reinterpret_cast<int16_t*>((reinterpret_cast<uintptr_t>(pBuffer) + 31) & ~uintptr_t(31));
+    int16_t* stripes = alignUp<int16_t>(pBuffer, 0, 32);
     const int w = size.width, h = size.height;
     const bool rowsAligned = allAligned(ppSrc, h + 4);
     const int16_t* k = pKernel;
     if (k[0] == k[4] && k[1] == k[3] && divisor == 16 && h >= 3) {
-        if (aligned16(pDst) && dstStep % 8 == 0) {
+        if (isAligned16(pDst) && dstStep % 8 == 0) {
             const bool large = int64_t(w) * h > kStreamThreshold;
             if (rowsAligned) {
                 if (large) columnKernel5Sym16AlignedStream_Low_16s(ppSrc, pDst, dstStep, w, h, k);

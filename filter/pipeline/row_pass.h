@@ -9,16 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/align.h"
 #include "core/platform.h"
 #include "filter/pipeline/row.h"
 
 namespace kbr::rowpass {
-
-template <class T>
-inline T* alignUp(void* p, std::size_t bytes, std::size_t alignment = 16) {
-    const auto a = reinterpret_cast<std::uintptr_t>(p) + bytes;
-    return reinterpret_cast<T*>((a + alignment - 1) & ~std::uintptr_t(alignment - 1));
-}
 
 // The edge segments start the work buffer, moved up to the element
 // alignment: callers may pass any address, and the buffer sizes leave room.
@@ -26,8 +21,6 @@ template <class T>
 inline T* segments(void* pBuffer) {
     return alignUp<T>(pBuffer, 0, alignof(T));
 }
-
-inline bool isAligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15u) == 0; }
 
 // True when `bytes` lies below the largest cache size; a failed query counts
 // as fitting, so such a machine never streams.

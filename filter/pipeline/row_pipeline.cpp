@@ -139,7 +139,7 @@ StatusCode rowPipelineDispatch_32f_C1R(const float* pSrc, int srcStep, float* co
                                        const float* pKernel, int k, int xAnchor, int borderType, float borderValue,
                                        uint8_t* pBuffer) {
     const int step = srcStep >> 2;
-    void* buf = rowpass::alignUp<void>(pBuffer, 0, 32);
+    void* buf = alignUp<void>(pBuffer, 0, 32);
     return byLength(
         k, [&] { return rowPipeline3_32f_C1R(pSrc, step, ppDst, buf, roi, pKernel, xAnchor, borderType, borderValue); },
         [&] { return rowPipeline5_32f_C1R(pSrc, step, ppDst, buf, roi, pKernel, xAnchor, borderType, borderValue); },
@@ -152,7 +152,7 @@ StatusCode rowPipelineDispatch_32f_C3R(const float* pSrc, int srcStep, float* co
                                        const float* pKernel, int k, int xAnchor, int borderType,
                                        const float* pBorderValue, uint8_t* pBuffer) {
     const int step = srcStep >> 2;
-    void* buf = rowpass::alignUp<void>(pBuffer, 0, 32);
+    void* buf = alignUp<void>(pBuffer, 0, 32);
     const float* v = pBorderValue;
     return byLength(
         k, [&] { return rowPipeline3_32f_C3R(pSrc, step, ppDst, buf, roi, pKernel, xAnchor, borderType, v); },
