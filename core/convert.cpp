@@ -18,6 +18,7 @@
 
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/saturate.h"
 #include "core/vector_math.h"
 
 namespace kbr {
@@ -187,12 +188,6 @@ inline int64_t toInt64(float v, Mode m) {
 }
 inline int64_t toInt64(double v, Mode m) {
     return m == Mode::Current ? _mm_cvtsd_si64(_mm_set_sd(v)) : _mm_cvttsd_si64(_mm_set_sd(v));
-}
-
-template <class Dst>
-inline Dst saturate(int64_t v) {
-    constexpr int64_t lo = std::numeric_limits<Dst>::min(), hi = std::numeric_limits<Dst>::max();
-    return Dst(v < lo ? lo : v > hi ? hi : v);
 }
 
 // NaN gives 0; everything else saturates to the destination range. Clamping

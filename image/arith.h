@@ -14,11 +14,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <type_traits>
 
 #include "core/align.h"
 #include "core/element.h"
+#include "core/saturate.h"
 #include "kbrcv.h"
 
 namespace kbr {
@@ -286,8 +286,8 @@ void thresholdTwoSidedFirst3Kernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const floa
 
 // ---------------------------------------------------------------------------
 // Helpers of this area's kernels: the scale-factor rounding rule (nearest,
-// ties to even), saturation, and the row walker that aligns the destination
-// for the vector body. Not for callers outside this area.
+// ties to even) and the row walker that aligns the destination for the
+// vector body. Not for callers outside this area.
 // ---------------------------------------------------------------------------
 
 namespace kbr::arith_detail {
@@ -305,12 +305,6 @@ inline int32_t roundShiftRight(int32_t value, int sf) {
 inline __m128i roundShiftRight32(__m128i v, __m128i count, __m128i bias) {
     const __m128i odd = _mm_and_si128(_mm_sra_epi32(v, count), _mm_set1_epi32(1));
     return _mm_sra_epi32(_mm_add_epi32(_mm_add_epi32(v, bias), odd), count);
-}
-
-template <class T>
-inline T saturate(int64_t v) {
-    constexpr int64_t lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
-    return T(v < lo ? lo : (v > hi ? hi : v));
 }
 
 // Writes n elements of dst: element i by one(i) (a T), or kLanes elements

@@ -115,7 +115,7 @@ template <class S, class D>
 struct Saturate {
     using Src = S;
     using Dst = D;
-    static D one(S v) { return arith_detail::saturate<D>(v); }
+    static D one(S v) { return saturate<D>(v); }
     static void block(const S* s, __m128i out[sizeof(D)]) {
         if constexpr (sizeof(S) == 4) {
             __m128i v[4];

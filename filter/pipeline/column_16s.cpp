@@ -14,6 +14,7 @@
 
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/saturate.h"
 #include "filter/pipeline/column.h"
 
 namespace kbr {
@@ -80,9 +81,7 @@ inline void storeBody(D* p, __m128i a, __m128i b, int count) {
 // then truncated toward zero.
 template <class D>
 inline D tailValue(float t) {
-    t = std::max(t, Out<D>::lo);
-    t = std::min(t, Out<D>::hi);
-    return D(int32_t(t));
+    return D(truncToInt(clampf(t, Out<D>::lo, Out<D>::hi)));
 }
 
 // A tail product: the exact integer product rounded once to single precision.

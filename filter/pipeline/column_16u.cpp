@@ -3,11 +3,11 @@
 // precision, scaled by the reciprocal of the divisor, clamped and truncated.
 // Every path yields exactly these values, so only the 3-tap kernel, the one
 // the common smoothing filters hit, is vectorised.
-#include <algorithm>
 #include <cstdint>
 
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/saturate.h"
 #include "filter/pipeline/column.h"
 
 namespace kbr {
@@ -15,10 +15,7 @@ namespace {
 
 inline uint16_t finish(uint64_t sum, float r) {
     // The sum stays far below 2^63, so the signed conversion is exact in range.
-    float v = float(int64_t(sum)) * r;
-    v = std::max(v, 0.0f);
-    v = std::min(v, 65535.0f);
-    return uint16_t(int32_t(v));
+    return uint16_t(truncToInt(clampf(float(int64_t(sum)) * r, 0.0f, 65535.0f)));
 }
 
 inline uint16_t element(const uint16_t* const* rows, ptrdiff_t x, const uint16_t* k, int n, float r) {

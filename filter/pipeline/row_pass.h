@@ -11,6 +11,7 @@
 
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/saturate.h"
 #include "filter/pipeline/row.h"
 
 namespace kbr::rowpass {
@@ -29,12 +30,6 @@ inline bool fitsInCache(int64_t bytes) {
     if (!queryCacheSize(size)) return true;
     return bytes < int64_t(size);
 }
-
-// Truncation and current-mode rounding of a float already clamped to the
-// destination range.
-inline int32_t truncToInt(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
-inline int32_t roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
-inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
 // The per-row loop shared by every pass that builds edge segments.
 //   build(row)            -> element offset of the right segment
