@@ -13,6 +13,7 @@
 #include "core/align.h"
 #include "core/platform.h"
 #include "core/vector_math.h"
+#include "core/vector_select.h"
 
 namespace kbr {
 
@@ -288,8 +289,8 @@ struct StandardVariant {
         const __m128 ay = _mm_andnot_ps(signMask, y), ax = _mm_andnot_ps(signMask, x);
         const __m128 below = _mm_cmplt_ps(ay, ax);
         // |y| < |x|: atan(|y|/|x|); otherwise pi/2 + atan(-|x|/|y|).
-        const __m128 n = _mm_or_ps(_mm_and_ps(below, ay), _mm_andnot_ps(below, _mm_xor_ps(ax, signMask)));
-        const __m128 d = _mm_or_ps(_mm_and_ps(below, ax), _mm_andnot_ps(below, ay));
+        const __m128 n = simd::blend(below, ay, _mm_xor_ps(ax, signMask));
+        const __m128 d = simd::blend(below, ax, ay);
         const __m128 k = _mm_andnot_ps(below, psFromBits(kHalfPiBits));
         const __m128 t = _mm_div_ps(n, d);
         const __m128 s = _mm_mul_ps(t, t);

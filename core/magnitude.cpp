@@ -14,6 +14,7 @@
 #include "core/align.h"
 #include "core/platform.h"
 #include "core/vector_math.h"
+#include "core/vector_select.h"
 
 namespace kbr {
 namespace {
@@ -66,7 +67,7 @@ inline __m128 magnitude4(__m128 a, __m128 b) {
     const __m128 special =
         _mm_or_ps(_mm_cmplt_ps(s, _mm_set1_ps(kSmallestNormal)), _mm_cmpnlt_ps(s, _mm_set1_ps(kInfinity)));
     if (_mm_movemask_ps(special) == 0) return y;
-    return _mm_or_ps(_mm_and_ps(special, _mm_sqrt_ps(s)), _mm_andnot_ps(special, y));
+    return simd::blend(special, _mm_sqrt_ps(s), y);
 }
 
 inline float magnitudeScalarEstimate(float s) {

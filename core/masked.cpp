@@ -11,6 +11,7 @@
 #include "core/align.h"
 #include "core/platform.h"
 #include "core/vector_math.h"
+#include "core/vector_select.h"
 
 namespace kbr {
 namespace {
@@ -73,7 +74,7 @@ void maskedRow(const void* pSource, void* pDestination, uint32_t len, const uint
             const __m128i keep = _mm_cmpeq_epi8(m, _mm_setzero_si128());
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
             const __m128i old = _mm_load_si128(reinterpret_cast<const __m128i*>(d));
-            _mm_store_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, v)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(d), simd::blend(keep, old, v));
         } else {
             for (int j = 0; j < Block; ++j) element(i + j);
         }

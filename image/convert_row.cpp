@@ -9,6 +9,7 @@
 // never sets the mode on these paths.
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/vector_select.h"
 #include "image/arith.h"
 
 namespace kbr {
@@ -183,7 +184,7 @@ void convertFirst3Run(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t
         auto* p = reinterpret_cast<__m128i*>(d + i);
         for (size_t j = 0; j < sizeof(D); ++j) {
             const __m128i old = _mm_loadu_si128(p + j);
-            _mm_storeu_si128(p + j, _mm_or_si128(_mm_and_si128(keep, out[j]), _mm_andnot_si128(keep, old)));
+            _mm_storeu_si128(p + j, simd::blend(keep, out[j], old));
         }
     }
     for (; i + 4 <= n; i += 4)

@@ -10,6 +10,7 @@
 
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/vector_select.h"
 #include "image/arith.h"
 
 namespace kbr {
@@ -18,9 +19,6 @@ namespace {
 
 using namespace arith_detail;
 
-inline __m128i select(__m128i mask, __m128i a, __m128i b) {
-    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
 inline __m128i notMask(__m128i m) { return _mm_xor_si128(m, _mm_set1_epi32(-1)); }
 
 // Comparisons and extrema per element type. above(s, t) holds where t < s,
@@ -68,8 +66,8 @@ struct Ops<float> {
     // operand flushed to zero when the caller's MXCSR treats denormals as
     // zero, while a select keeps the chosen operand's bits as the
     // single-element steps and the one-dimensional threshold do.
-    static __m128i min(__m128i s, __m128i t) { return select(i(_mm_cmplt_ps(f(s), f(t))), s, t); }
-    static __m128i max(__m128i s, __m128i t) { return select(i(_mm_cmpgt_ps(f(s), f(t))), s, t); }
+    static __m128i min(__m128i s, __m128i t) { return simd::blend(i(_mm_cmplt_ps(f(s), f(t))), s, t); }
+    static __m128i max(__m128i s, __m128i t) { return simd::blend(i(_mm_cmpgt_ps(f(s), f(t))), s, t); }
 };
 
 // Rules: vec() on one vector with the parameters of its phase, one() on one
@@ -92,7 +90,7 @@ struct ToValue {
     static constexpr int kParams = 2;  // threshold, value
     template <class T>
     static __m128i vec(__m128i s, const __m128i* p) {
-        return select(kGreater ? Ops<T>::above(s, p[0]) : Ops<T>::below(s, p[0]), p[1], s);
+        return simd::blend(kGreater ? Ops<T>::above(s, p[0]) : Ops<T>::below(s, p[0]), p[1], s);
     }
     template <class T>
     static T one(T s, const T* p) {
@@ -106,7 +104,7 @@ struct TwoSided {
     static constexpr int kParams = 4;  // upper threshold, upper value, lower threshold, lower value
     template <class T>
     static __m128i vec(__m128i s, const __m128i* p) {
-        return select(Ops<T>::below(s, p[2]), p[3], select(Ops<T>::above(s, p[0]), p[1], s));
+        return simd::blend(Ops<T>::below(s, p[2]), p[3], simd::blend(Ops<T>::above(s, p[0]), p[1], s));
     }
     template <class T>
     static T one(T s, const T* p) {
@@ -154,7 +152,7 @@ void thresholdRegion(const T* pSrc, int srcStep, T* pDst, int dstStep, int width
     auto vector = [&](const T* s, T* d, int64_t e) {
         const int ph = int(e % P);
         __m128i r = Rule::template vec<T>(loadu(s + e), perPhase[ph]);
-        if (kKeepFourth) r = select(keep[ph], loadu(d + e), r);
+        if (kKeepFourth) r = simd::blend(keep[ph], loadu(d + e), r);
         return r;
     };
 
