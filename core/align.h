@@ -1,5 +1,6 @@
-// Address alignment: tests, the distance to the next 16-byte boundary, and
-// moving a work-buffer pointer up to a boundary.
+// Address arithmetic: alignment tests, the distance to the next 16-byte
+// boundary, moving a work-buffer pointer up to a boundary, and overlap of two
+// runs.
 //
 // The vector bodies store aligned once the destination sits on a 16-byte
 // boundary; the rows around them may start anywhere.
@@ -32,6 +33,15 @@ template <class T>
 inline T* alignUp(void* p, std::size_t bytes, std::size_t alignment = 16) {
     const auto a = reinterpret_cast<std::uintptr_t>(p) + bytes;
     return reinterpret_cast<T*>((a + alignment - 1) & ~std::uintptr_t(alignment - 1));
+}
+
+// True when the runs [a, a + bytes) and [b, b + bytes) share a byte. A vector
+// path over such runs could read an element after its index was written, or
+// write one before it is read.
+inline bool runsOverlap(const void* a, const void* b, std::size_t bytes) {
+    const auto x = reinterpret_cast<std::uintptr_t>(a);
+    const auto y = reinterpret_cast<std::uintptr_t>(b);
+    return (x > y ? x - y : y - x) < bytes;
 }
 
 }  // namespace kbr

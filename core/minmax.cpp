@@ -41,15 +41,6 @@ struct MinU16 {
 using PickGreater = simd::PickGreaterOp;
 using PickLess = simd::PickLessOp;
 
-// True when [dst, dst + bytes) starts closer than `bytes` to src in either
-// direction, i.e. the vector path could read an element after its index
-// was written, or write one before it is read.
-inline bool tooClose(const void* dst, const void* src, std::size_t bytes) {
-    const auto d = reinterpret_cast<std::uintptr_t>(dst);
-    const auto s = reinterpret_cast<std::uintptr_t>(src);
-    return (d > s ? d - s : s - d) < bytes;
-}
-
 template <class Op, class T>
 StatusCode elementwise(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
     if (!pSrc1 || !pSrc2 || !pDst) return StatusNullPointer;
@@ -67,7 +58,7 @@ StatusCode elementwise(const T* pSrc1, const T* pSrc2, T* pDst, uint32_t len) {
 
     // Overlapping arrays must see the ascending one-at-a-time order, so only
     // disjoint rows take the vector path.
-    if (n > 6 && !tooClose(pDst, pSrc1, bytes) && !tooClose(pDst, pSrc2, bytes) &&
+    if (n > 6 && !runsOverlap(pDst, pSrc1, bytes) && !runsOverlap(pDst, pSrc2, bytes) &&
         isAligned(pDst, sizeof(T))) {
         const std::size_t head = headToAlign16(pDst);
         if (n >= head + kLanes) {

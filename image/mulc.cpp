@@ -1,6 +1,7 @@
 // Multiplication of an image by a constant: plain single precision for 32f,
 // and for 16s the exact product scaled by 2^-scaleFactor, rounded to nearest
 // with ties to even and saturated.
+#include "core/align.h"
 #include "core/vector.h"
 #include "image/arith.h"
 #include "image/copy.h"
@@ -28,9 +29,7 @@ inline Products products(const int16_t* s, __m128i value) {
 template <int kMinVector, int kVecsPerBlock, class One, class Vec>
 inline void mulRow(const int16_t* s, int16_t* d, int32_t n, One&& one, Vec&& vec) {
     auto single = [&](int64_t i) { return one(int32_t(loadElement(s + i))); };
-    const uintptr_t src = reinterpret_cast<uintptr_t>(s), dst = reinterpret_cast<uintptr_t>(d);
-    const uintptr_t bytes = uintptr_t(n) * sizeof(int16_t);
-    const bool apart = dst + bytes <= src || src + bytes <= dst;
+    const bool apart = !runsOverlap(s, d, std::size_t(n) * sizeof(int16_t));
     if (n >= kMinVector)
         runRow<int16_t, kMinVector, kVecsPerBlock>(d, n, single, vec);
     else if (n >= 8 && apart)
