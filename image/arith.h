@@ -14,10 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "core/align.h"
 #include "core/element.h"
+#include "core/rows.h"
 #include "core/saturate.h"
 #include "kbrcv.h"
 
@@ -334,12 +334,5 @@ inline void runRow(T* dst, int64_t n, One&& one, Vec&& vec) {
 }
 
 inline __m128i loadu(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-
-// Row i of an image, the offset formed in 64 bits.
-template <class T>
-inline T* rowAt(T* base, int64_t i, int64_t step) {
-    using Byte = std::conditional_t<std::is_const_v<T>, const char, char>;
-    return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + i * step);
-}
 
 }  // namespace kbr::arith_detail

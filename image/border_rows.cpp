@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/memory.h"
+#include "core/rows.h"
 #include "image/border.h"
 #include "image/mirror.h"
 
@@ -91,8 +92,7 @@ StatusCode checkFrameInPlace(const void* pSrcDst, int64_t step, ImageSizeL srcSi
 }
 
 StatusCode copy_8u_C1R_L(const uint8_t* pSrc, int64_t srcStep, uint8_t* pDst, int64_t dstStep, ImageSizeL roiSize) {
-    if (pSrc == nullptr || pDst == nullptr) return StatusNullPointer;
-    if (roiSize.width <= 0 || roiSize.height <= 0) return StatusBadSize;
+    if (const StatusCode st = checkRegion(pSrc, pDst, roiSize); st != StatusOk) return st;
     for (int64_t y = 0; y < roiSize.height; ++y) copyBytesL(pSrc + y * srcStep, pDst + y * dstStep, roiSize.width);
     return StatusOk;
 }

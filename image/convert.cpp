@@ -6,7 +6,6 @@ namespace kbr {
 
 namespace {
 
-using arith_detail::rowAt;
 
 // Regions up to this many bytes read and written never stream and never ask
 // for the cache size.

@@ -10,6 +10,7 @@
 
 #include "core/memory.h"
 #include "core/platform.h"
+#include "core/rows.h"
 
 namespace kbr {
 namespace {
@@ -22,12 +23,6 @@ constexpr int64_t kFillQueryBytes = 1 << 19;
 // a x b > limit for a >= 0, b > 0 and limit >= 0, without forming a product
 // that could leave 64 bits.
 bool productExceeds(int64_t a, int64_t b, int64_t limit) { return a > limit / b; }
-
-StatusCode checkRegion(const void* pSrc, const void* pDst, ImageSize roi) {
-    if (pSrc == nullptr || pDst == nullptr) return StatusNullPointer;
-    if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
-    return StatusOk;
-}
 
 // run(srcRun, dstRun, units) once over the whole region when it is one run,
 // otherwise once per row. Row i starts at the base plus i x step, whatever

@@ -11,6 +11,7 @@
 #include "core/align.h"
 #include "core/memory.h"
 #include "core/platform.h"
+#include "core/rows.h"
 
 namespace kbr {
 namespace {
@@ -406,8 +407,7 @@ StatusCode mirrorImage(const void* pSrc, int32_t srcStep, void* pDst, int32_t ds
             return transposeImage<E>(pSrc, srcStep, pDst, dstStep, roi, axis, kTypeCode<E>);
     }
     if (pSrc == pDst && srcStep == dstStep) return mirrorInPlace<P>(pDst, dstStep, roi, axis);
-    if (pSrc == nullptr || pDst == nullptr) return StatusNullPointer;
-    if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
+    if (const StatusCode st = checkRegion(pSrc, pDst, roi); st != StatusOk) return st;
     if (axis < MirrorAxisHorizontal || axis > MirrorAxisBoth) return StatusBadAxis;
 
     const auto* s = static_cast<const uint8_t*>(pSrc);

@@ -94,13 +94,6 @@ void mulByConstRowSignSaturate_16s(const int16_t* s, int32_t value, int16_t* d, 
 
 namespace {
 
-template <class T>
-StatusCode mulChecks(const T* pSrc, const T* pDst, ImageSize roi) {
-    if (!pSrc || !pDst) return StatusNullPointer;
-    if (roi.height <= 0 || roi.width <= 0) return StatusBadSize;
-    return StatusOk;
-}
-
 template <class T, class Row>
 void mulRows(const T* pSrc, int32_t srcStep, T* pDst, int32_t dstStep, ImageSize roi, Row&& row) {
     for (int64_t i = 0; i < roi.height; ++i) row(rowAt(pSrc, i, srcStep), rowAt(pDst, i, dstStep), roi.width);
@@ -110,7 +103,7 @@ void mulRows(const T* pSrc, int32_t srcStep, T* pDst, int32_t dstStep, ImageSize
 
 StatusCode mulByConst_32f_C1R(const float* pSrc, int32_t srcStep, float value, float* pDst, int32_t dstStep,
                               ImageSize roi) {
-    if (const StatusCode st = mulChecks(pSrc, pDst, roi); st != StatusOk) return st;
+    if (const StatusCode st = checkRegion(pSrc, pDst, roi); st != StatusOk) return st;
     mulRows(pSrc, srcStep, pDst, dstStep, roi,
             [value](const float* s, float* d, int32_t n) { mulByConst_32f(s, value, d, n); });
     return StatusOk;
@@ -118,7 +111,7 @@ StatusCode mulByConst_32f_C1R(const float* pSrc, int32_t srcStep, float value, f
 
 StatusCode mulByConst_16s_C1RSfs(const int16_t* pSrc, int32_t srcStep, int16_t value, int16_t* pDst, int32_t dstStep,
                                  ImageSize roi, int32_t sf) {
-    if (const StatusCode st = mulChecks(pSrc, pDst, roi); st != StatusOk) return st;
+    if (const StatusCode st = checkRegion(pSrc, pDst, roi); st != StatusOk) return st;
     // Every scaled product is 0 for a zero constant or from scale factor 31.
     if (value == 0 || sf >= 31) return set_16s_C1R(0, pDst, dstStep, roi);
     if (sf == 0 && value == 1) return copy_16s_C1R(pSrc, srcStep, pDst, dstStep, roi);

@@ -7,7 +7,6 @@
 
 namespace kbr {
 
-using arith_detail::rowAt;
 
 StatusCode sub_16s_Sfs(const int16_t* a, const int16_t* b, int16_t* d, int32_t len, int32_t sf) {
     if (!a || !b || !d) return StatusNullPointer;

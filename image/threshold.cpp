@@ -11,8 +11,7 @@ namespace {
 // The common checks of the region thresholds, in their order.
 template <class T>
 StatusCode thresholdChecks(const T* pSrc, int32_t srcStep, const T* pDst, int32_t dstStep, ImageSize roi) {
-    if (!pSrc || !pDst) return StatusNullPointer;
-    if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
+    if (const StatusCode st = checkRegion(pSrc, pDst, roi); st != StatusOk) return st;
     if (srcStep <= 0 || dstStep <= 0) return StatusBadStep;
     return StatusOk;
 }
