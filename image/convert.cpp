@@ -1,5 +1,6 @@
 // Conversion of 8u and 16u images to single-precision float images.
 #include "core/platform.h"
+#include "core/stream_decision.h"
 #include "image/arith.h"
 
 namespace kbr {
@@ -22,9 +23,7 @@ StatusCode convertRegion(const S* pSrc, int32_t srcStep, float* pDst, int32_t ds
 
     // Bytes read and written, in 128 bits so no region can wrap the count.
     const __int128 bytes = __int128(sizeof(S) + sizeof(float)) * width * height;
-    uint32_t stream = 0;
-    int32_t cacheSize = 0;
-    if (bytes > kStreamFloor && queryCacheSize(cacheSize)) stream = bytes >= cacheSize ? 1 : 0;
+    const uint32_t stream = reachesCacheSize(bytes, kStreamFloor) ? 1 : 0;
 
     // Rows without gaps on either side are one run, as long as the kernel can
     // count it.

@@ -11,6 +11,7 @@
 #include "core/memory.h"
 #include "core/platform.h"
 #include "core/rows.h"
+#include "core/stream_decision.h"
 
 namespace kbr {
 namespace {
@@ -81,12 +82,7 @@ StatusCode set_8u_C1R(uint8_t value, uint8_t* pDst, int32_t dstStep, ImageSize r
     const int64_t width = roi.width;
     // The size is asked for only above 512 KiB; the fill streams when the
     // region is at least as large as the largest cache.
-    int32_t stream = 0;
-    if (productExceeds(width, roi.height, kFillQueryBytes)) {
-        int32_t cacheSize = 0;
-        if (queryCacheSize(cacheSize) && (cacheSize <= 0 || productExceeds(width, roi.height, int64_t(cacheSize) - 1)))
-            stream = 1;
-    }
+    const int32_t stream = reachesCacheSize(width * roi.height, kFillQueryBytes) ? 1 : 0;
     alignas(16) uint8_t block[16];
     std::memset(block, value, sizeof block);
     forEachRun(pDst, dstStep, pDst, dstStep, roi.height, dstStep == width, width,

@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "core/platform.h"
 #include "core/rows.h"
+#include "core/stream_decision.h"
 
 namespace kbr {
 namespace {
@@ -355,11 +356,7 @@ struct RowSet {
 // Rule C of the four-channel mirrors: twice the image's bytes against the
 // cache size, asked for only above 1 MiB.
 bool streamLargeImage(int64_t imageBytes) {
-    const int64_t twice = 2 * imageBytes;
-    if (twice <= kOneMiB) return false;
-    int32_t cache = 0;
-    if (!queryCacheSize(cache)) return false;
-    return twice >= cache;
+    return reachesCacheSize(2 * imageBytes, kOneMiB);
 }
 
 template <int P>

@@ -12,6 +12,7 @@
 #include "core/align.h"
 #include "core/platform.h"
 #include "core/saturate.h"
+#include "core/stream_decision.h"
 #include "filter/pipeline/row.h"
 
 namespace kbr::rowpass {
@@ -26,9 +27,7 @@ inline T* segments(void* pBuffer) {
 // True when `bytes` lies below the largest cache size; a failed query counts
 // as fitting, so such a machine never streams.
 inline bool fitsInCache(int64_t bytes) {
-    int32_t size = 0;
-    if (!queryCacheSize(size)) return true;
-    return bytes < int64_t(size);
+    return !reachesCacheSize(bytes, INT64_MIN);  // always asked
 }
 
 // The per-row loop shared by every pass that builds edge segments.
