@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "core/align.h"
+#include "core/float_bits.h"
 #include "core/platform.h"
 #include "core/vector_math.h"
 #include "core/vector_select.h"
@@ -145,7 +146,6 @@ constexpr uint32_t kHalfPiBits = 0x3FC90FDB;  // pi/2 in single precision
 inline float fromBits(uint32_t b) { return std::bit_cast<float>(b); }
 inline uint32_t toBits(float f) { return std::bit_cast<uint32_t>(f); }
 inline float withSignOf(float magnitude, float y) { return fromBits(toBits(magnitude) | (toBits(y) & kSignBit)); }
-inline bool isNanBits(float f) { return (toBits(f) & kAbsMask) > 0x7F800000u; }
 
 // ---------------------------------------------------------------------------
 // Floating-point environment of a call: all x87 and SSE exceptions masked,

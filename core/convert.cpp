@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "core/align.h"
+#include "core/float_bits.h"
 #include "core/platform.h"
 #include "core/saturate.h"
 #include "core/vector_math.h"
@@ -43,11 +44,6 @@ public:
     // out-of-range value); only then does a NaN repair pass pay off.
     static bool invalidSeen() { return (getMxcsr() & kInvalidFlag) != 0; }
 };
-
-inline bool isNanBits(float x) { return (std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu) > 0x7F800000u; }
-inline bool isNanBits(double x) {
-    return (std::bit_cast<uint64_t>(x) & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull;
-}
 
 // Writes 0 where the source element is a NaN, four elements per test: the
 // pass runs whenever a row held a NaN or a value beyond the integer range, so

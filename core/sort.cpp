@@ -2,9 +2,9 @@
 // median-of-three pivot, an explicit stack of pending partitions (the larger
 // part is deferred, which bounds the stack by the logarithm of the length)
 // and a selection sort for partitions of at most nine elements.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "core/vector.h"
@@ -18,8 +18,7 @@ namespace {
 // false with a NaN, which lets the two parts of a split overlap so that the
 // same partition comes back forever; with a total order every split shrinks.
 inline uint64_t key(double x) {
-    uint64_t b;
-    std::memcpy(&b, &x, 8);
+    const uint64_t b = std::bit_cast<uint64_t>(x);
     constexpr uint64_t kSign = uint64_t(1) << 63;
     if ((b & ~kSign) == 0) return kSign;  // both zeros
     return (b & kSign) ? ~b : (b | kSign);
