@@ -6,6 +6,7 @@
 
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/store_mode.h"
 #include "filter/pipeline/column.h"
 #include "filter/pipeline/row.h"
 
@@ -18,16 +19,6 @@ struct AlignedLoad {
 struct UnalignedLoad {
     static __m128 load(const float* p) { return _mm_loadu_ps(p); }
 };
-
-enum class StoreMode { Unaligned, Aligned, Stream };
-
-inline void store(float* p, __m128 v, StoreMode mode) {
-    switch (mode) {
-        case StoreMode::Unaligned: _mm_storeu_ps(p, v); break;
-        case StoreMode::Aligned: _mm_store_ps(p, v); break;
-        case StoreMode::Stream: streamStore(p, v); break;
-    }
-}
 
 // Outputs of this many floats or more bypass the caches when their rows allow.
 constexpr int64_t kStreamThreshold = 131072;
@@ -50,9 +41,9 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
         int x = 0;
         if (aligned) {
             const StoreMode mode = large ? StoreMode::Stream : StoreMode::Aligned;
-            for (; x + 4 <= w; x += 4) store(d + x, block(AlignedLoad{}, rows, x), mode);
+            for (; x + 4 <= w; x += 4) storeVector(d + x, block(AlignedLoad{}, rows, x), mode);
         } else {
-            for (; x + 4 <= w; x += 4) store(d + x, block(UnalignedLoad{}, rows, x), StoreMode::Unaligned);
+            for (; x + 4 <= w; x += 4) storeVector(d + x, block(UnalignedLoad{}, rows, x), StoreMode::Unaligned);
         }
         for (; x < w; ++x) d[x] = single(rows, x);
     }
@@ -71,8 +62,8 @@ void columnBlocksN(const float* const* rows, float* d, int w, const float* k, in
             a = _mm_add_ps(a, mul(Load::load(rows[j] + x), k[j]));
             b = _mm_add_ps(b, mul(Load::load(rows[j] + x + 4), k[j]));
         }
-        store(d + x, a, mode);
-        store(d + x + 4, b, mode);
+        storeVector(d + x, a, mode);
+        storeVector(d + x + 4, b, mode);
     }
 }
 

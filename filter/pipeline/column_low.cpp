@@ -10,6 +10,7 @@
 
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/store_mode.h"
 #include "filter/pipeline/column.h"
 
 namespace kbr {
@@ -25,20 +26,10 @@ bool allAligned(const int16_t* const* rows, int count) {
 // of a pass are aligned.
 constexpr int64_t kStreamThreshold = 262144;
 
-enum class StoreMode { Unaligned, Aligned, Stream };
-
 template <bool Aligned>
 inline __m128i load(const int16_t* p) {
     if constexpr (Aligned) return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
     else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-inline void store(int16_t* p, __m128i v, StoreMode mode) {
-    switch (mode) {
-        case StoreMode::Unaligned: _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); break;
-        case StoreMode::Aligned: _mm_store_si128(reinterpret_cast<__m128i*>(p), v); break;
-        case StoreMode::Stream: streamStore(p, v); break;
-    }
 }
 
 // The 14-bit reciprocal: 16384 / divisor in single precision, truncated.
@@ -78,7 +69,7 @@ void blocks(const int16_t* const* rows, int16_t* d, int x, int end, const int16_
         if (divisor != 1) v = scaleBlock(v, c);
         const StoreMode m =
             alignedStoreWhereAligned ? (isAligned16(d + x) ? StoreMode::Aligned : StoreMode::Unaligned) : mode;
-        store(d + x, v, m);
+        storeVector(d + x, v, m);
     }
 }
 
@@ -146,7 +137,7 @@ inline void sym16SingleRow(const int16_t* const* r, int16_t* d, int from, int w,
 inline void sym16RetestedRow(const int16_t* const* r, int16_t* d, int w, const SymTaps& t, StoreMode mode) {
     int x = 0;
     if (allAligned(r, 5) && isAligned16(d))
-        for (; x + 8 <= w; x += 8) store(d + x, sym16Block<true>(r, x, t), mode);
+        for (; x + 8 <= w; x += 8) storeVector(d + x, sym16Block<true>(r, x, t), mode);
     sym16SingleRow(r, d, x, w, t);
 }
 
@@ -165,8 +156,8 @@ void sym16Direct(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int w,
             int16_t* d1 = d0 + dstStep;
             int x = 0;
             for (; x + 8 <= w; x += 8) {
-                store(d0 + x, sym16Block<AlignedLoads>(r, x, t), mode);
-                store(d1 + x, sym16Block<AlignedLoads>(r + 1, x, t), mode);
+                storeVector(d0 + x, sym16Block<AlignedLoads>(r, x, t), mode);
+                storeVector(d1 + x, sym16Block<AlignedLoads>(r + 1, x, t), mode);
             }
             sym16SingleRow(r, d0, x, w, t);
             sym16SingleRow(r + 1, d1, x, w, t);

@@ -5,21 +5,13 @@
 // to single precision on its own, and each path adds in the order written at
 // it, so that the same inputs always give the same bits.
 #include "core/element.h"
+#include "core/store_mode.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
 namespace {
 
 using namespace rowpass;
-
-// Stores a group of four outputs: ordinary unaligned, ordinary aligned or
-// streaming.
-enum class Store { Unaligned, Aligned, Stream };
-inline void store4(float* p, __m128 v, Store mode) {
-    if (mode == Store::Stream) streamStore(p, v);
-    else if (mode == Store::Aligned) _mm_store_ps(p, v);
-    else _mm_storeu_ps(p, v);
-}
 
 // ---------------------------------------------------------------------------
 // Interior kernels
@@ -33,13 +25,13 @@ inline void store4(float* p, __m128 v, Store mode) {
 template <class Single, class Group>
 void interiorBlocks(float* pDst, int64_t n, int64_t cacheFits, int maxLead, Single&& single, Group&& group) {
     int64_t i = 0;
-    Store mode = Store::Unaligned;
+    StoreMode mode = StoreMode::Unaligned;
     if (!cacheFits) {
         while (i < maxLead && !isAligned16(pDst + i)) single(i++);
-        if (isAligned16(pDst + i)) mode = Store::Stream;
+        if (isAligned16(pDst + i)) mode = StoreMode::Stream;
     }
     do {
-        store4(pDst + i, group(i), mode);
+        storeVector(pDst + i, group(i), mode);
         i += 4;
     } while (n - i >= 8);
     for (; i < n; ++i) single(i);
@@ -151,8 +143,8 @@ void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height,
             }
             storeElement(d + x, o);
         };
-        Store mode = Store::Unaligned;
-        if (isAligned16(s) && isAligned16(d)) mode = cacheFits ? Store::Aligned : Store::Stream;
+        StoreMode mode = StoreMode::Unaligned;
+        if (isAligned16(s) && isAligned16(d)) mode = cacheFits ? StoreMode::Aligned : StoreMode::Stream;
         for (int64_t x = 0; x < groups; x += 4) {
             // Window vector j holds pixels x - K/2 + j .. + 3; the first group
             // takes its left neighbours from the extended row.
@@ -172,7 +164,7 @@ void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height,
                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], win[0]), _mm_mul_ps(t[2], win[2])), _mm_mul_ps(t[4], win[4])),
                     _mm_add_ps(_mm_mul_ps(t[1], win[1]), _mm_mul_ps(t[3], win[3])));
             }
-            store4(d + x, o, mode);
+            storeVector(d + x, o, mode);
         }
         for (int64_t x = groups; x < w; ++x) single(x);
         s = reinterpret_cast<const float*>(reinterpret_cast<const char*>(s + w) + srcGap);
@@ -299,12 +291,12 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
                 ++p;
             }
             if (p < n - 4) {
-                const Store mode = stream ? Store::Stream : Store::Aligned;
+                const StoreMode mode = stream ? StoreMode::Stream : StoreMode::Aligned;
                 for (int b = (n - 1 - p) / 4; b > 0; --b, p += 4) {
                     const float* s = row + 3 * p;
                     for (int v = 0; v < 3; ++v) {
                         const __m128 o = tapOrderSumV(bt, k, [&](int j) { return _mm_loadu_ps(s + 3 * j + 4 * v); });
-                        store4(out + 3 * p + 4 * v, o, mode);
+                        storeVector(out + 3 * p + 4 * v, o, mode);
                     }
                 }
             }

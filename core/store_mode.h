@@ -1,0 +1,31 @@
+// The three ways a vector body writes its results: ordinary unaligned stores,
+// ordinary aligned stores, or non-temporal stores (the caller ends such a
+// sequence with a store fence).
+#pragma once
+
+#include <emmintrin.h>
+
+#include "core/platform.h"
+
+namespace kbr {
+
+enum class StoreMode { Unaligned, Aligned, Stream };
+
+inline void storeVector(float* p, __m128 v, StoreMode mode) {
+    switch (mode) {
+        case StoreMode::Unaligned: _mm_storeu_ps(p, v); break;
+        case StoreMode::Aligned: _mm_store_ps(p, v); break;
+        case StoreMode::Stream: streamStore(p, v); break;
+    }
+}
+
+template <class T>
+inline void storeVector(T* p, __m128i v, StoreMode mode) {
+    switch (mode) {
+        case StoreMode::Unaligned: _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); break;
+        case StoreMode::Aligned: _mm_store_si128(reinterpret_cast<__m128i*>(p), v); break;
+        case StoreMode::Stream: streamStore(p, v); break;
+    }
+}
+
+}  // namespace kbr
