@@ -9,6 +9,7 @@
 // never sets the mode on these paths.
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/store_mode.h"
 #include "core/vector_select.h"
 #include "image/arith.h"
 
@@ -143,20 +144,15 @@ void convertRun(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t n, ui
         for (const std::size_t head = headToAlign16(alignOn, kElem); i < n && i < head; ++i)
             storeElement(d + i, Cvt::one(loadElement(s + i)));
     const bool streaming = stream != 0 && kWidening && aligns;
+    const StoreMode mode =
+        streaming ? StoreMode::Stream : (kWidening && aligns ? StoreMode::Aligned : StoreMode::Unaligned);
     {
         const StreamFence fence(streaming && n - i >= 16);
         __m128i out[sizeof(D)];
         for (; n - i >= 16; i += 16) {
             Cvt::block(s + i, out);
             auto* p = reinterpret_cast<__m128i*>(d + i);
-            for (size_t j = 0; j < sizeof(D); ++j) {
-                if (streaming)
-                    streamStore(p + j, out[j]);
-                else if (kWidening && aligns)
-                    _mm_store_si128(p + j, out[j]);
-                else
-                    _mm_storeu_si128(p + j, out[j]);
-            }
+            for (size_t j = 0; j < sizeof(D); ++j) storeVector(p + j, out[j], mode);
         }
     }
     for (; i < n; ++i) storeElement(d + i, Cvt::one(loadElement(s + i)));

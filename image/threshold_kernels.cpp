@@ -10,6 +10,7 @@
 
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/store_mode.h"
 #include "core/vector_select.h"
 #include "image/arith.h"
 
@@ -164,17 +165,9 @@ void thresholdRegion(const T* pSrc, int srcStep, T* pDst, int dstStep, int width
         if (aligns)
             for (const int64_t head = int64_t(headToAlign16(d)); e < m && e < head; ++e) single(s, d, e);
         const bool streamRow = stream && aligns && !inPlace && isAligned16(s + e);
+        const StoreMode mode = streamRow ? StoreMode::Stream : (aligns ? StoreMode::Aligned : StoreMode::Unaligned);
         for (; e + 2 * L <= m; e += 2 * L) {
-            for (int64_t j = 0; j < 2 * L; j += L) {
-                const __m128i r = vector(s, d, e + j);
-                auto* p = reinterpret_cast<__m128i*>(d + e + j);
-                if (streamRow)
-                    streamStore(p, r);
-                else if (aligns)
-                    _mm_store_si128(p, r);
-                else
-                    _mm_storeu_si128(p, r);
-            }
+            for (int64_t j = 0; j < 2 * L; j += L) storeVector(d + e + j, vector(s, d, e + j), mode);
         }
         if (e + L <= m) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + e), vector(s, d, e));
