@@ -319,8 +319,7 @@ inline void runRow(T* dst, int64_t n, One&& one, Vec&& vec) {
     int64_t i = 0;
     if (n >= kMinVector) {
         if (isAligned(dst, sizeof(T))) {
-            for (const int64_t head = int64_t(headToAlign16(dst)); i < n && i < head; ++i)
-                storeElement(dst + i, T(one(i)));
+            for (; i < n && !isAligned16(dst + i); ++i) storeElement(dst + i, T(one(i)));
             for (; i + kBlock <= n; i += kBlock)
                 for (int64_t j = 0; j < kBlock; j += kLanes)
                     _mm_store_si128(reinterpret_cast<__m128i*>(dst + i + j), vec(i + j));

@@ -136,13 +136,16 @@ void convertRun(const typename Cvt::Src* s, typename Cvt::Dst* d, uint32_t n, ui
     using S = typename Cvt::Src;
     using D = typename Cvt::Dst;
     constexpr bool kWidening = sizeof(D) > sizeof(S);
-    const void* alignOn = kWidening ? static_cast<const void*>(d) : static_cast<const void*>(s);
+    // Element k of the side that is aligned.
+    const auto alignSide = [&](uint32_t k) -> const void* {
+        if constexpr (kWidening) return d + k;
+        else return s + k;
+    };
     constexpr std::size_t kElem = kWidening ? sizeof(D) : sizeof(S);
-    const bool aligns = isAligned(alignOn, kElem);
+    const bool aligns = isAligned(alignSide(0), kElem);
     uint32_t i = 0;
     if (aligns)
-        for (const std::size_t head = headToAlign16(alignOn, kElem); i < n && i < head; ++i)
-            storeElement(d + i, Cvt::one(loadElement(s + i)));
+        for (; i < n && !isAligned16(alignSide(i)); ++i) storeElement(d + i, Cvt::one(loadElement(s + i)));
     const bool streaming = stream != 0 && kWidening && aligns;
     const StoreMode mode =
         streaming ? StoreMode::Stream : (kWidening && aligns ? StoreMode::Aligned : StoreMode::Unaligned);

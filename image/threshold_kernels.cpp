@@ -163,7 +163,7 @@ void thresholdRegion(const T* pSrc, int srcStep, T* pDst, int dstStep, int width
         int64_t e = 0;
         const bool aligns = isAligned(d, sizeof(T));
         if (aligns)
-            for (const int64_t head = int64_t(headToAlign16(d)); e < m && e < head; ++e) single(s, d, e);
+            for (; e < m && !isAligned16(d + e); ++e) single(s, d, e);
         const bool streamRow = stream && aligns && !inPlace && isAligned16(s + e);
         const StoreMode mode = streamRow ? StoreMode::Stream : (aligns ? StoreMode::Aligned : StoreMode::Unaligned);
         for (; e + 2 * L <= m; e += 2 * L) {
