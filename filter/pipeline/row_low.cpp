@@ -9,7 +9,6 @@
 //   1 stores S16 directly).
 // They agree while S stays inside the int16 range.
 #include "core/element.h"
-#include "core/store_mode.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -124,8 +123,7 @@ int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t 
             storeFence();
             return 1;
         }
-        const StoreMode mode =
-            !isAligned16(d) ? StoreMode::Unaligned : (stream ? StoreMode::Stream : StoreMode::Aligned);
+        const bool aligned = isAligned16(d);
         for (int64_t b = 0; b < blocks; ++b) {
             const int64_t x = 8 * b;
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
@@ -145,7 +143,10 @@ int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t 
             sum = _mm_add_epi16(sum, _mm_mullo_epi16(k1, _mm_add_epi16(bb, dd)));
             sum = _mm_add_epi16(sum, _mm_mullo_epi16(k2, c));
             const __m128i out = _mm_srai_epi16(sum, 4);
-            storeVector(d + x, out, mode);
+            __m128i* p = reinterpret_cast<__m128i*>(d + x);
+            if (!aligned) _mm_storeu_si128(p, out);
+            else if (stream) streamStore(p, out);
+            else _mm_store_si128(p, out);
         }
         // Tail: the 32-bit sum, floor-divided by 16, cut to 16 bits.
         for (int64_t x = 8 * blocks; x < w; ++x) {
