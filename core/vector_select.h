@@ -16,7 +16,6 @@
 #include <pmmintrin.h>
 #include <xmmintrin.h>
 
-#include "core/element.h"
 #include "core/platform.h"
 
 namespace kbr::simd {
