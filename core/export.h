@@ -11,7 +11,8 @@
 #define KBR_API extern "C" __attribute__((visibility("default")))
 #endif
 
-// One implementation reached by several exported names: `alias` becomes a
-// second symbol for the function `target`, defined in the same file.
-#define KBR_EXPORT_ALIAS(alias, target) \
-    KBR_API decltype(target) alias __attribute__((alias(#target)))
+// One implementation reached by several exported names: `name` becomes a
+// second symbol for the function `target`, defined in the same file. (The
+// attribute is spelled __alias__ so that no macro argument can replace it.)
+#define KBR_EXPORT_ALIAS(name, target) \
+    KBR_API decltype(target) name __attribute__((__alias__(#target)))
