@@ -11,20 +11,29 @@ jobs=${KBR_JOBS:-$(nproc)}
 stage_start=0
 stage() { stage_start=$(date +%s); echo "=== $1"; }
 stage_done() { echo "=== $1 took $(( $(date +%s) - stage_start )) s"; }
-# The export test prints how many manifest names the library exports.
-export_count() { grep -h "^exported [0-9]* of [0-9]*" "$1/Testing/Temporary/LastTest.log" || true; }
+# Totals of the GoogleTest cases that ran in a build's last ctest run, and
+# how many manifest names the export test found exported.
+summary() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  local passed failed
+  passed=$({ grep -ho '^\[  PASSED  \] [0-9]*' "$log" || true; } | awk '{ s += $NF } END { print s + 0 }')
+  failed=$({ grep -ho '^\[  FAILED  \] [0-9]* test' "$log" || true; } | awk '{ s += $3 } END { print s + 0 }')
+  echo "$2: $passed passed, $failed failed"
+  grep -h "^exported [0-9]* of [0-9]*" "$log" || true
+}
 
 stage "Linux, Release"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=ON >/dev/null
 cmake --build build-test -j"$jobs"
 (cd build-test && ctest --output-on-failure -j"$jobs")
-export_count build-test
+summary build-test linux
 stage_done "Linux, Release"
 
 stage "Linux, ASan/UBSan"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBR_BUILD_TESTS=ON -DKBR_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
+summary build-asan sanitizers
 stage_done "Linux, ASan/UBSan"
 
 if [ "${KBR_WITH_WINDOWS:-1}" = 1 ]; then
@@ -34,6 +43,6 @@ if [ "${KBR_WITH_WINDOWS:-1}" = 1 ]; then
     -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=ON >/dev/null
   cmake --build build-win -j"$jobs"
   (cd build-win && ctest --output-on-failure -j"$jobs")
-  export_count build-win
+  summary build-win wine
   stage_done "Windows (MinGW-w64), tests under wine"
 fi
