@@ -13,6 +13,6 @@
 
 // One implementation reached by several exported names: `name` becomes a
 // second symbol for the function `target`, defined in the same file. (The
-// attribute is spelled __alias__ so that no macro argument can replace it.)
+// parameter must not be called `alias`: it would replace the attribute.)
 #define KBR_EXPORT_ALIAS(name, target) \
     KBR_API decltype(target) name __attribute__((__alias__(#target)))
