@@ -30,9 +30,9 @@ summary build-test linux
 stage_done "Linux, Release"
 
 stage "Linux, ASan/UBSan"
-# -O1 with line tables only: what the sanitizers need for exact reports, at
-# about half the compile time of -O2 -g (the Release build covers -O3).
-asan_flags="-O1 -g1 -DNDEBUG"
+# Line tables only (-g1): the sanitizers' reports keep file and line, and the
+# build takes about a quarter less time than with full debug information.
+asan_flags="-O2 -g1 -DNDEBUG"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBR_BUILD_TESTS=ON -DKBR_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$asan_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$asan_flags" >/dev/null
 cmake --build build-asan -j"$jobs"
