@@ -2,7 +2,8 @@
 //
 // The size of the largest cache is found once: first from cpuid's
 // deterministic cache parameters (leaf 4 on Intel, leaf 0x8000001D on AMD and
-// Hygon), then from the operating system. Every later call is a load.
+// Hygon, or AMD's older leaf 0x80000006 where that is missing), then from the
+// operating system. Every later call is a load.
 #include <cstdint>
 #include <initializer_list>
 
@@ -44,16 +45,30 @@ int64_t largestFromLeaf(uint32_t leaf) {
     return best;
 }
 
+// AMD's older descriptor of the second- and third-level caches, for AMD and
+// Hygon processors (and virtual machines) without topology extensions:
+// ECX[31:16] is the L2 size in KiB, EDX[31:18] the L3 size in 512 KiB units.
+int64_t largestFromAmdLegacyLeaf() {
+    const Regs r = cpuid(0x80000006, 0);
+    const int64_t l2 = int64_t(r.c >> 16) << 10;
+    const int64_t l3 = int64_t(r.d >> 18) << 19;
+    return l3 > l2 ? l3 : l2;
+}
+
 int64_t fromCpuid() {
     const Regs v = cpuid(0, 0);
     const uint32_t maxLeaf = v.a;
     const bool intel = v.b == 0x756e6547 && v.d == 0x49656e69 && v.c == 0x6c65746e;  // GenuineIntel
+    const bool amd = (v.b == 0x68747541 && v.d == 0x69746e65 && v.c == 0x444d4163) ||  // AuthenticAMD
+                     (v.b == 0x6f677948 && v.d == 0x6e65476e && v.c == 0x656e6975);    // HygonGenuine
     if (intel && maxLeaf >= 4) return largestFromLeaf(4);
     const uint32_t maxExt = cpuid(0x80000000, 0).a;
+    int64_t bytes = 0;
     if (maxExt >= 0x8000001D && (cpuid(0x80000001, 0).c & (1u << 22)))  // topology extensions
-        return largestFromLeaf(0x8000001D);
-    if (maxLeaf >= 4) return largestFromLeaf(4);
-    return 0;
+        bytes = largestFromLeaf(0x8000001D);
+    if (bytes <= 0 && amd && maxExt >= 0x80000006) bytes = largestFromAmdLegacyLeaf();
+    if (bytes <= 0 && maxLeaf >= 4) bytes = largestFromLeaf(4);
+    return bytes;
 }
 
 int64_t fromOs() {

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs what building and testing kbrcv needs on a Debian machine.
+# Installs what building and testing kbrcv needs on a Debian 12 machine,
+# without questions. KBR_WITH_WINDOWS=0 leaves out the Windows build's tools:
+# the MinGW-w64 cross compiler, GoogleTest's sources (built with that
+# compiler) and wine to run the tests. The DLLs and tests are 64-bit only, so
+# wine64 is enough: no i386 architecture and no wine32 are needed.
 set -euo pipefail
 pkgs=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev)
 [ "${KBR_WITH_WINDOWS:-1}" = 1 ] && pkgs+=(g++-mingw-w64-x86-64 googletest wine64 wine)
@@ -9,6 +13,6 @@ for p in "${pkgs[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi

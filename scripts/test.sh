@@ -1,14 +1,52 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Release build, then the same tests built
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test: the Release build, the same tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build
+# (kbrcvq5.dll and kbrcore.dll cross-built with MinGW-w64) with its tests run
+# under wine. The Windows build is Release only: it checks the DLLs, their
+# export table and the LLP64 ABI; the sanitizers already ran on Linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${KBR_JOBS:-$(nproc)}
 
+stage_start=0
+stage() { stage_start=$(date +%s); echo "=== $1"; }
+stage_done() { echo "=== $1 took $(( $(date +%s) - stage_start )) s"; }
+# Totals of the GoogleTest cases that ran in a build's last ctest run, and
+# how many manifest names the export test found exported.
+summary() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  local passed failed
+  passed=$({ grep -ho '^\[  PASSED  \] [0-9]*' "$log" || true; } | awk '{ s += $NF } END { print s + 0 }')
+  failed=$({ grep -ho '^\[  FAILED  \] [0-9]* test' "$log" || true; } | awk '{ s += $3 } END { print s + 0 }')
+  echo "$2: $passed passed, $failed failed"
+  grep -h "^exported [0-9]* of [0-9]*" "$log" || true
+}
+
+stage "Linux, Release"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=ON >/dev/null
 cmake --build build-test -j"$jobs"
 (cd build-test && ctest --output-on-failure -j"$jobs")
+summary build-test linux
+stage_done "Linux, Release"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBR_BUILD_TESTS=ON -DKBR_SANITIZE=ON >/dev/null
+stage "Linux, ASan/UBSan"
+# Line tables only (-g1): the sanitizers' reports keep file and line, and the
+# build takes about a quarter less time than with full debug information.
+asan_flags="-O2 -g1 -DNDEBUG"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBR_BUILD_TESTS=ON -DKBR_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$asan_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$asan_flags" >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
+summary build-asan sanitizers
+stage_done "Linux, ASan/UBSan"
+
+if [ "${KBR_WITH_WINDOWS:-1}" = 1 ]; then
+  stage "Windows (MinGW-w64), tests under wine"
+  # The wine prefix is created inside build-win on the first run.
+  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=ON >/dev/null
+  cmake --build build-win -j"$jobs"
+  (cd build-win && ctest --output-on-failure -j"$jobs")
+  summary build-win wine
+  stage_done "Windows (MinGW-w64), tests under wine"
+fi

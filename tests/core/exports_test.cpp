@@ -1,11 +1,13 @@
 // The shared library exports exactly names of the export manifest, shares
 // one address within each shared-implementation group, and nothing else
-// leaves it (no C++ symbols, no core-library symbols).
-#include <dlfcn.h>
-#include <elf.h>
-
+// leaves it (no C++ symbols, no core-library symbols). On Linux the ELF
+// dynamic symbol table is read; on Windows the PE export table of the loaded
+// DLL, where every name must also carry its fixed ordinal (its line in the
+// manifest) and the core library must be imported by name.
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,7 +15,22 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <elf.h>
+#endif
+
+#if defined(_WIN32)
+// The library's own entry, linked in with the library's objects as it is into
+// the DLL: there is nothing to set up or release, so every reason succeeds.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID);
+#endif
+
 namespace {
+
+constexpr size_t kManifestNames = 670;
 
 std::vector<std::string> readLines(const char* path) {
     std::ifstream in(path);
@@ -23,12 +40,222 @@ std::vector<std::string> readLines(const char* path) {
     return out;
 }
 
+const std::vector<std::string>& manifest() {
+    static const std::vector<std::string> names = readLines(KBR_MANIFEST_PATH);
+    return names;
+}
+
+TEST(Exports, ManifestIsInByteOrder) {
+    const std::vector<std::string>& names = manifest();
+    ASSERT_EQ(names.size(), kManifestNames);
+    for (size_t i = 1; i < names.size(); ++i) EXPECT_LT(names[i - 1], names[i]) << "byte order at " << i;
+    EXPECT_EQ(names.front(), "kbrcvGetLibVersion");
+}
+
+#if defined(_WIN32)
+
+// ---------------------------------------------------------------------------
+// PE: the export and import tables of a DLL loaded into this process.
+// ---------------------------------------------------------------------------
+
+struct PeExport {
+    std::string name;
+    uint32_t ordinal;
+    uint32_t rva;
+    bool executable;  // lies in a section of code
+};
+
+class PeImage {
+public:
+    explicit PeImage(HMODULE module) : base_(reinterpret_cast<const uint8_t*>(module)) {
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base_);
+        nt_ = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base_ + dos->e_lfanew);
+    }
+
+    bool valid() const {
+        return reinterpret_cast<const IMAGE_DOS_HEADER*>(base_)->e_magic == IMAGE_DOS_SIGNATURE &&
+               nt_->Signature == IMAGE_NT_SIGNATURE && nt_->OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC;
+    }
+
+    const IMAGE_DATA_DIRECTORY& directory(int index) const { return nt_->OptionalHeader.DataDirectory[index]; }
+
+    template <class T>
+    const T* at(uint32_t rva) const {
+        return reinterpret_cast<const T*>(base_ + rva);
+    }
+
+    const uint8_t* address(uint32_t rva) const { return base_ + rva; }
+
+    bool inCode(uint32_t rva) const {
+        const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt_);
+        for (unsigned i = 0; i < nt_->FileHeader.NumberOfSections; ++i, ++section)
+            if (rva >= section->VirtualAddress && rva < section->VirtualAddress + section->Misc.VirtualSize)
+                return (section->Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0;
+        return false;
+    }
+
+    const IMAGE_EXPORT_DIRECTORY* exportDirectory() const {
+        const IMAGE_DATA_DIRECTORY& dir = directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+        return dir.Size == 0 ? nullptr : at<IMAGE_EXPORT_DIRECTORY>(dir.VirtualAddress);
+    }
+
+    // The named exports. `forwarders` counts entries that point back into the
+    // export directory (forwarded to another DLL); `unnamed` counts ordinals
+    // with an address but no name.
+    std::vector<PeExport> namedExports(size_t* forwarders, size_t* unnamed) const {
+        std::vector<PeExport> out;
+        *forwarders = *unnamed = 0;
+        const IMAGE_EXPORT_DIRECTORY* exp = exportDirectory();
+        if (exp == nullptr) return out;
+        const IMAGE_DATA_DIRECTORY& dir = directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+        const uint32_t* functions = at<uint32_t>(exp->AddressOfFunctions);
+        const uint32_t* names = at<uint32_t>(exp->AddressOfNames);
+        const uint16_t* indices = at<uint16_t>(exp->AddressOfNameOrdinals);
+        std::vector<bool> named(exp->NumberOfFunctions, false);
+        for (uint32_t i = 0; i < exp->NumberOfNames; ++i) {
+            const uint32_t rva = functions[indices[i]];
+            named[indices[i]] = true;
+            out.push_back({at<char>(names[i]), exp->Base + indices[i], rva, inCode(rva)});
+        }
+        for (uint32_t i = 0; i < exp->NumberOfFunctions; ++i) {
+            const uint32_t rva = functions[i];
+            if (rva >= dir.VirtualAddress && rva < dir.VirtualAddress + dir.Size) ++*forwarders;
+            if (rva != 0 && !named[i]) ++*unnamed;
+        }
+        return out;
+    }
+
+    // Imported DLL name -> the names imported from it ("#n" for an ordinal).
+    std::map<std::string, std::vector<std::string>> imports() const {
+        std::map<std::string, std::vector<std::string>> out;
+        const IMAGE_DATA_DIRECTORY& dir = directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+        if (dir.Size == 0) return out;
+        for (const auto* d = at<IMAGE_IMPORT_DESCRIPTOR>(dir.VirtualAddress); d->Name != 0; ++d) {
+            std::vector<std::string>& names = out[lower(at<char>(d->Name))];
+            const uint32_t lookup = d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk;
+            for (const auto* t = at<IMAGE_THUNK_DATA64>(lookup); t->u1.AddressOfData != 0; ++t) {
+                if (IMAGE_SNAP_BY_ORDINAL64(t->u1.Ordinal)) {
+                    char byOrdinal[16];
+                    std::snprintf(byOrdinal, sizeof byOrdinal, "#%u", unsigned(IMAGE_ORDINAL64(t->u1.Ordinal)));
+                    names.push_back(byOrdinal);
+                } else {
+                    names.push_back(at<IMAGE_IMPORT_BY_NAME>(uint32_t(t->u1.AddressOfData))->Name);
+                }
+            }
+        }
+        return out;
+    }
+
+    static std::string lower(std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return s;
+    }
+
+private:
+    const uint8_t* base_;
+    const IMAGE_NT_HEADERS64* nt_;
+};
+
+// The DLLs this test loads: kbrcvq5.dll, and through its import kbrcore.dll.
+// Both stay loaded for the whole run.
+HMODULE library() {
+    static const HMODULE module = LoadLibraryA(KBR_SHARED_LIBRARY_PATH);
+    return module;
+}
+
+// The C runtimes are linked in: besides kbrcore.dll, only DLLs that every
+// Windows has.
+bool isSystemDll(const std::string& name) {
+    return name == "kernel32.dll" || name == "msvcrt.dll" || name == "ucrtbase.dll" ||
+           name.rfind("api-ms-win-", 0) == 0;
+}
+
+TEST(Exports, OnlyManifestNamesLeaveTheLibraryAtTheirOrdinals) {
+    const std::vector<std::string>& names = manifest();
+    ASSERT_EQ(names.size(), kManifestNames);
+    std::map<std::string, uint32_t> ordinals;
+    for (size_t i = 0; i < names.size(); ++i) ordinals[names[i]] = uint32_t(i + 1);
+
+    const HMODULE module = library();
+    ASSERT_NE(module, nullptr) << "LoadLibrary failed: " << GetLastError();
+    const PeImage image(module);
+    ASSERT_TRUE(image.valid());
+    const IMAGE_EXPORT_DIRECTORY* exp = image.exportDirectory();
+    ASSERT_NE(exp, nullptr);
+    EXPECT_STREQ(image.at<char>(exp->Name), "kbrcvq5.dll");
+    EXPECT_EQ(exp->Base, 1u);
+
+    size_t forwarders = 0, unnamed = 0;
+    const std::vector<PeExport> exported = image.namedExports(&forwarders, &unnamed);
+    ASSERT_FALSE(exported.empty());
+    EXPECT_EQ(forwarders, 0u) << "exports forwarded to another DLL";
+    EXPECT_EQ(unnamed, 0u) << "exports by ordinal only";
+    size_t functions = 0;
+    for (const PeExport& e : exported) {
+        const auto it = ordinals.find(e.name);
+        if (it == ordinals.end()) {
+            ADD_FAILURE() << "unexpected export " << e.name;
+            continue;
+        }
+        ++functions;
+        EXPECT_EQ(e.ordinal, it->second) << e.name << " is not at its manifest position";
+        EXPECT_TRUE(e.executable) << e.name << " is not a function";
+        const auto* byName = reinterpret_cast<const uint8_t*>(GetProcAddress(module, e.name.c_str()));
+        const auto* byOrdinal = reinterpret_cast<const uint8_t*>(GetProcAddress(module, MAKEINTRESOURCEA(e.ordinal)));
+        EXPECT_EQ(byName, image.address(e.rva)) << e.name;
+        EXPECT_EQ(byOrdinal, image.address(e.rva)) << e.name;
+    }
+    EXPECT_EQ(exported.front().name, "kbrcvGetLibVersion");
+    EXPECT_EQ(exported.front().ordinal, 1u);
+    std::printf("exported %zu of %zu\n", functions, names.size());
+}
+
+TEST(Exports, CoreLibraryImportedByName) {
+    const HMODULE module = library();
+    ASSERT_NE(module, nullptr) << "LoadLibrary failed: " << GetLastError();
+    const auto imports = PeImage(module).imports();
+    const auto core = imports.find("kbrcore.dll");
+    ASSERT_NE(core, imports.end()) << "kbrcore.dll is not imported";
+    EXPECT_EQ(core->second, std::vector<std::string>{"kbrGetMaxCacheSizeB"});
+    for (const auto& [dll, names] : imports)
+        EXPECT_TRUE(dll == "kbrcore.dll" || isSystemDll(dll)) << "depends on " << dll;
+}
+
+TEST(Exports, CoreLibraryExportsOnlyTheCacheQuery) {
+    ASSERT_NE(library(), nullptr);
+    const HMODULE core = GetModuleHandleA(KBR_CORE_LIBRARY_PATH);
+    ASSERT_NE(core, nullptr) << "kbrcore.dll was not loaded with kbrcvq5.dll";
+    const PeImage image(core);
+    size_t forwarders = 0, unnamed = 0;
+    const std::vector<PeExport> exported = image.namedExports(&forwarders, &unnamed);
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(exported[0].name, "kbrGetMaxCacheSizeB");
+    EXPECT_EQ(forwarders + unnamed, 0u);
+    for (const auto& [dll, names] : image.imports()) EXPECT_TRUE(isSystemDll(dll)) << "depends on " << dll;
+}
+
+// Where each exported name leads, or nothing for a name the DLL lacks.
+std::map<std::string, const void*> exportAddresses() {
+    std::map<std::string, const void*> out;
+    if (library() == nullptr) return out;
+    const PeImage image(library());
+    size_t forwarders = 0, unnamed = 0;
+    for (const PeExport& e : image.namedExports(&forwarders, &unnamed)) out[e.name] = image.address(e.rva);
+    return out;
+}
+
+#else
+
+// ---------------------------------------------------------------------------
+// ELF: the defined global symbols of a shared object's dynamic symbol table.
+// ---------------------------------------------------------------------------
+
 struct DynamicSymbol {
     std::string name;
     unsigned type;
 };
 
-// The defined global symbols of an ELF64 shared object's dynamic symbol table.
 std::vector<DynamicSymbol> definedDynamicSymbols(const char* path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -52,12 +279,9 @@ std::vector<DynamicSymbol> definedDynamicSymbols(const char* path) {
 }
 
 TEST(Exports, OnlyManifestNamesLeaveTheLibrary) {
-    const std::vector<std::string> manifest = readLines(KBR_MANIFEST_PATH);
-    ASSERT_EQ(manifest.size(), 670u);
-    for (size_t i = 1; i < manifest.size(); ++i) EXPECT_LT(manifest[i - 1], manifest[i]) << "byte order at " << i;
-    EXPECT_EQ(manifest.front(), "kbrcvGetLibVersion");
-
-    const std::set<std::string> allowed(manifest.begin(), manifest.end());
+    const std::vector<std::string>& names = manifest();
+    ASSERT_EQ(names.size(), kManifestNames);
+    const std::set<std::string> allowed(names.begin(), names.end());
     const std::vector<DynamicSymbol> exported = definedDynamicSymbols(KBR_SHARED_LIBRARY_PATH);
     ASSERT_FALSE(exported.empty());
     size_t functions = 0;
@@ -66,27 +290,54 @@ TEST(Exports, OnlyManifestNamesLeaveTheLibrary) {
         EXPECT_EQ(s.type, unsigned(STT_FUNC)) << s.name << " is not a function";
         if (allowed.count(s.name)) ++functions;
     }
-    std::printf("exported %zu of %zu\n", functions, manifest.size());
+    std::printf("exported %zu of %zu\n", functions, names.size());
 }
 
-TEST(Exports, SharedGroupsReachOneImplementation) {
+TEST(Exports, CoreLibraryExportsOnlyTheCacheQuery) {
+    const std::vector<DynamicSymbol> exported = definedDynamicSymbols(KBR_CORE_LIBRARY_PATH);
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(exported[0].name, "kbrGetMaxCacheSizeB");
+    EXPECT_EQ(exported[0].type, unsigned(STT_FUNC));
+}
+
+std::map<std::string, const void*> exportAddresses() {
+    std::map<std::string, const void*> out;
     void* lib = dlopen(KBR_SHARED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
+    if (lib == nullptr) return out;
+    for (const std::string& name : manifest())
+        if (const void* addr = dlsym(lib, name.c_str())) out[name] = addr;
+    // Left loaded: the addresses stay valid for the caller.
+    return out;
+}
+
+#endif
+
+TEST(Exports, SharedGroupsReachOneImplementation) {
+    const std::map<std::string, const void*> addresses = exportAddresses();
+    ASSERT_FALSE(addresses.empty()) << "the library could not be loaded";
     const std::vector<std::string> groups = readLines(KBR_GROUPS_PATH);
     EXPECT_EQ(groups.size(), 13u);
     size_t names = 0;
     for (const std::string& line : groups) {
         std::istringstream members(line);
-        void* first = nullptr;
+        const void* first = nullptr;
         for (std::string name; members >> name; ++names) {
-            void* addr = dlsym(lib, name.c_str());
-            if (addr == nullptr) continue;  // a family not built yet
-            if (first == nullptr) first = addr;
-            EXPECT_EQ(addr, first) << name << " does not share its group's implementation";
+            const auto it = addresses.find(name);
+            if (it == addresses.end()) continue;  // a family not built yet
+            if (first == nullptr) first = it->second;
+            EXPECT_EQ(it->second, first) << name << " does not share its group's implementation";
         }
     }
     EXPECT_EQ(names, 37u);
-    dlclose(lib);
 }
+
+#if defined(_WIN32)
+TEST(Entry, SucceedsForEveryReason) {
+    for (const DWORD reason : {DWORD(DLL_PROCESS_ATTACH), DWORD(DLL_THREAD_ATTACH), DWORD(DLL_THREAD_DETACH),
+                               DWORD(DLL_PROCESS_DETACH)})
+        EXPECT_EQ(DllMain(nullptr, reason, nullptr), 1) << "reason " << reason;
+    EXPECT_NE(library(), nullptr) << "the DLL refused to load";
+}
+#endif
 
 }  // namespace
