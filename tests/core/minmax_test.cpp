@@ -219,8 +219,8 @@ TEST(Max32f, ResultIsAnElementUnderDazAndWithNan) {
 // Exactly len floats on a 16-byte boundary: the address sanitizer catches a
 // read past the block.
 struct AlignedFloats {
-    explicit AlignedFloats(std::size_t n) : p(static_cast<float*>(std::aligned_alloc(16, (n * 4 + 15) / 16 * 16))) {}
-    ~AlignedFloats() { std::free(p); }
+    explicit AlignedFloats(std::size_t n) : p(static_cast<float*>(::operator new((n * 4 + 15) / 16 * 16, std::align_val_t(16)))) {}
+    ~AlignedFloats() { ::operator delete(p, std::align_val_t(16)); }
     float* p;
 };
 

@@ -13,8 +13,8 @@ namespace {
 
 using kbrtest::Rng;
 
-float extended(const std::vector<float>& s, int slot, long i, float v) {
-    const long w = long(s.size());
+float extended(const std::vector<float>& s, int slot, int64_t i, float v) {
+    const int64_t w = int64_t(s.size());
     if (i >= 0 && i < w) return s[size_t(i)];
     const bool left = i < 0;
     switch (slot) {
@@ -53,7 +53,7 @@ TEST(RowKernels32f, WholeImageEverySlot) {
                     table[slot](src.data(), rows, K == 3 ? w - 1 : w - 2, h, 3 * 4, &value, K == 3 ? k : block, 1);
                     const int effective = K == 3 && slot == 4 ? 1 : slot;
                     for (int y = 0; y < h; ++y) {
-                        const std::vector<float> s(src.begin() + long(y) * (w + 3), src.begin() + long(y) * (w + 3) + w);
+                        const std::vector<float> s(src.begin() + int64_t(y) * (w + 3), src.begin() + int64_t(y) * (w + 3) + w);
                         for (int x = 0; x < w; ++x) {
                             auto b = [&](int j) { return extended(s, effective, x - K / 2 + j, value); };
                             float v;
@@ -97,7 +97,7 @@ TEST(RowKernels16s, UnclampedVariantsMatchClampedOnes) {
                                float(rng.uniformReal(-0.4, 0.4))};
         for (int j = 0; j < 5; ++j)
             for (int l = 0; l < 4; ++l) t[4 * j + l] = taps[j];
-        for (long n : {1L, 7L, 8L, 13L, 50L}) {
+        for (int64_t n : {int64_t(1), int64_t(7), int64_t(8), int64_t(13), int64_t(50)}) {
             std::vector<int16_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
             kbr::rowKernel3_16s_C1(s.data(), a.data(), t, n);
             kbr::rowKernel3NoClamp_16s_C1(s.data(), b.data(), t, n);

@@ -32,14 +32,14 @@ template <class Src, class Tap, class Dst>
 struct RowCtx {
     const Case& c;
     const std::vector<Tap>& kernel;
-    std::function<Src(long, int)> e;  // bordered sample u of channel ch
+    std::function<Src(int64_t, int)> e;  // bordered sample u of channel ch
     const Dst* dst;                   // destination row (alignment decides splits)
     bool fits;                        // the image fits the reported cache
     int nl() const { return std::min(c.a, c.w); }
     int n() const { return std::max(c.w - c.k + 1, 0); }
     bool interior(int x) const { return x >= nl() && x < nl() + n(); }
     std::function<float(int)> window(int x, int ch) const {
-        return [this, x, ch](int j) { return float(e(long(x) - c.a + j, ch)); };
+        return [this, x, ch](int j) { return float(e(int64_t(x) - c.a + j, ch)); };
     }
 };
 
@@ -261,7 +261,7 @@ struct Low : S16 {
         for (int x = 0; x < w; ++x)
             for (int ch = 0; ch < Ch; ++ch) {
                 uint32_t s = 0;
-                for (int j = 0; j < k; ++j) s += uint32_t(int32_t(kk[j]) * int32_t(r.e(long(x) - c.a + j, ch)));
+                for (int j = 0; j < k; ++j) s += uint32_t(int32_t(kk[j]) * int32_t(r.e(int64_t(x) - c.a + j, ch)));
                 int16_t v;
                 if (r.interior(x) && block[x - r.nl()]) {
                     const int32_t s16 = int16_t(uint16_t(s));
@@ -329,7 +329,7 @@ struct U8S16 {
         for (int x = 0; x < c.w; ++x)
             for (int ch = 0; ch < Ch; ++ch) {
                 int64_t s = 0;
-                for (int j = 0; j < c.k; ++j) s += int64_t(r.kernel[j]) * r.e(long(x) - c.a + j, ch);
+                for (int j = 0; j < c.k; ++j) s += int64_t(r.kernel[j]) * r.e(int64_t(x) - c.a + j, ch);
                 const float v = float(s) * rc;
                 const bool round = r.interior(x) && x - r.nl() < rounded;
                 out[Ch * x + ch] = round ? roundSat16(v) : truncSat16(v);
@@ -395,8 +395,8 @@ void runCase(const Case& c, Rng& rng, bool fits = true) {
     for (int y = 0; y < c.h; ++y) {
         const Src* row = reinterpret_cast<const Src*>(reinterpret_cast<const uint8_t*>(pSrc) + size_t(y) * step);
         RowCtx<Src, Tap, Dst> ctx{c, kernel,
-                                  [&](long u, int ch) {
-                                      const long i = border.index(u);
+                                  [&](int64_t u, int ch) {
+                                      const int64_t i = border.index(u);
                                       return i == kValue ? value[CH == 1 ? 0 : ch] : row[i * CH + ch];
                                   },
                                   rows[y], fits};

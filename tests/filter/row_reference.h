@@ -21,7 +21,7 @@ namespace rowref {
 // row; a mirror that leaves that reach keeps mirroring inside the row.
 // Returns the pixel index to read (in the row's own coordinates), or
 // kValue for the constant border value.
-constexpr long kValue = 1L << 40;
+constexpr int64_t kValue = int64_t(1) << 40;
 
 struct Border {
     int w, k, a, kind;
@@ -35,7 +35,7 @@ struct Border {
         if (w == 1 && kind != 6 && !left && !right) kind = 1;
     }
 
-    long index(long i, bool bounced = false) const {
+    int64_t index(int64_t i, bool bounced = false) const {
         if (i >= 0 && i < w) return i;
         if (i < 0) {
             if (left && i >= -a) return i;
@@ -54,20 +54,20 @@ using Mask = std::vector<bool>;
 inline bool aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
 
 // Groups of four from `start`, another while eight remain after the group.
-inline void markGroups(Mask& m, long start, long n) {
-    long i = start;
+inline void markGroups(Mask& m, int64_t start, int64_t n) {
+    int64_t i = start;
     do {
-        for (long l = 0; l < 4; ++l) m[i + l] = true;
+        for (int64_t l = 0; l < 4; ++l) m[i + l] = true;
         i += 4;
     } while (n - i >= 8);
 }
 
 // The 32f interior kernels: lead-in singles only when streaming.
 template <class T>
-inline Mask lanes32f(long n, const T* dst, bool fits, int maxLead, bool shortSingles) {
-    Mask m(std::max(n, 0L), false);
+inline Mask lanes32f(int64_t n, const T* dst, bool fits, int maxLead, bool shortSingles) {
+    Mask m(std::max<int64_t>(n, 0), false);
     if (n <= 0 || (shortSingles && n < 12)) return m;
-    long i = 0;
+    int64_t i = 0;
     if (!fits)
         while (i < maxLead && !aligned16(dst + i)) ++i;
     markGroups(m, i, n);
