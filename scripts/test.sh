@@ -6,6 +6,8 @@
 # export table and the LLP64 ABI; the sanitizers already ran on Linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A fresh machine gets its packages first; on a prepared one this only checks.
+bash scripts/install-deps.sh
 jobs=${KBR_JOBS:-$(nproc)}
 
 stage_start=0
