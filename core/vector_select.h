@@ -35,26 +35,14 @@ inline __m128 pickLess(__m128 a, __m128 b) { return blend(_mm_cmplt_ps(a, b), a,
 inline __m128d pickGreater(__m128d a, __m128d b) { return blend(_mm_cmpgt_pd(a, b), a, b); }
 inline __m128d pickLess(__m128d a, __m128d b) { return blend(_mm_cmplt_pd(a, b), a, b); }
 
-// Scalar forms: a single-lane comparison and the same blend. Written in
-// plain C++, a > b ? a : b on floats may be compiled to maxss/minss (GCC does
+// Scalar forms: the comparison and blend in the low lane. Written in plain
+// C++, a > b ? a : b on floats may be compiled to maxss/minss (GCC does
 // so at -O1), which flushes a denormal operand under denormals-are-zero; the
 // intrinsics keep the result one of the operands at every optimisation level.
-inline float pickGreater(float a, float b) {
-    const __m128 va = _mm_set_ss(a), vb = _mm_set_ss(b);
-    return _mm_cvtss_f32(blend(_mm_cmpgt_ss(va, vb), va, vb));
-}
-inline float pickLess(float a, float b) {
-    const __m128 va = _mm_set_ss(a), vb = _mm_set_ss(b);
-    return _mm_cvtss_f32(blend(_mm_cmplt_ss(va, vb), va, vb));
-}
-inline double pickGreater(double a, double b) {
-    const __m128d va = _mm_set_sd(a), vb = _mm_set_sd(b);
-    return _mm_cvtsd_f64(blend(_mm_cmpgt_sd(va, vb), va, vb));
-}
-inline double pickLess(double a, double b) {
-    const __m128d va = _mm_set_sd(a), vb = _mm_set_sd(b);
-    return _mm_cvtsd_f64(blend(_mm_cmplt_sd(va, vb), va, vb));
-}
+inline float pickGreater(float a, float b) { return _mm_cvtss_f32(pickGreater(_mm_set_ss(a), _mm_set_ss(b))); }
+inline float pickLess(float a, float b) { return _mm_cvtss_f32(pickLess(_mm_set_ss(a), _mm_set_ss(b))); }
+inline double pickGreater(double a, double b) { return _mm_cvtsd_f64(pickGreater(_mm_set_sd(a), _mm_set_sd(b))); }
+inline double pickLess(double a, double b) { return _mm_cvtsd_f64(pickLess(_mm_set_sd(a), _mm_set_sd(b))); }
 // Integer forms, so that code generic over the element type can use one name.
 template <class T>
     requires std::is_integral_v<T>
