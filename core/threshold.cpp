@@ -86,24 +86,12 @@ T negated(T t) {
     if constexpr (std::is_floating_point_v<T>) return -t;
     else return negateWrapped(t);
 }
-// x < t ? x : t and x > t ? x : t, keeping the chosen operand's bits.
-template <class T>
-T lowerTo(T x, T t) {
-    if constexpr (std::is_floating_point_v<T>) return pickLess(x, t);
-    else return x < t ? x : t;
-}
-template <class T>
-T raiseTo(T x, T t) {
-    if constexpr (std::is_floating_point_v<T>) return pickGreater(x, t);
-    else return x > t ? x : t;
-}
-
 // x clamped to [-t, t]: lowered to t first, then raised to -t (a NaN
 // becomes t by the first step).
 template <class T>
 void absAbove(const T* pSrc, T* pDst, int32_t len, T t) {
     const T negT = negated(t);
-    mapScalar(pSrc, pDst, len, [=](T x) { return raiseTo(lowerTo(x, t), negT); });
+    mapScalar(pSrc, pDst, len, [=](T x) { return pickGreater(pickLess(x, t), negT); });
 }
 
 // Values below t (and NaNs) become v; for integers "not t <= x" is x < t.
@@ -158,19 +146,19 @@ void thresholdClamp_16s(int16_t threshold, const int16_t* pSrc, int16_t* pDst, i
     const __m128i tv = _mm_set1_epi16(threshold);
     const int16_t t = threshold;
     if (flag != 0)
-        mapRow(pSrc, pDst, len, [t](int16_t x) { return lowerTo(x, t); }, [tv](__m128i v) { return _mm_min_epi16(v, tv); });
+        mapRow(pSrc, pDst, len, [t](int16_t x) { return pickLess(x, t); }, [tv](__m128i v) { return _mm_min_epi16(v, tv); });
     else
-        mapRow(pSrc, pDst, len, [t](int16_t x) { return raiseTo(x, t); }, [tv](__m128i v) { return _mm_max_epi16(v, tv); });
+        mapRow(pSrc, pDst, len, [t](int16_t x) { return pickGreater(x, t); }, [tv](__m128i v) { return _mm_max_epi16(v, tv); });
 }
 
 void thresholdBelow_32s(const int32_t* pSrc, int32_t* pDst, int32_t len, int32_t threshold) {
-    mapScalar(pSrc, pDst, len, [threshold](int32_t x) { return raiseTo(x, threshold); });
+    mapScalar(pSrc, pDst, len, [threshold](int32_t x) { return pickGreater(x, threshold); });
 }
 void thresholdBelow_32s_I(int32_t* pSrcDst, int32_t len, int32_t threshold) {
     thresholdBelow_32s(pSrcDst, pSrcDst, len, threshold);
 }
 void thresholdAbove_32s(const int32_t* pSrc, int32_t* pDst, int32_t len, int32_t threshold) {
-    mapScalar(pSrc, pDst, len, [threshold](int32_t x) { return lowerTo(x, threshold); });
+    mapScalar(pSrc, pDst, len, [threshold](int32_t x) { return pickLess(x, threshold); });
 }
 void thresholdAbove_32s_I(int32_t* pSrcDst, int32_t len, int32_t threshold) {
     thresholdAbove_32s(pSrcDst, pSrcDst, len, threshold);

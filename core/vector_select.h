@@ -35,12 +35,25 @@ inline __m128 pickLess(__m128 a, __m128 b) { return blend(_mm_cmplt_ps(a, b), a,
 inline __m128d pickGreater(__m128d a, __m128d b) { return blend(_mm_cmpgt_pd(a, b), a, b); }
 inline __m128d pickLess(__m128d a, __m128d b) { return blend(_mm_cmplt_pd(a, b), a, b); }
 
-// Scalar forms. They go through the same blend so that the compiler cannot
-// turn the conditional into a minss/maxss, which would flush denormals.
+// Scalar forms: the comparison and blend in the low lane. Written in plain
+// C++, a > b ? a : b on floats may be compiled to maxss/minss (GCC does
+// so at -O1), which flushes a denormal operand under denormals-are-zero; the
+// intrinsics keep the result one of the operands at every optimisation level.
 inline float pickGreater(float a, float b) { return _mm_cvtss_f32(pickGreater(_mm_set_ss(a), _mm_set_ss(b))); }
 inline float pickLess(float a, float b) { return _mm_cvtss_f32(pickLess(_mm_set_ss(a), _mm_set_ss(b))); }
 inline double pickGreater(double a, double b) { return _mm_cvtsd_f64(pickGreater(_mm_set_sd(a), _mm_set_sd(b))); }
 inline double pickLess(double a, double b) { return _mm_cvtsd_f64(pickLess(_mm_set_sd(a), _mm_set_sd(b))); }
+// Integer forms, so that code generic over the element type can use one name.
+template <class T>
+    requires std::is_integral_v<T>
+inline T pickGreater(T a, T b) {
+    return a > b ? a : b;
+}
+template <class T>
+    requires std::is_integral_v<T>
+inline T pickLess(T a, T b) {
+    return a < b ? a : b;
+}
 
 // The packed maximum and minimum instructions compute exactly a > b ? a : b
 // and a < b ? a : b (the second operand on NaN and on equal zeros) as long

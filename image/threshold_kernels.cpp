@@ -72,7 +72,10 @@ struct Ops<float> {
 };
 
 // Rules: vec() on one vector with the parameters of its phase, one() on one
-// element with the parameters of its channel, in the same order.
+// element with the parameters of its channel, in the same order. one() selects
+// through the helpers of vector_select.h rather than with ?: so that a float
+// result is always the chosen operand's bits, as in vec(), whatever the
+// compiler makes of a conditional.
 template <bool kGreater>
 struct Clamp {
     static constexpr int kParams = 1;  // threshold
@@ -82,7 +85,7 @@ struct Clamp {
     }
     template <class T>
     static T one(T s, const T* p) {
-        return kGreater ? (s < p[0] ? s : p[0]) : (s > p[0] ? s : p[0]);
+        return kGreater ? simd::pickLess(s, p[0]) : simd::pickGreater(s, p[0]);
     }
 };
 
@@ -95,7 +98,7 @@ struct ToValue {
     }
     template <class T>
     static T one(T s, const T* p) {
-        return kGreater ? (p[0] < s ? p[1] : s) : (p[0] <= s ? s : p[1]);
+        return kGreater ? simd::pick(p[0] < s, p[1], s) : simd::pick(p[0] <= s, s, p[1]);
     }
 };
 
@@ -109,7 +112,7 @@ struct TwoSided {
     }
     template <class T>
     static T one(T s, const T* p) {
-        return !(p[2] <= s) ? p[3] : (p[0] < s ? p[1] : s);
+        return simd::pick(!(p[2] <= s), p[3], simd::pick(p[0] < s, p[1], s));
     }
 };
 

@@ -32,9 +32,13 @@ summary build-test linux
 stage_done "Linux, Release"
 
 stage "Linux, ASan/UBSan"
-# Line tables only (-g1): the sanitizers' reports keep file and line, and the
-# build takes about a quarter less time than with full debug information.
-asan_flags="-O2 -g1 -DNDEBUG"
+# -O1 keeps the sanitizer build quick and its reports close to the source;
+# no result depends on the optimisation level (the float selections that must
+# keep an operand's bits are written with intrinsics the compiler cannot turn
+# into minss/maxss). Line tables only (-g1): the reports keep file and line,
+# and the build takes about a quarter less time than with full debug
+# information.
+asan_flags="-O1 -g1 -DNDEBUG"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBR_BUILD_TESTS=ON -DKBR_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$asan_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$asan_flags" >/dev/null
 cmake --build build-asan -j"$jobs"

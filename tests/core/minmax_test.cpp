@@ -328,4 +328,38 @@ TEST(FurtherMembers, ExtremesWithIndex64f) {
     EXPECT_EQ(bitsOf(z[i]), bitsOf(m));
 }
 
+// Under denormals-are-zero every denormal compares as zero, so any of them is
+// an extreme; the result must still be one of the elements bit for bit (the
+// scalar minimum and maximum instructions would return zero), and the index
+// reported must hold it.
+TEST(FurtherMembers, DenormalsAreZeroGiveAnElement) {
+    const double tinyD = std::numeric_limits<double>::denorm_min();
+    const float tinyF = std::numeric_limits<float>::denorm_min();
+    std::vector<double> d(19);
+    AlignedFloats f(24);
+    for (int i = 0; i < 19; ++i) d[std::size_t(i)] = (i % 2 ? -tinyD : tinyD) * (i + 1);  // no exact zero
+    for (int i = 0; i < 24; ++i) f.p[i] = (i % 2 ? -tinyF : tinyF) * float(i + 1);
+    auto holds = [](const auto* v, uint32_t n, auto x) {
+        return std::any_of(v, v + n, [&](auto e) { return bitsOf(e) == bitsOf(x); });
+    };
+    kbrtest::ScopedMxcsr daz(kMxcsrDaz);
+    for (uint32_t len : {1u, 2u, 3u, 8u, 19u}) {
+        double m;
+        int32_t i = -1;
+        kbr::maxKernel_64f(d.data(), len, &m);
+        EXPECT_TRUE(holds(d.data(), len, m)) << "maxKernel_64f, len " << len;
+        kbr::maxIndx_64f(d.data(), len, &m, &i);
+        EXPECT_TRUE(i >= 0 && bitsOf(d[std::size_t(i)]) == bitsOf(m)) << "maxIndx_64f, len " << len;
+        kbr::minIndx_64f(d.data(), len, &m, &i);
+        EXPECT_TRUE(i >= 0 && bitsOf(d[std::size_t(i)]) == bitsOf(m)) << "minIndx_64f, len " << len;
+    }
+    for (uint32_t len : {8u, 16u, 24u}) {
+        float m;
+        kbr::minChunk_32f(f.p, len, &m);
+        EXPECT_TRUE(holds(f.p, len, m)) << "minChunk_32f, len " << len;
+        kbr::maxChunk_32f(f.p, len, &m);
+        EXPECT_TRUE(holds(f.p, len, m)) << "maxChunk_32f, len " << len;
+    }
+}
+
 }  // namespace

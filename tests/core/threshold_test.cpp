@@ -96,6 +96,59 @@ TEST(Threshold32f, DenormalsAreZeroKeepsElementBits) {
     for (std::size_t i = 0; i < s.size(); ++i) EXPECT_EQ(bitsOf(d[i]), bitsOf(s[i])) << i;
 }
 
+// The clamps of both types under denormals-are-zero: a denormal compares as
+// the zero it stands for, and the chosen operand keeps its bits. The rules
+// compare flushed copies (made from the bits, as this test runs under the
+// same MXCSR) and return the original operands.
+template <class T>
+T flushedByBits(T x) {
+    constexpr uint64_t exponent = sizeof(T) == 4 ? 0x7F800000u : 0x7FF0000000000000u;
+    return (bitsOf(x) & exponent) == 0 ? std::copysign(T(0), x) : x;
+}
+
+template <class T>
+void checkDazClamps(void (*clamp)(const T*, const T*, T*, int32_t, int32_t),
+                    void (*absAbove)(const T*, T*, int32_t, const T*), void (*absBelow)(const T*, T*, int32_t, const T*)) {
+    using kbrtest::fromBits;
+    const auto F = flushedByBits<T>;
+    const T tiny = std::numeric_limits<T>::denorm_min();
+    const auto sign = bitsOf(-T(0));
+    const struct {
+        const char* name;
+        std::function<void(const T*, T*, int32_t, const T*)> run;
+        std::function<T(T, T)> rule;
+    } cases[] = {
+        {"clamp lower", [&](const T* s, T* d, int32_t n, const T* t) { clamp(t, s, d, n, 1); },
+         [&](T x, T t) { return F(x) < F(t) ? x : t; }},
+        {"clamp raise", [&](const T* s, T* d, int32_t n, const T* t) { clamp(t, s, d, n, 0); },
+         [&](T x, T t) { return F(x) > F(t) ? x : t; }},
+        {"abs above", absAbove,
+         [&](T x, T t) {
+             const T y = F(x) < F(t) ? x : t;
+             return F(y) > -F(t) ? y : -t;
+         }},
+        {"abs below", absBelow,
+         [&](T x, T t) {
+             const T a = fromBits<T>(bitsOf(x) & ~sign);
+             return fromBits<T>(bitsOf(F(a) > F(t) ? a : t) | (bitsOf(x) & sign));
+         }},
+    };
+    std::vector<T> s(29), d(29);
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = (i % 2 ? -tiny : tiny) * T(i % 5 + 1);
+    kbrtest::ScopedMxcsr daz(0x1F80 | 0x0040);
+    for (const auto& c : cases)
+        for (const T t : {T(1), T(-1), tiny * 3, -tiny * 3}) {
+            c.run(s.data(), d.data(), 29, &t);
+            for (std::size_t i = 0; i < s.size(); ++i)
+                ASSERT_EQ(bitsOf(d[i]), bitsOf(c.rule(s[i], t))) << c.name << " t " << t << " at " << i;
+        }
+}
+
+TEST(ThresholdKernels, ClampsUnderDenormalsAreZeroKeepOperandBits) {
+    checkDazClamps<float>(kbr::thresholdClamp_32f, kbr::thresholdAbsAbove_32f, kbr::thresholdAbsBelow_32f);
+    checkDazClamps<double>(kbr::thresholdClamp_64f, kbr::thresholdAbsAbove_64f, kbr::thresholdAbsBelow_64f);
+}
+
 // ---------------------------------------------------------------------------
 // Real kernels: each member against its rule, copy and in-place forms
 // ---------------------------------------------------------------------------

@@ -30,21 +30,30 @@ struct Params {
     T t[4], v[4], tl[4], vl[4];
 };
 
-template <class T>
-T expectedOf(Rule r, T s, const Params<T>& p, int c) {
+// Comparisons go through key(), the identity unless a test reads values as
+// the processor does (denormals as zero); the result is the chosen operand.
+struct Identity {
+    template <class T>
+    T operator()(T x) const {
+        return x;
+    }
+};
+
+template <class T, class Key = Identity>
+T expectedOf(Rule r, T s, const Params<T>& p, int c, Key key = {}) {
     const T t = p.t[c], v = p.v[c];
     switch (r) {
         case Rule::ClampGreater:
-            return s < t ? s : t;
+            return key(s) < key(t) ? s : t;
         case Rule::ClampLess:
-            return s > t ? s : t;
+            return key(s) > key(t) ? s : t;
         case Rule::ValueGreater:
-            return t < s ? v : s;
+            return key(t) < key(s) ? v : s;
         case Rule::ValueLess:
-            return t <= s ? s : v;
+            return key(t) <= key(s) ? s : v;
         case Rule::TwoSided:
-            if (!(p.tl[c] <= s)) return p.vl[c];  // the lower value wins over the upper one
-            return t < s ? v : s;
+            if (!(key(p.tl[c]) <= key(s))) return p.vl[c];  // the lower value wins over the upper one
+            return key(t) < key(s) ? v : s;
     }
     return s;
 }
@@ -279,9 +288,6 @@ TEST(ThresholdKernels, TwoSidedMembers) {
     for (const auto& m : f32) checkMember(m);
 }
 
-#undef HEAD
-#undef ARGS
-
 TEST(ThresholdKernels, WorkedValues) {
     // Two-sided with the thresholds out of order: 150 is above 100 and below
     // 200, and the lower value wins.
@@ -323,10 +329,10 @@ TEST(ThresholdKernels, WorkedValues) {
     EXPECT_EQ(out, -9.0f);
 }
 
-// With denormals-are-zero set by the caller, the float clamps compare a
+// With denormals-are-zero set by the caller, the float kernels compare a
 // denormal as the zero it stands for and write the chosen operand's own bits,
 // wherever in the row (head, vector body or remainder) the element falls.
-TEST(ThresholdKernels, FloatClampUnderDenormalsAreZero) {
+TEST(ThresholdKernels, FloatRulesUnderDenormalsAreZero) {
     auto bits = [](uint32_t u) {
         float f;
         std::memcpy(&f, &u, 4);
@@ -338,37 +344,58 @@ TEST(ThresholdKernels, FloatClampUnderDenormalsAreZero) {
         return (u & 0x7F800000u) == 0 ? std::copysign(0.0f, x) : x;
     };
     const float values[] = {bits(0x00000001), bits(0x80000001), bits(0x007FFFFF), bits(0x807FFFFF), 1.0f, -1.0f, 0.0f};
-    const float thresholds[] = {0.0f, -0.0f, 1.0f, bits(0x00000010)};
-    using Kernel = void (*)(const float*, int, float*, int, int, int, const float*, kbr::ThresholdForm);
-    const struct {
-        Kernel fn;
-        int channels;
-        bool keepFourth;
-    } kernels[] = {{kbr::thresholdClampKernel_32f_C1R, 1, false},
-                   {kbr::thresholdClampKernel_32f_C3R, 3, false},
-                   {kbr::thresholdClampFirst3Kernel_32f_C4R, 4, true}};
+    const float thresholds[] = {0.0f, -0.0f, 1.0f, bits(0x00000010), bits(0x80000010)};
+    const float replacements[] = {bits(0x00000003), bits(0x80000003), 7.0f};
+    const Rule CG = Rule::ClampGreater, CL = Rule::ClampLess;
+    const Rule VG = Rule::ValueGreater, VL = Rule::ValueLess, R = Rule::TwoSided;
+    const Member<float> members[] = {
+        {"clamp C1", 1, false, CG, CL,
+         [](HEAD(float)) { kbr::thresholdClampKernel_32f_C1R(ARGS, p.t, form); }},
+        {"clamp C3", 3, false, CG, CL,
+         [](HEAD(float)) { kbr::thresholdClampKernel_32f_C3R(ARGS, p.t, form); }},
+        {"clamp C4", 4, true, CG, CL,
+         [](HEAD(float)) { kbr::thresholdClampFirst3Kernel_32f_C4R(ARGS, p.t, form); }},
+        {"value C1", 1, false, VG, VL,
+         [](HEAD(float)) { kbr::thresholdToValueKernel_32f_C1R(ARGS, p.t, p.v, form); }},
+        {"value C3", 3, false, VG, VL,
+         [](HEAD(float)) { kbr::thresholdToValueKernel_32f_C3R(ARGS, p.t, p.v, form); }},
+        {"value C4", 4, true, VG, VL,
+         [](HEAD(float)) { kbr::thresholdToValueFirst3Kernel_32f_C4R(ARGS, p.t, p.v, form); }},
+        {"two-sided C1", 1, false, R, R,
+         [](HEAD(float)) { kbr::thresholdTwoSidedKernel_32f_C1R(ARGS, p.t, p.v, p.tl, p.vl); }},
+        {"two-sided C3", 3, false, R, R,
+         [](HEAD(float)) { kbr::thresholdTwoSidedKernel_32f_C3R(ARGS, p.t, p.v, p.tl, p.vl); }},
+        {"two-sided C4", 4, true, R, R,
+         [](HEAD(float)) { kbr::thresholdTwoSidedFirst3Kernel_32f_C4R(ARGS, p.t, p.v, p.tl, p.vl); }},
+    };
     Rng rng(0xda2);
     const kbrtest::ScopedMxcsr daz(_mm_getcsr() | 0x0040);
-    for (const auto& k : kernels) {
+    for (const auto& m : members) {
         for (int width = 1; width <= 24; ++width) {
             for (int offset = 0; offset < 32; offset += 4) {
-                TestImage<float> src(width, 2, k.channels, 0, 8, 0), dst(width, 2, k.channels, 0, 4, offset);
+                TestImage<float> src(width, 2, m.channels, 0, 8, 0), dst(width, 2, m.channels, 0, 4, offset);
                 src.fill([&](int, int, int) { return values[rng.uniformInt(0, 6)]; });
-                float t[3];
-                for (float& v : t) v = thresholds[rng.uniformInt(0, 3)];
+                Params<float> p;
+                for (int c = 0; c < 4; ++c) {
+                    p.t[c] = thresholds[rng.uniformInt(0, 4)];
+                    p.tl[c] = thresholds[rng.uniformInt(0, 4)];
+                    p.v[c] = replacements[rng.uniformInt(0, 2)];
+                    p.vl[c] = replacements[rng.uniformInt(0, 2)];
+                }
                 for (int form = 0; form < 2; ++form) {
                     dst.fill([](int, int, int) { return 5.0f; });
-                    k.fn(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), width, 2, t, form);
+                    m.call(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), width, 2, p, form, 0);
                     for (int y = 0; y < 2; ++y)
                         for (int x = 0; x < width; ++x)
-                            for (int c = 0; c < k.channels; ++c) {
-                                const float s = src.at(x, y, c), th = t[c % 3];
-                                const bool keepSource = form ? flushed(s) < flushed(th) : flushed(s) > flushed(th);
-                                const float expected = k.keepFourth && c == 3 ? 5.0f : (keepSource ? s : th);
+                            for (int c = 0; c < m.channels; ++c) {
+                                const float expected =
+                                    m.keepFourth && c == 3
+                                        ? 5.0f
+                                        : expectedOf(form ? m.greater : m.less, src.at(x, y, c), p, c, flushed);
                                 const float got = dst.at(x, y, c);
                                 ASSERT_EQ(std::memcmp(&got, &expected, 4), 0)
-                                    << k.channels << " channels, form " << form << " width " << width << " offset "
-                                    << offset << " at " << x << "," << y << "," << c;
+                                    << m.name << ", form " << form << " width " << width << " offset " << offset
+                                    << " at " << x << "," << y << "," << c;
                             }
                     ASSERT_TRUE(dst.guardsIntact());
                 }
@@ -376,6 +403,9 @@ TEST(ThresholdKernels, FloatClampUnderDenormalsAreZero) {
         }
     }
 }
+
+#undef HEAD
+#undef ARGS
 
 // ------------------------------------------------ region functions ----
 
