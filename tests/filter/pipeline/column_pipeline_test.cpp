@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/column_rows.h"
+#include "filter/pipeline/column_rows.h"
 #include "kbrcv.h"
 #include "support/random.h"
 

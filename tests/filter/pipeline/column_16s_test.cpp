@@ -11,7 +11,7 @@
 
 #include <xmmintrin.h>
 
-#include "filter/column_rows.h"
+#include "filter/pipeline/column_rows.h"
 #include "kbrcv.h"
 #include "support/image.h"
 #include "support/random.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "filter/column_rows.h"
+#include "filter/pipeline/column_rows.h"
 #include "kbrcv.h"
 #include "support/image.h"
 #include "support/random.h"
