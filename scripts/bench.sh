@@ -7,7 +7,7 @@
 #   bash scripts/bench.sh [filter regex] [min time per benchmark in s]
 #
 # The filter selects rows by "family/form" (for example 'separable' or
-# 'gaussian/8u C1'). The scalar-loop benchmarks are in build-bench/kbrcv_bench.
+# 'gaussian/8u C1'). The scalar-loop benchmarks are in build-bench/bench/kbrcv_bench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 filter="${1:-.}"
@@ -25,7 +25,7 @@ fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=OFF -DKBR_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" --target kbrcv_peer_bench kbrcv_bench
 out=build-bench/peer.json
-build-bench/kbrcv_peer_bench --benchmark_filter="$filter" --benchmark_min_time="$min_time" \
+build-bench/bench/kbrcv_peer_bench --benchmark_filter="$filter" --benchmark_min_time="$min_time" \
   --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null
 python3 - "$out" <<'PY'
 import json, sys
