@@ -14,6 +14,7 @@
 #include "core/element.h"
 #include "core/memory.h"
 #include "core/rows.h"
+#include "filter/derivative/bands.h"
 #include "filter/derivative/deriv_kernels.h"
 #include "image/copy.h"
 
@@ -70,52 +71,6 @@ void borderBlock(const T* src, int64_t srcStep, int64_t w, int64_t h, int32_t bo
         if (hi > lo) Copy(s + lo, out + lo, int(hi - lo));
         for (int64_t j = hi; j < end; ++j) edge(j);
     }
-}
-
-enum class Band { Whole, Top, Bottom, Left, Right, Interior };
-
-// Cuts the ROI into the whole-image block, or the bands and the interior,
-// builds each band's block at `block` and calls
-// run(band, source, source step in bytes, width, height, first output row,
-// first output column) for it. The bands run in the order top, bottom, left,
-// right; the interior comes last and may be empty.
-template <class T, class Build, class Run>
-void bandedPass(const T* src, int32_t srcStep, ImageSize roi, int r, T* block, Build&& build, Run&& run) {
-    const int64_t w = roi.width, h = roi.height, e = sizeof(T);
-    const int64_t mn = std::min(w, h);
-    if ((r == 1 && mn == 1) || (r == 2 && mn <= 3)) {
-        const int64_t bw = w + 2 * r;
-        build(-r, -r, h + 2 * r, bw, block);
-        run(Band::Whole, block + r * bw + r, bw * e, w, h, int64_t(0), int64_t(0));
-        return;
-    }
-    const int32_t border = build.border;
-    int64_t top = 0, bottom = h, left = 0, right = w;
-    const int64_t bw = w + 2 * r;
-    if (!(border & BorderReadTop)) {
-        build(-r, -r, 3 * r, bw, block);
-        run(Band::Top, block + r * bw + r, bw * e, w, int64_t(r), int64_t(0), int64_t(0));
-        top = r;
-    }
-    if (!(border & BorderReadBottom)) {
-        build(h - 2 * r, -r, 3 * r, bw, block);
-        run(Band::Bottom, block + r * bw + r, bw * e, w, int64_t(r), h - r, int64_t(0));
-        bottom = h - r;
-    }
-    const int64_t rows = bottom - top;
-    if (rows <= 0) return;
-    const int64_t sw = 3 * r;
-    if (!(border & BorderReadLeft)) {
-        build(top - r, -r, rows + 2 * r, sw, block);
-        run(Band::Left, block + r * sw + r, sw * e, int64_t(r), rows, top, int64_t(0));
-        left = r;
-    }
-    if (!(border & BorderReadRight)) {
-        build(top - r, w - 2 * r, rows + 2 * r, sw, block);
-        run(Band::Right, block + r * sw + r, sw * e, int64_t(r), rows, top, w - r);
-        right = w - r;
-    }
-    run(Band::Interior, rowAt(src, top, srcStep) + left, int64_t(srcStep), right - left, rows, top, left);
 }
 
 // The block builder of one call, bound to its image and border.
@@ -262,7 +217,7 @@ void derivFilterBorder_32f_C1R(const float* src, int32_t srcStep, float* dst, in
         default: kernel(s, int32_t(sStep), rowAt(dst, y0, dstStep) + x0, dstStep, size, maskCode, scratch); break;
         }
     };
-    bandedPass(src, srcStep, roi, r, block, build, run);
+    bandedPass(src, srcStep, roi, r, 2 * r, border, block, build, run);
     const ImageSize band{int32_t(w), r}, side{r, int32_t(sideRows)};
     if (ran[int(Band::Top)]) copy_32f_C1R(topStrip, int32_t(4 * w), dst, dstStep, band);
     if (ran[int(Band::Bottom)]) copy_32f_C1R(bottomStrip, int32_t(4 * w), rowAt(dst, h - r, dstStep), dstStep, band);
@@ -288,7 +243,7 @@ void derivFilterBorder_8u16s_C1R(const uint8_t* src, int32_t srcStep, int16_t* d
     uint8_t* const block = alignUp<uint8_t>(buffer, 0, 32);
     const BlockBuilder<uint8_t, derivBorderBlock_8u_C1R> build{src, srcStep, roi.width, roi.height, border,
                                                                borderValue};
-    bandedPass(src, srcStep, roi, r, block, build,
+    bandedPass(src, srcStep, roi, r, 2 * r, border, block, build,
                [&](Band, const uint8_t* s, int64_t sStep, int64_t bw, int64_t bh, int64_t y0, int64_t x0) {
                    kernel(s, int32_t(sStep), rowAt(dst, y0, dstStep) + x0, dstStep,
                           ImageSize{int32_t(bw), int32_t(bh)}, maskCode);

@@ -23,6 +23,7 @@ struct Float1 {
     using V = float;
     static constexpr int kLanes = 1;
     static V load(const float* p) { return loadElement(p); }
+    static V loadSrc(const float* p) { return loadElement(p); }
     static void store(float* p, V v) { storeElement(p, v); }
     static V add(V a, V b) { return a + b; }
     static V sub(V a, V b) { return a - b; }
@@ -33,6 +34,7 @@ struct Float4 {
     using V = __m128;
     static constexpr int kLanes = 4;
     static V load(const float* p) { return _mm_loadu_ps(p); }
+    static V loadSrc(const float* p) { return _mm_loadu_ps(p); }
     static void store(float* p, V v) { _mm_storeu_ps(p, v); }
     static V add(V a, V b) { return _mm_add_ps(a, b); }
     static V sub(V a, V b) { return _mm_sub_ps(a, b); }
@@ -49,6 +51,7 @@ struct Int1 {
     using V = int32_t;
     static constexpr int kLanes = 1;
     static V load8u(const uint8_t* p) { return *p; }
+    static V loadSrc(const uint8_t* p) { return *p; }
     static V load(const int16_t* p) { return loadElement(p); }
     static void store(int16_t* p, V v) { storeElement(p, int16_t(uint16_t(uint32_t(v)))); }
     static V add(V a, V b) { return int32_t(uint32_t(a) + uint32_t(b)); }
@@ -62,6 +65,7 @@ struct Int8 {
     static V load8u(const uint8_t* p) {
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
     }
+    static V loadSrc(const uint8_t* p) { return load8u(p); }
     static V load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static void store(int16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static V add(V a, V b) { return _mm_add_epi16(a, b); }

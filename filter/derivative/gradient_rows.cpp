@@ -1,0 +1,308 @@
+// Gradient row kernels: dx and dy of each row from its column sums and
+// column differences, then the magnitude and the angle through the vector
+// primitives.
+//
+// Each row is taken in chunks: the column sums S(j) and differences D(j) of
+// the chunk's columns (and r more on each side) go to two small arrays on
+// the stack, so each column's vertical combination is formed once per row,
+// then dx and dy combine them horizontally. One template serves the 8-bit
+// kernels (16-bit wrap-around arithmetic, exact: every value fits in 16
+// bits) and the float kernels (single precision, each operation rounded, in
+// the order the formulas below write). The vector bodies and the scalar
+// edges run the same formulas through lanes::Int8 / Int1 and Float4 /
+// Float1, so they give the same bits.
+#include <algorithm>
+#include <cstdint>
+
+#include <emmintrin.h>
+
+#include "core/element.h"
+#include "core/rows.h"
+#include "core/vector_math.h"
+#include "filter/derivative/gradient_kernels.h"
+#include "filter/derivative/lanes.h"
+
+namespace kbr {
+namespace {
+
+template <class O>
+using Vec = typename O::V;
+
+// p[k] is source row y - r + k at column 0; c the column.
+
+// Sobel 3x3. S = (c * 2 + u) + d, at the call's columns -1 and 0
+// (c * 2 + d) + u; D = d - u; dx = S(x-1) - S(x+1) (left minus right);
+// dy = (D(x) + (D(x-1) + D(x))) + D(x+1).
+struct Sobel3 {
+    static constexpr int R = 1;
+    static constexpr int kFirstSums = 2, kFirstDiffs = 0;
+    template <class O, class S>
+    static Vec<O> sum(const S* const* p, int64_t c) {
+        return O::add(O::add(O::mul(O::loadSrc(p[1] + c), 2), O::loadSrc(p[0] + c)), O::loadSrc(p[2] + c));
+    }
+    template <class O, class S>
+    static Vec<O> firstSum(const S* const* p, int64_t c) {
+        return O::add(O::add(O::mul(O::loadSrc(p[1] + c), 2), O::loadSrc(p[2] + c)), O::loadSrc(p[0] + c));
+    }
+    template <class O, class S>
+    static Vec<O> diff(const S* const* p, int64_t c) {
+        return O::sub(O::loadSrc(p[2] + c), O::loadSrc(p[0] + c));
+    }
+    template <class O, class S>
+    static Vec<O> firstDiff(const S* const* p, int64_t c) {
+        return diff<O>(p, c);
+    }
+    template <class O, class T>
+    static Vec<O> dx(const T* s) {
+        return O::sub(O::load(s - 1), O::load(s + 1));
+    }
+    template <class O, class T>
+    static Vec<O> dy(const T* d) {
+        const auto centre = O::load(d);
+        return O::add(O::add(centre, O::add(O::load(d - 1), centre)), O::load(d + 1));
+    }
+};
+
+// Sobel 5x5. S5 = ((r-2 + r+2) + (r-1 + r+1) * 4) + r0 * 6;
+// D5 = ((r+1 - r-1) * 2 - r-2) + r+2, at the call's columns -2 and -1
+// ((r+1 - r-1) * 2 + r+2) - r-2;
+// dx = (S5(x-2) + (S5(x-1) - S5(x+1)) * 2) - S5(x+2);
+// dy = ((D5(x-2) + D5(x) * 6) + (D5(x-1) + D5(x+1)) * 4) + D5(x+2).
+struct Sobel5 {
+    static constexpr int R = 2;
+    static constexpr int kFirstSums = 0, kFirstDiffs = 2;
+    template <class O, class S>
+    static Vec<O> sum(const S* const* p, int64_t c) {
+        const auto outer = O::add(O::loadSrc(p[0] + c), O::loadSrc(p[4] + c));
+        const auto inner = O::add(O::loadSrc(p[1] + c), O::loadSrc(p[3] + c));
+        return O::add(O::add(outer, O::mul(inner, 4)), O::mul(O::loadSrc(p[2] + c), 6));
+    }
+    template <class O, class S>
+    static Vec<O> firstSum(const S* const* p, int64_t c) {
+        return sum<O>(p, c);
+    }
+    template <class O, class S>
+    static Vec<O> diff(const S* const* p, int64_t c) {
+        const auto near = O::mul(O::sub(O::loadSrc(p[3] + c), O::loadSrc(p[1] + c)), 2);
+        return O::add(O::sub(near, O::loadSrc(p[0] + c)), O::loadSrc(p[4] + c));
+    }
+    template <class O, class S>
+    static Vec<O> firstDiff(const S* const* p, int64_t c) {
+        const auto near = O::mul(O::sub(O::loadSrc(p[3] + c), O::loadSrc(p[1] + c)), 2);
+        return O::sub(O::add(near, O::loadSrc(p[4] + c)), O::loadSrc(p[0] + c));
+    }
+    template <class O, class T>
+    static Vec<O> dx(const T* s) {
+        return O::sub(O::add(O::load(s - 2), O::mul(O::sub(O::load(s - 1), O::load(s + 1)), 2)), O::load(s + 2));
+    }
+    template <class O, class T>
+    static Vec<O> dy(const T* d) {
+        const auto a = O::add(O::load(d - 2), O::mul(O::load(d), 6));
+        return O::add(O::add(a, O::mul(O::add(O::load(d - 1), O::load(d + 1)), 4)), O::load(d + 2));
+    }
+};
+
+// Scharr 3x3. S = (u + d) * 3 + c * 10; D = d - u; dx = S(x+1) - S(x-1)
+// (right minus left); dy = D(x) * 10 + (D(x-1) + D(x+1)) * 3.
+struct Scharr3 {
+    static constexpr int R = 1;
+    static constexpr int kFirstSums = 0, kFirstDiffs = 0;
+    template <class O, class S>
+    static Vec<O> sum(const S* const* p, int64_t c) {
+        return O::add(O::mul(O::add(O::loadSrc(p[0] + c), O::loadSrc(p[2] + c)), 3), O::mul(O::loadSrc(p[1] + c), 10));
+    }
+    template <class O, class S>
+    static Vec<O> firstSum(const S* const* p, int64_t c) {
+        return sum<O>(p, c);
+    }
+    template <class O, class S>
+    static Vec<O> diff(const S* const* p, int64_t c) {
+        return O::sub(O::loadSrc(p[2] + c), O::loadSrc(p[0] + c));
+    }
+    template <class O, class S>
+    static Vec<O> firstDiff(const S* const* p, int64_t c) {
+        return diff<O>(p, c);
+    }
+    template <class O, class T>
+    static Vec<O> dx(const T* s) {
+        return O::sub(O::load(s + 1), O::load(s - 1));
+    }
+    template <class O, class T>
+    static Vec<O> dy(const T* d) {
+        return O::add(O::mul(O::load(d), 10), O::mul(O::add(O::load(d - 1), O::load(d + 1)), 3));
+    }
+};
+
+// The operation sets of a source type: vector and single element.
+template <class S>
+struct OpsOf {
+    using Vector = lanes::Int8;
+    using Single = lanes::Int1;
+};
+template <>
+struct OpsOf<float> {
+    using Vector = lanes::Float4;
+    using Single = lanes::Float1;
+};
+
+// Columns per chunk: both arrays of a chunk stay in the first-level cache.
+constexpr int64_t kChunk = 1024;
+
+// dx and dy of one row of n outputs; rows[k] is source row y - r + k. A null
+// output row is not computed.
+template <class Op, class S, class D>
+void gradientRow(const S* const* rows, int64_t n, D* dxRow, D* dyRow) {
+    using OV = typename OpsOf<S>::Vector;
+    using O1 = typename OpsOf<S>::Single;
+    constexpr int r = Op::R;
+    D sums[kChunk + 2 * r], diffs[kChunk + 2 * r];
+    for (int64_t x0 = 0; x0 < n; x0 += kChunk) {
+        const int64_t count = std::min(kChunk, n - x0);
+        const int64_t m = count + 2 * r, c0 = x0 - r;
+        // Vertical: columns c0 ... c0 + m - 1; no load reaches beyond them.
+        int64_t j = 0;
+        for (; j + OV::kLanes <= m; j += OV::kLanes) {
+            if (dxRow) OV::store(sums + j, Op::template sum<OV>(rows, c0 + j));
+            if (dyRow) OV::store(diffs + j, Op::template diff<OV>(rows, c0 + j));
+        }
+        for (; j < m; ++j) {
+            if (dxRow) O1::store(sums + j, Op::template sum<O1>(rows, c0 + j));
+            if (dyRow) O1::store(diffs + j, Op::template diff<O1>(rows, c0 + j));
+        }
+        if (x0 == 0) {
+            // The first column sums (columns -1, 0) and differences (-2, -1)
+            // of the call in their own order.
+            for (int k = 0; k < Op::kFirstSums && dxRow; ++k)
+                O1::store(sums + (k - 1 - c0), Op::template firstSum<O1>(rows, k - 1));
+            for (int k = 0; k < Op::kFirstDiffs && dyRow; ++k)
+                O1::store(diffs + (k - 2 - c0), Op::template firstDiff<O1>(rows, k - 2));
+        }
+        // Horizontal.
+        int64_t i = 0;
+        for (; i + OV::kLanes <= count; i += OV::kLanes) {
+            if (dxRow) OV::store(dxRow + x0 + i, Op::template dx<OV>(sums + r + i));
+            if (dyRow) OV::store(dyRow + x0 + i, Op::template dy<OV>(diffs + r + i));
+        }
+        for (; i < count; ++i) {
+            if (dxRow) O1::store(dxRow + x0 + i, Op::template dx<O1>(sums + r + i));
+            if (dyRow) O1::store(dyRow + x0 + i, Op::template dy<O1>(diffs + r + i));
+        }
+    }
+}
+
+inline void magnitudeL2(const int16_t* dx, const int16_t* dy, int16_t* mag, int32_t n) {
+    magnitude_16s_Sfs(dx, dy, mag, n, 0);
+}
+inline void magnitudeL2(const float* dx, const float* dy, float* mag, int32_t n) { magnitude_32f(dx, dy, mag, n); }
+inline void magnitudeL1(const int16_t* dx, const int16_t* dy, int16_t* mag, int32_t n) {
+    magnitudeL1_16s(dx, dy, mag, n);
+}
+inline void magnitudeL1(const float* dx, const float* dy, float* mag, int32_t n) { magnitudeL1_32f(dx, dy, mag, n); }
+inline void angleRow(const int16_t* dy, const int16_t* dx, float* angle, int32_t n) {
+    gradientAngle_16s32f(dy, dx, angle, n);
+}
+inline void angleRow(const float* dy, const float* dx, float* angle, int32_t n) { atan2_32f(dy, dx, angle, n); }
+
+template <class Op, class S, class D>
+void gradientRows(int32_t outputs, const S* src, int64_t srcStep, D* dx, int64_t dxStep, D* dy, int64_t dyStep,
+                  D* mag, int64_t magStep, float* angle, int64_t angleStep, ImageSize size, int32_t norm,
+                  uint8_t* buffer) {
+    constexpr int r = Op::R;
+    const int64_t n = size.width, h = size.height;
+    if (n <= 0 || h <= 0) return;
+    D* const dxScratch = reinterpret_cast<D*>(buffer);
+    D* const dyScratch = dxScratch + n;
+    const bool derived = outputs & (GradientOutputMagnitude | GradientOutputAngle);
+    const bool needDx = derived || (outputs & GradientOutputDx), needDy = derived || (outputs & GradientOutputDy);
+    for (int64_t y = 0; y < h; ++y) {
+        const S* rows[2 * r + 1];
+        for (int k = 0; k <= 2 * r; ++k) rows[k] = src + (y - r + k) * srcStep;
+        D* const dxRow = (outputs & GradientOutputDx) ? dx + y * dxStep : dxScratch;
+        D* const dyRow = (outputs & GradientOutputDy) ? dy + y * dyStep : dyScratch;
+        gradientRow<Op>(rows, n, needDx ? dxRow : nullptr, needDy ? dyRow : nullptr);
+        if (outputs & GradientOutputMagnitude) {
+            if (norm == GradientNormL1) magnitudeL1(dxRow, dyRow, mag + y * magStep, int32_t(n));
+            else magnitudeL2(dxRow, dyRow, mag + y * magStep, int32_t(n));
+        }
+        if (outputs & GradientOutputAngle) angleRow(dyRow, dxRow, angle + y * angleStep, int32_t(n));
+    }
+}
+
+}  // namespace
+
+void gradientRowsSobel_8u16s_C1R(int32_t outputs, const uint8_t* src, int64_t srcStep, int16_t* dx, int64_t dxStep,
+                                 int16_t* dy, int64_t dyStep, int16_t* mag, int64_t magStep, float* angle,
+                                 int64_t angleStep, ImageSize size, int32_t mask, int32_t norm, uint8_t* buffer) {
+    if (mask == MaskCode3x3)
+        gradientRows<Sobel3>(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size,
+                             norm, buffer);
+    else
+        gradientRows<Sobel5>(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size,
+                             norm, buffer);
+}
+
+void gradientRowsScharr_8u16s_C1R(int32_t outputs, const uint8_t* src, int64_t srcStep, int16_t* dx, int64_t dxStep,
+                                  int16_t* dy, int64_t dyStep, int16_t* mag, int64_t magStep, float* angle,
+                                  int64_t angleStep, ImageSize size, int32_t, int32_t norm, uint8_t* buffer) {
+    gradientRows<Scharr3>(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size, norm,
+                          buffer);
+}
+
+void gradientRowsSobel_32f_C1R(int32_t outputs, const float* src, int64_t srcStep, float* dx, int64_t dxStep,
+                               float* dy, int64_t dyStep, float* mag, int64_t magStep, float* angle,
+                               int64_t angleStep, ImageSize size, int32_t mask, int32_t norm, uint8_t* buffer) {
+    if (mask == MaskCode3x3)
+        gradientRows<Sobel3>(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size,
+                             norm, buffer);
+    else
+        gradientRows<Sobel5>(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size,
+                             norm, buffer);
+}
+
+void gradientRowsScharr_32f_C1R(int32_t outputs, const float* src, int64_t srcStep, float* dx, int64_t dxStep,
+                                float* dy, int64_t dyStep, float* mag, int64_t magStep, float* angle,
+                                int64_t angleStep, ImageSize size, int32_t, int32_t norm, uint8_t* buffer) {
+    gradientRows<Scharr3>(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size, norm,
+                          buffer);
+}
+
+void magnitudeL1_16s(const int16_t* dx, const int16_t* dy, int16_t* magnitude, int32_t n) {
+    auto abs16 = [](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); };
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dx + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dy + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(magnitude + i), _mm_add_epi16(abs16(a), abs16(b)));
+    }
+    for (; i < n; ++i) {
+        const int32_t a = loadElement(dx + i), b = loadElement(dy + i);
+        const uint32_t sum = uint32_t(a < 0 ? -a : a) + uint32_t(b < 0 ? -b : b);
+        storeElement(magnitude + i, int16_t(uint16_t(sum)));
+    }
+}
+
+void magnitudeL1_32f(const float* dx, const float* dy, float* magnitude, int32_t n) {
+    const __m128 noSign = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(magnitude + i, _mm_add_ps(_mm_and_ps(_mm_loadu_ps(dx + i), noSign),
+                                                _mm_and_ps(_mm_loadu_ps(dy + i), noSign)));
+    for (; i < n; ++i) {
+        const __m128 a = _mm_and_ps(_mm_set_ss(loadElement(dx + i)), noSign);
+        const __m128 b = _mm_and_ps(_mm_set_ss(loadElement(dy + i)), noSign);
+        storeElement(magnitude + i, _mm_cvtss_f32(_mm_add_ss(a, b)));
+    }
+}
+
+void gradientAngle_16s32f(const int16_t* dy, const int16_t* dx, float* angle, int32_t n) {
+    constexpr int32_t kAngleChunk = 64;
+    alignas(16) float fy[kAngleChunk], fx[kAngleChunk];
+    for (int32_t at = 0; at < n; at += kAngleChunk) {
+        const int32_t count = std::min(kAngleChunk, n - at);
+        convertKernel_16s32f(dy + at, fy, count);
+        convertKernel_16s32f(dx + at, fx, count);
+        atan2_32f(fy, fx, angle + at, count);
+    }
+}
+
+}  // namespace kbr
