@@ -12,6 +12,7 @@
 // edges run the same formulas through lanes::Int8 / Int1 and Float4 /
 // Float1, so they give the same bits.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include <emmintrin.h>
@@ -28,7 +29,7 @@ namespace {
 template <class O>
 using Vec = typename O::V;
 
-// p[k] is source row y - r + k at column 0; c the column.
+// v[k] is the source pixel of row y - r + k in the column.
 
 // Sobel 3x3. S = (c * 2 + u) + d, at the call's columns -1 and 0
 // (c * 2 + d) + u; D = d - u; dx = S(x-1) - S(x+1) (left minus right);
@@ -36,21 +37,21 @@ using Vec = typename O::V;
 struct Sobel3 {
     static constexpr int R = 1;
     static constexpr int kFirstSums = 2, kFirstDiffs = 0;
-    template <class O, class S>
-    static Vec<O> sum(const S* const* p, int64_t c) {
-        return O::add(O::add(O::mul(O::loadSrc(p[1] + c), 2), O::loadSrc(p[0] + c)), O::loadSrc(p[2] + c));
+    template <class O>
+    static Vec<O> sum(const Vec<O>* v) {
+        return O::add(O::add(O::mul(v[1], 2), v[0]), v[2]);
     }
-    template <class O, class S>
-    static Vec<O> firstSum(const S* const* p, int64_t c) {
-        return O::add(O::add(O::mul(O::loadSrc(p[1] + c), 2), O::loadSrc(p[2] + c)), O::loadSrc(p[0] + c));
+    template <class O>
+    static Vec<O> firstSum(const Vec<O>* v) {
+        return O::add(O::add(O::mul(v[1], 2), v[2]), v[0]);
     }
-    template <class O, class S>
-    static Vec<O> diff(const S* const* p, int64_t c) {
-        return O::sub(O::loadSrc(p[2] + c), O::loadSrc(p[0] + c));
+    template <class O>
+    static Vec<O> diff(const Vec<O>* v) {
+        return O::sub(v[2], v[0]);
     }
-    template <class O, class S>
-    static Vec<O> firstDiff(const S* const* p, int64_t c) {
-        return diff<O>(p, c);
+    template <class O>
+    static Vec<O> firstDiff(const Vec<O>* v) {
+        return diff<O>(v);
     }
     template <class O, class T>
     static Vec<O> dx(const T* s) {
@@ -71,25 +72,25 @@ struct Sobel3 {
 struct Sobel5 {
     static constexpr int R = 2;
     static constexpr int kFirstSums = 0, kFirstDiffs = 2;
-    template <class O, class S>
-    static Vec<O> sum(const S* const* p, int64_t c) {
-        const auto outer = O::add(O::loadSrc(p[0] + c), O::loadSrc(p[4] + c));
-        const auto inner = O::add(O::loadSrc(p[1] + c), O::loadSrc(p[3] + c));
-        return O::add(O::add(outer, O::mul(inner, 4)), O::mul(O::loadSrc(p[2] + c), 6));
+    template <class O>
+    static Vec<O> sum(const Vec<O>* v) {
+        const auto outer = O::add(v[0], v[4]);
+        const auto inner = O::add(v[1], v[3]);
+        return O::add(O::add(outer, O::mul(inner, 4)), O::mul(v[2], 6));
     }
-    template <class O, class S>
-    static Vec<O> firstSum(const S* const* p, int64_t c) {
-        return sum<O>(p, c);
+    template <class O>
+    static Vec<O> firstSum(const Vec<O>* v) {
+        return sum<O>(v);
     }
-    template <class O, class S>
-    static Vec<O> diff(const S* const* p, int64_t c) {
-        const auto near = O::mul(O::sub(O::loadSrc(p[3] + c), O::loadSrc(p[1] + c)), 2);
-        return O::add(O::sub(near, O::loadSrc(p[0] + c)), O::loadSrc(p[4] + c));
+    template <class O>
+    static Vec<O> diff(const Vec<O>* v) {
+        const auto near = O::mul(O::sub(v[3], v[1]), 2);
+        return O::add(O::sub(near, v[0]), v[4]);
     }
-    template <class O, class S>
-    static Vec<O> firstDiff(const S* const* p, int64_t c) {
-        const auto near = O::mul(O::sub(O::loadSrc(p[3] + c), O::loadSrc(p[1] + c)), 2);
-        return O::sub(O::add(near, O::loadSrc(p[4] + c)), O::loadSrc(p[0] + c));
+    template <class O>
+    static Vec<O> firstDiff(const Vec<O>* v) {
+        const auto near = O::mul(O::sub(v[3], v[1]), 2);
+        return O::sub(O::add(near, v[4]), v[0]);
     }
     template <class O, class T>
     static Vec<O> dx(const T* s) {
@@ -107,21 +108,21 @@ struct Sobel5 {
 struct Scharr3 {
     static constexpr int R = 1;
     static constexpr int kFirstSums = 0, kFirstDiffs = 0;
-    template <class O, class S>
-    static Vec<O> sum(const S* const* p, int64_t c) {
-        return O::add(O::mul(O::add(O::loadSrc(p[0] + c), O::loadSrc(p[2] + c)), 3), O::mul(O::loadSrc(p[1] + c), 10));
+    template <class O>
+    static Vec<O> sum(const Vec<O>* v) {
+        return O::add(O::mul(O::add(v[0], v[2]), 3), O::mul(v[1], 10));
     }
-    template <class O, class S>
-    static Vec<O> firstSum(const S* const* p, int64_t c) {
-        return sum<O>(p, c);
+    template <class O>
+    static Vec<O> firstSum(const Vec<O>* v) {
+        return sum<O>(v);
     }
-    template <class O, class S>
-    static Vec<O> diff(const S* const* p, int64_t c) {
-        return O::sub(O::loadSrc(p[2] + c), O::loadSrc(p[0] + c));
+    template <class O>
+    static Vec<O> diff(const Vec<O>* v) {
+        return O::sub(v[2], v[0]);
     }
-    template <class O, class S>
-    static Vec<O> firstDiff(const S* const* p, int64_t c) {
-        return diff<O>(p, c);
+    template <class O>
+    static Vec<O> firstDiff(const Vec<O>* v) {
+        return diff<O>(v);
     }
     template <class O, class T>
     static Vec<O> dx(const T* s) {
@@ -145,48 +146,65 @@ struct OpsOf<float> {
     using Single = lanes::Float1;
 };
 
+// The source values of column c in Count consecutive rows, each loaded once
+// for the sums and the differences of every output row that needs it.
+template <class O, int Count, class S>
+inline std::array<Vec<O>, Count> column(const S* const* rows, int64_t c) {
+    std::array<Vec<O>, Count> v;
+    for (int k = 0; k < Count; ++k) v[k] = O::loadSrc(rows[k] + c);
+    return v;
+}
+
 // Columns per chunk: both arrays of a chunk stay in the first-level cache.
 constexpr int64_t kChunk = 1024;
 
-// dx and dy of one row of n outputs; rows[k] is source row y - r + k. A null
-// output row is not computed.
-template <class Op, class S, class D>
-void gradientRow(const S* const* rows, int64_t n, D* dxRow, D* dyRow) {
+// dx and dy of N consecutive output rows of n outputs, sharing their source
+// loads; rows[k] is source row y - r + k, k < 2r + N. Null output rows are
+// not computed (dx[i] and dy[i] are null for all i alike).
+template <class Op, int N, class S, class D>
+void gradientRowsOf(const S* const* rows, int64_t n, D* const* dxRow, D* const* dyRow) {
     using OV = typename OpsOf<S>::Vector;
     using O1 = typename OpsOf<S>::Single;
     constexpr int r = Op::R;
-    D sums[kChunk + 2 * r], diffs[kChunk + 2 * r];
+    const bool wantDx = dxRow[0] != nullptr, wantDy = dyRow[0] != nullptr;
+    D sums[N][kChunk + 2 * r], diffs[N][kChunk + 2 * r];
     for (int64_t x0 = 0; x0 < n; x0 += kChunk) {
         const int64_t count = std::min(kChunk, n - x0);
         const int64_t m = count + 2 * r, c0 = x0 - r;
         // Vertical: columns c0 ... c0 + m - 1; no load reaches beyond them.
+        auto vertical = [&](auto ops, int64_t j) {
+            using O = decltype(ops);
+            const auto v = column<O, 2 * r + N>(rows, c0 + j);
+            for (int k = 0; k < N; ++k) {
+                if (wantDx) O::store(sums[k] + j, Op::template sum<O>(v.data() + k));
+                if (wantDy) O::store(diffs[k] + j, Op::template diff<O>(v.data() + k));
+            }
+        };
         int64_t j = 0;
-        for (; j + OV::kLanes <= m; j += OV::kLanes) {
-            if (dxRow) OV::store(sums + j, Op::template sum<OV>(rows, c0 + j));
-            if (dyRow) OV::store(diffs + j, Op::template diff<OV>(rows, c0 + j));
-        }
-        for (; j < m; ++j) {
-            if (dxRow) O1::store(sums + j, Op::template sum<O1>(rows, c0 + j));
-            if (dyRow) O1::store(diffs + j, Op::template diff<O1>(rows, c0 + j));
-        }
+        for (; j + OV::kLanes <= m; j += OV::kLanes) vertical(OV{}, j);
+        for (; j < m; ++j) vertical(O1{}, j);
         if (x0 == 0) {
             // The first column sums (columns -1, 0) and differences (-2, -1)
             // of the call in their own order.
-            for (int k = 0; k < Op::kFirstSums && dxRow; ++k)
-                O1::store(sums + (k - 1 - c0), Op::template firstSum<O1>(rows, k - 1));
-            for (int k = 0; k < Op::kFirstDiffs && dyRow; ++k)
-                O1::store(diffs + (k - 2 - c0), Op::template firstDiff<O1>(rows, k - 2));
+            for (int k = 0; k < N; ++k) {
+                const S* const* own = rows + k;
+                for (int i = 0; i < Op::kFirstSums && wantDx; ++i)
+                    O1::store(sums[k] + (i - 1 - c0), Op::template firstSum<O1>(column<O1, 2 * r + 1>(own, i - 1).data()));
+                for (int i = 0; i < Op::kFirstDiffs && wantDy; ++i)
+                    O1::store(diffs[k] + (i - 2 - c0), Op::template firstDiff<O1>(column<O1, 2 * r + 1>(own, i - 2).data()));
+            }
         }
         // Horizontal.
+        auto horizontal = [&](auto ops, int64_t i) {
+            using O = decltype(ops);
+            for (int k = 0; k < N; ++k) {
+                if (wantDx) O::store(dxRow[k] + x0 + i, Op::template dx<O>(sums[k] + r + i));
+                if (wantDy) O::store(dyRow[k] + x0 + i, Op::template dy<O>(diffs[k] + r + i));
+            }
+        };
         int64_t i = 0;
-        for (; i + OV::kLanes <= count; i += OV::kLanes) {
-            if (dxRow) OV::store(dxRow + x0 + i, Op::template dx<OV>(sums + r + i));
-            if (dyRow) OV::store(dyRow + x0 + i, Op::template dy<OV>(diffs + r + i));
-        }
-        for (; i < count; ++i) {
-            if (dxRow) O1::store(dxRow + x0 + i, Op::template dx<O1>(sums + r + i));
-            if (dyRow) O1::store(dyRow + x0 + i, Op::template dy<O1>(diffs + r + i));
-        }
+        for (; i + OV::kLanes <= count; i += OV::kLanes) horizontal(OV{}, i);
+        for (; i < count; ++i) horizontal(O1{}, i);
     }
 }
 
@@ -214,17 +232,22 @@ void gradientRows(int32_t outputs, const S* src, int64_t srcStep, D* dx, int64_t
     D* const dyScratch = dxScratch + n;
     const bool derived = outputs & (GradientOutputMagnitude | GradientOutputAngle);
     const bool needDx = derived || (outputs & GradientOutputDx), needDy = derived || (outputs & GradientOutputDy);
-    for (int64_t y = 0; y < h; ++y) {
-        const S* rows[2 * r + 1];
-        for (int k = 0; k <= 2 * r; ++k) rows[k] = src + (y - r + k) * srcStep;
-        D* const dxRow = (outputs & GradientOutputDx) ? dx + y * dxStep : dxScratch;
-        D* const dyRow = (outputs & GradientOutputDy) ? dy + y * dyStep : dyScratch;
-        gradientRow<Op>(rows, n, needDx ? dxRow : nullptr, needDy ? dyRow : nullptr);
+    auto magnitudeAndAngle = [&](int64_t y, const D* dxRow, const D* dyRow) {
         if (outputs & GradientOutputMagnitude) {
             if (norm == GradientNormL1) magnitudeL1(dxRow, dyRow, mag + y * magStep, int32_t(n));
             else magnitudeL2(dxRow, dyRow, mag + y * magStep, int32_t(n));
         }
         if (outputs & GradientOutputAngle) angleRow(dyRow, dxRow, angle + y * angleStep, int32_t(n));
+    };
+    for (int64_t y = 0; y < h; ++y) {
+        const S* rows[2 * r + 1];
+        for (int k = 0; k <= 2 * r; ++k) rows[k] = src + (y - r + k) * srcStep;
+        D* const dxRow = (outputs & GradientOutputDx) ? dx + y * dxStep : dxScratch;
+        D* const dyRow = (outputs & GradientOutputDy) ? dy + y * dyStep : dyScratch;
+        D* dxRows[1] = {needDx ? dxRow : nullptr};
+        D* dyRows[1] = {needDy ? dyRow : nullptr};
+        gradientRowsOf<Op, 1>(rows, n, dxRows, dyRows);
+        magnitudeAndAngle(y, dxRow, dyRow);
     }
 }
 

@@ -70,7 +70,12 @@ struct Int8 {
     static void store(int16_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     static V add(V a, V b) { return _mm_add_epi16(a, b); }
     static V sub(V a, V b) { return _mm_sub_epi16(a, b); }
-    static V mul(V a, int c) { return _mm_mullo_epi16(a, _mm_set1_epi16(int16_t(c))); }
+    // The multipliers are constants: 2 and 4 become an addition and a shift.
+    static V mul(V a, int c) {
+        if (c == 2) return _mm_add_epi16(a, a);
+        if (c == 4) return _mm_slli_epi16(a, 2);
+        return _mm_mullo_epi16(a, _mm_set1_epi16(int16_t(c)));
+    }
 };
 
 }  // namespace kbr::lanes

@@ -38,6 +38,57 @@ inline void horizontalSums(const float* s, int64_t W, int mw, float* out) {
     forEachHorizontalSum(s, W, mw, [out](int64_t x, float h) { out[x] = h; });
 }
 
+// The horizontal sums of four rows at once: lane r of the running value is
+// row r's, so the serial chain of one row is split over four independent
+// lanes. Four columns of the four rows are transposed into four vectors of
+// one column each; every lane performs the operations of
+// forEachHorizontalSum in the same order.
+inline void horizontalSums4(const float* const* s, int64_t W, int mw, float* const* out) {
+    if (mw == 1) {
+        for (int r = 0; r < 4; ++r) std::copy(s[r], s[r] + W, out[r]);
+        return;
+    }
+    auto column = [s](int64_t i) { return _mm_setr_ps(s[0][i], s[1][i], s[2][i], s[3][i]); };
+    __m128 v = column(0);
+    for (int i = 1; i < mw - 1; ++i) v = _mm_add_ps(v, column(i));
+    int64_t x = 0;
+    for (; x + 4 <= W; x += 4) {
+        __m128 a0 = _mm_loadu_ps(s[0] + x + mw - 1), a1 = _mm_loadu_ps(s[1] + x + mw - 1);
+        __m128 a2 = _mm_loadu_ps(s[2] + x + mw - 1), a3 = _mm_loadu_ps(s[3] + x + mw - 1);
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+        __m128 b0 = _mm_loadu_ps(s[0] + x), b1 = _mm_loadu_ps(s[1] + x);
+        __m128 b2 = _mm_loadu_ps(s[2] + x), b3 = _mm_loadu_ps(s[3] + x);
+        _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+        v = _mm_add_ps(v, a0);
+        __m128 h0 = v;
+        v = _mm_sub_ps(v, b0);
+        v = _mm_add_ps(v, a1);
+        __m128 h1 = v;
+        v = _mm_sub_ps(v, b1);
+        v = _mm_add_ps(v, a2);
+        __m128 h2 = v;
+        v = _mm_sub_ps(v, b2);
+        v = _mm_add_ps(v, a3);
+        __m128 h3 = v;
+        v = _mm_sub_ps(v, b3);
+        _MM_TRANSPOSE4_PS(h0, h1, h2, h3);
+        _mm_storeu_ps(out[0] + x, h0);
+        _mm_storeu_ps(out[1] + x, h1);
+        _mm_storeu_ps(out[2] + x, h2);
+        _mm_storeu_ps(out[3] + x, h3);
+    }
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, v);
+    for (int r = 0; r < 4; ++r) {
+        float value = lane[r];
+        for (int64_t i = x; i < W; ++i) {
+            value = value + s[r][i + mw - 1];
+            out[r][i] = value;
+            value = value - s[r][i];
+        }
+    }
+}
+
 // a[x] = a[x] + b[x].
 inline void addRow(float* a, const float* b, int64_t W) {
     int64_t x = 0;
@@ -101,13 +152,23 @@ void meanFilterRowSums_32f_C1R(const float* pWindowOrigin, int32_t srcStep, floa
     }
     for (int64_t r = std::max<int64_t>(k - 1, 1); r <= mh - 2; ++r)
         forEachHorizontalSum(src(r), W, mw, [acc](int64_t x, float h) { acc[x] = acc[x] + h; });
+    int64_t ready = 0;  // rows whose new sums are already in place
     for (int64_t y = 0; y < H; ++y) {
         if (y + mh <= H - 1) {
-            // The new sums go to the free row below the accumulator first,
-            // so the vertical step can run four columns at a time.
-            float* h = dst(y + mh);
-            horizontalSums(src(y + mh - 1), W, mw, h);
-            movingRow(dst(y), dst(y + mh - 1), h, W, f);
+            // The new sums H(y + mh - 1) go to the free row below the
+            // accumulator first, so the vertical step can run four columns
+            // at a time; four rows ahead when all four rows are free.
+            if (ready == 0 && y + mh + 3 <= H - 1) {
+                const float* rows[4] = {src(y + mh - 1), src(y + mh), src(y + mh + 1), src(y + mh + 2)};
+                float* outs[4] = {dst(y + mh), dst(y + mh + 1), dst(y + mh + 2), dst(y + mh + 3)};
+                horizontalSums4(rows, W, mw, outs);
+                ready = 4;
+            } else if (ready == 0) {
+                horizontalSums(src(y + mh - 1), W, mw, dst(y + mh));
+                ready = 1;
+            }
+            --ready;
+            movingRow(dst(y), dst(y + mh - 1), dst(y + mh), W, f);
             continue;
         }
         // The accumulator stays in the last row, which the last output row
