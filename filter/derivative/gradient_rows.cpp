@@ -12,7 +12,6 @@
 // edges run the same formulas through lanes::Int8 / Int1 and Float4 /
 // Float1, so they give the same bits.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include <emmintrin.h>
@@ -148,11 +147,17 @@ struct OpsOf<float> {
 
 // The source values of column c in Count consecutive rows, each loaded once
 // for the sums and the differences of every output row that needs it.
+template <class V, int Count>
+struct Column {
+    V v[Count];
+    const V* data() const { return v; }
+};
+
 template <class O, int Count, class S>
-inline std::array<Vec<O>, Count> column(const S* const* rows, int64_t c) {
-    std::array<Vec<O>, Count> v;
-    for (int k = 0; k < Count; ++k) v[k] = O::loadSrc(rows[k] + c);
-    return v;
+inline Column<Vec<O>, Count> column(const S* const* rows, int64_t c) {
+    Column<Vec<O>, Count> col;
+    for (int k = 0; k < Count; ++k) col.v[k] = O::loadSrc(rows[k] + c);
+    return col;
 }
 
 // Columns per chunk: both arrays of a chunk stay in the first-level cache.
