@@ -147,15 +147,15 @@ struct OpsOf<float> {
 
 // The source values of column c in Count consecutive rows, each loaded once
 // for the sums and the differences of every output row that needs it.
-template <class V, int Count>
+template <class O, int Count>
 struct Column {
-    V v[Count];
-    const V* data() const { return v; }
+    typename O::V v[Count];
+    const typename O::V* data() const { return v; }
 };
 
 template <class O, int Count, class S>
-inline Column<Vec<O>, Count> column(const S* const* rows, int64_t c) {
-    Column<Vec<O>, Count> col;
+inline Column<O, Count> column(const S* const* rows, int64_t c) {
+    Column<O, Count> col;
     for (int k = 0; k < Count; ++k) col.v[k] = O::loadSrc(rows[k] + c);
     return col;
 }
