@@ -6,8 +6,12 @@
 // rows in the work buffer and shared by the three output rows that need
 // them. Maxima and minima keep the first operand only when the comparison
 // holds: max(a, b) = a > b ? a : b, taken left to right and top to bottom.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 #include "core/align.h"
 #include "core/element.h"
@@ -18,23 +22,33 @@
 namespace kbr {
 namespace {
 
+// A form: the element, its single-element tests, and four lanes of the
+// extremes and of the whole test (a lane mask of the peaks).
 struct FindPeaks32f {
     using T = float;
+    using V = __m128;
     static bool above(T v, T threshold) { return magnitude(v) > threshold; }
     static bool positive(T v) { return v > 0.0f; }
     // Equal within the smallest normal float, 2^-126.
     static bool equal(T v, T extreme) { return magnitude(v - extreme) <= 0x1p-126f; }
-    static float magnitude(float v) {
-        uint32_t b;
-        std::memcpy(&b, &v, 4);
-        b &= 0x7FFFFFFFu;
-        std::memcpy(&v, &b, 4);
-        return v;
+    static float magnitude(float v) { return _mm_cvtss_f32(_mm_andnot_ps(_mm_set_ss(-0.0f), _mm_set_ss(v))); }
+
+    static V load(const T* p) { return _mm_loadu_ps(p); }
+    static void store(T* p, V v) { _mm_storeu_ps(p, v); }
+    static V max(V a, V b) { return simd::pickGreater(a, b); }
+    static V min(V a, V b) { return simd::pickLess(a, b); }
+    static int peaks(V v, V bigM, V smallM, T threshold) {
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 above = _mm_cmpgt_ps(_mm_andnot_ps(sign, v), _mm_set1_ps(threshold));
+        const __m128 extreme = simd::blend(_mm_cmpgt_ps(v, _mm_setzero_ps()), bigM, smallM);
+        const __m128 equal = _mm_cmple_ps(_mm_andnot_ps(sign, _mm_sub_ps(v, extreme)), _mm_set1_ps(0x1p-126f));
+        return _mm_movemask_ps(_mm_and_ps(above, equal));
     }
 };
 
 struct FindPeaks32s {
     using T = int32_t;
+    using V = __m128i;
     // The two's-complement magnitude: -2^31 stays negative and never exceeds
     // a threshold.
     static bool above(T v, T threshold) {
@@ -43,6 +57,18 @@ struct FindPeaks32s {
     }
     static bool positive(T v) { return v > 0; }
     static bool equal(T v, T extreme) { return v == extreme; }
+
+    static V load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void store(T* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static V max(V a, V b) { return simd::blend(_mm_cmpgt_epi32(a, b), a, b); }
+    static V min(V a, V b) { return simd::blend(_mm_cmplt_epi32(a, b), a, b); }
+    static int peaks(V v, V bigM, V smallM, T threshold) {
+        const __m128i negative = _mm_srai_epi32(v, 31);
+        const __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(v, negative), negative);  // wraps at -2^31
+        const __m128i above = _mm_cmpgt_epi32(magnitude, _mm_set1_epi32(threshold));
+        const __m128i extreme = simd::blend(_mm_cmpgt_epi32(v, _mm_setzero_si128()), bigM, smallM);
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(above, _mm_cmpeq_epi32(v, extreme))));
+    }
 };
 
 // a > b ? a : b and a < b ? a : b, keeping the chosen operand's bits.
@@ -79,14 +105,28 @@ StatusCode findPeaks3x3(const typename Form::T* pSrc, int srcStep, ImageSize roi
     T* const bigM = base + 3 * L;
     T* const hmin[3] = {base + 4 * L, base + 5 * L, base + 6 * L};
     T* const smallM = base + 7 * L;
-    auto pixel = [&](int64_t y, int64_t x) { return loadElement(rowAt(pSrc, y, srcStep) + x); };
+    // Four columns at a time, the last group moved back to end at x1 (it
+    // recomputes a few columns with the same values).
+    auto forColumns = [&](auto&& body) {
+        if (x1 - x0 < 4) {
+            for (int64_t x = x0; x < x1; ++x) body(std::true_type{}, x);
+            return;
+        }
+        for (int64_t x = x0; x < x1; x += 4) body(std::false_type{}, std::min(x, x1 - 4));
+    };
     auto horizontal = [&](int64_t y, T* mx, T* mn) {
         const T* s = rowAt(pSrc, y, srcStep);
-        for (int64_t x = x0; x < x1; ++x) {
-            const T a = loadElement(s + x - 1), c = loadElement(s + x), d = loadElement(s + x + 1);
-            mx[x] = maxOf(maxOf(a, c), d);
-            mn[x] = minOf(minOf(a, c), d);
-        }
+        forColumns([&](auto single, int64_t x) {
+            if constexpr (single) {
+                const T a = loadElement(s + x - 1), c = loadElement(s + x), d = loadElement(s + x + 1);
+                mx[x] = maxOf(maxOf(a, c), d);
+                mn[x] = minOf(minOf(a, c), d);
+            } else {
+                const auto a = Form::load(s + x - 1), c = Form::load(s + x), d = Form::load(s + x + 1);
+                Form::store(mx + x, Form::max(Form::max(a, c), d));
+                Form::store(mn + x, Form::min(Form::min(a, c), d));
+            }
+        });
     };
     if (norm == NormInf) {
         horizontal(y0 - 1, hmax[0], hmin[0]);
@@ -94,29 +134,52 @@ StatusCode findPeaks3x3(const typename Form::T* pSrc, int srcStep, ImageSize roi
     }
     int count = 0;
     for (int64_t y = y0; y < y1; ++y) {
+        // The neighbourhood extremes: three horizontal extremes (NormInf),
+        // or the pixels above and below and the horizontal extreme (NormL1).
+        const T* up[2];
+        const T* mid[2];
+        const T* down[2];
         if (norm == NormInf) {
             const int above = int((y - y0) % 3), centre = int((y - y0 + 1) % 3), below = int((y - y0 + 2) % 3);
             horizontal(y + 1, hmax[below], hmin[below]);
-            for (int64_t x = x0; x < x1; ++x) {
-                bigM[x] = maxOf(maxOf(hmax[above][x], hmax[centre][x]), hmax[below][x]);
-                smallM[x] = minOf(minOf(hmin[above][x], hmin[centre][x]), hmin[below][x]);
-            }
+            up[0] = hmax[above], mid[0] = hmax[centre], down[0] = hmax[below];
+            up[1] = hmin[above], mid[1] = hmin[centre], down[1] = hmin[below];
         } else {
             horizontal(y, hmax[0], hmin[0]);
-            for (int64_t x = x0; x < x1; ++x) {
-                const T up = pixel(y - 1, x), down = pixel(y + 1, x);
-                bigM[x] = maxOf(maxOf(up, hmax[0][x]), down);
-                smallM[x] = minOf(minOf(up, hmin[0][x]), down);
-            }
+            up[0] = up[1] = rowAt(pSrc, y - 1, srcStep), down[0] = down[1] = rowAt(pSrc, y + 1, srcStep);
+            mid[0] = hmax[0], mid[1] = hmin[0];
         }
+        forColumns([&](auto single, int64_t x) {
+            if constexpr (single) {
+                bigM[x] = maxOf(maxOf(loadElement(up[0] + x), mid[0][x]), loadElement(down[0] + x));
+                smallM[x] = minOf(minOf(loadElement(up[1] + x), mid[1][x]), loadElement(down[1] + x));
+            } else {
+                Form::store(bigM + x, Form::max(Form::max(Form::load(up[0] + x), Form::load(mid[0] + x)),
+                                                Form::load(down[0] + x)));
+                Form::store(smallM + x, Form::min(Form::min(Form::load(up[1] + x), Form::load(mid[1] + x)),
+                                                  Form::load(down[1] + x)));
+            }
+        });
+        // The tests, four pixels at a time; the peaks of a group in column
+        // order.
         const T* s = rowAt(pSrc, y, srcStep);
-        for (int64_t x = x0; x < x1; ++x) {
+        auto report = [&](int64_t x) {
+            pPeak[count] = Point{int32_t(x), int32_t(y)};
+            *pPeakCount = ++count;
+            return count == maxPeakCount;
+        };
+        int64_t x = x0;
+        for (; x + 4 <= x1; x += 4) {
+            const int mask = Form::peaks(Form::load(s + x), Form::load(bigM + x), Form::load(smallM + x), threshold);
+            for (int lane = 0; lane < 4; ++lane)
+                if ((mask >> lane) & 1)
+                    if (report(x + lane)) return StatusOk;
+        }
+        for (; x < x1; ++x) {
             const T v = loadElement(s + x);
             if (!Form::above(v, threshold)) continue;
             if (!Form::equal(v, Form::positive(v) ? bigM[x] : smallM[x])) continue;
-            pPeak[count] = Point{int32_t(x), int32_t(y)};
-            *pPeakCount = ++count;
-            if (count == maxPeakCount) return StatusOk;
+            if (report(x)) return StatusOk;
         }
     }
     return StatusOk;
