@@ -96,8 +96,8 @@ inline std::vector<float> gaussianTaps(int k, float sigma) {
 // substitute rows (the direct 3- and 5-tap edge groupings of the one-channel
 // integer builders): it returns true when it filled out itself.
 template <class T, class Pixel, class RowOverride>
-std::vector<float> filterReference(int64_t w, int64_t h, int C, int word, const T* value, const float* taps, int k,
-                                   Pixel&& pixel, RowOverride&& rowOverride) {
+std::vector<std::vector<float>> filteredRows(int64_t w, int64_t h, int C, int word, const T* value, const float* taps,
+                                             int k, Pixel&& pixel, RowOverride&& rowOverride) {
     const int r = k / 2;
     const bool all = (word & 0xF0) == 0xF0;
     const int kind = word & 0xF;
@@ -123,6 +123,13 @@ std::vector<float> filterReference(int64_t w, int64_t h, int C, int word, const 
         }
         rows.push_back(std::move(out));
     }
+    return rows;
+}
+
+// Column sums of filtered rows -r .. h - 1 + r (row y + r of `rows`).
+inline std::vector<float> columnSums(const std::vector<std::vector<float>>& rows, int64_t w, int64_t h, int C,
+                                     const float* taps, int k) {
+    const int r = k / 2;
     std::vector<float> sums(static_cast<std::size_t>(w * C * h));
     std::vector<const float*> win(static_cast<std::size_t>(k));
     for (int64_t y = 0; y < h; ++y) {
