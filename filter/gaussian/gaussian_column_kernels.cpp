@@ -141,6 +141,47 @@ void sumPass(float* out, int64_t count, bool streaming, Sum&& sum, Sum4&& sum4) 
         [&](int64_t x) { storeElement(out + x, sum(x)); });
 }
 
+// The last pass of a member: S into the destination (32f) or into the
+// scratch row and, in the same pass, converted into the destination. A
+// streaming 16s destination is converted in a pass of its own, whose blocks
+// align on the destination for the non-temporal stores.
+template <class D, class Sum, class Sum4>
+void finalPass(float* scratch, D* dst, int64_t count, int streaming, Sum&& sum, Sum4&& sum4) {
+    if constexpr (std::is_same_v<D, float>) {
+        const StreamFence fence(streaming != 0);
+        sumPass(dst, count, streaming != 0, sum, sum4);
+    } else if (std::is_same_v<D, int16_t> && streaming != 0) {
+        sumPass(scratch, count, false, sum, sum4);
+        const StreamFence fence(true);
+        convertRow(scratch, dst, count, true);
+    } else {
+        splitPass<2, true>(
+            scratch, sizeof(float), count,
+            [&]<int G>(int64_t x) {
+                __m128i v[2];
+                for (int g = 0; g < G; ++g) {
+                    const __m128 s = sum4(x + 4 * g);
+                    _mm_store_ps(scratch + x + 4 * g, s);
+                    v[g] = _mm_cvtps_epi32(s);
+                }
+                if constexpr (G == 1) v[1] = v[0];
+                __m128i packed;
+                if constexpr (std::is_same_v<D, uint8_t>) packed = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), v[0]);
+                else if constexpr (std::is_same_v<D, uint16_t>) packed = pack16u(v[0], v[1]);
+                else packed = _mm_packs_epi32(v[0], v[1]);
+                if constexpr (G == 2 && sizeof(D) == 1) _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), packed);
+                else if constexpr (G == 2) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), packed);
+                else if constexpr (sizeof(D) == 1) storeElement(reinterpret_cast<int32_t*>(dst + x), _mm_cvtsi128_si32(packed));
+                else _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), packed);
+            },
+            [&](int64_t x) {
+                const float v = sum(x);
+                storeElement(scratch + x, v);
+                storeElement(dst + x, convertOne<D>(v));
+            });
+    }
+}
+
 template <class D, int R>
 void columnFixed(float* ringBase, int64_t pitch, int centre, void* dstv, int64_t count, const float* taps, int,
                  int streaming) {
@@ -149,10 +190,7 @@ void columnFixed(float* ringBase, int64_t pitch, int centre, void* dstv, int64_t
     D* dst = static_cast<D*>(dstv);
     auto sum = [&](int64_t x) { return win.sum(x); };
     auto sum4 = [&](int64_t x) { return win.sum4(x); };
-    if constexpr (std::is_same_v<D, float>) {
-        const StreamFence fence(streaming != 0);
-        sumPass(dst, count, streaming != 0, sum, sum4);
-    } else if constexpr (std::is_same_v<D, int16_t> && R == 2) {
+    if constexpr (std::is_same_v<D, int16_t> && R == 2) {
         // Each sum converted at once; ordinary stores whatever streaming says.
         int64_t x = 0;
         for (; x + 8 <= count; x += 8)
@@ -160,16 +198,12 @@ void columnFixed(float* ringBase, int64_t pitch, int centre, void* dstv, int64_t
                              _mm_packs_epi32(_mm_cvtps_epi32(sum4(x)), _mm_cvtps_epi32(sum4(x + 4))));
         for (; x < count; ++x) storeElement(dst + x, convertOne<D>(sum(x)));
     } else {
-        float* scratch = slotRow(ringBase, pitch, 2 * R + 1);
-        sumPass(scratch, count, false, sum, sum4);
-        const bool stream = std::is_same_v<D, int16_t> && streaming != 0;
-        const StreamFence fence(stream);
-        convertRow(scratch, dst, count, stream);
+        finalPass(slotRow(ringBase, pitch, 2 * R + 1), dst, count, streaming, sum, sum4);
     }
 }
 
 // ---------------------------------------------------------------------------
-// Any-size members: passes over the window's top slot.
+// Any-size members: the pairs accumulate over the window's top slot.
 // ---------------------------------------------------------------------------
 template <class D>
 void columnAnySize(float* ringBase, int64_t pitch, int centre, void* dstv, int64_t count, const float* taps,
@@ -177,36 +211,45 @@ void columnAnySize(float* ringBase, int64_t pitch, int centre, void* dstv, int64
     if (count <= 0) return;
     const int k = kernelSize, r = k >> 1;
     float* top = slotRow(ringBase, pitch, windowSlot(centre, r, k, 0));
-    const float* bottom = slotRow(ringBase, pitch, windowSlot(centre, r, k, k - 1));
-    const float t0 = taps[0];
-    sumPass(
-        top, count, false, [&](int64_t x) { return (at(top, x) + at(bottom, x)) * t0; },
-        [&](int64_t x) { return _mm_mul_ps(_mm_add_ps(loadRow(top + x), loadRow(bottom + x)), _mm_set1_ps(t0)); });
-    for (int j = 1; j < r; ++j) {
-        const float* up = slotRow(ringBase, pitch, windowSlot(centre, r, k, j));
-        const float* down = slotRow(ringBase, pitch, windowSlot(centre, r, k, k - 1 - j));
-        const float t = taps[j];
-        sumPass(
-            top, count, false, [&](int64_t x) { return at(top, x) + (at(up, x) + at(down, x)) * t; },
-            [&](int64_t x) {
-                return _mm_add_ps(_mm_load_ps(top + x),
-                                  _mm_mul_ps(_mm_add_ps(loadRow(up + x), loadRow(down + x)), _mm_set1_ps(t)));
-            });
-    }
     const float* mid = slotRow(ringBase, pitch, centre);
     const float tc = taps[r];
-    auto last = [&](int64_t x) { return at(top, x) + at(mid, x) * tc; };
-    auto last4 = [&](int64_t x) { return _mm_add_ps(loadRow(top + x), _mm_mul_ps(loadRow(mid + x), _mm_set1_ps(tc))); };
-    D* dst = static_cast<D*>(dstv);
-    if constexpr (std::is_same_v<D, float>) {
-        const StreamFence fence(streaming != 0);
-        sumPass(dst, count, streaming != 0, last, last4);
-    } else {
-        float* scratch = slotRow(ringBase, pitch, k);
-        sumPass(scratch, count, false, last, last4);
-        const bool stream = std::is_same_v<D, int16_t> && streaming != 0;
-        const StreamFence fence(stream);
-        convertRow(scratch, dst, count, stream);
+    // The pairs go in groups of up to kGroup, one pass over the top slot per
+    // group (one pass for every kernel up to 2 * kGroup + 1 rows). Each element
+    // sees the additions in the pass order, and the top slot ends holding the
+    // partial sums of all pairs, as the driver's ring discipline allows.
+    constexpr int kGroup = 32;
+    const float* ups[kGroup];
+    const float* downs[kGroup];
+    for (int j0 = 0; j0 < r; j0 += kGroup) {
+        const int n = r - j0 < kGroup ? r - j0 : kGroup;
+        for (int i = 0; i < n; ++i) {
+            ups[i] = slotRow(ringBase, pitch, windowSlot(centre, r, k, j0 + i));
+            downs[i] = slotRow(ringBase, pitch, windowSlot(centre, r, k, k - 1 - (j0 + i)));
+        }
+        const float* t = taps + j0;
+        const bool first = j0 == 0;
+        auto pairs = [&](int64_t x) {
+            float acc = first ? (at(ups[0], x) + at(downs[0], x)) * t[0] : at(top, x);
+            for (int i = first ? 1 : 0; i < n; ++i) acc = acc + (at(ups[i], x) + at(downs[i], x)) * t[i];
+            storeElement(top + x, acc);
+            return acc;
+        };
+        auto pairs4 = [&](int64_t x) {
+            __m128 acc = first ? _mm_mul_ps(_mm_add_ps(loadRow(ups[0] + x), loadRow(downs[0] + x)), _mm_set1_ps(t[0]))
+                               : loadRow(top + x);
+            for (int i = first ? 1 : 0; i < n; ++i)
+                acc = _mm_add_ps(acc, _mm_mul_ps(_mm_add_ps(loadRow(ups[i] + x), loadRow(downs[i] + x)),
+                                                 _mm_set1_ps(t[i])));
+            _mm_storeu_ps(top + x, acc);
+            return acc;
+        };
+        if (j0 + n < r) {
+            sumPass(top, count, false, pairs, pairs4);
+            continue;
+        }
+        auto last = [&](int64_t x) { return pairs(x) + at(mid, x) * tc; };
+        auto last4 = [&](int64_t x) { return _mm_add_ps(pairs4(x), _mm_mul_ps(loadRow(mid + x), _mm_set1_ps(tc))); };
+        finalPass(slotRow(ringBase, pitch, k), static_cast<D*>(dstv), count, streaming, last, last4);
     }
 }
 

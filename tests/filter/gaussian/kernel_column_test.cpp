@@ -46,7 +46,7 @@ void sweepColumns() {
     kbrtest::Rng rng(0xC0111 + typeIndex<D>());
     const double hi = std::is_same_v<D, uint8_t> ? 300.0 : 70000.0;
     const double lo = std::is_same_v<D, int16_t> || std::is_same_v<D, float> ? -hi : -20.0;
-    for (int k : {3, 5, 7, 9, 11}) {
+    for (int k : {3, 5, 7, 9, 11, 67, 69}) {
         const std::vector<float> taps = gref::gaussianTaps(k, 0.4f * k);
         const int r = k / 2;
         std::vector<std::pair<GaussianColumnKernel, std::string>> kernels{{kbr::gaussianColumnKernel(typeIndex<D>(), k), "table"}};
@@ -54,7 +54,8 @@ void sweepColumns() {
         for (auto& [kernel, name] : kernels) {
             const bool anySize = name == "any-size" || k > 7;
             for (int64_t count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 31, 40, 1000}) {
-                for (int centre = 0; centre < k; centre += (count > 40 ? 3 : 1)) {
+                if (k > 11 && count > 17 && count != 1000) continue;
+                for (int centre = 0; centre < k; centre += (count > 40 || k > 11 ? 3 : 1)) {
                     for (int offset : {0, 4, 8, 12, 1, 2}) {
                         if (std::is_same_v<D, float> && offset % 4 != 0 && offset != 2) continue;
                         for (int streaming : {0, 1}) {
