@@ -1,6 +1,8 @@
 /*
  * kbrcv: Sobel kernel generation and the reduction of a three-channel
- * gradient to grey. Included by kbrcv.h; compiles as C99 and as C++.
+ * gradient to grey.
+ *
+ * Included by kbrcv.h; include that header instead.
  */
 #ifndef KBRCV_DERIVATIVE_H
 #define KBRCV_DERIVATIVE_H

@@ -1,6 +1,7 @@
 /*
- * kbrcv: edge, corner and feature detection. Included by kbrcv.h; compiles
- * as C99 and as C++.
+ * kbrcv: edge, corner and feature detection.
+ *
+ * Included by kbrcv.h; include that header instead.
  */
 #ifndef KBRCV_FEATURE_H
 #define KBRCV_FEATURE_H
