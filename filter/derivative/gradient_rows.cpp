@@ -327,8 +327,11 @@ void gradientAngle_16s32f(const int16_t* dy, const int16_t* dx, float* angle, in
     alignas(16) float fy[kAngleChunk], fx[kAngleChunk];
     for (int32_t at = 0; at < n; at += kAngleChunk) {
         const int32_t count = std::min(kAngleChunk, n - at);
-        convertKernel_16s32f(dy + at, fy, count);
-        convertKernel_16s32f(dx + at, fx, count);
+        // The rows may start at any byte (the scratch rows do).
+        for (int32_t i = 0; i < count; ++i) {
+            fy[i] = float(loadElement(dy + at + i));
+            fx[i] = float(loadElement(dx + at + i));
+        }
         atan2_32f(fy, fx, angle + at, count);
     }
 }
