@@ -9,6 +9,7 @@
 // area reused by every block.
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "filter/derivative/bands.h"
 #include "filter/derivative/deriv_kernels.h"
@@ -98,9 +99,25 @@ StatusCode gradientDriver(const S* pSrc, int32_t srcStep, D* pDx, int32_t dxStep
     return StatusOk;
 }
 
-template <bool Scharr>
-bool gradientMaskAccepted(int32_t mask) {
-    return mask == MaskCode3x3 || (!Scharr && mask == MaskCode5x5);
+template <class S>
+constexpr PixelTypeCode pixelTypeOf = std::is_same_v<S, float> ? PixelType32f : PixelType8u;
+template <class D>
+constexpr PixelTypeCode derivTypeOf = std::is_same_v<D, float> ? PixelType32f : PixelType16s;
+
+// An entry point: the shared checks, the mask code (Scharr: 3x3 only), then
+// the driver with the operator's row kernel.
+template <bool Scharr, class S, class D, class Driver>
+StatusCode gradientEntry(const S* pSrc, int32_t srcStep, D* pDx, int32_t dxStep, D* pDy, int32_t dyStep, D* pMag,
+                         int32_t magStep, float* pAngle, int32_t angleStep, ImageSize roi, int32_t mask, int32_t norm,
+                         int32_t border, S borderValue, uint8_t* pBuffer, Driver driver,
+                         GradientRowKernel<S, D> kernel) {
+    if (const StatusCode st = gradientComponentsCheckArgs(pixelTypeOf<S>, derivTypeOf<D>, pSrc, srcStep, pDx, dxStep,
+                                                          pDy, dyStep, pMag, magStep, pAngle, angleStep, roi, norm,
+                                                          border, pBuffer))
+        return st;
+    if (mask != MaskCode3x3 && (Scharr || mask != MaskCode5x5)) return StatusBadMaskCode;
+    return driver(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle, angleStep, roi, mask, norm, border,
+                  borderValue, pBuffer, kernel);
 }
 
 }  // namespace
@@ -205,56 +222,36 @@ StatusCode gradientComponentsSobel_8u16s_C1R(const uint8_t* pSrc, int32_t srcSte
                                              int16_t* pDy, int32_t dyStep, int16_t* pMag, int32_t magStep,
                                              float* pAngle, int32_t angleStep, ImageSize roi, int32_t mask,
                                              int32_t norm, int32_t border, uint8_t borderValue, uint8_t* pBuffer) {
-    if (const StatusCode st = gradientComponentsCheckArgs(PixelType8u, PixelType16s, pSrc, srcStep, pDx, dxStep, pDy,
-                                                          dyStep, pMag, magStep, pAngle, angleStep, roi, norm,
-                                                          border, pBuffer))
-        return st;
-    if (!gradientMaskAccepted<false>(mask)) return StatusBadMaskCode;
-    return gradientComponentsBorder_8u16s_C1R(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle,
-                                              angleStep, roi, mask, norm, border, borderValue, pBuffer,
-                                              gradientRowsSobel_8u16s_C1R);
+    return gradientEntry<false>(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle, angleStep, roi, mask,
+                                norm, border, borderValue, pBuffer, gradientComponentsBorder_8u16s_C1R,
+                                gradientRowsSobel_8u16s_C1R);
 }
 
 StatusCode gradientComponentsScharr_8u16s_C1R(const uint8_t* pSrc, int32_t srcStep, int16_t* pDx, int32_t dxStep,
                                               int16_t* pDy, int32_t dyStep, int16_t* pMag, int32_t magStep,
                                               float* pAngle, int32_t angleStep, ImageSize roi, int32_t mask,
                                               int32_t norm, int32_t border, uint8_t borderValue, uint8_t* pBuffer) {
-    if (const StatusCode st = gradientComponentsCheckArgs(PixelType8u, PixelType16s, pSrc, srcStep, pDx, dxStep, pDy,
-                                                          dyStep, pMag, magStep, pAngle, angleStep, roi, norm,
-                                                          border, pBuffer))
-        return st;
-    if (!gradientMaskAccepted<true>(mask)) return StatusBadMaskCode;
-    return gradientComponentsBorder_8u16s_C1R(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle,
-                                              angleStep, roi, mask, norm, border, borderValue, pBuffer,
-                                              gradientRowsScharr_8u16s_C1R);
+    return gradientEntry<true>(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle, angleStep, roi, mask,
+                               norm, border, borderValue, pBuffer, gradientComponentsBorder_8u16s_C1R,
+                               gradientRowsScharr_8u16s_C1R);
 }
 
 StatusCode gradientComponentsSobel_32f_C1R(const float* pSrc, int32_t srcStep, float* pDx, int32_t dxStep,
                                            float* pDy, int32_t dyStep, float* pMag, int32_t magStep, float* pAngle,
                                            int32_t angleStep, ImageSize roi, int32_t mask, int32_t norm,
                                            int32_t border, float borderValue, uint8_t* pBuffer) {
-    if (const StatusCode st = gradientComponentsCheckArgs(PixelType32f, PixelType32f, pSrc, srcStep, pDx, dxStep, pDy,
-                                                          dyStep, pMag, magStep, pAngle, angleStep, roi, norm,
-                                                          border, pBuffer))
-        return st;
-    if (!gradientMaskAccepted<false>(mask)) return StatusBadMaskCode;
-    return gradientComponentsSobelBorder_32f_C1R(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle,
-                                                 angleStep, roi, mask, norm, border, borderValue, pBuffer,
-                                                 gradientRowsSobel_32f_C1R);
+    return gradientEntry<false>(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle, angleStep, roi, mask,
+                                norm, border, borderValue, pBuffer, gradientComponentsSobelBorder_32f_C1R,
+                                gradientRowsSobel_32f_C1R);
 }
 
 StatusCode gradientComponentsScharr_32f_C1R(const float* pSrc, int32_t srcStep, float* pDx, int32_t dxStep,
                                             float* pDy, int32_t dyStep, float* pMag, int32_t magStep, float* pAngle,
                                             int32_t angleStep, ImageSize roi, int32_t mask, int32_t norm,
                                             int32_t border, float borderValue, uint8_t* pBuffer) {
-    if (const StatusCode st = gradientComponentsCheckArgs(PixelType32f, PixelType32f, pSrc, srcStep, pDx, dxStep, pDy,
-                                                          dyStep, pMag, magStep, pAngle, angleStep, roi, norm,
-                                                          border, pBuffer))
-        return st;
-    if (!gradientMaskAccepted<true>(mask)) return StatusBadMaskCode;
-    return gradientComponentsScharrBorder_32f_C1R(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle,
-                                                  angleStep, roi, mask, norm, border, borderValue, pBuffer,
-                                                  gradientRowsScharr_32f_C1R);
+    return gradientEntry<true>(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle, angleStep, roi, mask,
+                               norm, border, borderValue, pBuffer, gradientComponentsScharrBorder_32f_C1R,
+                               gradientRowsScharr_32f_C1R);
 }
 
 }  // namespace kbr

@@ -256,17 +256,25 @@ void gradientRows(int32_t outputs, const S* src, int64_t srcStep, D* dx, int64_t
     }
 }
 
-}  // namespace
-
-void gradientRowsSobel_8u16s_C1R(int32_t outputs, const uint8_t* src, int64_t srcStep, int16_t* dx, int64_t dxStep,
-                                 int16_t* dy, int64_t dyStep, int16_t* mag, int64_t magStep, float* angle,
-                                 int64_t angleStep, ImageSize size, int32_t mask, int32_t norm, uint8_t* buffer) {
+// The Sobel operator: 3x3 for MaskCode3x3, 5x5 for any other code.
+template <class S, class D>
+void sobelRows(int32_t outputs, const S* src, int64_t srcStep, D* dx, int64_t dxStep, D* dy, int64_t dyStep, D* mag,
+               int64_t magStep, float* angle, int64_t angleStep, ImageSize size, int32_t mask, int32_t norm,
+               uint8_t* buffer) {
     if (mask == MaskCode3x3)
         gradientRows<Sobel3>(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size,
                              norm, buffer);
     else
         gradientRows<Sobel5>(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size,
                              norm, buffer);
+}
+
+}  // namespace
+
+void gradientRowsSobel_8u16s_C1R(int32_t outputs, const uint8_t* src, int64_t srcStep, int16_t* dx, int64_t dxStep,
+                                 int16_t* dy, int64_t dyStep, int16_t* mag, int64_t magStep, float* angle,
+                                 int64_t angleStep, ImageSize size, int32_t mask, int32_t norm, uint8_t* buffer) {
+    sobelRows(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size, mask, norm, buffer);
 }
 
 void gradientRowsScharr_8u16s_C1R(int32_t outputs, const uint8_t* src, int64_t srcStep, int16_t* dx, int64_t dxStep,
@@ -279,12 +287,7 @@ void gradientRowsScharr_8u16s_C1R(int32_t outputs, const uint8_t* src, int64_t s
 void gradientRowsSobel_32f_C1R(int32_t outputs, const float* src, int64_t srcStep, float* dx, int64_t dxStep,
                                float* dy, int64_t dyStep, float* mag, int64_t magStep, float* angle,
                                int64_t angleStep, ImageSize size, int32_t mask, int32_t norm, uint8_t* buffer) {
-    if (mask == MaskCode3x3)
-        gradientRows<Sobel3>(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size,
-                             norm, buffer);
-    else
-        gradientRows<Sobel5>(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size,
-                             norm, buffer);
+    sobelRows(outputs, src, srcStep, dx, dxStep, dy, dyStep, mag, magStep, angle, angleStep, size, mask, norm, buffer);
 }
 
 void gradientRowsScharr_32f_C1R(int32_t outputs, const float* src, int64_t srcStep, float* dx, int64_t dxStep,

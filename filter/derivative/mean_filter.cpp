@@ -92,33 +92,78 @@ int64_t buildRight(const Geometry& g, const float* src, int32_t srcStep, float* 
     return g.F + g.rx;
 }
 
-// Output rectangles of the bands (the direct path's table).
+enum class Side { Top, Bottom, Left, Right };
+constexpr Side kSides[] = {Side::Top, Side::Bottom, Side::Left, Side::Right};
+
+// A band exists where the window reaches beyond that side.
+bool hasBand(const Geometry& g, Side side) {
+    switch (side) {
+    case Side::Top: return g.ay > 0;
+    case Side::Bottom: return g.by > 0;
+    case Side::Left: return g.ax > 0;
+    default: return g.rx > 0;
+    }
+}
+
+bool readFromMemory(const Geometry& g, Side side) {
+    switch (side) {
+    case Side::Top: return g.T;
+    case Side::Bottom: return g.B;
+    case Side::Left: return g.L;
+    default: return g.R;
+    }
+}
+
+// Output rectangle of a band (the direct path's table).
 struct Part {
     int64_t x, y, w, h;
 };
-Part topPart(const Geometry& g) { return g.T ? Part{g.ax, 0, g.u, g.ay} : Part{0, 0, g.w, g.ay}; }
-Part bottomPart(const Geometry& g) {
-    return g.B ? Part{g.ax, g.h - g.by, g.u, g.by} : Part{0, g.h - g.V, g.w, g.V};
+Part bandPart(const Geometry& g, Side side) {
+    switch (side) {
+    case Side::Top: return g.T ? Part{g.ax, 0, g.u, g.ay} : Part{0, 0, g.w, g.ay};
+    case Side::Bottom: return g.B ? Part{g.ax, g.h - g.by, g.u, g.by} : Part{0, g.h - g.V, g.w, g.V};
+    case Side::Left: return Part{0, g.J, g.ax, g.h - g.J - g.Vp};
+    default: {
+        const int64_t rw = g.R ? g.rx : g.Rw;
+        return Part{g.w - rw, g.J, rw, g.h - g.J - g.Vp};
+    }
+    }
 }
-Part leftPart(const Geometry& g) { return Part{0, g.J, g.ax, g.h - g.J - g.Vp}; }
-Part rightPart(const Geometry& g) {
-    const int64_t rw = g.R ? g.rx : g.Rw;
-    return Part{g.w - rw, g.J, rw, g.h - g.J - g.Vp};
+
+// Window origin of a band read from memory (flagged side).
+const float* memoryOrigin(const Geometry& g, Side side, const float* src, int32_t step) {
+    switch (side) {
+    case Side::Top: return rowAt(src, -g.ay, step);
+    case Side::Bottom: return rowAt(src, g.t, step);
+    case Side::Left: return rowAt(src, g.J - g.ay, step) - g.ax;
+    default: return rowAt(src, g.J - g.ay, step) + g.u;
+    }
+}
+
+// Columns and rows of the pixels a flagged band reads, as the in-place path
+// saves them from its window origin.
+ImageSize savedPixels(const Geometry& g, Side side) {
+    const int64_t sideRows = g.h + (g.T ? g.ay : 0) + (g.B ? g.by : 0);
+    switch (side) {
+    case Side::Top: return ImageSize{int32_t(g.w), int32_t(g.ay + g.mh - 1)};
+    case Side::Bottom: return ImageSize{int32_t(g.w), int32_t(2 * g.mh - g.ay - 2)};
+    case Side::Left: return ImageSize{int32_t(g.mw + g.ax - 1), int32_t(sideRows)};
+    default: return ImageSize{int32_t(2 * g.mw - g.ax - 2), int32_t(sideRows)};
+    }
+}
+
+int64_t buildBand(const Geometry& g, Side side, const float* src, int32_t srcStep, float* block) {
+    switch (side) {
+    case Side::Top: return buildTop(g, src, srcStep, block);
+    case Side::Bottom: return buildBottom(g, src, srcStep, block);
+    case Side::Left: return buildLeft(g, src, srcStep, block);
+    default: return buildRight(g, src, srcStep, block);
+    }
 }
 
 void rowSums(const float* origin, int64_t step, float* dst, int32_t dstStep, const Part& p, const Geometry& g) {
     meanFilterRowSums_32f_C1R(origin, int32_t(step), rowAt(dst, p.y, dstStep) + p.x, dstStep,
                               ImageSize{int32_t(p.w), int32_t(p.h)}, ImageSize{int32_t(g.mw), int32_t(g.mh)});
-}
-
-// Window origins of the bands read from memory (flagged sides).
-const float* topMemory(const Geometry& g, const float* src, int32_t step) { return rowAt(src, -g.ay, step); }
-const float* bottomMemory(const Geometry& g, const float* src, int32_t step) { return rowAt(src, g.t, step); }
-const float* leftMemory(const Geometry& g, const float* src, int32_t step) {
-    return rowAt(src, g.J - g.ay, step) - g.ax;
-}
-const float* rightMemory(const Geometry& g, const float* src, int32_t step) {
-    return rowAt(src, g.J - g.ay, step) + g.u;
 }
 
 // Areas of the work buffer.
@@ -174,21 +219,12 @@ void meanFilterDirect_32f_C1R(const float* pSrc, int32_t srcStep, float* pDst, i
     }
     float* const block = reinterpret_cast<float*>(pBuffer);
     rowSums(pSrc, srcStep, pDst, dstStep, Part{g.ax, g.ay, g.X, g.Y}, g);
-    if (g.ay > 0) {
-        if (g.T) rowSums(topMemory(g, pSrc, srcStep), srcStep, pDst, dstStep, topPart(g), g);
-        else rowSums(block, 4 * buildTop(g, pSrc, srcStep, block), pDst, dstStep, topPart(g), g);
-    }
-    if (g.by > 0) {
-        if (g.B) rowSums(bottomMemory(g, pSrc, srcStep), srcStep, pDst, dstStep, bottomPart(g), g);
-        else rowSums(block, 4 * buildBottom(g, pSrc, srcStep, block), pDst, dstStep, bottomPart(g), g);
-    }
-    if (g.ax > 0) {
-        if (g.L) rowSums(leftMemory(g, pSrc, srcStep), srcStep, pDst, dstStep, leftPart(g), g);
-        else rowSums(block, 4 * buildLeft(g, pSrc, srcStep, block), pDst, dstStep, leftPart(g), g);
-    }
-    if (g.rx > 0) {
-        if (g.R) rowSums(rightMemory(g, pSrc, srcStep), srcStep, pDst, dstStep, rightPart(g), g);
-        else rowSums(block, 4 * buildRight(g, pSrc, srcStep, block), pDst, dstStep, rightPart(g), g);
+    for (const Side side : kSides) {
+        if (!hasBand(g, side)) continue;
+        if (readFromMemory(g, side))
+            rowSums(memoryOrigin(g, side, pSrc, srcStep), srcStep, pDst, dstStep, bandPart(g, side), g);
+        else
+            rowSums(block, 4 * buildBand(g, side, pSrc, srcStep, block), pDst, dstStep, bandPart(g, side), g);
     }
 }
 
@@ -202,29 +238,26 @@ void meanFilterInPlace_32f_C1IR(float* pSrcDst, int32_t step, ImageSize roiSize,
                                       a.columnSums, a.rows, a.rowPointers);
         return;
     }
-    // Every block is saved before anything is written: the bands along the
-    // flagged sides as plain copies of the pixels they read.
-    float* const top = a.edge;
-    float* const bottom = top + (2 * g.mh - g.ay - 2) * g.BW;
-    float* const left = bottom + ((g.reflect && g.mh == 2) ? 3 * g.BW : (2 * g.mh - g.ay - 2) * g.BW);
-    float* const right = left + (2 * g.mw - g.ax - 2) * g.BH;
-    const int64_t sideRows = g.h + (g.T ? g.ay : 0) + (g.B ? g.by : 0);
-    auto save = [&](const float* from, int64_t cols, int64_t rows, float* to) {
-        copy_32f_C1R(from, step, to, int32_t(cols * 4), ImageSize{int32_t(cols), int32_t(rows)});
-        return cols;
-    };
-    int64_t topW = 0, bottomW = 0, leftW = 0, rightW = 0;
-    if (g.ay > 0)
-        topW = g.T ? save(topMemory(g, pSrcDst, step), g.w, g.ay + g.mh - 1, top) : buildTop(g, pSrcDst, step, top);
-    if (g.by > 0)
-        bottomW = g.B ? save(bottomMemory(g, pSrcDst, step), g.w, 2 * g.mh - g.ay - 2, bottom)
-                      : buildBottom(g, pSrcDst, step, bottom);
-    if (g.ax > 0)
-        leftW = g.L ? save(leftMemory(g, pSrcDst, step), g.mw + g.ax - 1, sideRows, left)
-                    : buildLeft(g, pSrcDst, step, left);
-    if (g.rx > 0)
-        rightW = g.R ? save(rightMemory(g, pSrcDst, step), 2 * g.mw - g.ax - 2, sideRows, right)
-                     : buildRight(g, pSrcDst, step, right);
+    // Every block is saved before anything is written, at fixed places of
+    // the edge-block area; the bands along the flagged sides as plain copies
+    // of the pixels they read.
+    float* saved[4];
+    saved[0] = a.edge;
+    saved[1] = saved[0] + (2 * g.mh - g.ay - 2) * g.BW;
+    saved[2] = saved[1] + ((g.reflect && g.mh == 2) ? 3 * g.BW : (2 * g.mh - g.ay - 2) * g.BW);
+    saved[3] = saved[2] + (2 * g.mw - g.ax - 2) * g.BH;
+    int64_t widths[4] = {};
+    for (const Side side : kSides) {
+        const int i = int(side);
+        if (!hasBand(g, side)) continue;
+        if (readFromMemory(g, side)) {
+            const ImageSize size = savedPixels(g, side);
+            copy_32f_C1R(memoryOrigin(g, side, pSrcDst, step), step, saved[i], size.width * 4, size);
+            widths[i] = size.width;
+        } else {
+            widths[i] = buildBand(g, side, pSrcDst, step, saved[i]);
+        }
+    }
     // The interior, u x t outputs at (ax, ay).
     const ImageSize inner{int32_t(g.u), int32_t(g.t)};
     if (g.u > g.mw && g.t > g.mh) {
@@ -233,10 +266,8 @@ void meanFilterInPlace_32f_C1IR(float* pSrcDst, int32_t step, ImageSize roiSize,
         copy_32f_C1R(pSrcDst, step, a.rows, int32_t(g.w * 4), roiSize);
         rowSums(a.rows, 4 * g.w, pSrcDst, step, Part{g.ax, g.ay, g.u, g.t}, g);
     }
-    if (g.ay > 0) rowSums(top, 4 * topW, pSrcDst, step, topPart(g), g);
-    if (g.by > 0) rowSums(bottom, 4 * bottomW, pSrcDst, step, bottomPart(g), g);
-    if (g.ax > 0) rowSums(left, 4 * leftW, pSrcDst, step, leftPart(g), g);
-    if (g.rx > 0) rowSums(right, 4 * rightW, pSrcDst, step, rightPart(g), g);
+    for (const Side side : kSides)
+        if (hasBand(g, side)) rowSums(saved[int(side)], 4 * widths[int(side)], pSrcDst, step, bandPart(g, side), g);
 }
 
 StatusCode meanFilterBorder_32f_C1R(const float* pSrc, int32_t srcStep, float* pDst, int32_t dstStep,

@@ -19,6 +19,7 @@
 namespace {
 
 using dertest::Padded;
+using dertest::bits;
 using dertest::WorkBuffer;
 using kbrtest::Rng;
 using kbrtest::TestImage;
@@ -55,12 +56,6 @@ std::string describe(const char* name, ImageSize roi, int mask, int border) {
     char text[96];
     std::snprintf(text, sizeof text, "%s %dx%d mask %d border 0x%X", name, roi.width, roi.height, mask, border);
     return text;
-}
-
-uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
 }
 
 // Compares one 32f entry call, out of place and in place, with the reference.

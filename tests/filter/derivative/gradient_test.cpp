@@ -18,6 +18,7 @@
 namespace {
 
 using dertest::Padded;
+using dertest::bits;
 using dertest::WorkBuffer;
 using kbrtest::Rng;
 using kbrtest::TestImage;
@@ -68,12 +69,6 @@ void referenceGradient(Op op, const Padded<T>& p, int x, int y, int x0, V& dx, V
         dx = (S(x - 2) + (S(x - 1) - S(x + 1)) * V(2)) - S(x + 2);
         dy = ((D(x - 2) + D(x) * V(6)) + (D(x - 1) + D(x + 1)) * V(4)) + D(x + 2);
     }
-}
-
-uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
 }
 
 template <class S>

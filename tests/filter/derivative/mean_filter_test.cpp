@@ -17,15 +17,10 @@
 
 namespace {
 
+using dertest::bits;
 using dertest::WorkBuffer;
 using kbrtest::Rng;
 using kbrtest::TestImage;
-
-uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-}
 
 // The row-sum kernel's order: horizontal running values per source row,
 // then the vertical accumulator A = H0 + ... + H(mh-2), S = A + H(y+mh-1),

@@ -6,20 +6,16 @@
 #include <limits>
 #include <vector>
 
+#include "border_reference.h"
 #include "kbrcv.h"
 #include "support/image.h"
 #include "support/random.h"
 
 namespace {
 
+using dertest::bits;
 using kbrtest::Rng;
 using kbrtest::TestImage;
-
-uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-}
 
 // Coefficients of (1 + x)^(n - 1 - d) (x - 1)^d, exact.
 std::vector<int64_t> sobelCoefficients(int n, int d) {
