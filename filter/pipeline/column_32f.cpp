@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "core/align.h"
+#include "core/element.h"
 #include "core/platform.h"
 #include "core/store_mode.h"
-#include "filter/pipeline/column.h"
+#include "filter/pipeline/column_kernels.h"
 #include "filter/pipeline/row.h"
 
 namespace kbr {

@@ -9,9 +9,10 @@
 #include <cstring>
 
 #include "core/align.h"
+#include "core/element.h"
 #include "core/platform.h"
 #include "core/store_mode.h"
-#include "filter/pipeline/column.h"
+#include "filter/pipeline/column_kernels.h"
 
 namespace kbr {
 namespace {

@@ -1,5 +1,18 @@
 // Exported column filter pipelines: argument checks, the choice of the
 // column step by kernel length, and the work-buffer sizes.
+//
+// The pattern of an export family (the row pipeline follows it too):
+// - One traits record per form: element types, channels, the order of the
+//   checks where forms differ, the kernels or steps by length class, the
+//   buffer size.
+// - One generic entry template over the record: the checks in the family's
+//   order, then the kernel choice.
+// - Each exported function is one line that calls the entry with its record,
+//   written out in full or produced by a macro that takes the FULL exported
+//   name as its first argument (never a suffix to paste), so that grep finds
+//   every export where it is defined.
+// - Names of a shared-implementation group are one function and
+//   KBR_EXPORT_ALIAS for the others.
 #include <cstdint>
 
 #include "core/export.h"
@@ -103,24 +116,24 @@ StatusCode columnBufferSize(ImageSize roiSize, int kernelSize, int* pBufferSize)
 // Exports
 // ---------------------------------------------------------------------------
 
-#define KBR_COLUMN_EXPORT(NAME, FORM, CH)                                                                        \
-    KBR_API StatusCode KBR_CALL kbriFilterColumnPipeline_##NAME##_C##CH##R(                                      \
-        const kbr::FORM::Src* const* ppSrc, kbr::FORM::Dst* pDst, int dstStep, ImageSize roiSize,                \
-        const kbr::FORM::Src* pKernel, int kernelSize, int divisor, uint8_t* pBuffer) {                          \
-        return kbr::columnPipeline<kbr::FORM, CH>(ppSrc, pDst, dstStep, roiSize, pKernel, kernelSize, divisor,   \
-                                                  pBuffer);                                                     \
+#define KBR_COLUMN_EXPORT(NAME, FORM, CH)                                                                      \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* const* ppSrc, kbr::FORM::Dst* pDst, int dstStep,     \
+                                     ImageSize roiSize, const kbr::FORM::Src* pKernel, int kernelSize,          \
+                                     int divisor, uint8_t* pBuffer) {                                           \
+        return kbr::columnPipeline<kbr::FORM, CH>(ppSrc, pDst, dstStep, roiSize, pKernel, kernelSize, divisor, \
+                                                  pBuffer);                                                    \
     }
 
-KBR_COLUMN_EXPORT(16s8s, Form16s8s, 1)
-KBR_COLUMN_EXPORT(16s8s, Form16s8s, 3)
-KBR_COLUMN_EXPORT(16s8u, Form16s8u, 1)
-KBR_COLUMN_EXPORT(16s8u, Form16s8u, 3)
-KBR_COLUMN_EXPORT(16s, Form16s, 1)
-KBR_COLUMN_EXPORT(16s, Form16s, 3)
-KBR_COLUMN_EXPORT(16u, Form16u, 1)
-KBR_COLUMN_EXPORT(16u, Form16u, 3)
-KBR_COLUMN_EXPORT(Low_16s, FormLow16s, 1)
-KBR_COLUMN_EXPORT(Low_16s, FormLow16s, 3)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s8s_C1R, Form16s8s, 1)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s8s_C3R, Form16s8s, 3)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s8u_C1R, Form16s8u, 1)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s8u_C3R, Form16s8u, 3)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s_C1R, Form16s, 1)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s_C3R, Form16s, 3)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16u_C1R, Form16u, 1)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16u_C3R, Form16u, 3)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_Low_16s_C1R, FormLow16s, 1)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_Low_16s_C3R, FormLow16s, 3)
 
 #undef KBR_COLUMN_EXPORT
 

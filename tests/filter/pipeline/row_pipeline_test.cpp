@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "filter/pipeline/row.h"
+#include "filter/pipeline/row_kernels.h"
 #include "row_reference.h"
 #include "support/cache_double.h"
 #include "support/random.h"
