@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/platform.h"
 #include "support/cache_double.h"
 #include "support/rounding.h"
+#include "system_info.h"
 
 namespace {
 
@@ -175,6 +179,13 @@ TEST(CoreLibrary, ReportsLargestCache) {
     EXPECT_GT(a, 0);
     EXPECT_EQ(a, b);
     dlclose(lib);
+    // The largest of the caches the operating system reports.
+    if (systeminfo::kAvailable) {
+        const std::vector<int64_t> sizes = systeminfo::cacheSizes();
+        if (!sizes.empty()) {
+            EXPECT_EQ(a, *std::max_element(sizes.begin(), sizes.end()));
+        }
+    }
 }
 
 }  // namespace
