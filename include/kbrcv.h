@@ -72,4 +72,6 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 /* kbrcv/reconstruct.h */
 
+#include "kbrcv/gaussian.h"
+
 #endif /* KBRCV_H */
