@@ -60,7 +60,7 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 /* kbrcv/separable.h */
 
-/* kbrcv/gaussian.h */
+#include "kbrcv/gaussian.h"
 
 /* kbrcv/fixed.h */
 
@@ -71,7 +71,5 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 /* kbrcv/morphology.h */
 
 /* kbrcv/reconstruct.h */
-
-#include "kbrcv/gaussian.h"
 
 #endif /* KBRCV_H */

@@ -73,11 +73,6 @@ StatusCode columnPipelineN_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, i
 // theirs; the 16u and 32f forms use no buffer but report 32 bytes.
 // ---------------------------------------------------------------------------
 enum class ColumnPipelineForm { Input16sC1, Input16sC3, Unbuffered, Low16sC1, Low16sC3 };
-inline int64_t columnPipelineBufferSize(ColumnPipelineForm form, int64_t width) {
-    // {pixels per block, bytes per block, fixed bytes}
-    static constexpr int64_t kSizes[][3] = {{4, 48, 64}, {4, 144, 64}, {1, 0, 32}, {8, 96, 64}, {8, 288, 64}};
-    const auto& s = kSizes[int(form)];
-    return (width + s[0] - 1) / s[0] * s[1] + s[2];
-}
+int64_t columnPipelineBufferSize(ColumnPipelineForm form, int64_t width);
 
 }  // namespace kbr
