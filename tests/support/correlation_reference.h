@@ -68,16 +68,21 @@ Plane<V> correlate(const Bordered<T>& src, int kw, int kh, int ax, int ay, Sum&&
     return out;
 }
 
+// Products and sums in Acc, row-major.
+template <class Acc, class K, class Sample>
+Acc rowMajorSum(const K* kernel, int kw, int kh, Sample&& sample) {
+    Acc s = 0;
+    for (int j = 0; j < kh; ++j)
+        for (int i = 0; i < kw; ++i) s += Acc(kernel[std::size_t(j) * kw + i]) * Acc(sample(i, j));
+    return s;
+}
+
 }  // namespace detail
 
 template <class T, class K>
 Plane<int64_t> correlateExact(const Bordered<T>& src, const K* kernel, int kw, int kh, int ax, int ay) {
-    return detail::correlate<int64_t>(src, kw, kh, ax, ay, [&](auto sample) {
-        int64_t s = 0;
-        for (int j = 0; j < kh; ++j)
-            for (int i = 0; i < kw; ++i) s += int64_t(kernel[std::size_t(j) * kw + i]) * int64_t(sample(i, j));
-        return s;
-    });
+    return detail::correlate<int64_t>(src, kw, kh, ax, ay,
+                                      [&](auto sample) { return detail::rowMajorSum<int64_t>(kernel, kw, kh, sample); });
 }
 
 template <class T>
@@ -100,12 +105,8 @@ Plane<float> correlateFloat(const Bordered<T>& src, const float* kernel, int kw,
 
 template <class T, class K>
 Plane<double> correlateDouble(const Bordered<T>& src, const K* kernel, int kw, int kh, int ax, int ay) {
-    return detail::correlate<double>(src, kw, kh, ax, ay, [&](auto sample) {
-        double s = 0.0;
-        for (int j = 0; j < kh; ++j)
-            for (int i = 0; i < kw; ++i) s += double(kernel[std::size_t(j) * kw + i]) * double(sample(i, j));
-        return s;
-    });
+    return detail::correlate<double>(src, kw, kh, ax, ay,
+                                     [&](auto sample) { return detail::rowMajorSum<double>(kernel, kw, kh, sample); });
 }
 
 }  // namespace kbrtest
