@@ -61,14 +61,12 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 /* kbrcv/separable.h */
 
 #include "kbrcv/gaussian.h"
-#include "kbrcv/derivative.h"
-#include "kbrcv/feature.h"
 
 /* kbrcv/fixed.h */
 
-/* kbrcv/derivative.h */
+#include "kbrcv/derivative.h"
 
-/* kbrcv/feature.h */
+#include "kbrcv/feature.h"
 
 /* kbrcv/morphology.h */
 

@@ -7,7 +7,7 @@
 #ifndef KBRCV_DERIVATIVE_H
 #define KBRCV_DERIVATIVE_H
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 /* The n = kernelSize coefficients of (1 + x)^(n - 1 - order) (x - 1)^order,
  * element j holding the coefficient of x^j (a first-order kernel is

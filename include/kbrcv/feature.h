@@ -6,7 +6,7 @@
 #ifndef KBRCV_FEATURE_H
 #define KBRCV_FEATURE_H
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 /* 3x3 peaks: the positions (column, row from the ROI's first pixel) of the
  * pixels of columns and rows borderWidth ... size - borderWidth - 1 whose
