@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "border_reference.h"
+#include "derivative_support.h"
 #include "deriv_reference.h"
 #include "filter/derivative/deriv_kernels.h"
 #include "filter/derivative/derivative.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "border_reference.h"
+#include "derivative_support.h"
 #include "core/vector_math.h"
 #include "filter/derivative/derivative.h"
 #include "filter/derivative/gradient_kernels.h"

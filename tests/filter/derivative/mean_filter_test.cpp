@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "border_reference.h"
+#include "derivative_support.h"
 #include "filter/derivative/derivative.h"
 #include "filter/derivative/mean_kernels.h"
 #include "support/image.h"

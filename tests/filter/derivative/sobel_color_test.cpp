@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "border_reference.h"
+#include "derivative_support.h"
 #include "kbrcv.h"
 #include "support/image.h"
 #include "support/random.h"

@@ -1,6 +1,6 @@
-// Reference border rule of the derivative and gradient filters: the ROI
-// extended by a border word, built pixel by pixel from the rule's table
-// (not from the library's builders), and the border words to test.
+// Test support of the derivative family: the ROI extended by a border word
+// through the shared reference rule, the border words to test, exact-size
+// work buffers with guard bytes, and float bit patterns.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "support/border_reference.h"
 #include "support/image.h"
 
 namespace dertest {
@@ -26,31 +27,6 @@ inline std::vector<int> acceptedBorderWords() {
         for (int flags = 0; flags < 16; ++flags) words.push_back(kind | (flags << 4));
     words.push_back(BorderReadAll);
     return words;
-}
-
-// Index of an axis of n pixels. Returns false where the pixel is the border
-// value.
-inline bool mapIndex(int64_t i, int64_t n, int kind, bool readBefore, bool readAfter, int64_t& out) {
-    if (i >= 0 && i < n) {
-        out = i;
-        return true;
-    }
-    const bool before = i < 0;
-    if (before ? readBefore : readAfter) {  // read from the memory beyond
-        out = i;
-        return true;
-    }
-    switch (kind) {
-    case BorderRepeatEdge: out = before ? 0 : n - 1; return true;
-    case BorderReflect: {
-        const bool oppositeReadable = before ? readAfter : readBefore;
-        if (!oppositeReadable && n == 1) out = 0;
-        else if (!oppositeReadable && n == 2) out = ((i % 2) + 2) % 2;
-        else out = before ? -i : 2 * n - 2 - i;
-        return true;
-    }
-    default: return false;  // BorderFixedValue
-    }
 }
 
 // (h + 2r) x (w + 2r) pixels: element (i, j) is ROI row i - r, column j - r
@@ -75,10 +51,15 @@ Padded<T> padded(const kbrtest::TestImage<T>& img, int border, T value, int r) {
     const bool left = border & BorderReadLeft, right = border & BorderReadRight;
     for (int64_t y = -r; y < p.h + r; ++y)
         for (int64_t x = -r; x < p.w + r; ++x) {
-            int64_t my = y, mx = x;
+            // The shared rule: a mirror that lands beyond the other side reads
+            // memory there when that side is flagged, else mirrors on; a
+            // one-pixel axis without flags repeats its pixel.
+            const kbrtest::AxisSource row = kbrtest::borderAxis(y, p.h, kind, top, bottom);
+            const kbrtest::AxisSource col = kbrtest::borderAxis(x, p.w, kind, left, right);
             T v = value;
-            if (all || (mapIndex(y, p.h, kind, top, bottom, my) && mapIndex(x, p.w, kind, left, right, mx)))
-                v = img.at(int(mx), int(my));
+            if (all) v = img.at(int(x), int(y));
+            else if (row.kind == kbrtest::AxisSource::Pixel && col.kind == kbrtest::AxisSource::Pixel)
+                v = img.at(int(col.index), int(row.index));
             p.px.push_back(v);
         }
     return p;
