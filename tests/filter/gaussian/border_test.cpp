@@ -320,6 +320,13 @@ TYPED_TEST(GaussianBorder, StatusOrder) {
                   StatusMisalignedStep);
     }
     EXPECT_TRUE(dstUntouched());
+    if (bytes == 1) {
+        // Bytes have no step multiple: odd steps pass.
+        TestImage<T> oddSrc(Layout{w, h, CH, 0, 1, 0}), oddDst(Layout{w, h, CH, 0, 3, 0});
+        EXPECT_EQ(call(oddSrc.roi(), oddSrc.stepInt(), oddDst.roi(), oddDst.stepInt(), roi, value, spec, buffer.p),
+                  StatusOk);
+        EXPECT_TRUE(oddDst.guardsIntact());
+    }
 
     // The spec's border word, then its kernel size, then a missing value.
     auto withField = [&](int offset, int32_t v) {
