@@ -69,4 +69,55 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianBorder_32f_C1R(const float* p
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianBorder_32f_C3R(const float* pSrc, int srcStep, float* pDst,
     int dstStep, ImageSize roiSize, const float borderValue[3], const GaussianSpec* pSpec, uint8_t* pBuffer);
 
+/* FilterGaussian: smooths the ROI with the spec's kernel in one pass, each
+ * source row filtered once into a ring of float rows in the work buffer and
+ * combined down the columns; integer results are rounded in the caller's
+ * current rounding mode and saturated. Rows and pixels beyond the ROI are
+ * read from memory on the sides whose flags the border word sets (all four
+ * flags: everything around the ROI, whatever the kind), otherwise built by
+ * the kind (BorderRepeatEdge, BorderReflect, BorderFixedValue with one value
+ * per channel in pBorderValue). The _L forms take a GaussianSpecL and the
+ * buffer of kbriFilterGaussianGetBufferSize_L; the 32-bit forms a
+ * GaussianSpec and the buffer of kbriFilterGaussianGetBufferSize. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_8u_C1R_L(const uint8_t* pSrc, int64_t srcStep, uint8_t* pDst,
+    int64_t dstStep, ImageSizeL roiSize, BorderWord borderType, const uint8_t* pBorderValue, const GaussianSpecL* pSpec,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
+    ImageSize roiSize, BorderWord borderType, const uint8_t* pBorderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_8u_C3R_L(const uint8_t* pSrc, int64_t srcStep, uint8_t* pDst,
+    int64_t dstStep, ImageSizeL roiSize, BorderWord borderType, const uint8_t* pBorderValue, const GaussianSpecL* pSpec,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
+    ImageSize roiSize, BorderWord borderType, const uint8_t* pBorderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_16u_C1R_L(const uint16_t* pSrc, int64_t srcStep, uint16_t* pDst,
+    int64_t dstStep, ImageSizeL roiSize, BorderWord borderType, const uint16_t* pBorderValue, const GaussianSpecL* pSpec,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_16u_C1R(const uint16_t* pSrc, int srcStep, uint16_t* pDst, int dstStep,
+    ImageSize roiSize, BorderWord borderType, const uint16_t* pBorderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_16u_C3R_L(const uint16_t* pSrc, int64_t srcStep, uint16_t* pDst,
+    int64_t dstStep, ImageSizeL roiSize, BorderWord borderType, const uint16_t* pBorderValue, const GaussianSpecL* pSpec,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_16u_C3R(const uint16_t* pSrc, int srcStep, uint16_t* pDst, int dstStep,
+    ImageSize roiSize, BorderWord borderType, const uint16_t* pBorderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_16s_C1R_L(const int16_t* pSrc, int64_t srcStep, int16_t* pDst,
+    int64_t dstStep, ImageSizeL roiSize, BorderWord borderType, const int16_t* pBorderValue, const GaussianSpecL* pSpec,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_16s_C1R(const int16_t* pSrc, int srcStep, int16_t* pDst, int dstStep,
+    ImageSize roiSize, BorderWord borderType, const int16_t* pBorderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_16s_C3R_L(const int16_t* pSrc, int64_t srcStep, int16_t* pDst,
+    int64_t dstStep, ImageSizeL roiSize, BorderWord borderType, const int16_t* pBorderValue, const GaussianSpecL* pSpec,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_16s_C3R(const int16_t* pSrc, int srcStep, int16_t* pDst, int dstStep,
+    ImageSize roiSize, BorderWord borderType, const int16_t* pBorderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_32f_C1R_L(const float* pSrc, int64_t srcStep, float* pDst,
+    int64_t dstStep, ImageSizeL roiSize, BorderWord borderType, const float* pBorderValue, const GaussianSpecL* pSpec,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_32f_C1R(const float* pSrc, int srcStep, float* pDst, int dstStep,
+    ImageSize roiSize, BorderWord borderType, const float* pBorderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_32f_C3R_L(const float* pSrc, int64_t srcStep, float* pDst,
+    int64_t dstStep, ImageSizeL roiSize, BorderWord borderType, const float* pBorderValue, const GaussianSpecL* pSpec,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussian_32f_C3R(const float* pSrc, int srcStep, float* pDst, int dstStep,
+    ImageSize roiSize, BorderWord borderType, const float* pBorderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+
 #endif /* KBRCV_GAUSSIAN_H */
