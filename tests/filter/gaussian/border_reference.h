@@ -2,14 +2,16 @@
 //
 // - The explicitly bordered image: which source row (or the constant) stands
 //   at each image row above, inside and below the region, and which pixel
-//   at each position left and right of it, as the border word defines them.
+//   at each position left and right of it (the shared border rule).
 // - The composition: every row of the bordered image through the exported
 //   row pipeline (a constant row is the value itself), then the exported
 //   column pipeline over them, called for the same groups of output rows as
 //   the filter (one call for h <= k, else strips of k rows and the rest),
 //   with rows and destination at the filter's alignments.
 // - A 2-D double-precision sum with the spec's taps over the bordered image,
-//   saturated after each pass as the pipelines saturate.
+//   saturated after each pass as the pipelines saturate. (The shared 2-D
+//   correlation does not serve here: a constant row enters the column pass
+//   unfiltered, and each pass saturates.)
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "support/border_reference.h"
 #include "support/image.h"
 
 namespace borderref {
@@ -98,52 +101,29 @@ using M32fC3 = Member<float, float, float, 3, PixelType32f, kbriFilterGaussianBo
                       kbriFilterColumnPipeline_32f_C3R, kbriFilterColumnPipelineGetBufferSize_32f_C3R>;
 
 // ---------------------------------------------------------------------------
-// The bordered image
+// The bordered image, by the shared border rule: a flagged side is read
+// within r rows or pixels, a mirror turns at the region's ends (reaching the
+// rows or pixels read beyond the other end), a one-row or one-pixel axis
+// repeats itself for every kind but FixedValue. A row of the constant is
+// not row-filtered: it stands for itself.
 // ---------------------------------------------------------------------------
 constexpr int64_t kConstant = INT64_MIN;
 
-// Mirror without repeating the edge row, at 0 and h - 1 in turn.
-inline int64_t reflectInside(int64_t y, int64_t h) {
-    const int64_t p = 2 * (h - 1);
-    if (p == 0) return 0;
-    int64_t t = y % p;
-    if (t < 0) t += p;
-    return t <= h - 1 ? t : p - t;
+inline int64_t axisSource(int64_t i, int64_t n, int64_t r, int word, bool lowFlag, bool highFlag) {
+    kbrtest::BorderOptions options;
+    options.flaggedReadsWithinExtent = true;
+    const kbrtest::AxisSource s = kbrtest::borderAxis(i, n, word & 0xF, lowFlag, highFlag, options, r, r);
+    return s.kind == kbrtest::AxisSource::Value ? kConstant : s.index;
 }
 
-// The source row at image row y, y = -r .. h - 1 + r (rows outside the
-// region are real where the word's top or bottom flag says so), or
-// kConstant for a row of the border value.
-inline int64_t sourceRow(int64_t y, int64_t h, int word) {
-    const bool top = (word & BorderReadTop) != 0, bottom = (word & BorderReadBottom) != 0;
-    if ((y >= 0 && y < h) || (y < 0 && top) || (y >= h && bottom)) return y;
-    int kind = word & 0xF;
-    if (kind == BorderFixedValue) return kConstant;
-    // One row repeats above and below, whatever the kind, unless a side is read.
-    if (h == 1 && !top && !bottom) kind = BorderRepeatEdge;
-    if (kind == BorderRepeatEdge) return y < 0 ? 0 : h - 1;
-    // Reflect: about row 0 (or h - 1); a mirror reaching past the other end
-    // reads the real rows there when that side is read, else turns.
-    const int64_t m = y < 0 ? -y : 2 * (h - 1) - y;
-    if ((m >= h && bottom) || (m < 0 && top)) return m;
-    return reflectInside(y, h);
+// The source row at image row y = -r .. h - 1 + r, or kConstant.
+inline int64_t sourceRow(int64_t y, int64_t h, int64_t r, int word) {
+    return axisSource(y, h, r, word, (word & BorderReadTop) != 0, (word & BorderReadBottom) != 0);
 }
 
-// The pixel index standing at position x of a bordered row of width w
-// (x = -r .. w - 1 + r), or kConstant.
-inline int64_t sourceColumn(int64_t x, int64_t w, int64_t r, int word, bool bounced = false) {
-    int kind = word & 0xF;
-    const bool left = (word & BorderReadLeft) != 0, right = (word & BorderReadRight) != 0;
-    if (w == 1 && kind != BorderFixedValue && !left && !right) kind = BorderRepeatEdge;
-    if (x >= 0 && x < w) return x;
-    if (x < 0) {
-        if (left && x >= -r) return x;
-        if (kind == BorderReflect || left) return w == 1 && bounced ? 0 : sourceColumn(-x, w, r, word, true);
-        return kind == BorderRepeatEdge ? 0 : kConstant;
-    }
-    if (right && x <= w - 1 + r) return x;
-    if (kind == BorderReflect || right) return w == 1 && bounced ? 0 : sourceColumn(2 * (w - 1) - x, w, r, word, true);
-    return kind == BorderRepeatEdge ? w - 1 : kConstant;
+// The pixel at position x = -r .. w - 1 + r of a bordered row, or kConstant.
+inline int64_t sourceColumn(int64_t x, int64_t w, int64_t r, int word) {
+    return axisSource(x, w, r, word, (word & BorderReadLeft) != 0, (word & BorderReadRight) != 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -192,7 +172,7 @@ void composition(const kbrtest::TestImage<typename M::T>& src, kbrtest::TestImag
     std::vector<uint8_t> rowBuffer(size_t(M::rowBufferSize(ImageSize{w, 1}, k)) + 64);
     for (int y = -r; y < h + r; ++y) {
         Row* out = rows.ptr[size_t(y + r)];
-        const int64_t sy = sourceRow(y, h, word);
+        const int64_t sy = sourceRow(y, h, r, word);
         if (sy == kConstant) {
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < CH; ++c) out[x * CH + c] = Row(value[c]);
@@ -239,7 +219,7 @@ Exact<M> exact(const kbrtest::TestImage<typename M::T>& src, int k, int word, co
     double sum = 0, mag = 0;
     for (int j = 0; j < k; ++j) {
         const double tj = double(st.taps[size_t(j)]) / st.divisor;
-        const int64_t sy = sourceRow(y - r + j, h, word);
+        const int64_t sy = sourceRow(y - r + j, h, r, word);
         double rowValue = 0, rowMag = 0;
         if (sy == kConstant) {
             rowValue = double(value[c]);

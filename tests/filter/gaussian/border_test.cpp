@@ -414,15 +414,18 @@ TEST(GaussianBorderSpec, EveryOtherTypeRefused) {
 // The rows the definitions put above and below a two-row region for k 7.
 TEST(GaussianBorderReference, TwoRowsReflected) {
     std::vector<int64_t> above, below;
-    for (int d = 1; d <= 3; ++d) above.push_back(sourceRow(-d, 2, BorderReflect));
-    for (int d = 0; d < 3; ++d) below.push_back(sourceRow(2 + d, 2, BorderReflect));
+    for (int d = 1; d <= 3; ++d) above.push_back(sourceRow(-d, 2, 3, BorderReflect));
+    for (int d = 0; d < 3; ++d) below.push_back(sourceRow(2 + d, 2, 3, BorderReflect));
     EXPECT_EQ(above, (std::vector<int64_t>{1, 0, 1}));
     EXPECT_EQ(below, (std::vector<int64_t>{0, 1, 0}));
     // One row repeats itself whatever the kind; the sides still reflect.
-    EXPECT_EQ(sourceRow(-2, 1, BorderReflect), 0);
-    EXPECT_EQ(sourceRow(1, 1, BorderReflect), 0);
+    EXPECT_EQ(sourceRow(-2, 1, 3, BorderReflect), 0);
+    EXPECT_EQ(sourceRow(1, 1, 3, BorderReflect), 0);
     EXPECT_EQ(sourceColumn(-1, 5, 2, BorderReflect), 1);
-    EXPECT_EQ(sourceRow(-1, 1, BorderFixedValue), kConstant);
+    EXPECT_EQ(sourceRow(-1, 1, 3, BorderFixedValue), kConstant);
+    // Mirrors reach the rows read beyond the other end.
+    EXPECT_EQ(sourceRow(-3, 2, 3, BorderReflect | BorderReadBottom), 3);
+    EXPECT_EQ(sourceRow(4, 2, 3, BorderReflect | BorderReadTop), -2);
 }
 
 }  // namespace
