@@ -15,6 +15,7 @@
 #include "border_reference.h"
 #include "kbrcv.h"
 #include "support/image.h"
+#include "support/poison.h"
 #include "support/random.h"
 #include "support/rounding.h"
 
@@ -60,22 +61,38 @@ Spec makeSpec(ImageSize roi, int k, float sigma, int word, int offset = 5) {
     return s;
 }
 
-// A work buffer of exactly the reported size at a chosen offset, followed
-// (and preceded) by guard bytes.
+// A work buffer of exactly the reported size at a chosen offset, between
+// guard bytes that AddressSanitizer builds also poison.
 struct WorkBuffer {
     static constexpr uint8_t kGuard = 0xC3;
+    static constexpr int kTail = 64;
     std::vector<uint8_t> storage;
     uint8_t* p;
     int size, offset;
-    WorkBuffer(int bytes, int at) : storage(size_t(bytes + at + 64), kGuard), size(bytes), offset(at) {
+    WorkBuffer(int bytes, int at) : storage(size_t(bytes + at + kTail), kGuard), size(bytes), offset(at) {
         p = storage.data() + at;
+        poison(true);
     }
-    bool guardsIntact() const {
-        for (int i = 0; i < offset; ++i)
-            if (storage[size_t(i)] != kGuard) return false;
-        for (size_t i = size_t(offset + size); i < storage.size(); ++i)
-            if (storage[i] != kGuard) return false;
-        return true;
+    ~WorkBuffer() { poison(false); }
+    WorkBuffer(const WorkBuffer&) = delete;
+    WorkBuffer& operator=(const WorkBuffer&) = delete;
+    bool guardsIntact() {
+        poison(false);
+        bool intact = true;
+        for (int i = 0; i < offset; ++i) intact = intact && storage[size_t(i)] == kGuard;
+        for (size_t i = size_t(offset + size); i < storage.size(); ++i) intact = intact && storage[i] == kGuard;
+        poison(true);
+        return intact;
+    }
+
+private:
+    void poison(bool on) {
+        if (on) {
+            KBR_TEST_POISON(storage.data(), size_t(offset));
+            KBR_TEST_POISON(p + size, size_t(kTail));
+        } else {
+            KBR_TEST_UNPOISON(storage.data(), storage.size());
+        }
     }
 };
 
