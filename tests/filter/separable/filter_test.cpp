@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sep_harness.h"
+#include "support/rounding.h"
 
 namespace {
 
@@ -103,6 +104,31 @@ TEST(SeparableFilter, IntTaps8uMatchReference) {
     runSampled<Type::T8u, 1>(51, 343);
     runSampled<Type::T8u, 3>(52, 200);
     runSampled<Type::T8u, 4>(53, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// Every rounding mode: the passes round in the caller's mode, and their
+// shortcuts (exact integer sums) must give the ordered sums' bits there too.
+template <Type t, int CH>
+void runUnderEachMode(uint64_t seed) {
+    kbrtest::forEachRoundingMode([&](const kbrtest::RoundingMode& m) {
+        for (const FilterCase& c : sampledCases(CH, seed, 60, septest::intTapsOf(t))) {
+            const std::string err = septest::runFilterCase<t, CH>(c);
+            ASSERT_EQ(err, "") << m.name << ": " << c.str();
+        }
+    });
+}
+
+TEST(SeparableFilter, EveryRoundingMode) {
+    runUnderEachMode<Type::T8u, 1>(61);
+    runUnderEachMode<Type::T8u, 3>(62);
+    runUnderEachMode<Type::T16s, 1>(63);
+    runUnderEachMode<Type::T8u16s, 4>(64);
+    runUnderEachMode<Type::T32f, 1>(65);
+    runUnderEachMode<Type::T16u, 3>(66);
 }
 
 }  // namespace
