@@ -235,15 +235,31 @@ public:
         }
     }
 
-    // Tap j: four lanes (L4) or one value (L1).
-    template <class L>
+    // Tap j: four lanes (L4) or one value (L1). Local: j lies in the table
+    // (callers choose once per call, so the loops test nothing per tap).
+    template <class L, bool Local = false>
     auto get(int j) const {
         if constexpr (L::N == 1) return lane(j);
-        else if constexpr (std::is_same_v<Lane, float>) return j < kLocal ? _mm_load_ps(b_ + 4 * j) : _mm_set1_ps(lane(j));
-        else return j < kLocal ? _mm_load_si128(reinterpret_cast<const __m128i*>(b_ + 4 * j)) : _mm_set1_epi32(lane(j));
+        else if constexpr (std::is_same_v<Lane, float>)
+            return Local || j < kLocal ? _mm_load_ps(b_ + 4 * j) : _mm_set1_ps(lane(j));
+        else
+            return Local || j < kLocal ? _mm_load_si128(reinterpret_cast<const __m128i*>(b_ + 4 * j))
+                                       : _mm_set1_epi32(lane(j));
+    }
+
+    // Runs f(std::true_type) when every tap lies in the table, else
+    // f(std::false_type).
+    template <class F>
+    decltype(auto) withLocality(int k, F&& f) const {
+        if (k <= kLocal) return f(std::true_type{});
+        return f(std::false_type{});
     }
 
     int32_t intTap(int j) const { return loadElement(src_ + j); }
+
+    // Taps j and j + 1 as the 16-bit pair (tap j, tap j + 1) in every lane,
+    // for multiplying pixel pairs (int16 taps).
+    __m128i pair(int j) const { return _mm_set1_epi32((intTap(j) & 0xFFFF) | int32_t(uint32_t(intTap(j + 1)) << 16)); }
 
 private:
     Lane lane(int j) const {
@@ -429,6 +445,12 @@ template <int CH, class T, class K, class Finish>
 inline void exactRun(const T* base, float* out, int64_t count, const TapTable<int16_t>& taps, K kw,
                      Finish&& finish) {
     const __m128i zero = _mm_setzero_si128();
+    // The tap pairs once per run; kernels longer than the table form them
+    // as they go.
+    constexpr int kPairs = 32;
+    __m128i pairs[kPairs];
+    const int np = std::min(int(kw) / 2, kPairs);
+    for (int i = 0; i < np; ++i) pairs[i] = taps.pair(2 * i);
     int64_t e = 0;
     for (; e + 8 <= count; e += 8) {
         const T* p = base + e;
@@ -436,7 +458,7 @@ inline void exactRun(const T* base, float* out, int64_t count, const TapTable<in
         int j = 0;
         for (; j + 2 <= kw; j += 2) {
             const __m128i x0 = loadEight16(p + j * CH), x1 = loadEight16(p + (j + 1) * CH);
-            const __m128i t = _mm_set1_epi32((taps.intTap(j) & 0xFFFF) | int32_t(uint32_t(taps.intTap(j + 1)) << 16));
+            const __m128i t = j / 2 < kPairs ? pairs[j / 2] : taps.pair(j);
             lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(x0, x1), t));
             hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(x0, x1), t));
         }
@@ -482,13 +504,16 @@ inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppR
                                const float* pTaps, K kw, T* pLine, const RowPlan& plan, Build&& build) {
     if (size->height <= 0) return StatusOk;
     const TapTable<float> taps(pTaps, kw);
-    auto prod = [&](auto l, const T* p, int j) {
-        using L = decltype(l);
-        return L::mul(taps.template get<L>(j), loadFloats<L>(p));
-    };
     auto none = [](auto, auto s) { return s; };
-    return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build,
-                           [&](const T* base, float* out, int64_t n) { orderedRun<CH>(base, out, n, plan, kw, prod, none); });
+    return taps.withLocality(kw, [&](auto local) {
+        auto prod = [&](auto l, const T* p, int j) {
+            using L = decltype(l);
+            return L::mul(taps.template get<L, local()>(j), loadFloats<L>(p));
+        };
+        return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
+            orderedRun<CH>(base, out, n, plan, kw, prod, none);
+        });
+    });
 }
 
 // int16 taps: each product the exact integer tap x pixel rounded once, the
@@ -509,15 +534,18 @@ inline StatusCode intTapRows(const T* pSrc, int64_t srcStep, float* const* ppRin
     if (exact)
         return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build,
                                [&](const T* base, float* out, int64_t n) { exactRun<CH>(base, out, n, taps, kw, scale); });
-    auto prod = [&](auto l, const T* p, int j) {
-        using L = decltype(l);
-        // The vector form multiplies 16-bit pairs (pixel, 0) by (tap, 0):
-        // exact for every int16 tap and every 8- or 16-bit pixel.
-        if constexpr (L::N == 1) return float(taps.intTap(j) * int32_t(loadElement(p)));
-        else return _mm_cvtepi32_ps(_mm_madd_epi16(loadInts<L>(p), taps.template get<L>(j)));
-    };
-    return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build,
-                           [&](const T* base, float* out, int64_t n) { orderedRun<CH>(base, out, n, plan, kw, prod, scale); });
+    return taps.withLocality(kw, [&](auto local) {
+        auto prod = [&](auto l, const T* p, int j) {
+            using L = decltype(l);
+            // The vector form multiplies 16-bit pairs (pixel, 0) by (tap, 0):
+            // exact for every int16 tap and every 8- or 16-bit pixel.
+            if constexpr (L::N == 1) return float(taps.intTap(j) * int32_t(loadElement(p)));
+            else return _mm_cvtepi32_ps(_mm_madd_epi16(loadInts<L>(p), taps.template get<L, local()>(j)));
+        };
+        return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
+            orderedRun<CH>(base, out, n, plan, kw, prod, scale);
+        });
+    });
 }
 
 // The edge line builder of the one- and three-channel passes.
