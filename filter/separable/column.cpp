@@ -103,6 +103,9 @@ public:
             rows_[j] = ring[(ringStart + j) % k];
             taps_[j] = _mm_set1_ps(float(loadElement(taps + j)));
         }
+        int i = 0;
+        for (int t = first_ - 1; t >= 0; --t, ++i) seqRows_[i] = rows_[t], seqTaps_[i] = taps_[t];
+        for (int t = k - 1; t >= first_; --t, ++i) seqRows_[i] = rows_[t], seqTaps_[i] = taps_[t];
     }
     // Both runs shorter than eight terms: the terms are added one at a time,
     // ring rows K - 1 down to 0 (run 1 from its top, then run 2 from its top).
@@ -124,19 +127,19 @@ public:
     }
 
     // Four neighbouring vectors of the sequential order at once: each term's
-    // row and tap are read once for sixteen outputs.
-    void sequential16(int64_t x, __m128 out[4]) const {
+    // row and tap are read once for sixteen outputs. K is the kernel height
+    // (a constant for the 3- and 5-row passes, so the terms unroll).
+    template <class K>
+    void sequential16(K k, int64_t x, __m128 out[4]) const {
         __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
-        auto add = [&](int t) {
-            const float* r = rows_[t] + x;
-            const __m128 tap = taps_[t];
+        for (int i = 0; i < k; ++i) {
+            const float* r = seqRows_[i] + x;
+            const __m128 tap = seqTaps_[i];
             s0 = _mm_add_ps(s0, _mm_mul_ps(tap, _mm_loadu_ps(r)));
             s1 = _mm_add_ps(s1, _mm_mul_ps(tap, _mm_loadu_ps(r + 4)));
             s2 = _mm_add_ps(s2, _mm_mul_ps(tap, _mm_loadu_ps(r + 8)));
             s3 = _mm_add_ps(s3, _mm_mul_ps(tap, _mm_loadu_ps(r + 12)));
-        };
-        for (int t = first_ - 1; t >= 0; --t) add(t);
-        for (int t = k_ - 1; t >= first_; --t) add(t);
+        }
         out[0] = s0;
         out[1] = s1;
         out[2] = s2;
@@ -147,6 +150,10 @@ private:
     int k_, first_;
     const float* rows_[kMax];
     __m128 taps_[kMax];
+    // The sequential order's terms as they are added: run 1 from its top,
+    // then run 2 from its top.
+    const float* seqRows_[kMax];
+    __m128 seqTaps_[kMax];
 };
 
 // One destination row. Int16 taps multiply the sum by 1/divisor before the
@@ -180,7 +187,7 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
     if (terms.sequential()) {
         for (; x + 16 <= n; x += 16) {
             __m128 v[4];
-            terms.sequential16(x, v);
+            terms.sequential16(kh, x, v);
             for (int i = 0; i < 4; ++i) v[i] = finish(L4{}, v[i]);
             storeLanes16(pDst + x, v);
         }
