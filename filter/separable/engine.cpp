@@ -7,6 +7,7 @@
 
 #include "core/align.h"
 #include "core/element.h"
+#include "core/platform.h"
 #include "core/rows.h"
 #include "filter/separable/separable_kernels.h"
 
@@ -106,6 +107,11 @@ StatusCode runEngine(const typename F::Src* pSrc, int64_t srcStep, typename F::D
         if (m < 0) m += period;
         return m < h ? m : period - m;
     };
+    auto prefetchRow = [&](const typename F::Src* row) {
+        const char* bytes = reinterpret_cast<const char*>(row);
+        const int64_t srcBytes = values * int64_t(sizeof(typename F::Src));
+        for (int64_t b = 0; b < srcBytes; b += 64) prefetchT0(bytes + b);
+    };
     auto column = [&](int64_t y) {
         F::column(ring, rowAt(pDst, y, dstStep), dstStep, ImageSizeL{values, kh}, columnTaps, kh, divisor,
                   int(y % kh), scratch);
@@ -167,6 +173,10 @@ StatusCode runEngine(const typename F::Src* pSrc, int64_t srcStep, typename F::D
         } else {
             return StatusBadBorder;
         }
+        // The source row that the next row pass reads, on its way while this
+        // column pass runs: the hardware's own stream detection falls behind
+        // on one row at a time between passes over the ring.
+        if (const int64_t next = y + kh - a; next < h) prefetchRow(rowAt(pSrc, next, srcStep));
         column(y);
     }
     return StatusOk;
