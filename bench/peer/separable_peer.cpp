@@ -18,16 +18,10 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
+// Row n - 1 of Pascal's triangle: C(n - 1, j).
 std::vector<int> binomial(int n) {
-    std::vector<int> t{1};
-    for (int i = 1; i < n; ++i) {
-        std::vector<int> next(t.size() + 1, 0);
-        for (std::size_t j = 0; j < t.size(); ++j) {
-            next[j] += t[j];
-            next[j + 1] += t[j];
-        }
-        t = next;
-    }
+    std::vector<int> t(static_cast<std::size_t>(n), 1);
+    for (int j = 1; j < n - 1; ++j) t[std::size_t(j)] = t[std::size_t(j - 1)] * (n - j) / j;
     return t;
 }
 

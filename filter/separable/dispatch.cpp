@@ -52,36 +52,33 @@ KBR_SEP_ROW_DISPATCH_FLOAT(sepRowDispatch_32f_C3, float, const float*, sepFilter
 #undef KBR_SEP_ROW_DISPATCH_FLOAT
 
 // The column passes read the kernel height from the size.
-StatusCode sepColumnDispatch_16s(float* const* ppRing, int16_t* pDst, int64_t dstStep, ImageSizeL size,
-                                 const int16_t* pTaps, int kh, int divisor, int ringStart, void* pScratch) {
-    return byLength(
-        kh, [&] { return sepFilterColumn3_16s(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); },
-        [&] { return sepFilterColumn5_16s(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); },
-        [&] { return sepFilterColumnN_16s(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); });
-}
+#define KBR_SEP_COLUMN_DISPATCH_INT(name, Dst, col3, col5, colN)                                                  \
+    StatusCode name(float* const* ppRing, Dst* pDst, int64_t dstStep, ImageSizeL size, const int16_t* pTaps,      \
+                    int kh, int divisor, int ringStart, void* pScratch) {                                         \
+        return byLength(                                                                                          \
+            kh, [&] { return col3(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); },          \
+            [&] { return col5(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); },              \
+            [&] { return colN(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); });             \
+    }
+#define KBR_SEP_COLUMN_DISPATCH_FLOAT(name, Dst, col3, col5, colN)                                                \
+    StatusCode name(float* const* ppRing, Dst* pDst, int64_t dstStep, ImageSizeL size, const float* pTaps,        \
+                    int kh, int ringStart, void* pScratch) {                                                      \
+        return byLength(                                                                                          \
+            kh, [&] { return col3(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); },                   \
+            [&] { return col5(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); },                       \
+            [&] { return colN(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); });                      \
+    }
 
-StatusCode sepColumnDispatch_8u(float* const* ppRing, uint8_t* pDst, int64_t dstStep, ImageSizeL size,
-                                const int16_t* pTaps, int kh, int divisor, int ringStart, void* pScratch) {
-    return byLength(
-        kh, [&] { return sepFilterColumn3_8u(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); },
-        [&] { return sepFilterColumn5_8u(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); },
-        [&] { return sepFilterColumnN_8u(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); });
-}
+KBR_SEP_COLUMN_DISPATCH_INT(sepColumnDispatch_16s, int16_t, sepFilterColumn3_16s, sepFilterColumn5_16s,
+                            sepFilterColumnN_16s)
+KBR_SEP_COLUMN_DISPATCH_INT(sepColumnDispatch_8u, uint8_t, sepFilterColumn3_8u, sepFilterColumn5_8u,
+                            sepFilterColumnN_8u)
+KBR_SEP_COLUMN_DISPATCH_FLOAT(sepColumnDispatch_16u, uint16_t, sepFilterColumn3_16u, sepFilterColumn5_16u,
+                              sepFilterColumnN_16u)
+KBR_SEP_COLUMN_DISPATCH_FLOAT(sepColumnDispatch_32f, float, sepFilterColumn3_32f, sepFilterColumn5_32f,
+                              sepFilterColumnN_32f)
 
-StatusCode sepColumnDispatch_16u(float* const* ppRing, uint16_t* pDst, int64_t dstStep, ImageSizeL size,
-                                 const float* pTaps, int kh, int ringStart, void* pScratch) {
-    return byLength(
-        kh, [&] { return sepFilterColumn3_16u(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); },
-        [&] { return sepFilterColumn5_16u(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); },
-        [&] { return sepFilterColumnN_16u(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); });
-}
-
-StatusCode sepColumnDispatch_32f(float* const* ppRing, float* pDst, int64_t dstStep, ImageSizeL size,
-                                 const float* pTaps, int kh, int ringStart, void* pScratch) {
-    return byLength(
-        kh, [&] { return sepFilterColumn3_32f(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); },
-        [&] { return sepFilterColumn5_32f(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); },
-        [&] { return sepFilterColumnN_32f(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); });
-}
+#undef KBR_SEP_COLUMN_DISPATCH_INT
+#undef KBR_SEP_COLUMN_DISPATCH_FLOAT
 
 }  // namespace kbr

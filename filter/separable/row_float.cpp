@@ -16,10 +16,6 @@ using Taps = std::integral_constant<int, K>;
 // The fixed-length passes add their products from the first one on.
 constexpr RowPlan kPlain{RowOrder::Plain, 0};
 
-// The one-channel any-width order of both types: groups of eight from the
-// first tap on a 16-byte boundary (the vector loop loads its taps aligned).
-RowPlan oneChannelPlan(const float* taps, int kw) { return sep::alignedEightLanePlan(taps, 4, kw); }
-
 template <int CH, class T, class K>
 StatusCode floatRows(const T* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
                      const float* pTaps, K kw, int border, const T* value, T* pLine, const RowPlan& plan) {
@@ -29,80 +25,43 @@ StatusCode floatRows(const T* pSrc, int64_t srcStep, float* const* ppRing, const
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// 16u
-// ---------------------------------------------------------------------------
-StatusCode sepFilterRow3_16u_C1(const uint16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int border, int borderValue, uint16_t* pLine) {
-    const uint16_t v = uint16_t(borderValue);
-    return floatRows<1>(pSrc, srcStep, ppRing, size, pTaps, Taps<3>{}, border, &v, pLine, kPlain);
-}
+// The one- and three-channel passes; the macros take each pass's full name.
+// The 3- and 5-tap passes take no kernel width and add their products from
+// the first one on. The one-channel 16u value is the low 16 bits of an int.
+#define KBR_SEP_ROW_FIXED(name, T, CH, Value, K)                                                            \
+    StatusCode name(const T* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,          \
+                    const float* pTaps, int border, Value borderValue, T* pLine) {                         \
+        return floatRows<CH>(pSrc, srcStep, ppRing, size, pTaps, Taps<K>{}, border,                        \
+                             sep::BorderValues<T>(borderValue).get(), pLine, kPlain);                      \
+    }
+#define KBR_SEP_ROW_ANY(name, T, CH, Value, plan)                                                           \
+    StatusCode name(const T* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,          \
+                    const float* pTaps, int kw, int border, Value borderValue, T* pLine) {                 \
+        return floatRows<CH>(pSrc, srcStep, ppRing, size, pTaps, kw, border,                               \
+                             sep::BorderValues<T>(borderValue).get(), pLine, plan);                        \
+    }
 
-StatusCode sepFilterRow5_16u_C1(const uint16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int border, int borderValue, uint16_t* pLine) {
-    const uint16_t v = uint16_t(borderValue);
-    return floatRows<1>(pSrc, srcStep, ppRing, size, pTaps, Taps<5>{}, border, &v, pLine, kPlain);
-}
+KBR_SEP_ROW_FIXED(sepFilterRow3_16u_C1, uint16_t, 1, int, 3)
+KBR_SEP_ROW_FIXED(sepFilterRow5_16u_C1, uint16_t, 1, int, 5)
+KBR_SEP_ROW_FIXED(sepFilterRow3_16u_C3, uint16_t, 3, const uint16_t*, 3)
+KBR_SEP_ROW_FIXED(sepFilterRow5_16u_C3, uint16_t, 3, const uint16_t*, 5)
+KBR_SEP_ROW_FIXED(sepFilterRow3_32f_C1, float, 1, float, 3)
+KBR_SEP_ROW_FIXED(sepFilterRow5_32f_C1, float, 1, float, 5)
+KBR_SEP_ROW_FIXED(sepFilterRow3_32f_C3, float, 3, const float*, 3)
+KBR_SEP_ROW_FIXED(sepFilterRow5_32f_C3, float, 3, const float*, 5)
 
-StatusCode sepFilterRowN_16u_C1(const uint16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int kw, int border, int borderValue, uint16_t* pLine) {
-    const uint16_t v = uint16_t(borderValue);
-    return floatRows<1>(pSrc, srcStep, ppRing, size, pTaps, kw, border, &v, pLine, oneChannelPlan(pTaps, kw));
-}
+// One channel, both types: groups of eight from the first tap on a 16-byte
+// boundary (the vector loop loads its taps aligned).
+KBR_SEP_ROW_ANY(sepFilterRowN_16u_C1, uint16_t, 1, int, sep::alignedEightLanePlan(pTaps, 4, kw))
+KBR_SEP_ROW_ANY(sepFilterRowN_32f_C1, float, 1, float, sep::alignedEightLanePlan(pTaps, 4, kw))
+// 16u, three channels: the plain ascending sum from 0, whatever the address.
+KBR_SEP_ROW_ANY(sepFilterRowN_16u_C3, uint16_t, 3, const uint16_t*, (RowPlan{RowOrder::Ascending, 0}))
+// 32f, three channels: eight partial sums over groups of eight, the rest
+// highest first.
+KBR_SEP_ROW_ANY(sepFilterRowN_32f_C3, float, 3, const float*, (RowPlan{RowOrder::EightDescend, 0}))
 
-StatusCode sepFilterRow3_16u_C3(const uint16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int border, const uint16_t* pBorderValue, uint16_t* pLine) {
-    return floatRows<3>(pSrc, srcStep, ppRing, size, pTaps, Taps<3>{}, border, pBorderValue, pLine, kPlain);
-}
-
-StatusCode sepFilterRow5_16u_C3(const uint16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int border, const uint16_t* pBorderValue, uint16_t* pLine) {
-    return floatRows<3>(pSrc, srcStep, ppRing, size, pTaps, Taps<5>{}, border, pBorderValue, pLine, kPlain);
-}
-
-// Plain ascending sum from 0, whatever the tap address.
-StatusCode sepFilterRowN_16u_C3(const uint16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int kw, int border, const uint16_t* pBorderValue,
-                                uint16_t* pLine) {
-    return floatRows<3>(pSrc, srcStep, ppRing, size, pTaps, kw, border, pBorderValue, pLine,
-                        RowPlan{RowOrder::Ascending, 0});
-}
-
-// ---------------------------------------------------------------------------
-// 32f
-// ---------------------------------------------------------------------------
-StatusCode sepFilterRow3_32f_C1(const float* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int border, float borderValue, float* pLine) {
-    return floatRows<1>(pSrc, srcStep, ppRing, size, pTaps, Taps<3>{}, border, &borderValue, pLine, kPlain);
-}
-
-StatusCode sepFilterRow5_32f_C1(const float* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int border, float borderValue, float* pLine) {
-    return floatRows<1>(pSrc, srcStep, ppRing, size, pTaps, Taps<5>{}, border, &borderValue, pLine, kPlain);
-}
-
-StatusCode sepFilterRowN_32f_C1(const float* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int kw, int border, float borderValue, float* pLine) {
-    return floatRows<1>(pSrc, srcStep, ppRing, size, pTaps, kw, border, &borderValue, pLine,
-                        oneChannelPlan(pTaps, kw));
-}
-
-StatusCode sepFilterRow3_32f_C3(const float* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int border, const float* pBorderValue, float* pLine) {
-    return floatRows<3>(pSrc, srcStep, ppRing, size, pTaps, Taps<3>{}, border, pBorderValue, pLine, kPlain);
-}
-
-StatusCode sepFilterRow5_32f_C3(const float* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int border, const float* pBorderValue, float* pLine) {
-    return floatRows<3>(pSrc, srcStep, ppRing, size, pTaps, Taps<5>{}, border, pBorderValue, pLine, kPlain);
-}
-
-// Eight partial sums over groups of eight, the rest highest first.
-StatusCode sepFilterRowN_32f_C3(const float* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const float* pTaps, int kw, int border, const float* pBorderValue, float* pLine) {
-    return floatRows<3>(pSrc, srcStep, ppRing, size, pTaps, kw, border, pBorderValue, pLine,
-                        RowPlan{RowOrder::EightDescend, 0});
-}
+#undef KBR_SEP_ROW_FIXED
+#undef KBR_SEP_ROW_ANY
 
 // ---------------------------------------------------------------------------
 // Four channels: one general pass per type, the products added in tap order

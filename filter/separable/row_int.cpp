@@ -47,92 +47,44 @@ StatusCode rows8u(const uint8_t* pSrc, int64_t srcStep, float* const* ppRing, co
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// 16s
-// ---------------------------------------------------------------------------
-StatusCode sepFilterRow3_16s_C1(const int16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const int16_t* pTaps, int border, int borderValue, int divisor, int16_t* pLine) {
-    const int16_t v = int16_t(borderValue);
-    return rows16s<1>(pSrc, srcStep, ppRing, size, pTaps, Taps<3>{}, border, &v, divisor, pLine, kPlain);
-}
+// The one- and three-channel passes; the macros take each pass's full name.
+// The 3- and 5-tap passes take no kernel width and add their products from
+// the first one on.
+#define KBR_SEP_ROW_FIXED(name, rows, T, CH, Value, K)                                                      \
+    StatusCode name(const T* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,          \
+                    const int16_t* pTaps, int border, Value borderValue, int divisor, T* pLine) {          \
+        return rows<CH>(pSrc, srcStep, ppRing, size, pTaps, Taps<K>{}, border,                             \
+                        sep::BorderValues<T>(borderValue).get(), divisor, pLine, kPlain);                  \
+    }
+#define KBR_SEP_ROW_ANY(name, rows, T, CH, Value, plan)                                                     \
+    StatusCode name(const T* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,          \
+                    const int16_t* pTaps, int kw, int border, Value borderValue, int divisor, T* pLine) {  \
+        return rows<CH>(pSrc, srcStep, ppRing, size, pTaps, kw, border, sep::BorderValues<T>(borderValue).get(), \
+                        divisor, pLine, plan);                                                              \
+    }
 
-StatusCode sepFilterRow5_16s_C1(const int16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const int16_t* pTaps, int border, int borderValue, int divisor, int16_t* pLine) {
-    const int16_t v = int16_t(borderValue);
-    return rows16s<1>(pSrc, srcStep, ppRing, size, pTaps, Taps<5>{}, border, &v, divisor, pLine, kPlain);
-}
+KBR_SEP_ROW_FIXED(sepFilterRow3_16s_C1, rows16s, int16_t, 1, int, 3)
+KBR_SEP_ROW_FIXED(sepFilterRow5_16s_C1, rows16s, int16_t, 1, int, 5)
+KBR_SEP_ROW_FIXED(sepFilterRow3_16s_C3, rows16s, int16_t, 3, const int16_t*, 3)
+KBR_SEP_ROW_FIXED(sepFilterRow5_16s_C3, rows16s, int16_t, 3, const int16_t*, 5)
+KBR_SEP_ROW_FIXED(sepFilterRow3_8u_C1, rows8u, uint8_t, 1, int, 3)
+KBR_SEP_ROW_FIXED(sepFilterRow5_8u_C1, rows8u, uint8_t, 1, int, 5)
+KBR_SEP_ROW_FIXED(sepFilterRow3_8u_C3, rows8u, uint8_t, 3, const uint8_t*, 3)
+KBR_SEP_ROW_FIXED(sepFilterRow5_8u_C3, rows8u, uint8_t, 3, const uint8_t*, 5)
 
-// Groups of eight from tap 0, whatever the addresses.
-StatusCode sepFilterRowN_16s_C1(const int16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const int16_t* pTaps, int kw, int border, int borderValue, int divisor,
-                                int16_t* pLine) {
-    const int16_t v = int16_t(borderValue);
-    return rows16s<1>(pSrc, srcStep, ppRing, size, pTaps, kw, border, &v, divisor, pLine, sep::eightLanePlan(kw));
-}
+// 16s, one channel: groups of eight from tap 0, whatever the addresses.
+KBR_SEP_ROW_ANY(sepFilterRowN_16s_C1, rows16s, int16_t, 1, int, sep::eightLanePlan(kw))
+// 16s, three channels: groups of four in one four-lane sum.
+KBR_SEP_ROW_ANY(sepFilterRowN_16s_C3, rows16s, int16_t, 3, const int16_t*, (RowPlan{RowOrder::FourLanes, 0}))
+// 8u, one channel: groups of eight from tap 0 (the taps are loaded unaligned).
+KBR_SEP_ROW_ANY(sepFilterRowN_8u_C1, rows8u, uint8_t, 1, int, sep::eightLanePlan(kw))
+// 8u, three channels: groups of eight from the first tap on a 16-byte
+// boundary (the taps are loaded aligned); an odd tap address sums every tap
+// in turn.
+KBR_SEP_ROW_ANY(sepFilterRowN_8u_C3, rows8u, uint8_t, 3, const uint8_t*, sep::alignedEightLanePlan(pTaps, 2, kw))
 
-StatusCode sepFilterRow3_16s_C3(const int16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const int16_t* pTaps, int border, const int16_t* pBorderValue, int divisor,
-                                int16_t* pLine) {
-    return rows16s<3>(pSrc, srcStep, ppRing, size, pTaps, Taps<3>{}, border, pBorderValue, divisor, pLine, kPlain);
-}
-
-StatusCode sepFilterRow5_16s_C3(const int16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const int16_t* pTaps, int border, const int16_t* pBorderValue, int divisor,
-                                int16_t* pLine) {
-    return rows16s<3>(pSrc, srcStep, ppRing, size, pTaps, Taps<5>{}, border, pBorderValue, divisor, pLine, kPlain);
-}
-
-// Groups of four in one four-lane sum.
-StatusCode sepFilterRowN_16s_C3(const int16_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                                const int16_t* pTaps, int kw, int border, const int16_t* pBorderValue, int divisor,
-                                int16_t* pLine) {
-    return rows16s<3>(pSrc, srcStep, ppRing, size, pTaps, kw, border, pBorderValue, divisor, pLine,
-                      RowPlan{RowOrder::FourLanes, 0});
-}
-
-// ---------------------------------------------------------------------------
-// 8u
-// ---------------------------------------------------------------------------
-StatusCode sepFilterRow3_8u_C1(const uint8_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                               const int16_t* pTaps, int border, int borderValue, int divisor, uint8_t* pLine) {
-    const uint8_t v = uint8_t(borderValue);
-    return rows8u<1>(pSrc, srcStep, ppRing, size, pTaps, Taps<3>{}, border, &v, divisor, pLine, kPlain);
-}
-
-StatusCode sepFilterRow5_8u_C1(const uint8_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                               const int16_t* pTaps, int border, int borderValue, int divisor, uint8_t* pLine) {
-    const uint8_t v = uint8_t(borderValue);
-    return rows8u<1>(pSrc, srcStep, ppRing, size, pTaps, Taps<5>{}, border, &v, divisor, pLine, kPlain);
-}
-
-// Groups of eight from tap 0; the taps are loaded unaligned.
-StatusCode sepFilterRowN_8u_C1(const uint8_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                               const int16_t* pTaps, int kw, int border, int borderValue, int divisor,
-                               uint8_t* pLine) {
-    const uint8_t v = uint8_t(borderValue);
-    return rows8u<1>(pSrc, srcStep, ppRing, size, pTaps, kw, border, &v, divisor, pLine, sep::eightLanePlan(kw));
-}
-
-StatusCode sepFilterRow3_8u_C3(const uint8_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                               const int16_t* pTaps, int border, const uint8_t* pBorderValue, int divisor,
-                               uint8_t* pLine) {
-    return rows8u<3>(pSrc, srcStep, ppRing, size, pTaps, Taps<3>{}, border, pBorderValue, divisor, pLine, kPlain);
-}
-
-StatusCode sepFilterRow5_8u_C3(const uint8_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                               const int16_t* pTaps, int border, const uint8_t* pBorderValue, int divisor,
-                               uint8_t* pLine) {
-    return rows8u<3>(pSrc, srcStep, ppRing, size, pTaps, Taps<5>{}, border, pBorderValue, divisor, pLine, kPlain);
-}
-
-// Groups of eight from the first tap on a 16-byte boundary: the taps are
-// loaded aligned, and an odd tap address sums every tap in turn.
-StatusCode sepFilterRowN_8u_C3(const uint8_t* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
-                               const int16_t* pTaps, int kw, int border, const uint8_t* pBorderValue, int divisor,
-                               uint8_t* pLine) {
-    return rows8u<3>(pSrc, srcStep, ppRing, size, pTaps, kw, border, pBorderValue, divisor, pLine,
-                     sep::alignedEightLanePlan(pTaps, 2, kw));
-}
+#undef KBR_SEP_ROW_FIXED
+#undef KBR_SEP_ROW_ANY
 
 // ---------------------------------------------------------------------------
 // Four channels. The grouping of their single-precision additions is ours to

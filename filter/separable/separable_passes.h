@@ -548,6 +548,25 @@ inline StatusCode intTapRows(const T* pSrc, int64_t srcStep, float* const* ppRin
     });
 }
 
+// The border value(s) of a pass as the edge line reads them: a pointer to one
+// value per channel. A one-channel value arrives by value (the low bits of
+// an int, or a float); the object holds it for the duration of the call.
+template <class T>
+class BorderValues {
+public:
+    explicit BorderValues(const T* perChannel) : p_(perChannel) {}
+    template <class V>
+        requires std::is_arithmetic_v<V>
+    explicit BorderValues(V value) : one_(T(value)), p_(&one_) {}
+    BorderValues(const BorderValues&) = delete;
+    BorderValues& operator=(const BorderValues&) = delete;
+    const T* get() const { return p_; }
+
+private:
+    T one_{};
+    const T* p_;
+};
+
 // The edge line builder of the one- and three-channel passes.
 template <int CH, class T>
 inline auto edgeLineOf(const ImageSizeL* size, int kw, int border, const T* value) {
