@@ -426,3 +426,45 @@ TEST(SeparableColumnPass, FinishesOfEachType) {
 }
 
 }  // namespace
+
+namespace {
+
+// Kernels longer than the passes' local tap tables take the taps from the
+// caller's array as they go; the sums are the same.
+TEST(SeparableLongKernels, RowsAndColumnsBeyondTheTables) {
+    kbrtest::Rng rng(12);
+    for (int kw : {129, 150}) {
+        PlacedTaps<float> placed(randomFloats(rng, kw, -2, 2), 8);
+        const std::vector<float> row = randomFloats(rng, kw + 40, -1e3, 1e3);
+        checkInterior<float, float>(
+            1, kw, row, placed.taps, 1,
+            [&](const float* s, float* const* r, const ImageSizeL* z, const float* t, float* l) {
+                return kbr::sepFilterRowN_32f_C1(s, 0, r, z, t, kw, 0x03, 0.0f, l);
+            },
+            septest::alignedEight(placed.taps, 4, kw), "32f C1 long");
+        for (bool small : {true, false}) {
+            std::vector<int16_t> t(static_cast<std::size_t>(kw));
+            for (auto& v : t) v = int16_t(small ? rng.uniformInt(-1, 1) : rng.uniformInt(-32768, 32767));
+            PlacedTaps<int16_t> p16(t, 2);
+            std::vector<int16_t> row16(std::size_t(kw + 40));
+            for (auto& v : row16) v = int16_t(rng.uniformInt(-32768, 32767));
+            checkInterior<int16_t, int16_t>(
+                1, kw, row16, p16.taps, 9,
+                [&](const int16_t* s, float* const* r, const ImageSizeL* z, const int16_t* tp, int16_t* l) {
+                    return kbr::sepFilterRowN_16s_C1(s, 0, r, z, tp, kw, 0x03, 0, 9, l);
+                },
+                {Order::EightLanes, 0}, "16s C1 long");
+        }
+    }
+    for (int kh : {64, 65, 70})
+        for (int rs : {0, 1, 9, kh - 1}) {
+            Ring ring(kh, 13, rng);
+            const std::vector<float> taps = randomFloats(rng, kh, -5, 5);
+            std::vector<float> dst(13);
+            const ImageSizeL size{13, kh};
+            kbr::sepFilterColumnN_32f(ring.ptrs.data(), dst.data(), 0, &size, taps.data(), rs, nullptr);
+            for (int64_t x = 0; x < 13; ++x) ASSERT_EQ(dst[std::size_t(x)], ring.sum(taps.data(), x, rs)) << kh << " " << rs;
+        }
+}
+
+}  // namespace
