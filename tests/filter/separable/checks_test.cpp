@@ -43,35 +43,38 @@ std::vector<uint8_t> buffer(int w, int kw, int kh, int ch, int tapType) {
 }
 
 TEST(SeparableChecks, StatusOrder) {
+    // The source ROI has a readable pixel around it on every side, for the
+    // words that read beyond its edges.
     const int w = 4, h = 3;
-    std::vector<float> src(64, 1.0f), dst(64, 0.0f);
+    const int rowBytes = 4 * w * 3, step = 4 * (w + 2) * 3;
+    std::vector<float> canvas(std::size_t((h + 2) * (w + 2) * 3), 1.0f), dst(64, 0.0f);
+    const float* const src = canvas.data() + (w + 2) * 3 + 3;
     Spec s = spec32f({1, 1, 1}, {1, 1, 1});
     std::vector<uint8_t> buf = buffer(w, 3, 3, 3, PixelType32f);
     const float value[3] = {0, 0, 0};
-    const int step = 4 * w * 3;
     auto call = [&](const float* ps, int ss, float* pd, int ds, ImageSize roi, int border, const float* v,
                     const SeparableFilterSpec* sp, uint8_t* pb) {
         return kbriFilterSeparable_32f_C3R(ps, ss, pd, ds, roi, border, v, sp, pb);
     };
     const SeparableFilterSpec* sp = s.get();
     EXPECT_EQ(call(nullptr, 0, nullptr, 0, {0, 0}, 99, nullptr, nullptr, nullptr), StatusNullPointer);
-    EXPECT_EQ(call(src.data(), step, dst.data(), step, {w, h}, 3, value, sp, nullptr), StatusNullPointer);
-    EXPECT_EQ(call(src.data(), step, dst.data(), step, {w, h}, 3, value, nullptr, buf.data()), StatusNullPointer);
+    EXPECT_EQ(call(src, step, dst.data(), step, {w, h}, 3, value, sp, nullptr), StatusNullPointer);
+    EXPECT_EQ(call(src, step, dst.data(), step, {w, h}, 3, value, nullptr, buf.data()), StatusNullPointer);
     // A zero width before the null border value.
-    EXPECT_EQ(call(src.data(), step, dst.data(), step, {0, h}, 3, nullptr, sp, buf.data()), StatusBadSize);
-    EXPECT_EQ(call(src.data(), step, dst.data(), step, {w, h}, 3, nullptr, sp, buf.data()), StatusNullPointer);
-    EXPECT_EQ(call(src.data(), step, dst.data(), step, {w, h}, 6, nullptr, sp, buf.data()), StatusNullPointer);
-    EXPECT_EQ(call(src.data(), -step, dst.data(), step, {w, h}, 3, value, sp, buf.data()), StatusBadStep);
-    EXPECT_EQ(call(src.data(), step - 4, dst.data(), step, {w, h}, 99, value, sp, buf.data()), StatusBadStep);
-    EXPECT_EQ(call(src.data(), step, dst.data(), step - 1, {w, h}, 99, value, sp, buf.data()), StatusBadStep);
-    EXPECT_EQ(call(src.data(), step + 2, dst.data(), step, {w, h}, 99, value, sp, buf.data()), StatusMisalignedStep);
-    EXPECT_EQ(call(src.data(), step, dst.data(), step + 2, {w, h}, 99, value, sp, buf.data()), StatusMisalignedStep);
+    EXPECT_EQ(call(src, step, dst.data(), step, {0, h}, 3, nullptr, sp, buf.data()), StatusBadSize);
+    EXPECT_EQ(call(src, step, dst.data(), step, {w, h}, 3, nullptr, sp, buf.data()), StatusNullPointer);
+    EXPECT_EQ(call(src, step, dst.data(), step, {w, h}, 6, nullptr, sp, buf.data()), StatusNullPointer);
+    EXPECT_EQ(call(src, -step, dst.data(), step, {w, h}, 3, value, sp, buf.data()), StatusBadStep);
+    EXPECT_EQ(call(src, rowBytes - 4, dst.data(), step, {w, h}, 99, value, sp, buf.data()), StatusBadStep);
+    EXPECT_EQ(call(src, step, dst.data(), rowBytes - 1, {w, h}, 99, value, sp, buf.data()), StatusBadStep);
+    EXPECT_EQ(call(src, rowBytes + 2, dst.data(), step, {w, h}, 99, value, sp, buf.data()), StatusMisalignedStep);
+    EXPECT_EQ(call(src, step, dst.data(), rowBytes + 2, {w, h}, 99, value, sp, buf.data()), StatusMisalignedStep);
     for (int bad : {0x10, 0x02, 0x04, 0x05, 0x101, 0x00, -1, 0x42})
-        EXPECT_EQ(call(src.data(), step, dst.data(), step, {w, h}, bad, value, sp, buf.data()), StatusBadBorder) << bad;
+        EXPECT_EQ(call(src, step, dst.data(), step, {w, h}, bad, value, sp, buf.data()), StatusBadBorder) << bad;
     for (int good : {0xF0, 0xF1, 0x46, 0x86, 0x01, 0x03, 0x06, 0x33, 0xF6})
-        EXPECT_EQ(call(src.data(), step, dst.data(), step, {w, h}, good, value, sp, buf.data()), StatusOk) << good;
+        EXPECT_EQ(call(src, step, dst.data(), step, {w, h}, good, value, sp, buf.data()), StatusOk) << good;
     // The spec check comes last.
-    EXPECT_EQ(call(src.data(), step, dst.data(), step, {w, h}, 0x10, value, nullptr, buf.data()), StatusNullPointer);
+    EXPECT_EQ(call(src, step, dst.data(), step, {w, h}, 0x10, value, nullptr, buf.data()), StatusNullPointer);
 }
 
 TEST(SeparableChecks, StepsOfEachType) {

@@ -220,21 +220,29 @@ inline RowOrderSpec rowOrderOf(Type t, int ch, int kw, const void* taps) {
     }
 }
 
+// A tap at any address (the passes are tested with taps at every byte).
+template <class Tap>
+Tap tapAt(const Tap* taps, int j) {
+    Tap t;
+    std::memcpy(&t, taps + j, sizeof t);
+    return t;
+}
+
 // A row window of one channel: pixel values b[j] (already bordered) and taps.
 template <class Tap, class Pix>
 float windowValue(const std::vector<Pix>& b, const Tap* taps, int kw, RowOrderSpec o, int divisor) {
     std::vector<float> p(std::size_t(kw), 0.0f);
     if constexpr (std::is_same_v<Tap, float>) {
-        for (int j = 0; j < kw; ++j) p[std::size_t(j)] = taps[j] * float(b[std::size_t(j)]);
+        for (int j = 0; j < kw; ++j) p[std::size_t(j)] = tapAt(taps, j) * float(b[std::size_t(j)]);
         return orderedSum(p, o);
     } else {
         const float inv = 1.0f / float(divisor);
         if (o.order == Order::Exact) {
             int32_t s = 0;
-            for (int j = 0; j < kw; ++j) s += int32_t(taps[j]) * int32_t(b[std::size_t(j)]);
+            for (int j = 0; j < kw; ++j) s += int32_t(tapAt(taps, j)) * int32_t(b[std::size_t(j)]);
             return float(s) * inv;
         }
-        for (int j = 0; j < kw; ++j) p[std::size_t(j)] = float(int32_t(taps[j]) * int32_t(b[std::size_t(j)]));
+        for (int j = 0; j < kw; ++j) p[std::size_t(j)] = float(int32_t(tapAt(taps, j)) * int32_t(b[std::size_t(j)]));
         return orderedSum(p, o) * inv;
     }
 }
