@@ -451,25 +451,45 @@ inline void exactRun(const T* base, float* out, int64_t count, const TapTable<in
     __m128i pairs[kPairs];
     const int np = std::min(int(kw) / 2, kPairs);
     for (int i = 0; i < np; ++i) pairs[i] = taps.pair(2 * i);
+    auto pairAt = [&](int j) { return j / 2 < kPairs ? pairs[j / 2] : taps.pair(j); };
+    // Adds (x0, x1) pixel pairs times tap pair t into two int32 sums.
+    auto madd = [](__m128i& lo, __m128i& hi, __m128i x0, __m128i x1, __m128i t) {
+        lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(x0, x1), t));
+        hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(x0, x1), t));
+    };
+    auto store = [&](float* o, __m128i lo, __m128i hi) {
+        L4::store(o, finish(L4{}, _mm_cvtepi32_ps(lo)));
+        L4::store(o + 4, finish(L4{}, _mm_cvtepi32_ps(hi)));
+    };
     int64_t e = 0;
+    if constexpr (sizeof(T) == 1) {
+        // Bytes: one 16-byte load per tap serves sixteen outputs.
+        for (; e + 16 <= count; e += 16) {
+            const T* p = base + e;
+            __m128i a0 = zero, a1 = zero, b0 = zero, b1 = zero;
+            auto bytes = [&](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * CH)); };
+            int j = 0;
+            for (; j + 2 <= kw; j += 2) {
+                const __m128i x0 = bytes(j), x1 = bytes(j + 1), t = pairAt(j);
+                madd(a0, a1, _mm_unpacklo_epi8(x0, zero), _mm_unpacklo_epi8(x1, zero), t);
+                madd(b0, b1, _mm_unpackhi_epi8(x0, zero), _mm_unpackhi_epi8(x1, zero), t);
+            }
+            if (j < kw) {
+                const __m128i x0 = bytes(j), t = taps.template get<L4>(j);
+                madd(a0, a1, _mm_unpacklo_epi8(x0, zero), zero, t);
+                madd(b0, b1, _mm_unpackhi_epi8(x0, zero), zero, t);
+            }
+            store(out + e, a0, a1);
+            store(out + e + 8, b0, b1);
+        }
+    }
     for (; e + 8 <= count; e += 8) {
         const T* p = base + e;
         __m128i lo = zero, hi = zero;
         int j = 0;
-        for (; j + 2 <= kw; j += 2) {
-            const __m128i x0 = loadEight16(p + j * CH), x1 = loadEight16(p + (j + 1) * CH);
-            const __m128i t = j / 2 < kPairs ? pairs[j / 2] : taps.pair(j);
-            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(x0, x1), t));
-            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(x0, x1), t));
-        }
-        if (j < kw) {
-            const __m128i x0 = loadEight16(p + j * CH);
-            const __m128i t = taps.get<L4>(j);
-            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(x0, zero), t));
-            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(x0, zero), t));
-        }
-        L4::store(out + e, finish(L4{}, _mm_cvtepi32_ps(lo)));
-        L4::store(out + e + 4, finish(L4{}, _mm_cvtepi32_ps(hi)));
+        for (; j + 2 <= kw; j += 2) madd(lo, hi, loadEight16(p + j * CH), loadEight16(p + (j + 1) * CH), pairAt(j));
+        if (j < kw) madd(lo, hi, loadEight16(p + j * CH), zero, taps.template get<L4>(j));
+        store(out + e, lo, hi);
     }
     for (; e < count; ++e) {
         const T* p = base + e;
