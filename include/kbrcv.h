@@ -58,10 +58,9 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 #include "kbrcv/pipeline.h"
 
-/* kbrcv/separable.h */
+#include "kbrcv/separable.h"
 
 #include "kbrcv/gaussian.h"
-#include "kbrcv/separable.h"
 
 /* kbrcv/fixed.h */
 

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/export.h"
+#include "core/platform.h"
 #include "filter/separable/separable_kernels.h"
 
 namespace kbr {
@@ -79,8 +80,12 @@ StatusCode filterSeparable(const typename Form::Src* pSrc, int64_t srcStep, type
                            const SeparableFilterSpec* pSpec, uint8_t* pBuffer) {
     using Src = typename Form::Src;
     using Dst = typename Form::Dst;
-    // Every return path below leaves MXCSR by the filters' rule.
-    const DenormalMaskScope fp;
+    // The call runs with the denormal-operand exception masked. A caller who
+    // had it unmasked gets the word back exactly; a caller who had it masked
+    // keeps the flags the call raised.
+    const uint32_t caller = getMxcsr();
+    const MxcsrGuard fp(KeptFlags{(caller & kMxcsrMaskDenormal) != 0 ? kMxcsrFlagsAll : 0u},
+                        caller | kMxcsrMaskDenormal);
     if (pSrc == nullptr || pDst == nullptr || pBuffer == nullptr || pSpec == nullptr) return StatusNullPointer;
     if (roi.height <= 0 || roi.width <= 0) return StatusBadSize;
     if constexpr (Form::kChannels > 1)

@@ -56,30 +56,6 @@ inline void write(void* spec, std::size_t offset, F v) {
 }  // namespace sepspec
 
 // ---------------------------------------------------------------------------
-// The filters' floating-point rule: the denormal-operand exception is masked
-// for the call; at the end, where the mask or the denormal flag differ from
-// the caller's, the caller's word is written back whole (which drops the
-// flags the call raised), otherwise the word stays, with the flags raised.
-// ---------------------------------------------------------------------------
-class DenormalMaskScope {
-public:
-    static constexpr uint32_t kDenormalMask = 0x100;
-    static constexpr uint32_t kCompared = 0x102;  // the mask and the denormal flag
-
-    DenormalMaskScope() : saved_(getMxcsr()) {
-        if ((saved_ & kDenormalMask) == 0) setMxcsr(saved_ | kDenormalMask);
-    }
-    ~DenormalMaskScope() {
-        if (((getMxcsr() ^ saved_) & kCompared) != 0) setMxcsr(saved_);
-    }
-    DenormalMaskScope(const DenormalMaskScope&) = delete;
-    DenormalMaskScope& operator=(const DenormalMaskScope&) = delete;
-
-private:
-    uint32_t saved_;
-};
-
-// ---------------------------------------------------------------------------
 // Row passes, int16 taps and a divisor (every sum times 1/divisor in single
 // precision).
 // ---------------------------------------------------------------------------

@@ -9,10 +9,13 @@
  * holds absolute pointers to its own taps: a copied or moved spec is refused
  * (StatusBadSpec) until it is initialised again at its new place.
  *
- * Included by kbrcv.h; compiles as C99 and as C++.
+ * Included by kbrcv.h; include that header instead. Compiles as C99 and as
+ * C++.
  */
 #ifndef KBRCV_SEPARABLE_H
 #define KBRCV_SEPARABLE_H
+
+#include "kbrcv/types.h"
 
 /* Opaque: laid out by the Init inside the caller's block, at any byte. */
 typedef struct SeparableFilterSpec SeparableFilterSpec;

@@ -258,6 +258,19 @@ TEST(SeparableMxcsr, DenormalMaskRule) {
     m = aroundCall(0x1F80, ok);
     EXPECT_EQ(m.after & ~0x3Fu, m.before & ~0x3Fu);
     EXPECT_NE(m.after & 0x20u, 0u);
+    // Denormal pixels raise the denormal flag: a caller with the mask set
+    // keeps it with the others the call raised, one with the mask clear gets
+    // its word back exactly (the call ran masked, nothing trapped).
+    std::vector<float> tiny(9 * 4, 1e-40f);
+    auto denormal = [&] {
+        EXPECT_EQ(kbriFilterSeparable_32f_C1R(tiny.data(), 36, dst.data(), 36, {9, 4}, 1, 0.0f, s.get(), buf.data()),
+                  StatusOk);
+    };
+    m = aroundCall(0x1F80, denormal);
+    EXPECT_EQ(m.after & ~0x3Fu, 0x1F80u);
+    EXPECT_NE(m.after & 0x02u, 0u);
+    m = aroundCall(clearMask, denormal);
+    EXPECT_EQ(m.after, m.before);
     // Modes and the other control fields always stay the caller's.
     for (uint32_t word : {0x3F80u, 0x5F80u, 0x7FC0u, 0x9F80u})
         EXPECT_EQ(aroundCall(word, ok).after & ~0x3Fu, word & ~0x3Fu);
