@@ -204,6 +204,11 @@ struct FixedFilterBuffer {
 
 enum class FixedData { F32, U8S16, U8 };
 
+// The row- and column-pipeline buffer sizes the layout reserves for kernel
+// side n (the 32f forms for float data, 8u16s and 16s for 8-bit data);
+// StatusSizeTooLarge where they do not fit an int.
+StatusCode fixedPipelineSizes(FixedData data, ImageSize roi, int n, int64_t* pRowBytes, int64_t* pColumnBytes);
+
 // StatusSizeTooLarge when the pipeline sizes for the ROI cannot be reported
 // (no caller can then have sized a buffer), else StatusOk and the layout.
 StatusCode fixedFilterLayout(FixedData data, ImageSize roi, int n, int rowKind, uint8_t* pBuffer,

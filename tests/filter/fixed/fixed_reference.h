@@ -74,6 +74,15 @@ inline int64_t wideIndex(int64_t w, int slot, int word, int64_t i) {
     }
 }
 
+// Virtual row v of an h-row image reflected without repeating the edge row
+// (period 2 (h - 1)); a one-row image always gives row 0.
+inline int64_t reflect101(int64_t v, int64_t h) {
+    if (h == 1) return 0;
+    const int64_t period = 2 * (h - 1);
+    v = ((v % period) + period) % period;
+    return v < h ? v : period - v;
+}
+
 // A 16-byte aligned row of n elements inside an allocation with guard
 // elements (a fixed bit pattern) before and after it.
 template <class T>
@@ -102,6 +111,66 @@ private:
     std::vector<uint8_t> storage_;
     T* start_;
 };
+
+// The image the filters see: rows above and below the ROI by the border
+// word (read from memory, the edge row repeated, reflected rows without the
+// edge repeated, or a constant row), every row extended left and right by the
+// narrow-row rules. Pixels of the constant row are the value everywhere.
+template <class Image>
+double borderedPixel(const Image& img, int word, double value, int p, int x, int y) {
+    const int w = img.width(), h = img.height(), kind = word & 0xF;
+    const bool top = (word & 0x10) != 0, bottom = (word & 0x20) != 0;
+    int64_t row = y;
+    if (y < 0 && !top) {
+        if (kind == 1) row = 0;
+        else if (kind == 3) row = bottom ? -y : reflect101(y, h);
+        else return value;
+    } else if (y >= h && !bottom) {
+        if (kind == 1) row = h - 1;
+        else if (kind == 3) row = top ? 2 * (h - 1) - y : reflect101(y, h);
+        else return value;
+    }
+    const int64_t i = NarrowBorder(w, p, word).index(x);
+    return i == kValue ? value : double(img.at(int(i), int(row)));
+}
+
+// The 2-D kernels, row-major n x n, first row on top.
+struct Kernel2D {
+    int n;
+    std::vector<double> k;
+    double at(int i, int j) const { return k[std::size_t(i * n + j)]; }
+};
+inline Kernel2D outerProduct(const std::vector<double>& column, const std::vector<double>& row) {
+    Kernel2D K{int(row.size()), {}};
+    for (double c : column)
+        for (double r : row) K.k.push_back(c * r);
+    return K;
+}
+inline Kernel2D laplacian(int n) {
+    if (n == 3) return {3, {2, 0, 2, 0, -8, 0, 2, 0, 2}};
+    return {5, {2, 4, 4, 4, 2, 4, 0, -8, 0, 4, 4, -8, -24, -8, 4, 4, 0, -8, 0, 4, 2, 4, 4, 4, 2}};
+}
+inline Kernel2D sobelCross(int n) {
+    if (n == 3) return outerProduct({-1, 0, 1}, {1, 0, -1});
+    return outerProduct({-1, -2, 0, 2, 1}, {1, 2, 0, -2, -1});
+}
+inline Kernel2D box(int n) { return {n, std::vector<double>(std::size_t(n * n), 1.0)}; }
+
+// The correlation of K with the bordered image at (x, y), and the sum of the
+// magnitudes of its terms (for rounding bounds).
+template <class Image>
+double correlate(const Image& img, int word, double value, const Kernel2D& K, int x, int y, double* magnitude = nullptr) {
+    const int a = K.n / 2;
+    double sum = 0, mag = 0;
+    for (int i = 0; i < K.n; ++i)
+        for (int j = 0; j < K.n; ++j) {
+            const double term = K.at(i, j) * borderedPixel(img, word, value, a, x - a + j, y - a + i);
+            sum += term;
+            mag += term < 0 ? -term : term;
+        }
+    if (magnitude) *magnitude = mag;
+    return sum;
+}
 
 template <class T>
 inline bool sameBits(const T& a, const T& b) {
