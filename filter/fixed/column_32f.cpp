@@ -3,6 +3,7 @@
 // evaluated in one order (written at each kind), in the vector lanes and in
 // the single columns at the end of a row alike, so no value depends on its
 // column or on the store kind.
+#include <algorithm>
 #include <bit>
 
 #include "core/align.h"
@@ -84,40 +85,61 @@ struct Mean5 : ColumnBase {
     static V out(const V* R, V) { return scale(add(R[0], add(add(R[1], R[2]), add(R[3], R[4]))), kC25); }
 };
 
+// The K rows of one output row's window, plane B already chosen for the
+// Laplacian's centre row; a local copy, so the pointers stay in registers
+// while the destination is written.
+template <class Col>
+struct Window {
+    const float* r[Col::K];
+    Window(const float* const* rows, int64_t planeB) {
+        for (int j = 0; j < Col::K; ++j) r[j] = rows[j] + (Col::kPlaneB && j == 1 ? planeB : 0);
+    }
+};
+
 template <class Col, class V, class Load, class LoadDst>
-inline V evaluate(const float* const* rows, int64_t x, int64_t planeB, Load&& load, LoadDst&& loadDst) {
+inline V evaluate(const Window<Col>& w, int64_t x, Load&& load, LoadDst&& loadDst) {
     V R[Col::K];
-    for (int j = 0; j < Col::K; ++j) R[j] = load(rows[j] + x + (Col::kPlaneB && j == 1 ? planeB : 0));
+    for (int j = 0; j < Col::K; ++j) R[j] = load(w.r[j] + x);
     return Col::out(R, Col::kAddsToDestination ? loadDst(x) : V());
 }
 
-// Rows of one call: blocks of eight and four outputs (ring rows are 16-byte
-// aligned), then single columns. A destination row on a 16-byte boundary is
-// stored aligned, or streamed when asked; any other with unaligned stores.
+// Rows of one call, in vertical strips of kStrip columns: the ring rows of a
+// strip stay in the first-level cache while all output rows of the call are
+// made from them. Within a row of a strip: blocks of eight and four outputs
+// (ring rows are 16-byte aligned), then the single columns at the row's end.
+// A destination row on a 16-byte boundary is stored aligned, or streamed when
+// asked; any other with unaligned stores.
+constexpr int64_t kStrip = 256;
+
 template <class Col>
 void columnRows(const float* const* ppRows, float* pDst, int64_t dstStep, int64_t width, int64_t rows, bool stream) {
     const StreamFence fence(stream || Col::kAlwaysFences);
     const int64_t planeB = planeBOffset_32f(width);
-    for (int64_t y = 0; y < rows; ++y) {
-        const float* const* r = ppRows + y;
+    const int64_t vectorEnd = width & ~int64_t(3);
+    auto loadV = [](const float* p) { return _mm_load_ps(p); };
+    for (int64_t x0 = 0; x0 < vectorEnd; x0 += kStrip) {
+        const int64_t x1 = std::min(vectorEnd, x0 + kStrip);
+        for (int64_t y = 0; y < rows; ++y) {
+            const Window<Col> r(ppRows + y, planeB);
+            float* d = pDst + y * dstStep;
+            const StoreMode mode = !isAligned16(d) ? StoreMode::Unaligned : stream ? StoreMode::Stream : StoreMode::Aligned;
+            auto dstV = [d](int64_t x) { return _mm_loadu_ps(d + x); };
+            int64_t x = x0;
+            for (; x + 8 <= x1; x += 8) {
+                const __m128 a = evaluate<Col, __m128>(r, x, loadV, dstV);
+                const __m128 b = evaluate<Col, __m128>(r, x + 4, loadV, dstV);
+                storeVector(d + x, a, mode);
+                storeVector(d + x + 4, b, mode);
+            }
+            if (x < x1) storeVector(d + x, evaluate<Col, __m128>(r, x, loadV, dstV), mode);
+        }
+    }
+    for (int64_t y = 0; y < rows && vectorEnd < width; ++y) {
         float* d = pDst + y * dstStep;
-        const StoreMode mode = !isAligned16(d) ? StoreMode::Unaligned : stream ? StoreMode::Stream : StoreMode::Aligned;
-        auto loadV = [](const float* p) { return _mm_load_ps(p); };
-        auto dstV = [d](int64_t x) { return _mm_loadu_ps(d + x); };
-        int64_t x = 0;
-        for (; x + 8 <= width; x += 8) {
-            const __m128 a = evaluate<Col, __m128>(r, x, planeB, loadV, dstV);
-            const __m128 b = evaluate<Col, __m128>(r, x + 4, planeB, loadV, dstV);
-            storeVector(d + x, a, mode);
-            storeVector(d + x + 4, b, mode);
-        }
-        if (x + 4 <= width) {
-            storeVector(d + x, evaluate<Col, __m128>(r, x, planeB, loadV, dstV), mode);
-            x += 4;
-        }
-        for (; x < width; ++x) {
+        for (int64_t x = vectorEnd; x < width; ++x) {
             const float v = evaluate<Col, float>(
-                r, x, planeB, [](const float* p) { return *p; }, [d](int64_t i) { return loadElement(d + i); });
+                Window<Col>(ppRows + y, planeB), x, [](const float* p) { return *p; },
+                [d](int64_t i) { return loadElement(d + i); });
             storeElement(d + x, v);
         }
     }

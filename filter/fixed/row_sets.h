@@ -175,16 +175,20 @@ struct FloatLanes {
     static Src value(ValueArg p) { return *p; }
 
     // Outputs i .. i + 3, window of output i starting at s.
-    template <class Set>
+    template <class Set, bool Aligned>
     static void block(const Src* s, Dst* d, Dst* e) {
         constexpr int K = 2 * Set::P + 1;
         __m128 b[K];
         for (int j = 0; j < K; ++j) b[j] = _mm_loadu_ps(s + j);
+        auto put = [](Dst* p, __m128 v) {
+            if constexpr (Aligned) _mm_store_ps(p, v);
+            else _mm_storeu_ps(p, v);
+        };
         if constexpr (Set::kPlanes) {
-            _mm_storeu_ps(d, Set::planeA(b));
-            _mm_storeu_ps(e, Set::planeB(b));
+            put(d, Set::planeA(b));
+            put(e, Set::planeB(b));
         } else {
-            _mm_storeu_ps(d, Set::out(b));
+            put(d, Set::out(b));
         }
     }
 };
@@ -201,7 +205,7 @@ struct ByteLanes {
     static Dst narrow(Acc v) { return Dst(uint16_t(unsigned(v))); }  // 16-bit wrap, as the lanes
     static Src value(ValueArg v) { return Src(v); }
 
-    template <class Set>
+    template <class Set, bool Aligned>
     static void block(const Src* s, Dst* d, Dst* e) {
         constexpr int K = 2 * Set::P + 1;
         const __m128i zero = _mm_setzero_si128();
@@ -211,7 +215,10 @@ struct ByteLanes {
             lo[j] = _mm_unpacklo_epi8(v, zero);
             hi[j] = _mm_unpackhi_epi8(v, zero);
         }
-        auto put = [](Dst* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+        auto put = [](Dst* p, __m128i v) {
+            if constexpr (Aligned) _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+            else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        };
         if constexpr (Set::kPlanes) {
             put(d, Set::planeA(lo));
             put(d + 8, Set::planeA(hi));
@@ -239,19 +246,29 @@ inline void single(const typename Lanes::Src* w, typename Lanes::Dst* d, typenam
 }
 
 // n outputs whose windows lie inside the source row: output i from s + i.
-// Whole blocks, then one more block ending at the last output (it recomputes
-// a few outputs with the same bits); rows shorter than a block one at a time.
-// e (the second plane) is used only by plane sets.
+// Single outputs until the destination reaches a 16-byte boundary, whole
+// blocks with aligned stores, then one more block ending at the last output
+// (it recomputes a few outputs with the same bits); rows shorter than that
+// one at a time. e (the second plane, aligned like d) only for plane sets.
 template <class Lanes, class Set>
 inline void interior(const typename Lanes::Src* s, typename Lanes::Dst* d, typename Lanes::Dst* e, int64_t n) {
+    using Dst = typename Lanes::Dst;
     constexpr int64_t B = Lanes::kBlock;
-    if (n < B) {
-        for (int64_t i = 0; i < n; ++i) single<Lanes, Set>(s + i, d + i, Set::kPlanes ? e + i : nullptr);
+    auto plane = [e](int64_t i) { return Set::kPlanes ? e + i : nullptr; };
+    const std::uintptr_t mis = reinterpret_cast<std::uintptr_t>(d) & 15;
+    const bool canAlign = mis % sizeof(Dst) == 0;
+    const int64_t head = canAlign ? int64_t((16 - mis) & 15) / int64_t(sizeof(Dst)) : 0;
+    if (n < head + B) {
+        for (int64_t i = 0; i < n; ++i) single<Lanes, Set>(s + i, d + i, plane(i));
         return;
     }
     int64_t i = 0;
-    for (; i + B <= n; i += B) Lanes::template block<Set>(s + i, d + i, Set::kPlanes ? e + i : nullptr);
-    if (i < n) Lanes::template block<Set>(s + n - B, d + n - B, Set::kPlanes ? e + n - B : nullptr);
+    for (; i < head; ++i) single<Lanes, Set>(s + i, d + i, plane(i));
+    if (canAlign)
+        for (; i + B <= n; i += B) Lanes::template block<Set, true>(s + i, d + i, plane(i));
+    else
+        for (; i + B <= n; i += B) Lanes::template block<Set, false>(s + i, d + i, plane(i));
+    if (i < n) Lanes::template block<Set, false>(s + n - B, d + n - B, plane(n - B));
 }
 
 template <class T>
