@@ -29,6 +29,17 @@ const FixedKernelTable<FixedRowKernel_32f, FixedColumnKernel<float, float>, 7> f
      fixedColumnLaplace3_32f_C1R, fixedColumnAddBinomial5_32f_C1R, fixedColumnMean3_32f_C1R,
      fixedColumnMean5_32f_C1R}};
 
+const FixedKernelTable<FixedRowKernel_8u16s, FixedColumnKernel<int16_t, int16_t>, 5> fixedKernelTable_8u16s = {
+    {fixedRowDeriv3_8u16s_C1R, fixedRowDeriv5_8u16s_C1R, fixedRowSecondDeriv5_8u16s_C1R, fixedRowBinomial5_8u16s_C1R,
+     fixedRowBox3_8u16s_C1R, fixedRowBox5_8u16s_C1R, fixedRowLaplacePlanes_8u16s_C1R},
+    {fixedColumnDeriv3_16s_C1R, fixedColumnDeriv5_16s_C1R, fixedColumnSecondDeriv5_16s_C1R,
+     fixedColumnLaplace3_16s_C1R, fixedColumnAddBinomial5_16s_C1R}};
+
+const FixedKernelTable<FixedRowKernel_8u16s, FixedColumnKernel<int16_t, uint8_t>, 2> fixedKernelTable_8u = {
+    {fixedRowDeriv3_8u16s_C1R, fixedRowDeriv5_8u16s_C1R, fixedRowSecondDeriv5_8u16s_C1R, fixedRowBinomial5_8u16s_C1R,
+     fixedRowBox3_8u16s_C1R, fixedRowBox5_8u16s_C1R, fixedRowLaplacePlanes_8u16s_C1R},
+    {fixedColumnMean3_16s8u_C1R, fixedColumnMean5_16s8u_C1R}};
+
 int largestCacheSize() {
     int32_t size = 0;
     return queryCacheSize(size) ? size : 0;
@@ -98,6 +109,35 @@ struct Driver32f {
         for (int j = 1; j < n; ++j) sum = sum + taps[j];
         return v * sum;
     }
+};
+
+// 8-bit sources into 16-bit ring rows; the row kernels take the byte step and
+// the border byte as an int.
+struct Driver8u16s {
+    using Src = uint8_t;
+    using Ring = int16_t;
+    using Dst = int16_t;
+    using Value = uint8_t;
+    using Tap = int16_t;
+    static constexpr FixedData kData = FixedData::U8S16;
+    static constexpr int kCacheShift = 1;  // stream from half the cache
+    static constexpr auto& kTable = fixedKernelTable_8u16s;
+    static int srcStep(int bytes) { return bytes; }
+    static int dstStep(int bytes) { return bytes / 2; }
+    static int rowValue(uint8_t v) { return v; }
+    // value x (sum of the taps) as an integer, saturated to 16 bits.
+    static int16_t constant(uint8_t v, const int16_t* taps, int n) {
+        int64_t sum = 0;
+        for (int j = 0; j < n; ++j) sum += taps[j];
+        return saturate<int16_t>(int64_t(v) * sum);
+    }
+};
+
+struct Driver8u : Driver8u16s {
+    using Dst = uint8_t;
+    static constexpr FixedData kData = FixedData::U8;
+    static constexpr auto& kTable = fixedKernelTable_8u;
+    static int dstStep(int bytes) { return bytes; }
 };
 
 template <class T>
@@ -209,6 +249,20 @@ StatusCode fixedFilterDriver_32f_C1R(const float* pSrc, int srcStep, float* pDst
                                      int rowKind, int columnKind) {
     return fixedFilterDriver<Driver32f>(pSrc, srcStep, pDst, dstStep, roi, pTaps, n, borderWord, value, pBuffer,
                                         rowKind, columnKind);
+}
+
+StatusCode fixedFilterDriver_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* pDst, int dstStep, ImageSize roi,
+                                       const int16_t* pTaps, int n, int borderWord, uint8_t value, uint8_t* pBuffer,
+                                       int rowKind, int columnKind) {
+    return fixedFilterDriver<Driver8u16s>(pSrc, srcStep, pDst, dstStep, roi, pTaps, n, borderWord, value, pBuffer,
+                                          rowKind, columnKind);
+}
+
+StatusCode fixedFilterDriver_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep, ImageSize roi,
+                                    const int16_t* pTaps, int n, int borderWord, uint8_t value, uint8_t* pBuffer,
+                                    int rowKind, int columnKind) {
+    return fixedFilterDriver<Driver8u>(pSrc, srcStep, pDst, dstStep, roi, pTaps, n, borderWord, value, pBuffer,
+                                       rowKind, columnKind);
 }
 
 }  // namespace kbr

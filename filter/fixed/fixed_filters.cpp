@@ -63,13 +63,55 @@ struct SobelCross32f {
     static constexpr SizeTerm kSize = {4, 24, 368};
 };
 
-// The driver of a form's data: taps as the driver's tap type.
+struct Laplacian8u16s {
+    using Src = uint8_t;
+    using Dst = int16_t;
+    using Value = uint8_t;
+    static constexpr FixedData kData = FixedData::U8S16;
+    static constexpr FixedPasses kMask3 = kLaplacian3, kMask5 = kLaplacian5;
+    static constexpr SizeTerm kSize = {4, 48, 576};  // double-width 16-bit rows
+};
+struct SobelCross8u16s {
+    using Src = uint8_t;
+    using Dst = int16_t;
+    using Value = uint8_t;
+    static constexpr FixedData kData = FixedData::U8S16;
+    static constexpr FixedPasses kMask3 = kSobelCross3, kMask5 = kSobelCross5;
+    static constexpr SizeTerm kSize = {2, 24, 368};
+};
+// The 8-bit table's column kinds 0 and 1 are the 3x3 and 5x5 means.
+struct Lowpass8u {
+    using Src = uint8_t;
+    using Dst = uint8_t;
+    using Value = uint8_t;
+    static constexpr FixedData kData = FixedData::U8;
+    static constexpr FixedPasses kMask3 = {1, {{4, 0, {1, 1, 1}}}};
+    static constexpr FixedPasses kMask5 = {1, {{5, 1, {1, 1, 1, 1, 1}}}};
+    static constexpr SizeTerm kSize = SobelCross8u16s::kSize;  // one size function answers both
+};
+
+// The driver of a form's data, the taps as its tap type.
+template <class Tap>
+struct PassTaps {
+    Tap t[5];
+    PassTaps(const FixedPass& p, int n) {
+        for (int j = 0; j < n; ++j) t[j] = Tap(p.taps[j]);
+    }
+};
 inline StatusCode runPass(const float* pSrc, int srcStep, float* pDst, int dstStep, ImageSize roi, const FixedPass& p,
                           int n, int border, float value, uint8_t* pBuffer) {
-    float taps[5];
-    for (int j = 0; j < n; ++j) taps[j] = float(p.taps[j]);
-    return fixedFilterDriver_32f_C1R(pSrc, srcStep, pDst, dstStep, roi, taps, n, border, value, pBuffer, p.rowKind,
-                                     p.columnKind);
+    return fixedFilterDriver_32f_C1R(pSrc, srcStep, pDst, dstStep, roi, PassTaps<float>(p, n).t, n, border, value,
+                                     pBuffer, p.rowKind, p.columnKind);
+}
+inline StatusCode runPass(const uint8_t* pSrc, int srcStep, int16_t* pDst, int dstStep, ImageSize roi,
+                          const FixedPass& p, int n, int border, uint8_t value, uint8_t* pBuffer) {
+    return fixedFilterDriver_8u16s_C1R(pSrc, srcStep, pDst, dstStep, roi, PassTaps<int16_t>(p, n).t, n, border, value,
+                                       pBuffer, p.rowKind, p.columnKind);
+}
+inline StatusCode runPass(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep, ImageSize roi,
+                          const FixedPass& p, int n, int border, uint8_t value, uint8_t* pBuffer) {
+    return fixedFilterDriver_8u_C1R(pSrc, srcStep, pDst, dstStep, roi, PassTaps<int16_t>(p, n).t, n, border, value,
+                                    pBuffer, p.rowKind, p.columnKind);
 }
 
 // Kinds 1, 3 and 6 with any side flags, or the side flags alone (0xF0).
@@ -163,3 +205,39 @@ KBR_API StatusCode KBR_CALL kbriFilterSobelCrossGetBufferSize_32f_C1R(ImageSize 
                                                                       int* pBufferSize) {
     return kbr::fixedBufferSize<kbr::SobelCross32f>(roiSize, mask, pBufferSize);
 }
+
+KBR_API StatusCode KBR_CALL kbriFilterLaplacianBorder_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* pDst,
+                                                                int dstStep, ImageSize roiSize, MaskCode mask,
+                                                                BorderWord borderType, uint8_t borderValue,
+                                                                uint8_t* pBuffer) {
+    return kbr::fixedFilter<kbr::Laplacian8u16s>(pSrc, srcStep, pDst, dstStep, roiSize, mask, borderType, borderValue,
+                                                 pBuffer);
+}
+
+KBR_API StatusCode KBR_CALL kbriFilterSobelCrossBorder_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* pDst,
+                                                                 int dstStep, ImageSize roiSize, MaskCode mask,
+                                                                 BorderWord borderType, uint8_t borderValue,
+                                                                 uint8_t* pBuffer) {
+    return kbr::fixedFilter<kbr::SobelCross8u16s>(pSrc, srcStep, pDst, dstStep, roiSize, mask, borderType,
+                                                  borderValue, pBuffer);
+}
+
+KBR_API StatusCode KBR_CALL kbriFilterLowpassBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+                                                           int dstStep, ImageSize roiSize, MaskCode mask,
+                                                           BorderWord borderType, uint8_t borderValue,
+                                                           uint8_t* pBuffer) {
+    return kbr::fixedFilter<kbr::Lowpass8u>(pSrc, srcStep, pDst, dstStep, roiSize, mask, borderType, borderValue,
+                                            pBuffer);
+}
+
+KBR_API StatusCode KBR_CALL kbriFilterLaplacianGetBufferSize_8u16s_C1R(ImageSize roiSize, MaskCode mask,
+                                                                       int* pBufferSize) {
+    return kbr::fixedBufferSize<kbr::Laplacian8u16s>(roiSize, mask, pBufferSize);
+}
+
+// One function for the 8u lowpass and the 8u16s cross derivative: their work
+// buffers are laid out alike.
+KBR_API StatusCode KBR_CALL kbriFilterLowpassGetBufferSize_8u_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize) {
+    return kbr::fixedBufferSize<kbr::Lowpass8u>(roiSize, mask, pBufferSize);
+}
+KBR_EXPORT_ALIAS(kbriFilterSobelCrossGetBufferSize_8u16s_C1R, kbriFilterLowpassGetBufferSize_8u_C1R);

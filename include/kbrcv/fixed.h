@@ -27,6 +27,10 @@
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLaplacianGetBufferSize_32f_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLowpassGetBufferSize_32f_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterSobelCrossGetBufferSize_32f_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLaplacianGetBufferSize_8u16s_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize);
+/* One function answers both names. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLowpassGetBufferSize_8u_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterSobelCrossGetBufferSize_8u16s_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize);
 
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLaplacianBorder_32f_C1R(const float* pSrc, int srcStep, float* pDst,
     int dstStep, ImageSize roiSize, MaskCode mask, BorderWord borderType, float borderValue, uint8_t* pBuffer);
@@ -34,5 +38,14 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLowpassBorder_32f_C1R(const float* pS
     int dstStep, ImageSize roiSize, MaskCode mask, BorderWord borderType, float borderValue, uint8_t* pBuffer);
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterSobelCrossBorder_32f_C1R(const float* pSrc, int srcStep, float* pDst,
     int dstStep, ImageSize roiSize, MaskCode mask, BorderWord borderType, float borderValue, uint8_t* pBuffer);
+
+/* 8-bit sources: 16-bit signed results (within +-14280, never saturated), or
+ * the 8-bit mean. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLaplacianBorder_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* pDst,
+    int dstStep, ImageSize roiSize, MaskCode mask, BorderWord borderType, uint8_t borderValue, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterSobelCrossBorder_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* pDst,
+    int dstStep, ImageSize roiSize, MaskCode mask, BorderWord borderType, uint8_t borderValue, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLowpassBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+    int dstStep, ImageSize roiSize, MaskCode mask, BorderWord borderType, uint8_t borderValue, uint8_t* pBuffer);
 
 #endif /* KBRCV_FIXED_H */

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace fixedref {
@@ -82,6 +83,18 @@ inline int64_t reflect101(int64_t v, int64_t h) {
     v = ((v % period) + period) % period;
     return v < h ? v : period - v;
 }
+
+// Exactly `size` bytes from a 16-byte boundary: a read past the end fails
+// under AddressSanitizer.
+struct AlignedBytes {
+    uint8_t* p;
+    std::size_t size;
+    explicit AlignedBytes(std::size_t n)
+        : p(static_cast<uint8_t*>(::operator new(n, std::align_val_t(16)))), size(n) {}
+    ~AlignedBytes() { ::operator delete(p, std::align_val_t(16)); }
+    AlignedBytes(const AlignedBytes&) = delete;
+    AlignedBytes& operator=(const AlignedBytes&) = delete;
+};
 
 // A 16-byte aligned row of n elements inside an allocation with guard
 // elements (a fixed bit pattern) before and after it.

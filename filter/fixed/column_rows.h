@@ -1,0 +1,70 @@
+// The row loop shared by the column kinds of the fixed-kernel filters, float
+// and 16-bit alike. A column kind (Col) supplies:
+//   Ring, Dst                element types of the window rows and the output
+//   K                        window rows per output row
+//   kPlaneB                  window row 1 is read at plane B (the Laplacian)
+//   kStreams                 whether it may use non-temporal stores
+//   kAlwaysFences            whether it fences when it did not stream
+//   kBlock                   outputs per vector block (one 16-byte store)
+//   vec(window, x, d)        the register of outputs x .. x + kBlock - 1
+//   one(window, x, d)        output x alone, with the same bits
+// where d is the output row (read by the kinds that add to it).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/align.h"
+#include "core/element.h"
+#include "core/platform.h"
+#include "core/store_mode.h"
+
+namespace kbr::fixedcol {
+
+// The K rows of one output row's window, plane B already chosen for the
+// Laplacian's centre row; a local copy, so the pointers stay in registers
+// while the destination is written.
+template <class Ring, int K, bool PlaneB>
+struct Window {
+    const Ring* r[K];
+    Window(const Ring* const* rows, int64_t planeB) {
+        for (int j = 0; j < K; ++j) r[j] = rows[j] + (PlaneB && j == 1 ? planeB : 0);
+    }
+};
+
+template <class Col>
+using WindowOf = Window<typename Col::Ring, Col::K, Col::kPlaneB>;
+
+// Rows of one call, in vertical strips of about 1 KiB of each ring row: the
+// ring rows of a strip stay in the first-level cache while every output row
+// of the call is made from them. Vector blocks read the 16-byte aligned ring
+// rows with aligned loads; a destination row on a 16-byte boundary is stored
+// aligned, or streamed when asked; any other with unaligned stores. The
+// columns after the last whole block go one at a time.
+template <class Col>
+void columnRows(const typename Col::Ring* const* ppRows, typename Col::Dst* pDst, int64_t dstStep, int64_t width,
+                int64_t rows, bool stream, int64_t planeB) {
+    using Dst = typename Col::Dst;
+    constexpr int64_t B = Col::kBlock;
+    constexpr int64_t kStrip = std::max<int64_t>(B, 1024 / int64_t(sizeof(typename Col::Ring)) / B * B);
+    stream = stream && Col::kStreams;
+    const StreamFence fence(stream || Col::kAlwaysFences);
+    const int64_t vectorEnd = width / B * B;
+    for (int64_t x0 = 0; x0 < vectorEnd; x0 += kStrip) {
+        const int64_t x1 = std::min(vectorEnd, x0 + kStrip);
+        for (int64_t y = 0; y < rows; ++y) {
+            const WindowOf<Col> w(ppRows + y, planeB);
+            Dst* d = pDst + y * dstStep;
+            const StoreMode mode = !isAligned16(d) ? StoreMode::Unaligned : stream ? StoreMode::Stream : StoreMode::Aligned;
+            for (int64_t x = x0; x < x1; x += B) storeVector(d + x, Col::vec(w, x, d), mode);
+        }
+    }
+    if (vectorEnd == width) return;
+    for (int64_t y = 0; y < rows; ++y) {
+        const WindowOf<Col> w(ppRows + y, planeB);
+        Dst* d = pDst + y * dstStep;
+        for (int64_t x = vectorEnd; x < width; ++x) storeElement(d + x, Col::one(w, x, d));
+    }
+}
+
+}  // namespace kbr::fixedcol
