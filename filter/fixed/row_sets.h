@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -46,7 +47,10 @@ inline int times(int v) { return C * v; }
 template <int C>
 inline __m128 times(__m128 v) { return _mm_mul_ps(_mm_set1_ps(float(C)), v); }
 template <int C>
-inline __m128i times(__m128i v) { return _mm_mullo_epi16(_mm_set1_epi16(int16_t(C)), v); }
+inline __m128i times(__m128i v) {
+    if constexpr (C > 0 && (C & (C - 1)) == 0) return _mm_slli_epi16(v, std::countr_zero(unsigned(C)));
+    else return _mm_mullo_epi16(_mm_set1_epi16(int16_t(C)), v);
+}
 
 // Twice a value is the value added to itself.
 template <class V>
