@@ -145,12 +145,10 @@ TEST(FixedFilter32f, Laplacian5x5OfAConstantVanishesExceptNearADifferentBorderVa
 }
 
 TEST(FixedFilter32f, CrossDerivativeIgnoresTheBorderValueExceptAtCorners) {
-    Rng rng(2702);
-    std::vector<float> pixels(30 * 12);
-    for (float& p : pixels) p = float(rng.uniformInt(-9, 9));
     for (int n : {3, 5})
         for (int w : {6, 30}) {
-            auto img = [&](int x, int y) { return pixels[std::size_t(y * 30 + x)]; };
+            // Small integers, the margin included.
+            auto img = [](int x, int y) { return float((x * 37 + y * 91 + 1000) % 19 - 9); };
             const auto a = run(kbriFilterSobelCrossBorder_32f_C1R, kbriFilterSobelCrossGetBufferSize_32f_C1R, n,
                                BorderFixedValue, 0.0f, w, 12, img);
             const auto b = run(kbriFilterSobelCrossBorder_32f_C1R, kbriFilterSobelCrossGetBufferSize_32f_C1R, n,
@@ -193,9 +191,9 @@ TEST(FixedFilter32f, CacheSizeChangesOnlyTheStoreKind) {
     Rng rng(2703);
     for (const FilterCase& f : kFilters)
         for (int n : {3, 5}) {
-            std::vector<float> image(64 * 40);
+            std::vector<float> image(68 * 44);
             for (float& p : image) p = float(rng.uniformReal(-10, 10));
-            auto pixel = [&](int x, int y) { return image[std::size_t(y * 64 + x)]; };
+            auto pixel = [&](int x, int y) { return image[std::size_t((y + 2) * 68 + x + 2)]; };
             std::vector<float> tiny, failing, large;
             {
                 kbrtest::ScopedCacheSize c(64);
@@ -240,7 +238,9 @@ TEST(FixedFilter32f, BufferSizes) {
 }
 
 TEST(FixedFilter32f, StatusesInTheirOrder) {
-    float src[64] = {}, dst[64] = {};
+    // Room for the rows and columns that side flags read around the ROI.
+    float memory[128] = {}, dst[64] = {};
+    const float* src = memory + 48;
     uint8_t buf[8192];
     const ImageSize roi{4, 4};
     for (Filter fn : {kbriFilterLaplacianBorder_32f_C1R, kbriFilterLowpassBorder_32f_C1R,

@@ -111,7 +111,10 @@ TEST(FixedFilter8u, FlatImagesAndExtremes) {
     for (bool positive : {true, false}) {
         const auto out =
             run<int16_t>(kbriFilterLaplacianBorder_8u16s_C1R, kbriFilterLaplacianGetBufferSize_8u16s_C1R, 5,
-                         BorderRepeatEdge, 0, 5, 5, [&](int x, int y) { return (K.at(y, x) > 0) == positive ? 255 : 0; });
+                         BorderRepeatEdge, 0, 5, 5, [&](int x, int y) {
+                             const bool inside = x >= 0 && y >= 0 && x < 5 && y < 5;  // the margin is not read
+                             return inside && (K.at(y, x) > 0) == positive ? 255 : 0;
+                         });
         EXPECT_EQ(out[12], positive ? 14280 : -14280);
     }
 }
@@ -182,7 +185,9 @@ TEST(FixedFilter8u, BufferSizes) {
 }
 
 TEST(FixedFilter8u, StatusesInTheirOrder) {
-    uint8_t src[64] = {}, buf[8192];
+    // Room for the rows and columns that side flags read around the ROI.
+    uint8_t memory[128] = {}, buf[8192];
+    const uint8_t* src = memory + 48;
     int16_t dst16[64] = {};
     uint8_t dst8[64] = {};
     const ImageSize roi{4, 4};
