@@ -3,6 +3,7 @@
 // beside the row where a side flag says so), with no scratch memory.
 #include "filter/fixed/fixed_kernels.h"
 #include "filter/fixed/row_sets.h"
+#include "filter/fixed/standalone_kernels.h"
 
 namespace kbr {
 namespace {
@@ -67,6 +68,10 @@ KBR_WIDE_ROW_PLANES(wideRowLaplacePlanesWrap_32f, SlotWrap)
 KBR_WIDE_ROW_PLANES(wideRowLaplacePlanesReflect_32f, SlotReflect)
 
 }  // namespace
+
+// The four sets that stand in no table (Symmetric3 with the 8-bit twin's
+// coefficients 3 10 3).
+KBR_WIDE_ROW_32F_EXTRA(KBR_WIDE_ROW)
 
 #undef KBR_WIDE_ROW
 #undef KBR_WIDE_ROW_PLANES
