@@ -62,7 +62,7 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 #include "kbrcv/gaussian.h"
 
-/* kbrcv/fixed.h */
+#include "kbrcv/fixed.h"
 
 /* kbrcv/derivative.h */
 
@@ -71,7 +71,5 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 /* kbrcv/morphology.h */
 
 /* kbrcv/reconstruct.h */
-
-#include "kbrcv/fixed.h"
 
 #endif /* KBRCV_H */

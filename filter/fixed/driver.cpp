@@ -19,6 +19,8 @@
 #include "core/rows.h"
 #include "core/saturate.h"
 #include "filter/fixed/fixed_kernels.h"
+#include "filter/pipeline/column.h"
+#include "filter/pipeline/row.h"
 
 namespace kbr {
 
@@ -45,36 +47,26 @@ int largestCacheSize() {
     return queryCacheSize(size) ? size : 0;
 }
 
-StatusCode fixedPipelineSizes(FixedData data, ImageSize roi, int n, int64_t* pRowBytes, int64_t* pColumnBytes) {
-    int row = 0, column = 0;
-    StatusCode s;
-    if (data == FixedData::F32) {
-        s = kbriFilterRowBorderPipelineGetBufferSize_32f_C1R(roi, n, &row);
-        if (s == StatusOk) s = kbriFilterColumnPipelineGetBufferSize_32f_C1R(roi, n, &column);
-    } else {
-        s = kbriFilterRowBorderPipelineGetBufferSize_8u16s_C1R(roi, n, &row);
-        if (s == StatusOk) s = kbriFilterColumnPipelineGetBufferSize_16s_C1R(roi, n, &column);
-    }
-    // With a valid ROI and kernel side the only failure is a size beyond int.
-    if (s != StatusOk) return StatusSizeTooLarge;
-    *pRowBytes = row;
-    *pColumnBytes = column;
-    return StatusOk;
+FixedPipelineSizes fixedPipelineSizes(FixedData data, int64_t width, int n) {
+    if (data == FixedData::F32)
+        return {rowPipelineBufferSize(RowPipelineForm::F32C1, n),
+                columnPipelineBufferSize(ColumnPipelineForm::Unbuffered, width)};
+    return {rowPipelineBufferSize(RowPipelineForm::U8S16C1, n),
+            columnPipelineBufferSize(ColumnPipelineForm::Input16sC1, width)};
 }
 
-StatusCode fixedFilterLayout(FixedData data, ImageSize roi, int n, int rowKind, uint8_t* pBuffer,
-                             FixedFilterBuffer* pLayout) {
-    int64_t rowBytes = 0, columnBytes = 0;
-    if (const StatusCode s = fixedPipelineSizes(data, roi, n, &rowBytes, &columnBytes); s != StatusOk) return s;
+FixedFilterBuffer fixedFilterLayout(FixedData data, ImageSize roi, int n, int rowKind, uint8_t* pBuffer) {
+    const FixedPipelineSizes sizes = fixedPipelineSizes(data, roi.width, n);
     const int64_t w = roi.width;
     int64_t pitch = data == FixedData::F32 ? 4 * planeBOffset_32f(w) : 2 * planeBOffset_16s(w);
     if (rowKind == 6) pitch *= 2;  // two planes, the second at half the pitch
-    pLayout->rowScratch = pBuffer;
-    pLayout->columnArea = pBuffer + rowBytes;
-    pLayout->pointers = alignUp<void*>(pLayout->columnArea, std::size_t(columnBytes), 32);
-    pLayout->rows = alignUp<uint8_t>(pLayout->pointers, std::size_t(3 * n + 30) * sizeof(void*), 32);
-    pLayout->pitch = pitch;
-    return StatusOk;
+    FixedFilterBuffer layout;
+    layout.rowScratch = pBuffer;
+    layout.columnArea = pBuffer + sizes.rowBytes;
+    layout.pointers = alignUp<void*>(layout.columnArea, std::size_t(sizes.columnBytes), 32);
+    layout.rows = alignUp<uint8_t>(layout.pointers, std::size_t(3 * n + 30) * sizeof(void*), 32);
+    layout.pitch = pitch;
+    return layout;
 }
 
 namespace {
@@ -145,8 +137,7 @@ StatusCode fixedFilterDriver(const typename T::Src* pSrc, int srcStep, typename 
                              ImageSize roi, const typename T::Tap* pTaps, int n, int borderWord,
                              typename T::Value value, uint8_t* pBuffer, int rowKind, int columnKind) {
     using Ring = typename T::Ring;
-    FixedFilterBuffer layout{};
-    if (const StatusCode s = fixedFilterLayout(T::kData, roi, n, rowKind, pBuffer, &layout); s != StatusOk) return s;
+    const FixedFilterBuffer layout = fixedFilterLayout(T::kData, roi, n, rowKind, pBuffer);
     const int w = roi.width, h = roi.height, a = n / 2, ring = n + 15;
     const int wrapAt = 2 * n + 15;
 

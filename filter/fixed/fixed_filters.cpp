@@ -151,12 +151,10 @@ StatusCode fixedBufferSize(ImageSize roi, MaskCode mask, int* pBufferSize) {
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     if (mask != MaskCode3x3 && mask != MaskCode5x5) return StatusBadMaskCode;
     const int64_t k = mask == MaskCode3x3 ? 3 : 5;
-    int64_t rowBytes = 0, columnBytes = 0;
-    if (const StatusCode s = fixedPipelineSizes(Form::kData, roi, int(k), &rowBytes, &columnBytes); s != StatusOk)
-        return s;
+    const FixedPipelineSizes pipeline = fixedPipelineSizes(Form::kData, roi.width, int(k));
     const int64_t W = (int64_t(roi.width) + 15) & ~int64_t(15);
     const SizeTerm& t = Form::kSize;
-    const int64_t size = t.rowFactor * W * (2 * k + 15) + t.perK * k + t.fixed + rowBytes + columnBytes;
+    const int64_t size = t.rowFactor * W * (2 * k + 15) + t.perK * k + t.fixed + pipeline.rowBytes + pipeline.columnBytes;
     if (size > INT_MAX) return StatusSizeTooLarge;
     *pBufferSize = int(size);
     return StatusOk;

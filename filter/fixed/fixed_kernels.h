@@ -205,19 +205,19 @@ struct FixedFilterBuffer {
 enum class FixedData { F32, U8S16, U8 };
 
 // The row- and column-pipeline buffer sizes the layout reserves for kernel
-// side n (the 32f forms for float data, 8u16s and 16s for 8-bit data);
-// StatusSizeTooLarge where they do not fit an int.
-StatusCode fixedPipelineSizes(FixedData data, ImageSize roi, int n, int64_t* pRowBytes, int64_t* pColumnBytes);
+// side n: the 32f forms for float data, the 8u16s row and 16s column forms
+// for 8-bit data. 64-bit: callers decide what fits their output.
+struct FixedPipelineSizes {
+    int64_t rowBytes, columnBytes;
+};
+FixedPipelineSizes fixedPipelineSizes(FixedData data, int64_t width, int n);
 
-// StatusSizeTooLarge when the pipeline sizes for the ROI cannot be reported
-// (no caller can then have sized a buffer), else StatusOk and the layout.
-StatusCode fixedFilterLayout(FixedData data, ImageSize roi, int n, int rowKind, uint8_t* pBuffer,
-                             FixedFilterBuffer* pLayout);
+FixedFilterBuffer fixedFilterLayout(FixedData data, ImageSize roi, int n, int rowKind, uint8_t* pBuffer);
 
 // One separable pass of an n x n kernel over the whole image. Runs rows of up
 // to 16 (17 or 18 for the first) through the row kernel into the ring, then
 // 16 destination rows through the column kernel; rows above and below the ROI
-// by the border word. Returns StatusOk, or StatusSizeTooLarge as the layout.
+// by the border word. Returns StatusOk.
 StatusCode fixedFilterDriver_32f_C1R(const float* pSrc, int srcStep, float* pDst, int dstStep, ImageSize roi,
                                      const float* pTaps, int n, int borderWord, float value, uint8_t* pBuffer,
                                      int rowKind, int columnKind);

@@ -17,7 +17,9 @@
  *
  * The work buffer holds at least the size its GetBufferSize function reports
  * (any alignment; the size depends on the ROI width and the mask only).
- * Source and destination must not overlap. Included by kbrcv.h.
+ * Source and destination must not overlap.
+ *
+ * Included by kbrcv.h; include that header instead.
  */
 #ifndef KBRCV_FIXED_H
 #define KBRCV_FIXED_H
