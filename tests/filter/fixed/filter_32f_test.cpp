@@ -20,7 +20,6 @@
 
 namespace {
 
-using fixedref::Kernel2D;
 using kbrtest::Rng;
 using kbrtest::TestImage;
 
@@ -31,16 +30,16 @@ struct FilterCase {
     const char* name;
     Filter fn;
     SizeFn size;
-    Kernel2D (*kernel)(int n);
+    std::vector<int> (*kernel)(int n);  // the 2-D kernel, row-major
     bool mean;  // the window sum times the float nearest 1/n^2
 };
 
 const FilterCase kFilters[] = {
-    {"Laplacian", kbriFilterLaplacianBorder_32f_C1R, kbriFilterLaplacianGetBufferSize_32f_C1R, fixedref::laplacian,
+    {"Laplacian", kbriFilterLaplacianBorder_32f_C1R, kbriFilterLaplacianGetBufferSize_32f_C1R, fixedref::laplacianKernel,
      false},
-    {"Lowpass", kbriFilterLowpassBorder_32f_C1R, kbriFilterLowpassGetBufferSize_32f_C1R, fixedref::box, true},
+    {"Lowpass", kbriFilterLowpassBorder_32f_C1R, kbriFilterLowpassGetBufferSize_32f_C1R, fixedref::boxKernel, true},
     {"SobelCross", kbriFilterSobelCrossBorder_32f_C1R, kbriFilterSobelCrossGetBufferSize_32f_C1R,
-     fixedref::sobelCross, false},
+     fixedref::sobelCrossKernel, false},
 };
 
 const float c9 = std::bit_cast<float>(0x3DE38E39u);
@@ -76,16 +75,18 @@ void checkFilter(const FilterCase& f, int n, int word, int width, int height, bo
     ASSERT_EQ(f.fn(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {width, height}, mask, word, value, buffer.p),
               StatusOk);
     ASSERT_TRUE(dst.guardsIntact());
-    const Kernel2D K = f.kernel(n);
+    const std::vector<int> K = f.kernel(n);
+    const auto bordered = fixedref::borderedFor(src, word, value, n);
+    const auto sums = kbrtest::correlateDouble(bordered, K.data(), n, n, n / 2, n / 2);
+    const auto magnitude = fixedref::magnitudes(bordered, K, n);
     const float c = n == 3 ? c9 : c25;
     const double scale = f.mean ? double(c) : 1.0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            double magnitude = 0;
-            const double sum = fixedref::correlate(src, word, value, K, x, y, &magnitude);
+            const double sum = sums.at(x, y);
             // The mean is the float sum times the float constant, rounded once.
             const double want = f.mean ? double(float(sum) * c) : sum;
-            const double tol = integers ? 0.0 : 12 * double(FLT_EPSILON) * magnitude * scale;
+            const double tol = integers ? 0.0 : 12 * double(FLT_EPSILON) * magnitude.at(x, y) * scale;
             ASSERT_LE(std::fabs(double(dst.at(x, y)) - want), tol) << "x " << x << " y " << y;
         }
 }

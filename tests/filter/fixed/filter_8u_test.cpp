@@ -17,7 +17,6 @@
 
 namespace {
 
-using fixedref::Kernel2D;
 using kbrtest::Rng;
 using kbrtest::TestImage;
 
@@ -31,7 +30,7 @@ using Filter = StatusCode(KBR_CALL*)(const uint8_t*, int, Dst*, int, ImageSize, 
 int mean8u(int n, int64_t S) { return n == 3 ? int(((S + 5) * 7280) >> 16) : int((S * 2621) >> 16); }
 
 template <class Dst>
-void checkFilter(Filter<Dst> fn, SizeFn size, Kernel2D (*kernel)(int), bool mean, int n, int word, int width,
+void checkFilter(Filter<Dst> fn, SizeFn size, std::vector<int> (*kernel)(int), bool mean, int n, int word, int width,
                  int height, Rng& rng) {
     SCOPED_TRACE("n " + std::to_string(n) + " word " + std::to_string(word) + " size " + std::to_string(width) + "x" +
                  std::to_string(height));
@@ -50,10 +49,12 @@ void checkFilter(Filter<Dst> fn, SizeFn size, Kernel2D (*kernel)(int), bool mean
                  buffer.data() + shift),
               StatusOk);
     ASSERT_TRUE(dst.guardsIntact());
-    const Kernel2D K = kernel(n);
+    const std::vector<int> K = kernel(n);
+    const auto sums =
+        kbrtest::correlateExact(fixedref::borderedFor(src, word, value, n), K.data(), n, n, n / 2, n / 2);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const int64_t sum = int64_t(fixedref::correlate(src, word, value, K, x, y));
+            const int64_t sum = sums.at(x, y);
             const int64_t want = mean ? mean8u(n, sum) : sum;
             ASSERT_EQ(int64_t(dst.at(x, y)), want) << "x " << x << " y " << y;
         }
@@ -67,12 +68,12 @@ TEST(FixedFilter8u, EveryFilterMaskBorderAndSizeIsExact) {
         for (int word : words)
             for (const auto& s : sizes) {
                 checkFilter<int16_t>(kbriFilterLaplacianBorder_8u16s_C1R, kbriFilterLaplacianGetBufferSize_8u16s_C1R,
-                                     fixedref::laplacian, false, n, word, s[0], s[1], rng);
+                                     fixedref::laplacianKernel, false, n, word, s[0], s[1], rng);
                 checkFilter<int16_t>(kbriFilterSobelCrossBorder_8u16s_C1R,
-                                     kbriFilterSobelCrossGetBufferSize_8u16s_C1R, fixedref::sobelCross, false, n, word,
+                                     kbriFilterSobelCrossGetBufferSize_8u16s_C1R, fixedref::sobelCrossKernel, false, n, word,
                                      s[0], s[1], rng);
                 checkFilter<uint8_t>(kbriFilterLowpassBorder_8u_C1R, kbriFilterLowpassGetBufferSize_8u_C1R,
-                                     fixedref::box, true, n, word, s[0], s[1], rng);
+                                     fixedref::boxKernel, true, n, word, s[0], s[1], rng);
                 if (::testing::Test::HasFatalFailure()) return;
             }
 }
@@ -107,13 +108,13 @@ TEST(FixedFilter8u, FlatImagesAndExtremes) {
         }
     // The 5x5 Laplacian at +-14280: 255 under every positive tap, 0 under the
     // negative ones (and the reverse).
-    const Kernel2D K = fixedref::laplacian(5);
+    const std::vector<int> K = fixedref::laplacianKernel(5);
     for (bool positive : {true, false}) {
         const auto out =
             run<int16_t>(kbriFilterLaplacianBorder_8u16s_C1R, kbriFilterLaplacianGetBufferSize_8u16s_C1R, 5,
                          BorderRepeatEdge, 0, 5, 5, [&](int x, int y) {
                              const bool inside = x >= 0 && y >= 0 && x < 5 && y < 5;  // the margin is not read
-                             return inside && (K.at(y, x) > 0) == positive ? 255 : 0;
+                             return inside && (K[std::size_t(y * 5 + x)] > 0) == positive ? 255 : 0;
                          });
         EXPECT_EQ(out[12], positive ? 14280 : -14280);
     }

@@ -93,11 +93,11 @@ void checkCall(const Kind& k, int width, int rows, int word, int offsetFloats, f
     const bool wide = width > k.wideAbove;
     const int kind = word & 0xF;
     const int slot = kind >= 1 && kind <= 4 ? kind : 0;
-    const fixedref::NarrowBorder narrow(width, k.P, word);
     for (int r = 0; r < rows; ++r) {
         const float* s = src.row(r);
         auto pixel = [&](int64_t i) {
-            const int64_t idx = wide ? fixedref::wideIndex(width, slot, word, i) : narrow.index(i);
+            const int64_t idx =
+                wide ? fixedref::wideIndex(width, slot, word, i) : fixedref::narrowIndex(width, k.P, word, i);
             return idx == kValue ? value : s[idx];
         };
         for (int x = 0; x < width; ++x) {

@@ -58,11 +58,10 @@ void check(const Kind& k, int width, int rows, int word, int offset, int value, 
     }
     std::vector<uint8_t> scratch(std::size_t(3 * (2 * P)));  // 3 (k - 1) bytes, exactly
     k.fn(first, ptrs.data(), scratch.data(), step, P, {width, rows}, word, value);
-    const fixedref::NarrowBorder border(width, P, word);
     for (int r = 0; r < rows; ++r) {
         const uint8_t* s = first + int64_t(r) * step;
         auto pixel = [&](int64_t i) {
-            const int64_t idx = border.index(i);
+            const int64_t idx = fixedref::narrowIndex(width, P, word, i);
             return idx == kValue ? (value & 0xFF) : int(s[idx]);
         };
         for (int x = 0; x < width; ++x) {
