@@ -24,31 +24,12 @@ inline __m128 scale(__m128 v, float c) { return _mm_mul_ps(v, _mm_set1_ps(c)); }
 constexpr float kC9 = std::bit_cast<float>(kC9Bits);
 constexpr float kC25 = std::bit_cast<float>(kC25Bits);
 
-// A column kind: K window rows; R[j] is window row j at the output's column
-// (for the Laplacian, R[1] is the centre row's plane B); D the destination's
-// current value where the kind adds to it.
-template <class Formula>
-struct Column : Formula {
-    using Ring = float;
-    using Dst = float;
-    static constexpr bool kStreams = true;
-    static constexpr int64_t kBlock = 4;
-    using W = fixedcol::Window<float, Formula::K, Formula::kPlaneB>;
-    static __m128 vec(const W& w, int64_t x, const float* d) {
-        __m128 R[Formula::K];
-        for (int j = 0; j < Formula::K; ++j) R[j] = _mm_load_ps(w.r[j] + x);
-        return Formula::out(R, Formula::kAddsToDestination ? _mm_loadu_ps(d + x) : _mm_setzero_ps());
-    }
-    static float one(const W& w, int64_t x, const float* d) {
-        float R[Formula::K];
-        for (int j = 0; j < Formula::K; ++j) R[j] = w.r[j][x];
-        return Formula::out(R, Formula::kAddsToDestination ? loadElement(d + x) : 0.0f);
-    }
-};
-
+// Formulas of the column kinds (column_rows.h): R[j] is window row j at the
+// output's column, D the destination's current value for the kind that adds.
 struct FormulaBase {
     static constexpr bool kPlaneB = false;
     static constexpr bool kAddsToDestination = false;
+    static constexpr bool kStreams = true;
     static constexpr bool kAlwaysFences = true;
 };
 // R2 - R0
@@ -104,7 +85,7 @@ struct Mean5 : FormulaBase {
 template <class Formula>
 void column(const float* const* ppRows, float* pDst, int dstStep, ImageSize size, int temporal) {
     if (size.height <= 0) return;
-    fixedcol::columnRows<Column<Formula>>(ppRows, pDst, dstStep, size.width, size.height, temporal == 0,
+    fixedcol::columnRows<fixedcol::Column<Formula, fixedcol::FloatLanes>>(ppRows, pDst, dstStep, size.width, size.height, temporal == 0,
                                           planeBOffset_32f(size.width));
 }
 
@@ -113,13 +94,13 @@ void column(const float* const* ppRows, float* pDst, int dstStep, ImageSize size
 void columnDeriv3Pass_32f(const float* const* ppRows, float* pDst, int64_t dstGap, int64_t dstStepBytes, int width,
                           int rows) {
     (void)dstGap;  // the gap is the step less the row: the step says it all
-    fixedcol::columnRows<Column<Deriv3>>(ppRows, pDst, dstStepBytes / 4, width, rows, false, 0);
+    fixedcol::columnRows<fixedcol::Column<Deriv3, fixedcol::FloatLanes>>(ppRows, pDst, dstStepBytes / 4, width, rows, false, 0);
 }
 
 void columnDeriv3PassStream_32f(const float* const* ppRows, float* pDst, int64_t dstGap, int64_t dstStepBytes,
                                 int width, int rows) {
     (void)dstGap;
-    fixedcol::columnRows<Column<Deriv3>>(ppRows, pDst, dstStepBytes / 4, width, rows, true, 0);
+    fixedcol::columnRows<fixedcol::Column<Deriv3, fixedcol::FloatLanes>>(ppRows, pDst, dstStepBytes / 4, width, rows, true, 0);
 }
 
 void fixedColumnDeriv3_32f_C1R(const float* const* ppRows, float* pDst, int dstStep, ImageSize size,

@@ -19,35 +19,11 @@ using fixedrow::sub;
 using fixedrow::times;
 using fixedrow::twice;
 
-inline __m128i load(const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-inline int16_t wrap16(int v) { return int16_t(uint16_t(unsigned(v))); }
-
 struct FormulaBase {
     static constexpr bool kPlaneB = false;
     static constexpr bool kAddsToDestination = false;
     static constexpr bool kStreams = true;
     static constexpr bool kAlwaysFences = false;
-};
-
-// 16s results, eight per block.
-template <class Formula>
-struct Column16s : Formula {
-    using Ring = int16_t;
-    using Dst = int16_t;
-    static constexpr int64_t kBlock = 8;
-    using W = fixedcol::Window<int16_t, Formula::K, Formula::kPlaneB>;
-    static __m128i vec(const W& w, int64_t x, const int16_t* d) {
-        __m128i R[Formula::K];
-        for (int j = 0; j < Formula::K; ++j) R[j] = load(w.r[j] + x);
-        const __m128i D = Formula::kAddsToDestination ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x))
-                                                      : _mm_setzero_si128();
-        return Formula::out(R, D);
-    }
-    static int16_t one(const W& w, int64_t x, const int16_t* d) {
-        int R[Formula::K];
-        for (int j = 0; j < Formula::K; ++j) R[j] = w.r[j][x];
-        return wrap16(Formula::out(R, Formula::kAddsToDestination ? int(loadElement(d + x)) : 0));
-    }
 };
 
 // R2 - R0
@@ -97,8 +73,8 @@ struct Mean : FormulaBase {
     static constexpr int64_t kBlock = 16;
     using W = fixedcol::Window<int16_t, K, false>;
     static __m128i mean8(const W& w, int64_t x) {
-        __m128i s = load(w.r[0] + x);
-        for (int j = 1; j < K; ++j) s = _mm_add_epi16(s, load(w.r[j] + x));
+        __m128i s = fixedcol::Int16Lanes::load(w.r[0] + x);
+        for (int j = 1; j < K; ++j) s = _mm_add_epi16(s, fixedcol::Int16Lanes::load(w.r[j] + x));
         if constexpr (Offset != 0) s = _mm_add_epi16(s, _mm_set1_epi16(Offset));
         return _mm_mulhi_epi16(s, _mm_set1_epi16(Factor));
     }
@@ -106,13 +82,16 @@ struct Mean : FormulaBase {
     static uint8_t one(const W& w, int64_t x, const uint8_t*) {
         int s = 0;
         for (int j = 0; j < K; ++j) s += w.r[j][x];
-        const int t = wrap16(wrap16(s) + Offset);
+        const int t = fixedcol::Int16Lanes::narrow(fixedcol::Int16Lanes::narrow(s) + Offset);
         const int m = (t * Factor) >> 16;  // arithmetic shift, as the high half of the product
         return uint8_t(m < 0 ? 0 : m > 255 ? 255 : m);
     }
 };
 using Mean3 = Mean<3, 5, 7280>;
 using Mean5 = Mean<5, 0, 2621>;
+
+template <class Formula>
+using Column16s = fixedcol::Column<Formula, fixedcol::Int16Lanes>;
 
 template <class Col>
 void column(const int16_t* const* ppRows, typename Col::Dst* pDst, int dstStep, ImageSize size, int temporal) {

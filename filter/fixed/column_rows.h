@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "core/align.h"
 #include "core/element.h"
 #include "core/platform.h"
@@ -34,6 +36,53 @@ struct Window {
 
 template <class Col>
 using WindowOf = Window<typename Col::Ring, Col::K, Col::kPlaneB>;
+
+// Ring rows of floats, four outputs per register, the same type out.
+struct FloatLanes {
+    using Ring = float;
+    using V = __m128;
+    using Acc = float;
+    static constexpr int64_t kBlock = 4;
+    static V load(const float* p) { return _mm_load_ps(p); }
+    static V loadu(const float* p) { return _mm_loadu_ps(p); }
+    static V zero() { return _mm_setzero_ps(); }
+    static float narrow(float v) { return v; }
+};
+
+// Ring rows of 16-bit sums, eight outputs per register. A single column
+// computes in int and keeps the low 16 bits, as the wrapping lanes do.
+struct Int16Lanes {
+    using Ring = int16_t;
+    using V = __m128i;
+    using Acc = int;
+    static constexpr int64_t kBlock = 8;
+    static V load(const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+    static V loadu(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static V zero() { return _mm_setzero_si128(); }
+    static int16_t narrow(int v) { return int16_t(uint16_t(unsigned(v))); }
+};
+
+// A column kind whose output has the ring rows' type: Formula gives K, the
+// flags and out(R, D), R[j] the window row j at the column (the centre row's
+// plane B for the Laplacian), D the destination's value where it adds to it.
+template <class Formula, class Lanes>
+struct Column : Formula {
+    using Ring = typename Lanes::Ring;
+    using Dst = Ring;
+    static constexpr int64_t kBlock = Lanes::kBlock;
+    using W = Window<Ring, Formula::K, Formula::kPlaneB>;
+    static typename Lanes::V vec(const W& w, int64_t x, const Dst* d) {
+        typename Lanes::V R[Formula::K];
+        for (int j = 0; j < Formula::K; ++j) R[j] = Lanes::load(w.r[j] + x);
+        return Formula::out(R, Formula::kAddsToDestination ? Lanes::loadu(d + x) : Lanes::zero());
+    }
+    static Dst one(const W& w, int64_t x, const Dst* d) {
+        typename Lanes::Acc R[Formula::K];
+        for (int j = 0; j < Formula::K; ++j) R[j] = w.r[j][x];
+        using Acc = typename Lanes::Acc;
+        return Lanes::narrow(Formula::out(R, Formula::kAddsToDestination ? Acc(loadElement(d + x)) : Acc(0)));
+    }
+};
 
 // Rows of one call, in vertical strips of about 1 KiB of each ring row: the
 // ring rows of a strip stay in the first-level cache while every output row

@@ -8,6 +8,7 @@
 // to what the first wrote). Every export is a one-line call of the entry.
 #include <climits>
 #include <cstdint>
+#include <type_traits>
 
 #include "core/export.h"
 #include "filter/fixed/fixed.h"
@@ -37,58 +38,34 @@ constexpr FixedPasses kLaplacian5 = {2, {{3, 2, {1, 4, 6, 4, 1}}, {2, 4, {1, 0, 
 constexpr FixedPasses kSobelCross3 = {1, {{0, 0, {1, 0, -1}}}};
 constexpr FixedPasses kSobelCross5 = {1, {{1, 1, {1, 2, 0, -2, -1}}}};
 
-struct Laplacian32f {
-    using Src = float;
-    using Dst = float;
-    using Value = float;
-    static constexpr FixedData kData = FixedData::F32;
-    static constexpr FixedPasses kMask3 = kLaplacian3, kMask5 = kLaplacian5;
-    static constexpr SizeTerm kSize = {8, 48, 576};  // double-width rows: row kind 6 writes two planes
-};
-struct Lowpass32f {
-    using Src = float;
-    using Dst = float;
-    using Value = float;
-    static constexpr FixedData kData = FixedData::F32;
-    static constexpr FixedPasses kMask3 = {1, {{4, 5, {1, 1, 1}}}};
-    static constexpr FixedPasses kMask5 = {1, {{5, 6, {1, 1, 1, 1, 1}}}};
-    static constexpr SizeTerm kSize = {4, 24, 304};
-};
-struct SobelCross32f {
-    using Src = float;
-    using Dst = float;
-    using Value = float;
-    static constexpr FixedData kData = FixedData::F32;
-    static constexpr FixedPasses kMask3 = kSobelCross3, kMask5 = kSobelCross5;
-    static constexpr SizeTerm kSize = {4, 24, 368};
+constexpr FixedPasses kLowpass3 = {1, {{4, 5, {1, 1, 1}}}};
+constexpr FixedPasses kLowpass5 = {1, {{5, 6, {1, 1, 1, 1, 1}}}};
+// The 8-bit table's column kinds 0 and 1 are the 3x3 and 5x5 means.
+constexpr FixedPasses kMean3 = {1, {{4, 0, {1, 1, 1}}}};
+constexpr FixedPasses kMean5 = {1, {{5, 1, {1, 1, 1, 1, 1}}}};
+
+// One record per form: element types, the driver's data, the passes of each
+// mask and the base term of the buffer size.
+template <class SrcT, class DstT, FixedData Data, FixedPasses Mask3, FixedPasses Mask5, SizeTerm Size>
+struct FixedForm {
+    using Src = SrcT;
+    using Dst = DstT;
+    using Value = std::conditional_t<Data == FixedData::F32, float, uint8_t>;
+    static constexpr FixedData kData = Data;
+    static constexpr FixedPasses kMask3 = Mask3, kMask5 = Mask5;
+    static constexpr SizeTerm kSize = Size;
 };
 
-struct Laplacian8u16s {
-    using Src = uint8_t;
-    using Dst = int16_t;
-    using Value = uint8_t;
-    static constexpr FixedData kData = FixedData::U8S16;
-    static constexpr FixedPasses kMask3 = kLaplacian3, kMask5 = kLaplacian5;
-    static constexpr SizeTerm kSize = {4, 48, 576};  // double-width 16-bit rows
-};
-struct SobelCross8u16s {
-    using Src = uint8_t;
-    using Dst = int16_t;
-    using Value = uint8_t;
-    static constexpr FixedData kData = FixedData::U8S16;
-    static constexpr FixedPasses kMask3 = kSobelCross3, kMask5 = kSobelCross5;
-    static constexpr SizeTerm kSize = {2, 24, 368};
-};
-// The 8-bit table's column kinds 0 and 1 are the 3x3 and 5x5 means.
-struct Lowpass8u {
-    using Src = uint8_t;
-    using Dst = uint8_t;
-    using Value = uint8_t;
-    static constexpr FixedData kData = FixedData::U8;
-    static constexpr FixedPasses kMask3 = {1, {{4, 0, {1, 1, 1}}}};
-    static constexpr FixedPasses kMask5 = {1, {{5, 1, {1, 1, 1, 1, 1}}}};
-    static constexpr SizeTerm kSize = SobelCross8u16s::kSize;  // one size function answers both
-};
+// The Laplacians' terms allow double-width rows: row kind 6 writes two planes.
+using Laplacian32f = FixedForm<float, float, FixedData::F32, kLaplacian3, kLaplacian5, SizeTerm{8, 48, 576}>;
+using Lowpass32f = FixedForm<float, float, FixedData::F32, kLowpass3, kLowpass5, SizeTerm{4, 24, 304}>;
+using SobelCross32f = FixedForm<float, float, FixedData::F32, kSobelCross3, kSobelCross5, SizeTerm{4, 24, 368}>;
+using Laplacian8u16s =
+    FixedForm<uint8_t, int16_t, FixedData::U8S16, kLaplacian3, kLaplacian5, SizeTerm{4, 48, 576}>;
+// One size function answers the 8u lowpass and the 8u16s cross derivative.
+using SobelCross8u16s =
+    FixedForm<uint8_t, int16_t, FixedData::U8S16, kSobelCross3, kSobelCross5, SizeTerm{2, 24, 368}>;
+using Lowpass8u = FixedForm<uint8_t, uint8_t, FixedData::U8, kMean3, kMean5, SobelCross8u16s::kSize>;
 
 // The driver of a form's data, the taps as its tap type.
 template <class Tap>

@@ -51,57 +51,31 @@ void sumRows(const R* r0, const R* r1, const R* r2, const R* r3, const R* r4, D*
 
 }  // namespace
 
-void laplacian5x5Row_8u16s_C1(const uint8_t* pSrc, int16_t* pOuter, int16_t* pInner, int16_t* pCentre, int len) {
-    responses<1>(pSrc, pOuter, pInner, pCentre, len);
-}
-void laplacian5x5Row_8u16s_C3(const uint8_t* pSrc, int16_t* pOuter, int16_t* pInner, int16_t* pCentre, int len) {
-    responses<3>(pSrc, pOuter, pInner, pCentre, len);
-}
-void laplacian5x5Row_8u16s_C4(const uint8_t* pSrc, int16_t* pOuter, int16_t* pInner, int16_t* pCentre, int len) {
-    responses<4>(pSrc, pOuter, pInner, pCentre, len);
-}
-void laplacian5x5Row_16s32s_C1(const int16_t* pSrc, int32_t* pOuter, int32_t* pInner, int32_t* pCentre, int len) {
-    responses<1>(pSrc, pOuter, pInner, pCentre, len);
-}
-void laplacian5x5Row_16s32s_C3(const int16_t* pSrc, int32_t* pOuter, int32_t* pInner, int32_t* pCentre, int len) {
-    responses<3>(pSrc, pOuter, pInner, pCentre, len);
-}
-void laplacian5x5Row_16s32s_C4(const int16_t* pSrc, int32_t* pOuter, int32_t* pInner, int32_t* pCentre, int len) {
-    responses<4>(pSrc, pOuter, pInner, pCentre, len);
-}
-void laplacian5x5Row_32f_C1(const float* pSrc, float* pOuter, float* pInner, float* pCentre, int len) {
-    responses<1>(pSrc, pOuter, pInner, pCentre, len);
-}
-void laplacian5x5Row_32f_C3(const float* pSrc, float* pOuter, float* pInner, float* pCentre, int len) {
-    responses<3>(pSrc, pOuter, pInner, pCentre, len);
-}
-void laplacian5x5Row_32f_C4(const float* pSrc, float* pOuter, float* pInner, float* pCentre, int len) {
-    responses<4>(pSrc, pOuter, pInner, pCentre, len);
-}
+#define KBR_LAPLACE_ROW(name, CH, T, R)                                                                        \
+    void name(const T* pSrc, R* pOuter, R* pInner, R* pCentre, int len) {                                       \
+        responses<CH>(pSrc, pOuter, pInner, pCentre, len);                                                     \
+    }
+KBR_LAPLACE_ROW(laplacian5x5Row_8u16s_C1, 1, uint8_t, int16_t)
+KBR_LAPLACE_ROW(laplacian5x5Row_8u16s_C3, 3, uint8_t, int16_t)
+KBR_LAPLACE_ROW(laplacian5x5Row_8u16s_C4, 4, uint8_t, int16_t)
+KBR_LAPLACE_ROW(laplacian5x5Row_16s32s_C1, 1, int16_t, int32_t)
+KBR_LAPLACE_ROW(laplacian5x5Row_16s32s_C3, 3, int16_t, int32_t)
+KBR_LAPLACE_ROW(laplacian5x5Row_16s32s_C4, 4, int16_t, int32_t)
+KBR_LAPLACE_ROW(laplacian5x5Row_32f_C1, 1, float, float)
+KBR_LAPLACE_ROW(laplacian5x5Row_32f_C3, 3, float, float)
+KBR_LAPLACE_ROW(laplacian5x5Row_32f_C4, 4, float, float)
+#undef KBR_LAPLACE_ROW
 
-void sumRows5_16s8u(const int16_t* r0, const int16_t* r1, const int16_t* r2, const int16_t* r3, const int16_t* r4,
-                    uint8_t* pDst, int len) {
-    sumRows<false>(r0, r1, r2, r3, r4, pDst, len);
-}
-void sumRows5First3_16s8u_C4(const int16_t* r0, const int16_t* r1, const int16_t* r2, const int16_t* r3,
-                             const int16_t* r4, uint8_t* pDst, int len) {
-    sumRows<true>(r0, r1, r2, r3, r4, pDst, len);
-}
-void sumRows5_32s16s(const int32_t* r0, const int32_t* r1, const int32_t* r2, const int32_t* r3, const int32_t* r4,
-                     int16_t* pDst, int len) {
-    sumRows<false>(r0, r1, r2, r3, r4, pDst, len);
-}
-void sumRows5First3_32s16s_C4(const int32_t* r0, const int32_t* r1, const int32_t* r2, const int32_t* r3,
-                              const int32_t* r4, int16_t* pDst, int len) {
-    sumRows<true>(r0, r1, r2, r3, r4, pDst, len);
-}
-void sumRows5_32f(const float* r0, const float* r1, const float* r2, const float* r3, const float* r4, float* pDst,
-                  int len) {
-    sumRows<false>(r0, r1, r2, r3, r4, pDst, len);
-}
-void sumRows5First3_32f_C4(const float* r0, const float* r1, const float* r2, const float* r3, const float* r4,
-                           float* pDst, int len) {
-    sumRows<true>(r0, r1, r2, r3, r4, pDst, len);
-}
+#define KBR_SUM_ROWS(name, First3, R, D)                                                                       \
+    void name(const R* r0, const R* r1, const R* r2, const R* r3, const R* r4, D* pDst, int len) {             \
+        sumRows<First3>(r0, r1, r2, r3, r4, pDst, len);                                                        \
+    }
+KBR_SUM_ROWS(sumRows5_16s8u, false, int16_t, uint8_t)
+KBR_SUM_ROWS(sumRows5First3_16s8u_C4, true, int16_t, uint8_t)
+KBR_SUM_ROWS(sumRows5_32s16s, false, int32_t, int16_t)
+KBR_SUM_ROWS(sumRows5First3_32s16s_C4, true, int32_t, int16_t)
+KBR_SUM_ROWS(sumRows5_32f, false, float, float)
+KBR_SUM_ROWS(sumRows5First3_32f_C4, true, float, float)
+#undef KBR_SUM_ROWS
 
 }  // namespace kbr
