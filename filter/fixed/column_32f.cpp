@@ -14,9 +14,6 @@ namespace kbr {
 namespace {
 
 using fixedrow::add;
-using fixedrow::sub;
-using fixedrow::times;
-using fixedrow::twice;
 
 inline float scale(float v, float c) { return v * c; }
 inline __m128 scale(__m128 v, float c) { return _mm_mul_ps(v, _mm_set1_ps(c)); }
@@ -24,69 +21,29 @@ inline __m128 scale(__m128 v, float c) { return _mm_mul_ps(v, _mm_set1_ps(c)); }
 constexpr float kC9 = std::bit_cast<float>(kC9Bits);
 constexpr float kC25 = std::bit_cast<float>(kC25Bits);
 
-// Formulas of the column kinds (column_rows.h): R[j] is window row j at the
-// output's column, D the destination's current value for the kind that adds.
-struct FormulaBase {
-    static constexpr bool kPlaneB = false;
-    static constexpr bool kAddsToDestination = false;
-    static constexpr bool kStreams = true;
-    static constexpr bool kAlwaysFences = true;
-};
-// R2 - R0
-struct Deriv3 : FormulaBase {
-    static constexpr int K = 3;
-    static constexpr bool kAlwaysFences = false;
-    template <class V>
-    static V out(const V* R, V) { return sub(R[2], R[0]); }
-};
-// (R4 - R0) + 2 (R3 - R1)
-struct Deriv5 : FormulaBase {
-    static constexpr int K = 5;
-    static constexpr bool kAlwaysFences = false;
-    template <class V>
-    static V out(const V* R, V) { return add(sub(R[4], R[0]), twice(sub(R[3], R[1]))); }
-};
-// (R0 + R4) - 2 R2
-struct SecondDeriv5 : FormulaBase {
-    static constexpr int K = 5;
-    template <class V>
-    static V out(const V* R, V) { return sub(add(R[0], R[4]), twice(R[2])); }
-};
-// 2 (A of R0 + A of R2) - B of R1
-struct Laplace3 : FormulaBase {
-    static constexpr int K = 3;
-    static constexpr bool kPlaneB = true;
-    template <class V>
-    static V out(const V* R, V) { return sub(twice(add(R[0], R[2])), R[1]); }
-};
-// ((R0 + R4) + (6 R2 + 4 (R1 + R3))) + destination
-struct AddBinomial5 : FormulaBase {
-    static constexpr int K = 5;
-    static constexpr bool kAddsToDestination = true;
-    template <class V>
-    static V out(const V* R, V D) {
-        return add(add(add(R[0], R[4]), add(times<6>(R[2]), times<4>(add(R[1], R[3])))), D);
-    }
-};
+// The means, kinds 5 and 6 (the others are in column_rows.h).
 // ((R0 + R1) + R2) x c9
-struct Mean3 : FormulaBase {
-    static constexpr int K = 3;
+struct Mean3 : fixedcol::FormulaBase {
+    static constexpr int kKind = 5, K = 3;
     template <class V>
     static V out(const V* R, V) { return scale(add(add(R[0], R[1]), R[2]), kC9); }
 };
 // (R0 + ((R1 + R2) + (R3 + R4))) x c25: the grouping of a pair of output
 // rows that share their inner four rows, kept for every pixel.
-struct Mean5 : FormulaBase {
-    static constexpr int K = 5;
+struct Mean5 : fixedcol::FormulaBase {
+    static constexpr int kKind = 6, K = 5;
     template <class V>
     static V out(const V* R, V) { return scale(add(R[0], add(add(R[1], R[2]), add(R[3], R[4]))), kC25); }
 };
 
 template <class Formula>
+using Column32f = fixedcol::Column<Formula, fixedcol::FloatLanes>;
+
+template <class Formula>
 void column(const float* const* ppRows, float* pDst, int dstStep, ImageSize size, int temporal) {
     if (size.height <= 0) return;
-    fixedcol::columnRows<fixedcol::Column<Formula, fixedcol::FloatLanes>>(ppRows, pDst, dstStep, size.width, size.height, temporal == 0,
-                                          planeBOffset_32f(size.width));
+    fixedcol::columnRows<Column32f<Formula>>(ppRows, pDst, dstStep, size.width, size.height, temporal == 0,
+                                           planeBOffset_32f(size.width));
 }
 
 }  // namespace
@@ -94,13 +51,13 @@ void column(const float* const* ppRows, float* pDst, int dstStep, ImageSize size
 void columnDeriv3Pass_32f(const float* const* ppRows, float* pDst, int64_t dstGap, int64_t dstStepBytes, int width,
                           int rows) {
     (void)dstGap;  // the gap is the step less the row: the step says it all
-    fixedcol::columnRows<fixedcol::Column<Deriv3, fixedcol::FloatLanes>>(ppRows, pDst, dstStepBytes / 4, width, rows, false, 0);
+    fixedcol::columnRows<Column32f<fixedcol::Deriv3>>(ppRows, pDst, dstStepBytes / 4, width, rows, false, 0);
 }
 
 void columnDeriv3PassStream_32f(const float* const* ppRows, float* pDst, int64_t dstGap, int64_t dstStepBytes,
                                 int width, int rows) {
     (void)dstGap;
-    fixedcol::columnRows<fixedcol::Column<Deriv3, fixedcol::FloatLanes>>(ppRows, pDst, dstStepBytes / 4, width, rows, true, 0);
+    fixedcol::columnRows<Column32f<fixedcol::Deriv3>>(ppRows, pDst, dstStepBytes / 4, width, rows, true, 0);
 }
 
 void fixedColumnDeriv3_32f_C1R(const float* const* ppRows, float* pDst, int dstStep, ImageSize size,
@@ -120,10 +77,10 @@ void fixedColumnDeriv3_32f_C1R(const float* const* ppRows, float* pDst, int dstS
         column<Col>(ppRows, pDst, dstStep, size, temporal);                                                    \
     }
 
-KBR_FIXED_COLUMN_32F(fixedColumnDeriv5_32f_C1R, Deriv5)
-KBR_FIXED_COLUMN_32F(fixedColumnSecondDeriv5_32f_C1R, SecondDeriv5)
-KBR_FIXED_COLUMN_32F(fixedColumnLaplace3_32f_C1R, Laplace3)
-KBR_FIXED_COLUMN_32F(fixedColumnAddBinomial5_32f_C1R, AddBinomial5)
+KBR_FIXED_COLUMN_32F(fixedColumnDeriv5_32f_C1R, fixedcol::Deriv5)
+KBR_FIXED_COLUMN_32F(fixedColumnSecondDeriv5_32f_C1R, fixedcol::SecondDeriv5)
+KBR_FIXED_COLUMN_32F(fixedColumnLaplace3_32f_C1R, fixedcol::Laplace3)
+KBR_FIXED_COLUMN_32F(fixedColumnAddBinomial5_32f_C1R, fixedcol::AddBinomial5)
 KBR_FIXED_COLUMN_32F(fixedColumnMean3_32f_C1R, Mean3)
 KBR_FIXED_COLUMN_32F(fixedColumnMean5_32f_C1R, Mean5)
 

@@ -9,65 +9,18 @@
 #include "core/element.h"
 #include "filter/fixed/column_rows.h"
 #include "filter/fixed/fixed_kernels.h"
-#include "filter/fixed/row_sets.h"
 
 namespace kbr {
 namespace {
 
-using fixedrow::add;
-using fixedrow::sub;
-using fixedrow::times;
-using fixedrow::twice;
-
-struct FormulaBase {
-    static constexpr bool kPlaneB = false;
-    static constexpr bool kAddsToDestination = false;
-    static constexpr bool kStreams = true;
-    static constexpr bool kAlwaysFences = false;
-};
-
-// R2 - R0
-struct Deriv3 : FormulaBase {
-    static constexpr int K = 3;
-    template <class V>
-    static V out(const V* R, V) { return sub(R[2], R[0]); }
-};
-// 2 (R3 - R1) + (R4 - R0)
-struct Deriv5 : FormulaBase {
-    static constexpr int K = 5;
-    template <class V>
-    static V out(const V* R, V) { return add(twice(sub(R[3], R[1])), sub(R[4], R[0])); }
-};
-// (R0 + R4) - 2 R2
-struct SecondDeriv5 : FormulaBase {
-    static constexpr int K = 5;
-    template <class V>
-    static V out(const V* R, V) { return sub(add(R[0], R[4]), twice(R[2])); }
-};
-// 2 (A of R0 + A of R2) - B of R1
-struct Laplace3 : FormulaBase {
-    static constexpr int K = 3;
-    static constexpr bool kPlaneB = true;
-    template <class V>
-    static V out(const V* R, V) { return sub(twice(add(R[0], R[2])), R[1]); }
-};
-// destination + R0 + 4 R1 + 6 R2 + 4 R3 + R4; it reads the destination, so
-// it never streams and needs no fence.
-struct AddBinomial5 : FormulaBase {
-    static constexpr int K = 5;
-    static constexpr bool kAddsToDestination = true;
-    static constexpr bool kStreams = false;
-    template <class V>
-    static V out(const V* R, V D) {
-        return add(D, add(add(R[0], R[4]), add(times<6>(R[2]), times<4>(add(R[1], R[3])))));
-    }
-};
-
 // Box means into bytes, sixteen per block: the 16-bit sum S, the high half
 // of a signed 16 x 16-bit product, clamped to 0 .. 255 by the pack.
 template <int Rows, int Offset, int Factor>
-struct Mean : FormulaBase {
+struct Mean {
     static constexpr int K = Rows;
+    static constexpr bool kPlaneB = false;
+    static constexpr bool kStreams = true;
+    static constexpr bool kAlwaysFences = false;
     using Ring = int16_t;
     using Dst = uint8_t;
     static constexpr int64_t kBlock = 16;
@@ -109,11 +62,11 @@ void column(const int16_t* const* ppRows, typename Col::Dst* pDst, int dstStep, 
         column<Col>(ppRows, pDst, dstStep, size, temporal);                                                    \
     }
 
-KBR_FIXED_COLUMN_8U(fixedColumnDeriv3_16s_C1R, int16_t, Column16s<Deriv3>)
-KBR_FIXED_COLUMN_8U(fixedColumnDeriv5_16s_C1R, int16_t, Column16s<Deriv5>)
-KBR_FIXED_COLUMN_8U(fixedColumnSecondDeriv5_16s_C1R, int16_t, Column16s<SecondDeriv5>)
-KBR_FIXED_COLUMN_8U(fixedColumnLaplace3_16s_C1R, int16_t, Column16s<Laplace3>)
-KBR_FIXED_COLUMN_8U(fixedColumnAddBinomial5_16s_C1R, int16_t, Column16s<AddBinomial5>)
+KBR_FIXED_COLUMN_8U(fixedColumnDeriv3_16s_C1R, int16_t, Column16s<fixedcol::Deriv3>)
+KBR_FIXED_COLUMN_8U(fixedColumnDeriv5_16s_C1R, int16_t, Column16s<fixedcol::Deriv5>)
+KBR_FIXED_COLUMN_8U(fixedColumnSecondDeriv5_16s_C1R, int16_t, Column16s<fixedcol::SecondDeriv5>)
+KBR_FIXED_COLUMN_8U(fixedColumnLaplace3_16s_C1R, int16_t, Column16s<fixedcol::Laplace3>)
+KBR_FIXED_COLUMN_8U(fixedColumnAddBinomial5_16s_C1R, int16_t, Column16s<fixedcol::AddBinomial5>)
 KBR_FIXED_COLUMN_8U(fixedColumnMean3_16s8u_C1R, uint8_t, Mean3)
 KBR_FIXED_COLUMN_8U(fixedColumnMean5_16s8u_C1R, uint8_t, Mean5)
 

@@ -1,5 +1,5 @@
-// The row loop shared by the column kinds of the fixed-kernel filters, float
-// and 16-bit alike. A column kind (Col) supplies:
+// The column kinds of the fixed-kernel filters, float and 16-bit alike: their
+// formulas, the lane types and the row loop. A column kind (Col) supplies:
 //   Ring, Dst                element types of the window rows and the output
 //   K                        window rows per output row
 //   kPlaneB                  window row 1 is read at plane B (the Laplacian)
@@ -20,6 +20,7 @@
 #include "core/element.h"
 #include "core/platform.h"
 #include "core/store_mode.h"
+#include "filter/fixed/row_sets.h"
 
 namespace kbr::fixedcol {
 
@@ -47,6 +48,9 @@ struct FloatLanes {
     static V loadu(const float* p) { return _mm_loadu_ps(p); }
     static V zero() { return _mm_setzero_ps(); }
     static float narrow(float v) { return v; }
+    // Column kinds 2 to 6 fence on every call, 0 and 1 only after streaming.
+    static constexpr bool streams(int) { return true; }
+    static constexpr bool alwaysFences(int kind) { return kind >= 2; }
 };
 
 // Ring rows of 16-bit sums, eight outputs per register. A single column
@@ -60,6 +64,54 @@ struct Int16Lanes {
     static V loadu(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static V zero() { return _mm_setzero_si128(); }
     static int16_t narrow(int v) { return int16_t(uint16_t(unsigned(v))); }
+    // The kind that adds to the destination reads it, so it never streams;
+    // the others fence only after streaming.
+    static constexpr bool streams(int kind) { return kind != 4; }
+    static constexpr bool alwaysFences(int) { return false; }
+};
+
+// The column kinds 0 to 4, each one formula for every lane type; integer
+// sums are exact in any order, float ones are added as written.
+struct FormulaBase {
+    static constexpr bool kPlaneB = false;
+    static constexpr bool kAddsToDestination = false;
+};
+// R2 - R0
+struct Deriv3 : FormulaBase {
+    static constexpr int kKind = 0, K = 3;
+    template <class V>
+    static V out(const V* R, V) { return fixedrow::sub(R[2], R[0]); }
+};
+// (R4 - R0) + 2 (R3 - R1)
+struct Deriv5 : FormulaBase {
+    static constexpr int kKind = 1, K = 5;
+    template <class V>
+    static V out(const V* R, V) {
+        return fixedrow::add(fixedrow::sub(R[4], R[0]), fixedrow::twice(fixedrow::sub(R[3], R[1])));
+    }
+};
+// (R0 + R4) - 2 R2
+struct SecondDeriv5 : FormulaBase {
+    static constexpr int kKind = 2, K = 5;
+    template <class V>
+    static V out(const V* R, V) { return fixedrow::sub(fixedrow::add(R[0], R[4]), fixedrow::twice(R[2])); }
+};
+// 2 (A of R0 + A of R2) - B of R1
+struct Laplace3 : FormulaBase {
+    static constexpr int kKind = 3, K = 3;
+    static constexpr bool kPlaneB = true;
+    template <class V>
+    static V out(const V* R, V) { return fixedrow::sub(fixedrow::twice(fixedrow::add(R[0], R[2])), R[1]); }
+};
+// ((R0 + R4) + (6 R2 + 4 (R1 + R3))) + destination
+struct AddBinomial5 : FormulaBase {
+    static constexpr int kKind = 4, K = 5;
+    static constexpr bool kAddsToDestination = true;
+    template <class V>
+    static V out(const V* R, V D) {
+        using namespace fixedrow;
+        return add(add(add(R[0], R[4]), add(times<6>(R[2]), times<4>(add(R[1], R[3])))), D);
+    }
 };
 
 // A column kind whose output has the ring rows' type: Formula gives K, the
@@ -70,6 +122,8 @@ struct Column : Formula {
     using Ring = typename Lanes::Ring;
     using Dst = Ring;
     static constexpr int64_t kBlock = Lanes::kBlock;
+    static constexpr bool kStreams = Lanes::streams(Formula::kKind);
+    static constexpr bool kAlwaysFences = Lanes::alwaysFences(Formula::kKind);
     using W = Window<Ring, Formula::K, Formula::kPlaneB>;
     static typename Lanes::V vec(const W& w, int64_t x, const Dst* d) {
         typename Lanes::V R[Formula::K];
