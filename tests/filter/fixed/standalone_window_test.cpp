@@ -119,67 +119,36 @@ void runSumMember(const SumMember<T, S>& m, void (*columnSum)(const T*, S*, int,
     }
 }
 
-const SumMember<uint8_t, uint16_t> k3x3_8u[] = {
-    {"highpass3x3Row_8u_C1", Op::HighPass3, 1, false, kbr::highpass3x3Row_8u_C1},
-    {"highpass3x3Row_8u_C3", Op::HighPass3, 3, false, kbr::highpass3x3Row_8u_C3},
-    {"highpass3x3Row_8u_C4", Op::HighPass3, 4, false, kbr::highpass3x3Row_8u_C4},
-    {"highpass3x3RowFirst3_8u_C4", Op::HighPass3, 4, true, kbr::highpass3x3RowFirst3_8u_C4},
-    {"sharpen3x3Row_8u_C1", Op::Sharpen3, 1, false, kbr::sharpen3x3Row_8u_C1},
-    {"sharpen3x3Row_8u_C3", Op::Sharpen3, 3, false, kbr::sharpen3x3Row_8u_C3},
-    {"sharpen3x3Row_8u_C4", Op::Sharpen3, 4, false, kbr::sharpen3x3Row_8u_C4},
-    {"sharpen3x3RowFirst3_8u_C4", Op::Sharpen3, 4, true, kbr::sharpen3x3RowFirst3_8u_C4},
-};
-const SumMember<int16_t, int32_t> k3x3_16s[] = {
-    {"highpass3x3Row_16s_C1", Op::HighPass3, 1, false, kbr::highpass3x3Row_16s_C1},
-    {"highpass3x3Row_16s_C3", Op::HighPass3, 3, false, kbr::highpass3x3Row_16s_C3},
-    {"highpass3x3Row_16s_C4", Op::HighPass3, 4, false, kbr::highpass3x3Row_16s_C4},
-    {"highpass3x3RowFirst3_16s_C4", Op::HighPass3, 4, true, kbr::highpass3x3RowFirst3_16s_C4},
-    {"sharpen3x3Row_16s_C1", Op::Sharpen3, 1, false, kbr::sharpen3x3Row_16s_C1},
-    {"sharpen3x3Row_16s_C3", Op::Sharpen3, 3, false, kbr::sharpen3x3Row_16s_C3},
-    {"sharpen3x3Row_16s_C4", Op::Sharpen3, 4, false, kbr::sharpen3x3Row_16s_C4},
-    {"sharpen3x3RowFirst3_16s_C4", Op::Sharpen3, 4, true, kbr::sharpen3x3RowFirst3_16s_C4},
-};
-const SumMember<float, float> k3x3_32f[] = {
-    {"highpass3x3Row_32f_C1", Op::HighPass3, 1, false, kbr::highpass3x3Row_32f_C1},
-    {"highpass3x3Row_32f_C3", Op::HighPass3, 3, false, kbr::highpass3x3Row_32f_C3},
-    {"highpass3x3Row_32f_C4", Op::HighPass3, 4, false, kbr::highpass3x3Row_32f_C4},
-    {"highpass3x3RowFirst3_32f_C4", Op::HighPass3, 4, true, kbr::highpass3x3RowFirst3_32f_C4},
-    {"sharpen3x3Row_32f_C1", Op::Sharpen3, 1, false, kbr::sharpen3x3Row_32f_C1},
-    {"sharpen3x3Row_32f_C3", Op::Sharpen3, 3, false, kbr::sharpen3x3Row_32f_C3},
-    {"sharpen3x3Row_32f_C4", Op::Sharpen3, 4, false, kbr::sharpen3x3Row_32f_C4},
-    {"sharpen3x3RowFirst3_32f_C4", Op::Sharpen3, 4, true, kbr::sharpen3x3RowFirst3_32f_C4},
-};
-const SumMember<uint8_t, uint16_t> k5x5_8u[] = {
-    {"highpass5x5Row_8u_C1", Op::HighPass5, 1, false, kbr::highpass5x5Row_8u_C1},
-    {"highpass5x5Row_8u_C3", Op::HighPass5, 3, false, kbr::highpass5x5Row_8u_C3},
-    {"highpass5x5Row_8u_C4", Op::HighPass5, 4, false, kbr::highpass5x5Row_8u_C4},
-    {"highpass5x5RowFirst3_8u_C4", Op::HighPass5, 4, true, kbr::highpass5x5RowFirst3_8u_C4},
-};
-const SumMember<int16_t, int32_t> k5x5_16s[] = {
-    {"highpass5x5Row_16s_C1", Op::HighPass5, 1, false, kbr::highpass5x5Row_16s_C1},
-    {"highpass5x5Row_16s_C3", Op::HighPass5, 3, false, kbr::highpass5x5Row_16s_C3},
-    {"highpass5x5Row_16s_C4", Op::HighPass5, 4, false, kbr::highpass5x5Row_16s_C4},
-    {"highpass5x5RowFirst3_16s_C4", Op::HighPass5, 4, true, kbr::highpass5x5RowFirst3_16s_C4},
-};
-const SumMember<float, float> k5x5_32f[] = {
-    {"highpass5x5Row_32f_C1", Op::HighPass5, 1, false, kbr::highpass5x5Row_32f_C1},
-    {"highpass5x5Row_32f_C3", Op::HighPass5, 3, false, kbr::highpass5x5Row_32f_C3},
-    {"highpass5x5Row_32f_C4", Op::HighPass5, 4, false, kbr::highpass5x5Row_32f_C4},
-    {"highpass5x5RowFirst3_32f_C4", Op::HighPass5, 4, true, kbr::highpass5x5RowFirst3_32f_C4},
-};
+// Every member of the element and sum types, from the kernels' own list.
+template <class T, class S>
+std::vector<SumMember<T, S>> members(bool fiveRows) {
+    std::vector<SumMember<T, S>> out;
+#define KBR_MEMBER(name, op, ch, first3, TT, SS)                                   \
+    if constexpr (std::is_same_v<T, TT>)                                          \
+        if ((Op::op == Op::HighPass5) == fiveRows) out.push_back({#name, Op::op, ch, first3, kbr::name});
+    KBR_SUM_ROW_KERNELS(KBR_MEMBER)
+#undef KBR_MEMBER
+    return out;
+}
 
 const int kPixels[] = {1, 2, 3, 4, 5, 7, 8, 9, 10, 15, 16, 17, 18, 37};
 
 TEST(StandaloneKernels, ColumnSumRowsMatchTheNeighbourhood) {
     Rng rng(5104);
+    const std::size_t count = members<uint8_t, uint16_t>(false).size() + members<int16_t, int32_t>(false).size() +
+                              members<float, float>(false).size() + members<uint8_t, uint16_t>(true).size() +
+                              members<int16_t, int32_t>(true).size() + members<float, float>(true).size();
+    ASSERT_EQ(count, 36u);
     for (int pixels : kPixels) {
-        for (const auto& m : k3x3_8u) runSumMember(m, kbr::columnSum3_8u16u, nullptr, pixels, rng);
-        for (const auto& m : k3x3_16s) runSumMember(m, kbr::columnSum3_16s32s, nullptr, pixels, rng);
-        for (const auto& m : k3x3_32f) runSumMember(m, kbr::columnSum3_32f, nullptr, pixels, rng);
-        for (const auto& m : k5x5_8u) runSumMember(m, kbr::columnSum5_8u16u, kbr::columnSum5Slide_8u16u, pixels, rng);
-        for (const auto& m : k5x5_16s)
+        for (const auto& m : members<uint8_t, uint16_t>(false)) runSumMember(m, kbr::columnSum3_8u16u, nullptr, pixels, rng);
+        for (const auto& m : members<int16_t, int32_t>(false)) runSumMember(m, kbr::columnSum3_16s32s, nullptr, pixels, rng);
+        for (const auto& m : members<float, float>(false)) runSumMember(m, kbr::columnSum3_32f, nullptr, pixels, rng);
+        for (const auto& m : members<uint8_t, uint16_t>(true))
+            runSumMember(m, kbr::columnSum5_8u16u, kbr::columnSum5Slide_8u16u, pixels, rng);
+        for (const auto& m : members<int16_t, int32_t>(true))
             runSumMember(m, kbr::columnSum5_16s32s, kbr::columnSum5Slide_16s32s, pixels, rng);
-        for (const auto& m : k5x5_32f) runSumMember(m, kbr::columnSum5_32f, kbr::columnSum5Slide_32f, pixels, rng);
+        for (const auto& m : members<float, float>(true))
+            runSumMember(m, kbr::columnSum5_32f, kbr::columnSum5Slide_32f, pixels, rng);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
