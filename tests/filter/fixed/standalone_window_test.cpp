@@ -179,6 +179,50 @@ TEST(StandaloneKernels, ColumnSumPins) {
     EXPECT_TRUE(f.guardsIntact());
 }
 
+// Every length from 1 to 40: the sums of the first columns, nothing written
+// past them (float sums: the rest of the last group of four is +0.0); a
+// slide over small integers equals the fresh sums of the next window.
+template <class T, class S>
+void sumsOverLengths(void (*sum3)(const T*, S*, int, int), void (*sum5)(const T*, S*, int, int),
+                     void (*slide)(const T*, S*, int, int), Rng& rng) {
+    for (int len = 1; len <= 40; ++len) {
+        SCOPED_TRACE("len " + std::to_string(len));
+        std::vector<T> rows(std::size_t(6 * 41));
+        for (T& v : rows) v = T(rng.uniformInt(0, 9));
+        for (int K : {3, 5}) {
+            auto fn = K == 3 ? sum3 : sum5;
+            if (fn == nullptr) continue;
+            GuardedRow<S> sums{std::size_t(len + 8)};
+            for (int j = 0; j < len + 8; ++j) sums[std::size_t(j)] = S(-1);
+            fn(rows.data(), sums.data(), len, 41 * int(sizeof(T)));
+            const int bias = std::is_same_v<T, int16_t> && K == 3 ? 98304 : 0;
+            for (int j = 0; j < len; ++j) {
+                int64_t want = bias;
+                for (int k = 0; k < K; ++k) want += int64_t(rows[std::size_t(k * 41 + j)]);
+                ASSERT_EQ(int64_t(sums[std::size_t(j)]), want) << "K " << K << " j " << j;
+            }
+            const int zeroUpTo = std::is_floating_point_v<S> ? (len + 3) / 4 * 4 : len;
+            for (int j = len; j < len + 8; ++j)
+                ASSERT_TRUE(sameBits(sums[std::size_t(j)], j < zeroUpTo ? S(0) : S(-1))) << "K " << K << " j " << j;
+            ASSERT_TRUE(sums.guardsIntact());
+            if (K == 5) {
+                slide(rows.data(), sums.data(), len, 41 * int(sizeof(T)));
+                GuardedRow<S> fresh{std::size_t(len + 8)};
+                sum5(rows.data() + 41, fresh.data(), len, 41 * int(sizeof(T)));
+                for (int j = 0; j < len; ++j) ASSERT_EQ(sums[std::size_t(j)], fresh[std::size_t(j)]) << "slid " << j;
+            }
+        }
+    }
+}
+
+TEST(StandaloneKernels, ColumnSumsOverEveryLength) {
+    Rng rng(5106);
+    sumsOverLengths<uint8_t, uint16_t>(kbr::columnSum3_8u16u, kbr::columnSum5_8u16u, kbr::columnSum5Slide_8u16u, rng);
+    sumsOverLengths<int16_t, int32_t>(kbr::columnSum3_16s32s, kbr::columnSum5_16s32s, kbr::columnSum5Slide_16s32s,
+                                      rng);
+    sumsOverLengths<float, float>(kbr::columnSum3_32f, kbr::columnSum5_32f, kbr::columnSum5Slide_32f, rng);
+}
+
 // One pixel of the given value on a zero background through a 3x3 or 5x5
 // kernel: the output at each offset from it, on one channel.
 template <class T, class S>
