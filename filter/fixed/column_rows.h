@@ -138,7 +138,7 @@ struct Column : Formula {
     }
 };
 
-// Rows of one call, in vertical strips of about 1 KiB of each ring row: the
+// Rows of one call, in vertical strips of 512 bytes of each ring row: the
 // ring rows of a strip stay in the first-level cache while every output row
 // of the call is made from them. Vector blocks read the 16-byte aligned ring
 // rows with aligned loads; a destination row on a 16-byte boundary is stored
@@ -149,7 +149,7 @@ void columnRows(const typename Col::Ring* const* ppRows, typename Col::Dst* pDst
                 int64_t rows, bool stream, int64_t planeB) {
     using Dst = typename Col::Dst;
     constexpr int64_t B = Col::kBlock;
-    constexpr int64_t kStrip = std::max<int64_t>(B, 1024 / int64_t(sizeof(typename Col::Ring)) / B * B);
+    constexpr int64_t kStrip = std::max<int64_t>(B, 512 / int64_t(sizeof(typename Col::Ring)) / B * B);
     stream = stream && Col::kStreams;
     const StreamFence fence(stream || Col::kAlwaysFences);
     const int64_t vectorEnd = width / B * B;
