@@ -140,7 +140,8 @@ struct Column : Formula {
 
 // Rows of one call, in vertical strips of 512 bytes of each ring row: the
 // ring rows of a strip stay in the first-level cache while every output row
-// of the call is made from them. Vector blocks read the 16-byte aligned ring
+// of the call is made from them. Calls of more rows than the driver's 16
+// (whose rows would not stay there anyway) go row by row. Vector blocks read the 16-byte aligned ring
 // rows with aligned loads; a destination row on a 16-byte boundary is stored
 // aligned, or streamed when asked; any other with unaligned stores. The
 // columns after the last whole block go one at a time.
@@ -153,8 +154,9 @@ void columnRows(const typename Col::Ring* const* ppRows, typename Col::Dst* pDst
     stream = stream && Col::kStreams;
     const StreamFence fence(stream || Col::kAlwaysFences);
     const int64_t vectorEnd = width / B * B;
-    for (int64_t x0 = 0; x0 < vectorEnd; x0 += kStrip) {
-        const int64_t x1 = std::min(vectorEnd, x0 + kStrip);
+    const int64_t strip = rows <= 16 ? kStrip : std::max<int64_t>(vectorEnd, 1);
+    for (int64_t x0 = 0; x0 < vectorEnd; x0 += strip) {
+        const int64_t x1 = std::min(vectorEnd, x0 + strip);
         for (int64_t y = 0; y < rows; ++y) {
             const WindowOf<Col> w(ppRows + y, planeB);
             Dst* d = pDst + y * dstStep;
