@@ -70,8 +70,6 @@ KBR_PEER_ROWS(fixed) {
                              kbriFilterLaplacianGetBufferSize_32f_C1R, Peer::Laplacian, n, CV_32F, CV_32F);
         addRow<float, float>("sobelcross 32f", kbriFilterSobelCrossBorder_32f_C1R,
                              kbriFilterSobelCrossGetBufferSize_32f_C1R, Peer::SobelCross, n, CV_32F, CV_32F);
-    }
-    for (int n : {3, 5}) {
         addRow<uint8_t, uint8_t>("lowpass 8u", kbriFilterLowpassBorder_8u_C1R, kbriFilterLowpassGetBufferSize_8u_C1R,
                                  Peer::Blur, n, CV_8U, CV_8U);
         addRow<uint8_t, int16_t>("laplacian 8u16s", kbriFilterLaplacianBorder_8u16s_C1R,
