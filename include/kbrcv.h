@@ -62,7 +62,7 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 #include "kbrcv/gaussian.h"
 
-/* kbrcv/fixed.h */
+#include "kbrcv/fixed.h"
 
 #include "kbrcv/derivative.h"
 
