@@ -38,5 +38,6 @@ kbr_ccache_report() {
   [ $# = 2 ] || return 0
   local now
   now=($(kbr_ccache_counts))
+  [ $(( now[0] - $1 + now[1] - $2 )) -gt 0 ] || return 0
   echo "ccache: $(( now[0] - $1 )) hits, $(( now[1] - $2 )) misses ($CCACHE_DIR)"
 }

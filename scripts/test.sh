@@ -28,13 +28,18 @@ stage_done() {
   echo "=== $1 took $(( $(date +%s) - stage_start )) s"
 }
 # Totals of the GoogleTest cases that ran in a build's last ctest run, and
-# how many manifest names the export test found exported.
+# how many manifest names the export test found exported; the sums over all
+# builds close the run.
+total_passed=0
+total_failed=0
 summary() {
   local log="$1/Testing/Temporary/LastTest.log"
   local passed failed
   passed=$({ grep -ho '^\[  PASSED  \] [0-9]*' "$log" || true; } | awk '{ s += $NF } END { print s + 0 }')
   failed=$({ grep -ho '^\[  FAILED  \] [0-9]* test' "$log" || true; } | awk '{ s += $3 } END { print s + 0 }')
   echo "$2: $passed passed, $failed failed"
+  total_passed=$(( total_passed + passed ))
+  total_failed=$(( total_failed + failed ))
   grep -h "^exported [0-9]* of [0-9]*" "$log" || true
 }
 
@@ -80,3 +85,5 @@ if [ "${KBR_WITH_WINDOWS:-1}" = 1 ]; then
   bash scripts/check-install.sh build-win
   stage_done "Windows, install and use"
 fi
+
+echo "total: $total_passed passed, $total_failed failed"
