@@ -45,6 +45,8 @@ if [ -z "$toolchain" ]; then
   cc_pc() { cc "$@"; }
   pc_rpath=(-Wl,-rpath,"$prefix/lib")
   exe=""
+  # The package is found by the usual search below the prefix.
+  find_args=(-DCMAKE_PREFIX_PATH="$prefix")
 else
   for f in bin/kbrcvq5.dll bin/kbrcore.dll lib/libkbrcvq5.dll.a lib/libkbrcore.dll.a; do
     [ -f "$prefix/$f" ] || fail "$f not installed"
@@ -58,12 +60,13 @@ else
   cc_pc() { x86_64-w64-mingw32-gcc-posix "$@"; }
   pc_rpath=()
   exe=.exe
+  # The toolchain file confines package searches to the MinGW-w64 root: the
+  # package directory is named instead.
+  find_args=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dkbrcv_DIR="$prefix/lib/cmake/kbrcv")
 fi
 
 echo "--- find_package(kbrcv)"
-cmake -S "$work/demo" -B "$work/demo-cmake" -DCMAKE_BUILD_TYPE=Release \
-  ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} -DCMAKE_PREFIX_PATH="$prefix" \
-  -Dkbrcv_DIR="$prefix/lib/cmake/kbrcv" >/dev/null
+cmake -S "$work/demo" -B "$work/demo-cmake" -DCMAKE_BUILD_TYPE=Release "${find_args[@]}" >/dev/null
 cmake --build "$work/demo-cmake" >/dev/null
 out=$(run "$work/demo-cmake/kbrcv_demo$exe")
 echo "$out"
