@@ -125,4 +125,18 @@ StatusCode columnPipeline5_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, i
 StatusCode columnPipelineN_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
                                    const int16_t* pKernel, int kernelSize, int divisor);
 
+// ---------------------------------------------------------------------------
+// Work-buffer sizes of the column pipeline, in bytes, by form; they depend on
+// the width only. Computed in 64 bits: the callers decide what to do with
+// sizes that do not fit their output. The three forms over 16s rows share
+// theirs; the 16u and 32f forms use no buffer but report 32 bytes.
+// ---------------------------------------------------------------------------
+enum class ColumnPipelineForm { Input16sC1, Input16sC3, Unbuffered, Low16sC1, Low16sC3 };
+inline int64_t columnPipelineBufferSize(ColumnPipelineForm form, int64_t width) {
+    // {pixels per block, bytes per block, fixed bytes}
+    static constexpr int64_t kSizes[][3] = {{4, 48, 64}, {4, 144, 64}, {1, 0, 32}, {8, 96, 64}, {8, 288, 64}};
+    const auto& s = kSizes[int(form)];
+    return (width + s[0] - 1) / s[0] * s[1] + s[2];
+}
+
 }  // namespace kbr
