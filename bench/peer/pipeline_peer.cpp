@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kbrcv.h"
@@ -31,174 +32,92 @@ constexpr int kW = 1920, kH = 1080;
 // the second-level cache for every form (at most 0.9 MiB, 32f C3 with 9 taps).
 constexpr int kStrip = 32;
 
-// Each form: its element types, OpenCV's depths, the two exported stages with
-// one signature, and how far ours may differ from OpenCV (the integer forms
-// round or truncate after each stage, OpenCV once).
-struct Form8u {
-    using Src = uint8_t;
-    using Mid = int16_t;
-    using Dst = uint8_t;
-    using Tap = int16_t;
-    static constexpr const char* name = "8u-16s-8u";
-    static constexpr int cvDepth = CV_8U;
-    static constexpr double tolerance = 1;
-    // Rows keep the exact sums (at most 25 x 255 with 9 taps); the columns
-    // divide by the whole weight.
-    static int rowDivisor(int) { return 1; }
-    static int columnDivisor(int sum) { return sum * sum; }
+// The one- or three-channel member of a pair of exported functions.
+template <int CH, class One, class Three>
+constexpr auto pick(One one, Three three) {
+    if constexpr (CH == 1)
+        return one;
+    else
+        return three;
+}
+
+// One form: its element types (source, intermediate rows and taps,
+// destination), its exported stages and buffer-size queries for one and three
+// channels, and how they are called with one signature.
+template <class S, class M, class D, auto Row1, auto Row3, auto Column1, auto Column3, auto RowSize1, auto RowSize3,
+          auto ColumnSize1, auto ColumnSize3>
+struct Form {
+    using Src = S;
+    using Mid = M;
+    using Dst = D;
+    using Tap = M;
+    static constexpr int cvDepth = cv::DataType<S>::depth;
+    static constexpr bool floating = std::is_floating_point_v<S>;
+    // 8u rows are wider than the source: they keep the exact sums (at most
+    // 25 x 255 with 9 taps) and the columns divide by the whole weight. The
+    // 16-bit forms divide by one direction's weight in each stage; the float
+    // forms have no divisor, their taps are normalised instead.
+    static constexpr bool exactRows = sizeof(M) > sizeof(S);
+    // How far ours may differ from OpenCV: the integer forms round or
+    // truncate after each stage, OpenCV once; the float sources lie in
+    // [0, 256), a few units in the last place.
+    static constexpr double tolerance = floating ? 1e-3 : exactRows ? 1 : 2;
+    static int rowDivisor(int sum) { return exactRows ? 1 : sum; }
+    static int columnDivisor(int sum) { return exactRows ? sum * sum : sum; }
+
     template <int CH>
-    static StatusCode row(const Src* s, int step, Mid* const* d, ImageSize roi, const Tap* t, int k, int divisor,
+    static StatusCode row(const S* s, int step, M* const* d, ImageSize roi, const M* t, int k, int divisor,
                           uint8_t* buffer) {
-        static const uint8_t zero[3] = {0, 0, 0};
-        if constexpr (CH == 1)
-            return kbriFilterRowBorderPipeline_8u16s_C1R(s, step, d, roi, t, k, k / 2, BorderRepeatEdge, 0, divisor,
-                                                         buffer);
+        static const S zero[3] = {};
+        const auto border = [] {
+            if constexpr (CH == 1)
+                return S(0);
+            else
+                return zero;
+        }();
+        const auto fn = pick<CH>(Row1, Row3);
+        if constexpr (floating)
+            return fn(s, step, d, roi, t, k, k / 2, BorderRepeatEdge, border, buffer);
         else
-            return kbriFilterRowBorderPipeline_8u16s_C3R(s, step, d, roi, t, k, k / 2, BorderRepeatEdge, zero, divisor,
-                                                         buffer);
+            return fn(s, step, d, roi, t, k, k / 2, BorderRepeatEdge, border, divisor, buffer);
     }
     template <int CH>
-    static StatusCode column(const Mid* const* s, Dst* d, int step, ImageSize roi, const Tap* t, int k, int divisor,
+    static StatusCode column(const M* const* s, D* d, int step, ImageSize roi, const M* t, int k, int divisor,
                              uint8_t* buffer) {
-        if constexpr (CH == 1)
-            return kbriFilterColumnPipeline_16s8u_C1R(s, d, step, roi, t, k, divisor, buffer);
+        const auto fn = pick<CH>(Column1, Column3);
+        if constexpr (floating)
+            return fn(s, d, step, roi, t, k, buffer);
         else
-            return kbriFilterColumnPipeline_16s8u_C3R(s, d, step, roi, t, k, divisor, buffer);
+            return fn(s, d, step, roi, t, k, divisor, buffer);
     }
     template <int CH>
     static StatusCode rowSize(ImageSize roi, int k, int* size) {
-        return CH == 1 ? kbriFilterRowBorderPipelineGetBufferSize_8u16s_C1R(roi, k, size)
-                       : kbriFilterRowBorderPipelineGetBufferSize_8u16s_C3R(roi, k, size);
+        return pick<CH>(RowSize1, RowSize3)(roi, k, size);
     }
     template <int CH>
     static StatusCode columnSize(ImageSize roi, int k, int* size) {
-        return CH == 1 ? kbriFilterColumnPipelineGetBufferSize_16s8u_C1R(roi, k, size)
-                       : kbriFilterColumnPipelineGetBufferSize_16s8u_C3R(roi, k, size);
+        return pick<CH>(ColumnSize1, ColumnSize3)(roi, k, size);
     }
 };
 
-struct Form16s {
-    using Src = int16_t;
-    using Mid = int16_t;
-    using Dst = int16_t;
-    using Tap = int16_t;
-    static constexpr const char* name = "16s";
-    static constexpr int cvDepth = CV_16S;
-    static constexpr double tolerance = 2;
-    static int rowDivisor(int sum) { return sum; }
-    static int columnDivisor(int sum) { return sum; }
-    template <int CH>
-    static StatusCode row(const Src* s, int step, Mid* const* d, ImageSize roi, const Tap* t, int k, int divisor,
-                          uint8_t* buffer) {
-        static const int16_t zero[3] = {0, 0, 0};
-        if constexpr (CH == 1)
-            return kbriFilterRowBorderPipeline_16s_C1R(s, step, d, roi, t, k, k / 2, BorderRepeatEdge, 0, divisor,
-                                                       buffer);
-        else
-            return kbriFilterRowBorderPipeline_16s_C3R(s, step, d, roi, t, k, k / 2, BorderRepeatEdge, zero, divisor,
-                                                       buffer);
-    }
-    template <int CH>
-    static StatusCode column(const Mid* const* s, Dst* d, int step, ImageSize roi, const Tap* t, int k, int divisor,
-                             uint8_t* buffer) {
-        if constexpr (CH == 1)
-            return kbriFilterColumnPipeline_16s_C1R(s, d, step, roi, t, k, divisor, buffer);
-        else
-            return kbriFilterColumnPipeline_16s_C3R(s, d, step, roi, t, k, divisor, buffer);
-    }
-    template <int CH>
-    static StatusCode rowSize(ImageSize roi, int k, int* size) {
-        return CH == 1 ? kbriFilterRowBorderPipelineGetBufferSize_16s_C1R(roi, k, size)
-                       : kbriFilterRowBorderPipelineGetBufferSize_16s_C3R(roi, k, size);
-    }
-    template <int CH>
-    static StatusCode columnSize(ImageSize roi, int k, int* size) {
-        return CH == 1 ? kbriFilterColumnPipelineGetBufferSize_16s_C1R(roi, k, size)
-                       : kbriFilterColumnPipelineGetBufferSize_16s_C3R(roi, k, size);
-    }
-};
-
-struct Form16u {
-    using Src = uint16_t;
-    using Mid = uint16_t;
-    using Dst = uint16_t;
-    using Tap = uint16_t;
-    static constexpr const char* name = "16u";
-    static constexpr int cvDepth = CV_16U;
-    static constexpr double tolerance = 2;
-    static int rowDivisor(int sum) { return sum; }
-    static int columnDivisor(int sum) { return sum; }
-    template <int CH>
-    static StatusCode row(const Src* s, int step, Mid* const* d, ImageSize roi, const Tap* t, int k, int divisor,
-                          uint8_t* buffer) {
-        static const uint16_t zero[3] = {0, 0, 0};
-        if constexpr (CH == 1)
-            return kbriFilterRowBorderPipeline_16u_C1R(s, step, d, roi, t, k, k / 2, BorderRepeatEdge, 0, divisor,
-                                                       buffer);
-        else
-            return kbriFilterRowBorderPipeline_16u_C3R(s, step, d, roi, t, k, k / 2, BorderRepeatEdge, zero, divisor,
-                                                       buffer);
-    }
-    template <int CH>
-    static StatusCode column(const Mid* const* s, Dst* d, int step, ImageSize roi, const Tap* t, int k, int divisor,
-                             uint8_t* buffer) {
-        if constexpr (CH == 1)
-            return kbriFilterColumnPipeline_16u_C1R(s, d, step, roi, t, k, divisor, buffer);
-        else
-            return kbriFilterColumnPipeline_16u_C3R(s, d, step, roi, t, k, divisor, buffer);
-    }
-    template <int CH>
-    static StatusCode rowSize(ImageSize roi, int k, int* size) {
-        return CH == 1 ? kbriFilterRowBorderPipelineGetBufferSize_16u_C1R(roi, k, size)
-                       : kbriFilterRowBorderPipelineGetBufferSize_16u_C3R(roi, k, size);
-    }
-    template <int CH>
-    static StatusCode columnSize(ImageSize roi, int k, int* size) {
-        return CH == 1 ? kbriFilterColumnPipelineGetBufferSize_16u_C1R(roi, k, size)
-                       : kbriFilterColumnPipelineGetBufferSize_16u_C3R(roi, k, size);
-    }
-};
-
-struct Form32f {
-    using Src = float;
-    using Mid = float;
-    using Dst = float;
-    using Tap = float;
-    static constexpr const char* name = "32f";
-    static constexpr int cvDepth = CV_32F;
-    // The sources lie in [0, 256): a few units in the last place.
-    static constexpr double tolerance = 1e-3;
-    // The float forms have no divisor: their taps are normalised instead.
-    static int rowDivisor(int) { return 1; }
-    static int columnDivisor(int) { return 1; }
-    template <int CH>
-    static StatusCode row(const Src* s, int step, Mid* const* d, ImageSize roi, const Tap* t, int k, int,
-                          uint8_t* buffer) {
-        static const float zero[3] = {0, 0, 0};
-        if constexpr (CH == 1)
-            return kbriFilterRowBorderPipeline_32f_C1R(s, step, d, roi, t, k, k / 2, BorderRepeatEdge, 0.0f, buffer);
-        else
-            return kbriFilterRowBorderPipeline_32f_C3R(s, step, d, roi, t, k, k / 2, BorderRepeatEdge, zero, buffer);
-    }
-    template <int CH>
-    static StatusCode column(const Mid* const* s, Dst* d, int step, ImageSize roi, const Tap* t, int k, int,
-                             uint8_t* buffer) {
-        if constexpr (CH == 1)
-            return kbriFilterColumnPipeline_32f_C1R(s, d, step, roi, t, k, buffer);
-        else
-            return kbriFilterColumnPipeline_32f_C3R(s, d, step, roi, t, k, buffer);
-    }
-    template <int CH>
-    static StatusCode rowSize(ImageSize roi, int k, int* size) {
-        return CH == 1 ? kbriFilterRowBorderPipelineGetBufferSize_32f_C1R(roi, k, size)
-                       : kbriFilterRowBorderPipelineGetBufferSize_32f_C3R(roi, k, size);
-    }
-    template <int CH>
-    static StatusCode columnSize(ImageSize roi, int k, int* size) {
-        return CH == 1 ? kbriFilterColumnPipelineGetBufferSize_32f_C1R(roi, k, size)
-                       : kbriFilterColumnPipelineGetBufferSize_32f_C3R(roi, k, size);
-    }
-};
+using Form8u = Form<uint8_t, int16_t, uint8_t, kbriFilterRowBorderPipeline_8u16s_C1R,
+                    kbriFilterRowBorderPipeline_8u16s_C3R, kbriFilterColumnPipeline_16s8u_C1R,
+                    kbriFilterColumnPipeline_16s8u_C3R, kbriFilterRowBorderPipelineGetBufferSize_8u16s_C1R,
+                    kbriFilterRowBorderPipelineGetBufferSize_8u16s_C3R, kbriFilterColumnPipelineGetBufferSize_16s8u_C1R,
+                    kbriFilterColumnPipelineGetBufferSize_16s8u_C3R>;
+using Form16s = Form<int16_t, int16_t, int16_t, kbriFilterRowBorderPipeline_16s_C1R, kbriFilterRowBorderPipeline_16s_C3R,
+                     kbriFilterColumnPipeline_16s_C1R, kbriFilterColumnPipeline_16s_C3R,
+                     kbriFilterRowBorderPipelineGetBufferSize_16s_C1R, kbriFilterRowBorderPipelineGetBufferSize_16s_C3R,
+                     kbriFilterColumnPipelineGetBufferSize_16s_C1R, kbriFilterColumnPipelineGetBufferSize_16s_C3R>;
+using Form16u = Form<uint16_t, uint16_t, uint16_t, kbriFilterRowBorderPipeline_16u_C1R,
+                     kbriFilterRowBorderPipeline_16u_C3R, kbriFilterColumnPipeline_16u_C1R,
+                     kbriFilterColumnPipeline_16u_C3R, kbriFilterRowBorderPipelineGetBufferSize_16u_C1R,
+                     kbriFilterRowBorderPipelineGetBufferSize_16u_C3R, kbriFilterColumnPipelineGetBufferSize_16u_C1R,
+                     kbriFilterColumnPipelineGetBufferSize_16u_C3R>;
+using Form32f = Form<float, float, float, kbriFilterRowBorderPipeline_32f_C1R, kbriFilterRowBorderPipeline_32f_C3R,
+                     kbriFilterColumnPipeline_32f_C1R, kbriFilterColumnPipeline_32f_C3R,
+                     kbriFilterRowBorderPipelineGetBufferSize_32f_C1R, kbriFilterRowBorderPipelineGetBufferSize_32f_C3R,
+                     kbriFilterColumnPipelineGetBufferSize_32f_C1R, kbriFilterColumnPipelineGetBufferSize_32f_C3R>;
 
 [[noreturn]] void fail(const std::string& row, const char* what, double value = 0) {
     std::fprintf(stderr, "pipeline peer %s: %s %g\n", row.c_str(), what, value);
@@ -233,7 +152,7 @@ struct Separable {
         for (int j = 0; j < k; ++j) {
             const int t = 1 + std::min(j, k - 1 - j);
             normalised.push_back(float(t) / float(sum));
-            taps.push_back(F::cvDepth == CV_32F ? Tap(normalised.back()) : Tap(t));
+            taps.push_back(F::floating ? Tap(normalised.back()) : Tap(t));
         }
         rowDivisor = F::rowDivisor(sum);
         columnDivisor = F::columnDivisor(sum);
@@ -293,9 +212,9 @@ struct Separable {
 };
 
 template <class F, int CH>
-void addRows() {
+void addRows(const char* name) {
     for (const int k : {3, 5, 9}) {
-        const std::string form = std::string(F::name) + " C" + std::to_string(CH) + " k" + std::to_string(k);
+        const std::string form = std::string(name) + " C" + std::to_string(CH) + " k" + std::to_string(k);
         kbrpeer::add("pipeline", form, int64_t(kW) * kH, [k, form] {
             auto s = std::make_shared<Separable<F, CH>>(k, form);
             return kbrpeer::Pair{[s] { s->runOurs(); }, [s] { s->runOpenCV(); }};
@@ -306,12 +225,12 @@ void addRows() {
 }  // namespace
 
 KBR_PEER_ROWS(pipeline) {
-    addRows<Form8u, 1>();
-    addRows<Form8u, 3>();
-    addRows<Form16s, 1>();
-    addRows<Form16s, 3>();
-    addRows<Form16u, 1>();
-    addRows<Form16u, 3>();
-    addRows<Form32f, 1>();
-    addRows<Form32f, 3>();
+    addRows<Form8u, 1>("8u-16s-8u");
+    addRows<Form8u, 3>("8u-16s-8u");
+    addRows<Form16s, 1>("16s");
+    addRows<Form16s, 3>("16s");
+    addRows<Form16u, 1>("16u");
+    addRows<Form16u, 3>("16u");
+    addRows<Form32f, 1>("32f");
+    addRows<Form32f, 3>("32f");
 }
