@@ -11,8 +11,11 @@
 # first run its misses.
 kbr_launcher=(-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)
 if [ "${KBR_CCACHE:-1}" = 1 ] && command -v ccache >/dev/null 2>&1; then
-  CCACHE_DIR="${KBR_CCACHE_DIR:-${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}/kbrcv-ccache}"
-  if ! { mkdir -p "$CCACHE_DIR" 2>/dev/null && [ -w "$CCACHE_DIR" ]; }; then
+  CCACHE_DIR="${KBR_CCACHE_DIR:-}"
+  if [ -z "$CCACHE_DIR" ] && [ -n "${XDG_CACHE_HOME:-}${HOME:-}" ]; then
+    CCACHE_DIR="${XDG_CACHE_HOME:-$HOME/.cache}/kbrcv-ccache"
+  fi
+  if [ -z "$CCACHE_DIR" ] || ! { mkdir -p "$CCACHE_DIR" 2>/dev/null && [ -w "$CCACHE_DIR" ]; }; then
     CCACHE_DIR="$PWD/build-ccache"
     mkdir -p "$CCACHE_DIR"
   fi
