@@ -64,9 +64,9 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 /* kbrcv/fixed.h */
 
-/* kbrcv/derivative.h */
+#include "kbrcv/derivative.h"
 
-/* kbrcv/feature.h */
+#include "kbrcv/feature.h"
 
 /* kbrcv/morphology.h */
 
