@@ -178,6 +178,28 @@ public:
     }
 };
 
+// Prints a decoded call's fields in order (KBR_FUZZ_PRINT=1), to read what
+// a crashing input asked for.
+class Printer {
+public:
+    template <class T>
+    void pick(T& v, int) { print(v); }
+    void flag(bool& v) { print(int(v)); }
+    void range(int& v, int, int) { print(v); }
+    void dim(int64_t& v) { print(v); }
+    template <class T>
+    void raw(T& v) { print(v); }
+    void real(float& v) { print(v); }
+    void border(int& v) { std::fprintf(stderr, " 0x%x", unsigned(v)); }
+
+private:
+    template <class T>
+    void print(T v) {
+        if constexpr (std::is_floating_point_v<T>) std::fprintf(stderr, " %g", double(v));
+        else std::fprintf(stderr, " %lld", static_cast<long long>(v));
+    }
+};
+
 // ---------------------------------------------------------------------------
 // Exact-size heap blocks
 // ---------------------------------------------------------------------------
@@ -317,6 +339,20 @@ void fillElements(Block& b, Bytes data, int mode) {
     for (std::size_t i = 0; i < n; ++i) {
         const T v = T(int8_t(data[i % data.size()]));
         std::memcpy(b.data() + i * sizeof(T), &v, sizeof v);
+    }
+}
+
+// A border value of the element type from a decoded float: the float
+// itself, or its low bits for the integer types.
+template <class T>
+T valueOf(float f) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return T(f);
+    } else {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        if (std::isfinite(f) && f == std::trunc(f) && std::fabs(f) < 65536.0f) bits = uint32_t(int32_t(f));
+        return T(bits);
     }
 }
 
@@ -472,6 +508,13 @@ void writeSeeds(const char* dir, const std::vector<Call>& seeds, Fields fields) 
         kbrfuzz::Reader r(data, size);                                                                  \
         CALL c;                                                                                         \
         FIELDS(r, c);                                                                                   \
+        static const bool print = std::getenv("KBR_FUZZ_PRINT") != nullptr;                             \
+        if (print) {                                                                                    \
+            kbrfuzz::Printer p;                                                                         \
+            std::fprintf(stderr, "call:");                                                              \
+            FIELDS(p, c);                                                                               \
+            std::fprintf(stderr, "\n");                                                                 \
+        }                                                                                               \
         RUN(c, r.rest());                                                                               \
         return 0;                                                                                       \
     }

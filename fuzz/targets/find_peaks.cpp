@@ -76,7 +76,7 @@ void call(const Call& c, Bytes data) {
     std::fill(peaks.duty.begin(), peaks.duty.end(), May);
     Block count(sizeof(int));
     count.duty.assign(sizeof(int), May);
-    if (sane && maxCount > (1 << 16)) return;
+    if (sane && (maxCount > (1 << 16) || qs != StatusOk)) return;
     const int64_t bufferBytes = qs == StatusOk ? size.value() : 0;
     if (bufferBytes > kMaxBlock && sane) return;
     Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
