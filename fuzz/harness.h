@@ -327,6 +327,38 @@ private:
     bool fits_ = false;
 };
 
+// Rows that a call reaches through an array of row pointers (the pipelines):
+// each row its own exact block of `rowBytes`, and the array a block too.
+// `outputs` rows must be written whole on success.
+class RowSet {
+public:
+    RowSet(int64_t count, int64_t rowBytes, bool outputs) : pointers(count * int64_t(sizeof(void*))) {
+        rows.reserve(std::size_t(count));
+        for (int64_t i = 0; i < count; ++i) {
+            rows.emplace_back(rowBytes);
+            if (outputs) std::fill(rows.back().duty.begin(), rows.back().duty.end(), Write);
+            void* p = rows.back().data();
+            std::memcpy(pointers.data() + i * int64_t(sizeof(void*)), &p, sizeof p);
+        }
+    }
+    // Replaces pointer i with null.
+    void clear(int64_t i) {
+        void* p = nullptr;
+        std::memcpy(pointers.data() + i * int64_t(sizeof(void*)), &p, sizeof p);
+    }
+    template <class T>
+    T* const* as() {
+        return reinterpret_cast<T* const*>(pointers.data());
+    }
+    std::vector<Block*> blocks() {
+        std::vector<Block*> v;
+        for (Block& b : rows) v.push_back(&b);
+        return v;
+    }
+    std::vector<Block> rows;
+    Block pointers;
+};
+
 // Fills a source block from the input: raw bytes, or every element a small
 // integer (floats then hold ordinary values), chosen by `mode`.
 template <class T>
@@ -399,6 +431,26 @@ struct Contract {
     std::function<void(StatusCode, uint8_t)> check;
 };
 
+// With KBR_FUZZ_STATS set, a target prints at exit how often each status
+// came back: a target whose calls all fail early tests little.
+class StatusCounts {
+public:
+    static void add(StatusCode s) {
+        static StatusCounts counts;
+        if (counts.on_) ++counts.n_[s < -300 ? std::size_t(600) : std::size_t(s + 300)];
+    }
+
+private:
+    StatusCounts() : on_(std::getenv("KBR_FUZZ_STATS") != nullptr) {}
+    ~StatusCounts() {
+        if (!on_) return;
+        for (std::size_t i = 0; i < n_.size(); ++i)
+            if (n_[i] != 0) std::fprintf(stderr, "status %d: %llu\n", int(i) - 300, static_cast<unsigned long long>(n_[i]));
+    }
+    bool on_;
+    std::vector<uint64_t> n_ = std::vector<uint64_t>(601);
+};
+
 // Runs `call` under the contract and returns its status.
 template <class F>
 StatusCode expectContract(const Contract& c, F&& call) {
@@ -423,6 +475,7 @@ StatusCode expectContract(const Contract& c, F&& call) {
         return s;
     };
     const StatusCode s = runOnce(kCanary1, 0x00);
+    StatusCounts::add(s);
     bool unwrittenSeen = false;
     for (Block* b : c.outputs)
         for (std::size_t i = 0; i < b->size(); ++i) {
