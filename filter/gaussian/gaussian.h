@@ -89,8 +89,11 @@ inline __int128 gaussianRingBufferSize(int64_t width, int channels, int kernelSi
 inline float gaussianExp(float x) { return float(std::exp(double(x))); }
 
 // The unnormalised weight at distance d for c = sigma * (sigma + sigma):
-// d squared in float, negated, divided by c, through gaussianExp.
+// d squared in float, negated, divided by c, through gaussianExp. The centre
+// weighs 1 for every sigma: a sigma so small that c underflows to 0 would
+// make it 0 / 0.
 inline float gaussianWeight(int64_t d, float c) {
+    if (d == 0) return 1.0f;
     const float f = float(d);
     return gaussianExp(-(f * f) / c);
 }

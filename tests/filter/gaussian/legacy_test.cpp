@@ -198,6 +198,26 @@ TEST(GaussianLegacySpec, WorkedTaps) {
     }
 }
 
+// A sigma so small that 2 sigma^2 underflows to 0 still gives a kernel: the
+// centre alone (its weight is 1 for every sigma, not 0 / 0).
+TEST(GaussianLegacySpec, SigmaThatUnderflowsKeepsTheCentre) {
+    for (float sigma : {1e-30f, std::numeric_limits<float>::denorm_min(), 1e-20f})
+        for (int k : {3, 5}) {
+            for (int type : {PixelType8u, PixelType16u, PixelType16s}) {
+                SpecBlock b(k, type, 1);
+                ASSERT_EQ(b.init(k, sigma, BorderReflect, type), StatusOk);
+                std::vector<int32_t> expected(size_t(k), 0);
+                expected[size_t(k / 2)] = type == PixelType16s ? 32767 : 1 << shiftOf(type);
+                EXPECT_EQ(b.intTaps(k, type), expected) << "type " << type << " k " << k << " sigma " << sigma;
+            }
+            SpecBlock b(k, PixelType32f, 1);
+            ASSERT_EQ(b.init(k, sigma, BorderReflect, PixelType32f), StatusOk);
+            std::vector<float> expected(size_t(k), 0.0f);
+            expected[size_t(k / 2)] = 1.0f;
+            EXPECT_EQ(b.floatTaps(k), expected) << "k " << k << " sigma " << sigma;
+        }
+}
+
 TEST(GaussianLegacySpec, Header) {
     for (int type : kTypes) {
         SpecBlock b(3, type, 5);
