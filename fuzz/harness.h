@@ -328,16 +328,17 @@ private:
 };
 
 // Rows that a call reaches through an array of row pointers (the pipelines):
-// each row its own exact block of `rowBytes`, and the array a block too.
-// `outputs` rows must be written whole on success.
+// each row its own exact block of `rowBytes` after `lead` spare bytes, and
+// the array a block too. `outputs` rows must be written whole on success.
 class RowSet {
 public:
-    RowSet(int64_t count, int64_t rowBytes, bool outputs) : pointers(count * int64_t(sizeof(void*))) {
+    RowSet(int64_t count, int64_t rowBytes, bool outputs, int lead = 0)
+        : pointers(count * int64_t(sizeof(void*))) {
         rows.reserve(std::size_t(count));
         for (int64_t i = 0; i < count; ++i) {
-            rows.emplace_back(rowBytes);
-            if (outputs) std::fill(rows.back().duty.begin(), rows.back().duty.end(), Write);
-            void* p = rows.back().data();
+            rows.emplace_back(rowBytes + lead);
+            if (outputs) std::fill(rows.back().duty.begin() + lead, rows.back().duty.end(), Write);
+            void* p = rows.back().data() + lead;
             std::memcpy(pointers.data() + i * int64_t(sizeof(void*)), &p, sizeof p);
         }
     }

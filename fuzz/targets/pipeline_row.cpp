@@ -18,7 +18,7 @@ struct Call {
     int divisorKind = 0;  // 0: 1, 1: small positive, 2: raw, 3: 0, 4: -1
     int32_t divisor = 1;
     int stepKind = 0, stepPad = 0;
-    int srcLead = 0, bufferLead = 0;
+    int srcLead = 0, dstLead = 0, bufferLead = 0;  // bytes: the pipeline takes rows at any address
     int64_t queryKernelSize = 0;  // 0: the call's own kernel size
     int nulls = 0;
     int fill = 0;
@@ -39,7 +39,8 @@ void fields(IO& io, Call& c) {
     io.raw(c.divisor);
     io.pick(c.stepKind, 12);
     io.pick(c.stepPad, 256);
-    io.pick(c.srcLead, 4);
+    io.pick(c.srcLead, 16);
+    io.pick(c.dstLead, 16);
     io.pick(c.bufferLead, 64);
     io.dim(c.queryKernelSize);
     io.pick(c.nulls, 256);
@@ -49,16 +50,16 @@ void fields(IO& io, Call& c) {
 // The tests' cases: the 3-, 5- and general passes, anchors at both ends,
 // each accepted border kind with side flags, one-pixel rows.
 const std::vector<Call> kSeeds = {
-    {0, 0, 17, 3, 3, 2, 1, BorderRepeatEdge, 0.0f, 0, 1, 0, 0, 0, 0, 0, 0, 1},
-    {1, 0, 10, 2, 5, 2, 0, BorderReflect | BorderReadRight, 0.0f, 1, 3, 1, 2, 1, 3, 0, 0, 1},
-    {2, 1, 33, 4, 7, 2, 6, BorderFixedValue, 9.0f, 1, 7, 0, 0, 0, 0, 0, 0, 1},
-    {3, 0, 1, 5, 5, 2, 2, BorderReflect | BorderReadLeft | BorderReadRight, 0.0f, 0, 1, 0, 0, 0, 0, 0, 0, 1},
-    {4, 2, 40, 3, 3, 2, 1, BorderReadAll, 0.0f, 0, 1, 4, 1, 0, 5, 0, 0, 1},
-    {5, 0, 9, 2, 31, 2, 15, BorderFixedValue | BorderReadRight, 1.5f, 0, 1, 0, 0, 0, 0, 0, 0, 1},
-    {6, 0, 64, 2, 3, 2, 0, BorderReflect | BorderReadLeft, 0.0f, 1, 16, 0, 0, 0, 0, 0, 0, 1},
-    {7, 0, 5, 3, 4, 2, 1, BorderRepeatEdge, 0.0f, 1, 2, 0, 0, 1, 0, 0, 0, 1},
-    {8, 1, 24, 2, 5, 2, 4, BorderReflect, 0.0f, 1, 5, 0, 0, 0, 0, 0, 0, 1},
-    {9, 0, 2, 2, 9, 2, 4, BorderFixedValue | BorderReadAll, -3.0f, 1, 9, 0, 0, 0, 0, 0, 0, 1},
+    {0, 0, 17, 3, 3, 2, 1, BorderRepeatEdge, 0.0f, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1},
+    {1, 0, 10, 2, 5, 2, 0, BorderReflect | BorderReadRight, 0.0f, 1, 3, 1, 2, 1, 0, 3, 0, 0, 1},
+    {2, 1, 33, 4, 7, 2, 6, BorderFixedValue, 9.0f, 1, 7, 0, 0, 0, 0, 0, 0, 0, 1},
+    {3, 0, 1, 5, 5, 2, 2, BorderReflect | BorderReadLeft | BorderReadRight, 0.0f, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1},
+    {4, 2, 40, 3, 3, 2, 1, BorderReadAll, 0.0f, 0, 1, 4, 1, 0, 0, 5, 0, 0, 1},
+    {5, 0, 9, 2, 31, 2, 15, BorderFixedValue | BorderReadRight, 1.5f, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1},
+    {6, 0, 64, 2, 3, 2, 0, BorderReflect | BorderReadLeft, 0.0f, 1, 16, 0, 0, 0, 0, 0, 0, 0, 1},
+    {7, 0, 5, 3, 4, 2, 1, BorderRepeatEdge, 0.0f, 1, 2, 0, 0, 1, 0, 0, 0, 0, 1},
+    {8, 1, 24, 2, 5, 2, 4, BorderReflect, 0.0f, 1, 5, 0, 0, 0, 0, 0, 0, 0, 1},
+    {9, 0, 2, 2, 9, 2, 4, BorderFixedValue | BorderReadAll, -3.0f, 1, 9, 0, 0, 0, 0, 0, 0, 0, 1},
 };
 
 template <class S, class D, class K, int Ch, bool Divisor>
@@ -112,7 +113,7 @@ void call(const Call& c, const F& form, Bytes data) {
     }
     const int64_t pixel = ch * int64_t(sizeof(Src));
     const int step = int32_t(stepFor(c.stepKind, c.stepPad, w * pixel, sizeof(Src)));
-    Plane src(w, h, pixel, step, m, c.srcLead * int(sizeof(Src)));
+    Plane src(w, h, pixel, step, m, c.srcLead);
     // The call reads h destination pointers before any other check fails.
     if (h > 512) return;
     const int64_t dstRow = w * ch * int64_t(sizeof(Dst));
@@ -122,7 +123,7 @@ void call(const Call& c, const F& form, Bytes data) {
     if (sane && (qs != StatusOk || queryK < k)) return;
     const int64_t bufferBytes = qs == StatusOk ? size.value() : 0;
     Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
-    RowSet dst(std::max<int64_t>(h, 1), fits ? dstRow : 64, fits);
+    RowSet dst(std::max<int64_t>(h, 1), fits ? dstRow : 64, fits, c.dstLead);
     Block kernel(fits && k > 0 ? k * int64_t(sizeof(Tap)) : 64);
     Block values(3 * sizeof(Src));
     fillElements<Src>(src.block, data, c.fill);
