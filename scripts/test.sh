@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build (with the benchmarks, built
 # but not run, so they cannot rot), the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build
+# AddressSanitizer and UndefinedBehaviorSanitizer, every fuzz target briefly
+# (clang, sanitizers, libFuzzer), then the Windows build
 # (kbrcvq5.dll and kbrcore.dll cross-built with MinGW-w64) with its tests run
 # under wine. The Windows build is Release only: it checks the DLLs, their
 # export table and the LLP64 ABI; the sanitizers already ran on Linux. The
@@ -70,6 +71,16 @@ cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
 summary build-asan sanitizers
 stage_done "Linux, ASan/UBSan"
+
+stage "Linux, fuzz targets (clang, ASan/UBSan)"
+# Every fuzz target over its checked-in corpus (the tests' cases and every
+# earlier finding), then a fixed number of mutations with a fixed seed: a
+# regression of a finding fails here. Longer runs: scripts/fuzz.sh [seconds].
+bash scripts/fuzz.sh --ci
+fuzz_targets=$(ls fuzz/targets/*.cpp | wc -l)
+echo "fuzz: $fuzz_targets passed, 0 failed"
+total_passed=$(( total_passed + fuzz_targets ))
+stage_done "Linux, fuzz targets (clang, ASan/UBSan)"
 
 if [ "${KBR_WITH_WINDOWS:-1}" = 1 ]; then
   stage "Windows (MinGW-w64), tests under wine"
