@@ -6,20 +6,40 @@
 // - inputs are never written, the floating-point control fields come back
 //   as they were, and the same call gives the same bytes again (a result
 //   that depends on what a work buffer held before is caught that way).
+// AddressSanitizer sees the first byte beyond every block, and before it
+// where the block has no lead; UndefinedBehaviorSanitizer stops at the first
+// report.
 //
-// A target is one file in targets/: a record of the call's choices, the
-// function `fields` that lists them in input order, seeds, and `run`:
+// Adding a target is one file, fuzz/targets/<name>.cpp (the build and
+// scripts/fuzz.sh find it; its corpus is fuzz/corpus/<name>/):
 //
-//   struct Call { int form = 0; int64_t w = 8, h = 8; ... };
-//   template <class IO> void fields(IO& io, Call& c) { io.pick(c.form, 4); io.dim(c.w); ... }
-//   const std::vector<Call> kSeeds = {{...}, ...};
-//   void run(const Call& c, kbrfuzz::Bytes data) { ... kbrfuzz::expectContract(...); }
+//   #include "harness.h"
+//   namespace {
+//   using namespace kbrfuzz;
+//   struct Call { int form = 0; int env = 0; int64_t w = 8, h = 8; int border = BorderRepeatEdge; ... };
+//   template <class IO> void fields(IO& io, Call& c) {   // every field, in input order
+//       io.pick(c.form, 4); io.pick(c.env, 16); io.dim(c.w); io.dim(c.h); io.border(c.border); ...
+//   }
+//   const std::vector<Call> kSeeds = {{...}, ...};       // the tests' cases, as Calls
+//   void run(const Call& c, Bytes data) {
+//       // Size queries through expectContract with a SizeOut; a Plane per
+//       // image (Margins: what the border word lets the call read beyond
+//       // the ROI), leadBlock for specs and work buffers of the reported
+//       // sizes, fillElements for inputs, defineRoi on outputs; skip a valid
+//       // call whose blocks do not fit (Plane::fits, kMaxBlock), hand an
+//       // invalid one small blocks; then
+//       Contract k; k.env = c.env; k.inputs = {...}; k.outputs = {...}; k.scratch = {...};
+//       expectContract(k, [&] { return kbriFoo(...); });
+//   }
+//   }  // namespace
 //   KBR_FUZZ_TARGET(Call, fields, kSeeds, run)
 //
-// `fields` serves both ways: reading a fuzzer input into a Call and writing
-// a Call as an input (the seeds). The bytes after the fields fill images and
-// kernels. Running a target with KBR_FUZZ_WRITE_SEEDS=<dir> writes its seeds
-// there and exits.
+// `fields` serves three ways: reading a fuzzer input into a Call, writing a
+// Call as an input (the seeds) and printing a decoded call. The bytes after
+// the fields fill images and kernels. Environment of a target program:
+//   KBR_FUZZ_WRITE_SEEDS=<dir>  writes the seeds there and exits
+//   KBR_FUZZ_PRINT=1            prints every decoded call (to read a finding)
+//   KBR_FUZZ_STATS=1            prints at exit how often each status came back
 #pragma once
 
 #include <xmmintrin.h>
@@ -309,9 +329,17 @@ public:
     // Marks the ROI's bytes as the ones a call must write.
     void defineRoi() {
         if (!fits_) return;
+        const int64_t row = w_ * pb_;
+        if (h_ > 1 && std::abs(step_) < row) {
+            // Rows that overlap cover one run of bytes.
+            const int64_t first = origin_ + std::min<int64_t>(0, (h_ - 1) * step_);
+            const int64_t last = origin_ + std::max<int64_t>(0, (h_ - 1) * step_) + row;
+            std::fill(block.duty.begin() + first, block.duty.begin() + last, Write);
+            return;
+        }
         for (int64_t y = 0; y < h_; ++y) {
             const int64_t at = origin_ + y * step_;
-            for (int64_t i = 0; i < w_ * pb_; ++i) block.duty[std::size_t(at + i)] = Write;
+            std::fill(block.duty.begin() + at, block.duty.begin() + at + row, Write);
         }
     }
     template <class T>
