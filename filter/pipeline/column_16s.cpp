@@ -165,38 +165,100 @@ StatusCode column3(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     return StatusOk;
 }
 
+// ---------------------------------------------------------------------------
+// Column strips of the 5-tap and general-length bodies.
+//
+// Every body product needs its sample converted to float, and a source row
+// serves k destination rows: converted row by row, each sample would be
+// converted k times. The bodies instead go through the image in strips of
+// kStripColumns columns; within a strip each source row is converted once
+// into a ring of k float rows on the stack, and every destination row of the
+// strip reads its k rows from the ring. Only the work changes: every body
+// value is the same sum of the same products in the same order.
+// ---------------------------------------------------------------------------
+constexpr int kStripColumns = 128;
+constexpr int kStripMaxTaps = 32;
+
+// The scaled floats of `count` samples (a multiple of 4) into `dst`.
+inline void stageScaled(const int16_t* src, float* dst, int count) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        __m128 lo, hi;
+        loadScaled8(src + x, lo, hi);
+        _mm_store_ps(dst + x, lo);
+        _mm_store_ps(dst + x + 4, hi);
+    }
+    if (x < count) _mm_store_ps(dst + x, loadScaled4(src + x));
+}
+
+// Calls body(y, x0, width, rows) for every destination row y and every strip
+// [x0, x0 + width) of columns [0, end) (end a multiple of 4), rows[j] being
+// the strip of source row y + j as scaled floats.
+template <class Body>
+void overColumnStrips(const int16_t* const* ppSrc, int h, int k, int end, Body&& body) {
+    alignas(16) float ring[kStripMaxTaps][kStripColumns];
+    const float* rows[2 * kStripMaxTaps];
+    for (int j = 0; j < k; ++j) rows[j] = rows[j + k] = ring[j];
+    for (int x0 = 0; x0 < end; x0 += kStripColumns) {
+        const int width = std::min(kStripColumns, end - x0);
+        for (int i = 0; i < k - 1; ++i) stageScaled(ppSrc[i] + x0, ring[i], width);
+        int oldest = 0;  // ring row of source row y
+        for (int y = 0; y < h; ++y) {
+            const int newest = oldest == 0 ? k - 1 : oldest - 1;
+            stageScaled(ppSrc[y + k - 1] + x0, ring[newest], width);
+            body(y, x0, width, rows + oldest);
+            oldest = oldest + 1 == k ? 0 : oldest + 1;
+        }
+    }
+}
+
+// Tail of the 5-tap and general kernels: the exact integer products in
+// the kernel's order, times r, clamped and truncated.
+template <class D>
+inline void tail5(const int16_t* const* rows, D* d, int from, int W, const int16_t* k, float r) {
+    for (int x = from; x < W; ++x) {
+        float s = tailProduct(rows[0] + x, k[0]);
+        for (int j = 1; j < 5; ++j) s += tailProduct(rows[j] + x, k[j]);
+        storeElement(d + x, tailValue<D>(s * r));
+    }
+}
+
+// The body end of one 5-tap row: blocks of 8 when its five source rows (and,
+// for 16s results, its destination row) are 16-byte aligned, else of 4.
+template <class D>
+inline int bodyEnd5(const int16_t* const* rows, const D* d, int W) {
+    bool aligned = true;
+    for (int j = 0; j < 5; ++j) aligned = aligned && isAligned16(rows[j]);
+    if constexpr (sizeof(D) == 2) aligned = aligned && isAligned16(d);
+    return aligned ? (W & ~7) : (W & ~3);
+}
+
 template <class D>
 StatusCode column5(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* k,
                    int divisor) {
     const int W = size.width, h = size.height;
     const float r = 1.0f / float(divisor);
     const BodyTaps t = scaledTaps<5>(k, r);
-    for (int y = 0; y < h; ++y) {
-        const int16_t* const* rows = ppSrc + y;
-        D* d = pDst + ptrdiff_t(y) * dstStep;
-        bool aligned = true;
-        for (int j = 0; j < 5; ++j) aligned = aligned && isAligned16(rows[j]);
-        // The 16s kernel also needs its destination row aligned for 8-wide blocks.
-        if constexpr (sizeof(D) == 2) aligned = aligned && isAligned16(d);
-        const int bodyEnd = aligned ? (W & ~7) : (W & ~3);
-
-        auto body4 = [&](int x) {
-            __m128 p[5];
-            for (int j = 0; j < 5; ++j) p[j] = _mm_mul_ps(loadScaled4(rows[j] + x), t.c[j]);
-            return roundClamped(_mm_add_ps(_mm_add_ps(p[2], p[3]), _mm_add_ps(p[4], _mm_add_ps(p[0], p[1]))));
-        };
+    auto row = [&](int y) { return pDst + ptrdiff_t(y) * dstStep; };
+    // Body value: (P2 + P3) + (P4 + (P0 + P1)), clamped, rounded, saturated.
+    auto value = [&t](const float* const* s, int x) {
+        __m128 p[5];
+        for (int j = 0; j < 5; ++j) p[j] = _mm_mul_ps(_mm_load_ps(s[j] + x), t.c[j]);
+        return roundClamped(_mm_add_ps(_mm_add_ps(p[2], p[3]), _mm_add_ps(p[4], _mm_add_ps(p[0], p[1]))));
+    };
+    overColumnStrips(ppSrc, h, 5, W & ~3, [&](int y, int x0, int width, const float* const* s) {
+        D* d = row(y);
+        const int end = std::min(width, bodyEnd5(ppSrc + y, d, W) - x0);
         int x = 0;
-        for (; x + 8 <= bodyEnd; x += 8) storeBody(d + x, body4(x), body4(x + 4), 8);
-        if (x < bodyEnd) {
-            const __m128i v = body4(x);
-            storeBody(d + x, v, v, 4);
-            x += 4;
+        for (; x + 8 <= end; x += 8) storeBody(d + x0 + x, value(s, x), value(s, x + 4), 8);
+        if (x < end) {
+            const __m128i v = value(s, x);
+            storeBody(d + x0 + x, v, v, 4);
         }
-        for (; x < W; ++x) {
-            float s = tailProduct(rows[0] + x, k[0]);
-            for (int j = 1; j < 5; ++j) s += tailProduct(rows[j] + x, k[j]);
-            storeElement(d + x, tailValue<D>(s * r));
-        }
+    });
+    for (int y = 0; y < h; ++y) {
+        D* d = row(y);
+        tail5(ppSrc + y, d, bodyEnd5(ppSrc + y, d, W), W, k, r);
     }
     return StatusOk;
 }
@@ -215,25 +277,46 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     const int W = size.width, h = size.height;
     const float r = 1.0f / float(divisor);
     const int q = n / 8;
+    const int body = W & ~15;  // blocks of 16, taps added in ascending order
+    auto row = [&](int y) { return pDst + ptrdiff_t(y) * dstStep; };
+    if (n <= kStripMaxTaps) {
+        __m128 c[kStripMaxTaps];
+        for (int j = 0; j < n; ++j) c[j] = _mm_set1_ps(float(k[j]) * r * 0x1p-16f);
+        overColumnStrips(ppSrc, h, n, body, [&](int y, int x0, int width, const float* const* s) {
+            D* d = row(y) + x0;
+            for (int x = 0; x < width; x += 16) {
+                __m128 acc[4];
+                for (int i = 0; i < 4; ++i) acc[i] = _mm_mul_ps(_mm_load_ps(s[0] + x + 4 * i), c[0]);
+                for (int j = 1; j < n; ++j)
+                    for (int i = 0; i < 4; ++i)
+                        acc[i] = _mm_add_ps(acc[i], _mm_mul_ps(_mm_load_ps(s[j] + x + 4 * i), c[j]));
+                storeBody(d + x, roundClamped(acc[0]), roundClamped(acc[1]), 8);
+                storeBody(d + x + 8, roundClamped(acc[2]), roundClamped(acc[3]), 8);
+            }
+        });
+    } else {
+        for (int y = 0; y < h; ++y) {
+            const int16_t* const* rows = ppSrc + y;
+            D* d = row(y);
+            for (int x = 0; x < body; x += 16) {
+                __m128 acc[4];
+                products16(rows[0] + x, float(k[0]) * r * 0x1p-16f, acc);
+                for (int j = 1; j < n; ++j) {
+                    __m128 p[4];
+                    products16(rows[j] + x, float(k[j]) * r * 0x1p-16f, p);
+                    for (int i = 0; i < 4; ++i) acc[i] = _mm_add_ps(acc[i], p[i]);
+                }
+                storeBody(d + x, roundClamped(acc[0]), roundClamped(acc[1]), 8);
+                storeBody(d + x + 8, roundClamped(acc[2]), roundClamped(acc[3]), 8);
+            }
+        }
+    }
+    // Tail: eight partial sums over whole groups of eight taps, then the
+    // remaining taps from the last one down.
     for (int y = 0; y < h; ++y) {
         const int16_t* const* rows = ppSrc + y;
-        D* d = pDst + ptrdiff_t(y) * dstStep;
-        int x = 0;
-        // Body: blocks of 16, taps added in ascending order.
-        for (; x + 16 <= W; x += 16) {
-            __m128 acc[4];
-            products16(rows[0] + x, float(k[0]) * r * 0x1p-16f, acc);
-            for (int j = 1; j < n; ++j) {
-                __m128 p[4];
-                products16(rows[j] + x, float(k[j]) * r * 0x1p-16f, p);
-                for (int i = 0; i < 4; ++i) acc[i] = _mm_add_ps(acc[i], p[i]);
-            }
-            storeBody(d + x, roundClamped(acc[0]), roundClamped(acc[1]), 8);
-            storeBody(d + x + 8, roundClamped(acc[2]), roundClamped(acc[3]), 8);
-        }
-        // Tail: eight partial sums over whole groups of eight taps, then the
-        // remaining taps from the last one down.
-        for (; x < W; ++x) {
+        D* d = row(y);
+        for (int x = body; x < W; ++x) {
             float total = 0.0f;
             if (q >= 1) {
                 float s[8] = {};

@@ -54,18 +54,29 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
     return StatusOk;
 }
 
+// One block of 4G columns of the general kernel from column x on: taps in
+// ascending order from k0*r0, each broadcast tap shared by the G vectors.
+template <int G, class Load>
+inline void columnBlockN(const float* const* rows, int x, float* d, const float* k, int n, StoreMode mode) {
+    __m128 acc[G];
+    __m128 t = _mm_set1_ps(k[0]);
+    for (int g = 0; g < G; ++g) acc[g] = _mm_mul_ps(Load::load(rows[0] + x + 4 * g), t);
+    for (int j = 1; j < n; ++j) {
+        t = _mm_set1_ps(k[j]);
+        const float* r = rows[j] + x;
+        for (int g = 0; g < G; ++g) acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(Load::load(r + 4 * g), t));
+    }
+    for (int g = 0; g < G; ++g) storeVector(d + x + 4 * g, acc[g], mode);
+}
+
+// The blocks of eight columns, sixteen at a time where the row has them; the
+// order within a column is the same either way.
 template <class Load>
 void columnBlocksN(const float* const* rows, float* d, int w, const float* k, int n, StoreMode mode) {
-    for (int x = 0; x + 8 <= w; x += 8) {
-        __m128 a = mul(Load::load(rows[0] + x), k[0]);
-        __m128 b = mul(Load::load(rows[0] + x + 4), k[0]);
-        for (int j = 1; j < n; ++j) {
-            a = _mm_add_ps(a, mul(Load::load(rows[j] + x), k[j]));
-            b = _mm_add_ps(b, mul(Load::load(rows[j] + x + 4), k[j]));
-        }
-        storeVector(d + x, a, mode);
-        storeVector(d + x + 4, b, mode);
-    }
+    const int w8 = w & ~7;
+    int x = 0;
+    for (; x + 16 <= w8; x += 16) columnBlockN<4, Load>(rows, x, d, k, n, mode);
+    if (x < w8) columnBlockN<2, Load>(rows, x, d, k, n, mode);
 }
 
 }  // namespace

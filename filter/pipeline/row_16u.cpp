@@ -46,7 +46,13 @@ StatusCode rowPass16u(const uint16_t* pSrc, int srcStepElements, uint16_t* const
     broadcastTaps(reinterpret_cast<float*>(bt), t, k);
     const __m128 rv = _mm_set1_ps(r);
     auto sum = [&](auto&& get) { return General ? laneSplitSum(t, k, get) : tapOrderSum(t, k, get); };
-    auto sumV = [&](auto&& get) { return General ? laneSplitSumV(bt, k, get) : tapOrderSumV(bt, k, get); };
+    auto sumV = [&](auto&& get) {
+        __m128 v[1];
+        auto load = [&](int j, int) { return get(j); };
+        if (General) laneSplitSumG<1>(bt, k, load, v);
+        else tapOrderSumG<1>(bt, k, load, v);
+        return v[0];
+    };
     auto pixel = [&](const uint16_t* win, uint16_t* out) {
         for (int c = 0; c < CH; ++c)
             storeElement(out + c, finish(sum([&](int j) { return float(loadElement(win + CH * j + c)); }), r));

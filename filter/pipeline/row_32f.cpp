@@ -260,12 +260,15 @@ StatusCode rowPipelineFixed_32f_C1R(const float* pSrc, int srcStepElements, floa
 // The three-channel passes. Interior pixels go one at a time until the
 // destination is 16-byte aligned, then in blocks of four pixels (twelve
 // floats) with aligned stores, then one at a time again; the last interior
-// pixel is never in a block. `Order` gives the summation of one pixel; the
-// blocks use the same order lane by lane, so the split never changes a value.
-template <bool General>
+// pixel is never in a block. Blocks and single pixels add in tap order, so
+// the split never changes a value. K is 3, 5, or 0 for the general pass; a
+// fixed K lets the tap loop unroll.
+template <int K>
 StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* const* ppDst, void* pBuffer,
-                               ImageSize roi, const float* pKernel, int k, int anchor, int borderWord,
+                               ImageSize roi, const float* pKernel, int kernelSize, int anchor, int borderWord,
                                const float* pBorderValue) {
+    constexpr bool General = K == 0;
+    const int k = General ? kernelSize : K;
     const int w = roi.width, h = roi.height;
     if (h <= 0) return StatusOk;
     float* seg = segments<float>(pBuffer);
@@ -273,33 +276,33 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
     broadcastTaps(reinterpret_cast<float*>(bt), pKernel, k);
     const bool stream = !General && !fitsInCache(int64_t(24) * w * h);
     const StreamFence fence(stream);
+    const StoreMode mode = stream ? StoreMode::Stream : StoreMode::Aligned;
+    auto single = [&](const float* win, float* out) { tapOrderPixel<3>(win, out, pKernel, k); };
     return forEachRow<3>(
         pSrc, srcStepElements, ppDst, seg, roi, k, anchor,
         [&](const float* row) {
-            switch (General ? 0 : k) {
+            switch (K) {
                 case 3: return borderedRowEdges3_32f_C3(row, seg, w, k, anchor, borderWord, pBorderValue);
                 case 5: return borderedRowEdges5_32f_C3(row, seg, w, k, anchor, borderWord, pBorderValue);
                 default: return borderedRowEdgesN_32f_C3(row, seg, w, k, anchor, borderWord, pBorderValue);
             }
         },
-        [&](const float* win, float* out) { tapOrderPixel<3>(win, out, pKernel, k); },
+        single,
         [&](const float* row, float* out, int n) {
             std::ptrdiff_t p = 0;
             while (p < n && !isAligned16(out + 3 * p)) {
-                tapOrderPixel<3>(row + 3 * p, out + 3 * p, pKernel, k);
+                single(row + 3 * p, out + 3 * p);
                 ++p;
             }
             if (p < n - 4) {
-                const StoreMode mode = stream ? StoreMode::Stream : StoreMode::Aligned;
                 for (int b = (n - 1 - p) / 4; b > 0; --b, p += 4) {
                     const float* s = row + 3 * p;
-                    for (int v = 0; v < 3; ++v) {
-                        const __m128 o = tapOrderSumV(bt, k, [&](int j) { return _mm_loadu_ps(s + 3 * j + 4 * v); });
-                        storeVector(out + 3 * p + 4 * v, o, mode);
-                    }
+                    __m128 v[3];
+                    tapOrderSumG<3>(bt, k, [&](int j, int g) { return _mm_loadu_ps(s + 3 * j + 4 * g); }, v);
+                    for (int g = 0; g < 3; ++g) storeVector(out + 3 * p + 4 * g, v[g], mode);
                 }
             }
-            for (; p < n; ++p) tapOrderPixel<3>(row + 3 * p, out + 3 * p, pKernel, k);
+            for (; p < n; ++p) single(row + 3 * p, out + 3 * p);
         });
 }
 
@@ -320,7 +323,7 @@ StatusCode rowPipeline5_32f_C1R(const float* pSrc, int srcStepElements, float* c
 }
 
 // Every pixel, edges included, is the lane-split sum of the general passes;
-// the interior goes four pixels per vector with ordinary stores.
+// the interior goes eight pixels (two vectors) per step with ordinary stores.
 StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* const* ppDst, void* pBuffer,
                                 ImageSize roiSize, const float* pKernel, int kernelSize, int anchor, int borderWord,
                                 float borderValue) {
@@ -339,8 +342,18 @@ StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* c
         pixel,
         [&](const float* row, float* out, int n) {
             std::ptrdiff_t p = 0;
-            for (; p + 4 <= n; p += 4)
-                _mm_storeu_ps(out + p, laneSplitSumV(bt, k, [&](int j) { return _mm_loadu_ps(row + p + j); }));
+            for (; p + 8 <= n; p += 8) {
+                __m128 v[2];
+                laneSplitSumG<2>(bt, k, [&](int j, int g) { return _mm_loadu_ps(row + p + 4 * g + j); }, v);
+                _mm_storeu_ps(out + p, v[0]);
+                _mm_storeu_ps(out + p + 4, v[1]);
+            }
+            if (p + 4 <= n) {
+                __m128 v[1];
+                laneSplitSumG<1>(bt, k, [&](int j, int) { return _mm_loadu_ps(row + p + j); }, v);
+                _mm_storeu_ps(out + p, v[0]);
+                p += 4;
+            }
             for (; p < n; ++p) pixel(row + p, out + p);
         });
 }
@@ -348,22 +361,22 @@ StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* c
 StatusCode rowPipeline3_32f_C3R(const float* pSrc, int srcStepElements, float* const* ppDst, void* pBuffer,
                                 ImageSize roiSize, const float* pKernel, int anchor, int borderWord,
                                 const float* pBorderValue) {
-    return rowPipeline_32f_C3R<false>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, 3, anchor, borderWord,
-                                      pBorderValue);
+    return rowPipeline_32f_C3R<3>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, 3, anchor, borderWord,
+                                  pBorderValue);
 }
 
 StatusCode rowPipeline5_32f_C3R(const float* pSrc, int srcStepElements, float* const* ppDst, void* pBuffer,
                                 ImageSize roiSize, const float* pKernel, int anchor, int borderWord,
                                 const float* pBorderValue) {
-    return rowPipeline_32f_C3R<false>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, 5, anchor, borderWord,
-                                      pBorderValue);
+    return rowPipeline_32f_C3R<5>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, 5, anchor, borderWord,
+                                  pBorderValue);
 }
 
 StatusCode rowPipelineN_32f_C3R(const float* pSrc, int srcStepElements, float* const* ppDst, void* pBuffer,
                                 ImageSize roiSize, const float* pKernel, int kernelSize, int anchor, int borderWord,
                                 const float* pBorderValue) {
-    return rowPipeline_32f_C3R<true>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, kernelSize, anchor,
-                                     borderWord, pBorderValue);
+    return rowPipeline_32f_C3R<0>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, kernelSize, anchor,
+                                  borderWord, pBorderValue);
 }
 
 }  // namespace kbr
