@@ -239,7 +239,7 @@ inline void stageScaled(const int16_t* src, float* dst, int count) {
 // [x0, x0 + width) of columns [0, end) (end a multiple of 4), rows[j] being
 // the strip of source row y + j as scaled floats.
 template <class Body>
-void overColumnStrips(const int16_t* const* ppSrc, int h, int k, int end, Body&& body) {
+void overColumnStrips(const int16_t* const* ppSrc, int h, int k, int end, Body body) {
     alignas(16) float ring[kStripMaxTaps][kStripColumns];
     const float* rows[2 * kStripMaxTaps];
     for (int j = 0; j < k; ++j) rows[j] = rows[j + k] = ring[j];

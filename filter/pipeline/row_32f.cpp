@@ -262,7 +262,10 @@ StatusCode rowPipelineFixed_32f_C1R(const float* pSrc, int srcStepElements, floa
 // floats) with aligned stores, then one at a time again; the last interior
 // pixel is never in a block. Blocks and single pixels add in tap order, so
 // the split never changes a value. K is 3, 5, or 0 for the general pass; a
-// fixed K lets the tap loop unroll.
+// fixed K lets the tap loop unroll. The blocks read a copy of the row on the
+// stack (every sample serves k windows; the copy reads the caller's row once,
+// in order) and go two at a time, so that six sums, each a chain of k
+// dependent additions, are in flight.
 template <int K>
 StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* const* ppDst, void* pBuffer,
                                ImageSize roi, const float* pKernel, int kernelSize, int anchor, int borderWord,
@@ -295,12 +298,24 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
                 ++p;
             }
             if (p < n - 4) {
-                for (int b = (n - 1 - p) / 4; b > 0; --b, p += 4) {
-                    const float* s = row + 3 * p;
-                    __m128 v[3];
-                    tapOrderSumG<3>(bt, k, [&](int j, int g) { return _mm_loadu_ps(s + 3 * j + 4 * g); }, v);
-                    for (int g = 0; g < 3; ++g) storeVector(out + 3 * p + 4 * g, v[g], mode);
-                }
+                const std::ptrdiff_t p0 = p, blocks = (n - 1 - p) / 4 * 4;
+                float* const base = out + 3 * p0;
+                overFloatRow<3>(row + 3 * p0, blocks, k, [bt, k, base, mode](auto load, std::ptrdiff_t q0,
+                                                                             std::ptrdiff_t nq) {
+                    float* o = base + 3 * q0;
+                    std::ptrdiff_t q = 0;
+                    for (; q + 8 <= nq; q += 8) {
+                        __m128 v[6];
+                        tapOrderSumG<6>(bt, k, [&](int j, int g) { return load(3 * (q + j) + 4 * g); }, v);
+                        for (int g = 0; g < 6; ++g) storeVector(o + 3 * q + 4 * g, v[g], mode);
+                    }
+                    if (q < nq) {
+                        __m128 v[3];
+                        tapOrderSumG<3>(bt, k, [&](int j, int g) { return load(3 * (q + j) + 4 * g); }, v);
+                        for (int g = 0; g < 3; ++g) storeVector(o + 3 * q + 4 * g, v[g], mode);
+                    }
+                });
+                p += blocks;
             }
             for (; p < n; ++p) single(row + 3 * p, out + 3 * p);
         });
@@ -341,20 +356,26 @@ StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* c
         [&](const float* row) { return borderedRowEdgesN_32f_C1(row, seg, w, k, anchor, borderWord, borderValue); },
         pixel,
         [&](const float* row, float* out, int n) {
-            std::ptrdiff_t p = 0;
-            for (; p + 8 <= n; p += 8) {
-                __m128 v[2];
-                laneSplitSumG<2>(bt, k, [&](int j, int g) { return _mm_loadu_ps(row + p + 4 * g + j); }, v);
-                _mm_storeu_ps(out + p, v[0]);
-                _mm_storeu_ps(out + p + 4, v[1]);
-            }
-            if (p + 4 <= n) {
-                __m128 v[1];
-                laneSplitSumG<1>(bt, k, [&](int j, int) { return _mm_loadu_ps(row + p + j); }, v);
-                _mm_storeu_ps(out + p, v[0]);
-                p += 4;
-            }
-            for (; p < n; ++p) pixel(row + p, out + p);
+            // The vector sums run over a copy of the row on the stack: the
+            // windows read every sample k times, and the copy reads it from
+            // the caller's row once, in order.
+            const std::ptrdiff_t blocks = n & ~3;
+            overFloatRow<1>(row, blocks, k, [bt, k, out](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+                float* o = out + p0;
+                std::ptrdiff_t p = 0;
+                for (; p + 8 <= np; p += 8) {
+                    __m128 v[2];
+                    laneSplitSumG<2>(bt, k, [&](int j, int g) { return load(p + 4 * g + j); }, v);
+                    _mm_storeu_ps(o + p, v[0]);
+                    _mm_storeu_ps(o + p + 4, v[1]);
+                }
+                if (p < np) {
+                    __m128 v[1];
+                    laneSplitSumG<1>(bt, k, [&](int j, int) { return load(p + j); }, v);
+                    _mm_storeu_ps(o + p, v[0]);
+                }
+            });
+            for (std::ptrdiff_t p = blocks; p < n; ++p) pixel(row + p, out + p);
         });
 }
 

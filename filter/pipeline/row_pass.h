@@ -79,6 +79,7 @@ inline float tapOrderSum(const float* t, int k, Get&& get) {
 template <int G, class Load>
 inline void tapOrderSumG(const __m128* bt, int k, Load&& load, __m128 (&v)[G]) {
     for (int g = 0; g < G; ++g) v[g] = _mm_mul_ps(bt[0], load(0, g));
+#pragma GCC unroll 4
     for (int j = 1; j < k; ++j)
         for (int g = 0; g < G; ++g) v[g] = _mm_add_ps(v[g], _mm_mul_ps(bt[j], load(j, g)));
 }
@@ -138,6 +139,7 @@ inline __m128 load4f(const int16_t* p) {
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
 }
+inline __m128 load4f(const float* p) { return _mm_loadu_ps(p); }
 inline __m128 load4f(const uint16_t* p) {
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128()));
@@ -166,6 +168,14 @@ inline void stageFloats(const Src* src, float* dst, std::ptrdiff_t count) {
     }
     for (; i < count; ++i) dst[i] = float(loadElement(src + i));
 }
+inline void stageFloats(const float* src, float* dst, std::ptrdiff_t count) {
+    std::ptrdiff_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm_store_ps(dst + i, _mm_loadu_ps(src + i));
+        _mm_store_ps(dst + i + 4, _mm_loadu_ps(src + i + 4));
+    }
+    for (; i < count; ++i) dst[i] = loadElement(src + i);
+}
 
 // Four floats from element e of the staged copy, or converted straight from
 // the row (kernels too long for the copy).
@@ -187,9 +197,10 @@ constexpr int kStageMaxTaps = 64;
 // Runs body(load, p0, np) over pixels [0, pixels) of a CH-channel row in
 // stretches: load(e) yields four floats from element e counted from the
 // first element of pixel p0, for windows of k taps. The body writes pixels
-// p0 .. p0 + np - 1; only the samples those windows cover are read.
+// p0 .. p0 + np - 1; only the samples those windows cover are read. The body
+// comes by value: its captures are then locals that no store can alias.
 template <int CH, class Src, class Body>
-inline void overFloatRow(const Src* row, std::ptrdiff_t pixels, int k, Body&& body) {
+inline void overFloatRow(const Src* row, std::ptrdiff_t pixels, int k, Body body) {
     if (pixels <= 0) return;
     if (k > kStageMaxTaps) {
         body(DirectLoad<Src>{row}, std::ptrdiff_t(0), pixels);
