@@ -17,6 +17,7 @@
 #include "core/platform.h"
 #include "core/saturate.h"
 #include "filter/pipeline/column_kernels.h"
+#include "filter/pipeline/tap_count.h"
 
 namespace kbr {
 namespace {
@@ -326,8 +327,9 @@ inline void products16(const int16_t* row, float c, __m128 p[4]) {
 
 // The general-length bodies from the strips: acc = P0, then + P_j in
 // ascending order, sixteen columns at a time.
-template <bool Clamp, class D>
+template <bool Clamp, int K, class D>
 void columnNBodies(const int16_t* const* ppSrc, D* pDst, int dstStep, int h, int n, int body, const __m128* c) {
+    if constexpr (K != 0) n = K;  // a fixed length unrolls the tap loop
     overColumnStrips(ppSrc, h, n, body, [&](int y, int x0, int width, const float* const* s) {
         D* d = pDst + ptrdiff_t(y) * dstStep + x0;
         for (int x = 0; x < width; x += 16) {
@@ -352,8 +354,11 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     if (n <= kStripMaxTaps) {
         __m128 c[kStripMaxTaps];
         for (int j = 0; j < n; ++j) c[j] = _mm_set1_ps(float(k[j]) * r * 0x1p-16f);
-        if (sumsFitInt32(k, n, r)) columnNBodies<false>(ppSrc, pDst, dstStep, h, n, body, c);
-        else columnNBodies<true>(ppSrc, pDst, dstStep, h, n, body, c);
+        const bool fits = sumsFitInt32(k, n, r);
+        withTapCount(n, [&](auto K) {
+            if (fits) columnNBodies<false, K>(ppSrc, pDst, dstStep, h, n, body, c);
+            else columnNBodies<true, K>(ppSrc, pDst, dstStep, h, n, body, c);
+        });
     } else {
         for (int y = 0; y < h; ++y) {
             const int16_t* const* rows = ppSrc + y;

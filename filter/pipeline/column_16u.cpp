@@ -10,6 +10,7 @@
 #include "core/platform.h"
 #include "core/saturate.h"
 #include "filter/pipeline/column_kernels.h"
+#include "filter/pipeline/tap_count.h"
 
 namespace kbr {
 namespace {
@@ -111,7 +112,9 @@ StatusCode columnPipeline5_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int
 StatusCode columnPipelineN_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
                                const uint16_t* pKernel, int kernelSize, int divisor) {
     if (kernelSize > kVectorMaxTaps) return columnScalar(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
-    return columnVector<0>(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
+    return withTapCount(kernelSize, [&](auto K) {
+        return columnVector<K>(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
+    });
 }
 
 }  // namespace kbr

@@ -11,6 +11,7 @@
 #include "core/store_mode.h"
 #include "filter/pipeline/column_kernels.h"
 #include "filter/pipeline/row.h"
+#include "filter/pipeline/tap_count.h"
 
 namespace kbr {
 namespace {
@@ -57,8 +58,9 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
 
 // One block of 4G columns of the general kernel from column x on: taps in
 // ascending order from k0*r0; bk holds each tap broadcast.
-template <int G, class Load>
+template <int G, int K, class Load>
 inline void columnBlockN(const float* const* rows, int x, float* d, const __m128* bk, int n, StoreMode mode) {
+    if constexpr (K != 0) n = K;  // a fixed length unrolls the tap loop
     __m128 acc[G];
     for (int g = 0; g < G; ++g) acc[g] = _mm_mul_ps(Load::load(rows[0] + x + 4 * g), bk[0]);
     for (int j = 1; j < n; ++j) {
@@ -71,12 +73,12 @@ inline void columnBlockN(const float* const* rows, int x, float* d, const __m128
 // The blocks of eight columns, thirty-two at a time where the row has them
 // (eight sums in flight, one broadcast tap for all); the order within a
 // column is the same either way.
-template <class Load>
+template <int K, class Load>
 void columnBlocksN(const float* const* rows, float* d, int w, const __m128* bk, int n, StoreMode mode) {
     const int w8 = w & ~7;
     int x = 0;
-    for (; x + 32 <= w8; x += 32) columnBlockN<8, Load>(rows, x, d, bk, n, mode);
-    for (; x < w8; x += 8) columnBlockN<2, Load>(rows, x, d, bk, n, mode);
+    for (; x + 32 <= w8; x += 32) columnBlockN<8, K, Load>(rows, x, d, bk, n, mode);
+    for (; x < w8; x += 8) columnBlockN<2, K, Load>(rows, x, d, bk, n, mode);
 }
 
 }  // namespace
@@ -148,8 +150,10 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
         float* d = pDst + ptrdiff_t(y) * dstStep;
         const StoreMode mode = !isAligned16(d) ? StoreMode::Unaligned : large ? StoreMode::Stream : StoreMode::Aligned;
         if (n <= kLocalTaps) {
-            if (unalignedRows) columnBlocksN<UnalignedLoad>(rows, d, w, local, n, mode);
-            else columnBlocksN<AlignedLoad>(rows, d, w, local, n, mode);
+            withTapCount(n, [&](auto K) {
+                if (unalignedRows) columnBlocksN<K, UnalignedLoad>(rows, d, w, local, n, mode);
+                else columnBlocksN<K, AlignedLoad>(rows, d, w, local, n, mode);
+            });
         } else {
             for (int x = 0; x + 8 <= w; x += 8) {
                 __m128 acc[2];

@@ -143,20 +143,23 @@ void rowKernelN_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, in
     const __m128* bt = reinterpret_cast<const __m128*>(taps);
     const int k = int(kernelSize);
     const int64_t steps = n & ~int64_t(7);
-    overFloatRow<1>(pSrc, steps, k, [bt, k, pDst](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
-        int16_t* const out = pDst + p0;
-        std::ptrdiff_t i = 0;
-        for (; i + 16 <= np; i += 16) {
-            __m128 v[4];
-            tripleSumG<4>(bt, k, [&](int j, int g) { return load(i + 4 * g + j); }, v);
-            store8s16(out + i, clamp16(v[0]), clamp16(v[1]));
-            store8s16(out + i + 8, clamp16(v[2]), clamp16(v[3]));
-        }
-        if (i < np) {
-            __m128 v[2];
-            tripleSumG<2>(bt, k, [&](int j, int g) { return load(i + 4 * g + j); }, v);
-            store8s16(out + i, clamp16(v[0]), clamp16(v[1]));
-        }
+    withTapCount(k, [&](auto K) {
+        overFloatRow<1>(pSrc, steps, k, [bt, k, pDst, K](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+            const int taps = K ? int(K) : k;
+            int16_t* const out = pDst + p0;
+            std::ptrdiff_t i = 0;
+            for (; i + 16 <= np; i += 16) {
+                __m128 v[4];
+                tripleSumG<4>(bt, taps, [&](int j, int g) { return load(i + 4 * g + j); }, v);
+                store8s16(out + i, clamp16(v[0]), clamp16(v[1]));
+                store8s16(out + i + 8, clamp16(v[2]), clamp16(v[3]));
+            }
+            if (i < np) {
+                __m128 v[2];
+                tripleSumG<2>(bt, taps, [&](int j, int g) { return load(i + 4 * g + j); }, v);
+                store8s16(out + i, clamp16(v[0]), clamp16(v[1]));
+            }
+        });
     });
     for (int64_t i = steps; i < n; ++i) storeElement(pDst + i, roundClamped(tripleSum(taps, k, pSrc + i)));
 }
@@ -274,15 +277,20 @@ StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t
         [&](const int16_t* row, int16_t* out, int n) {
             // Blocks start at pixels 0, 4, 8, ... while the start lies below n - 4.
             const std::ptrdiff_t blocks = n > 4 ? (std::ptrdiff_t(n) - 1) / 4 * 4 : 0;
-            overFloatRow<3>(row, blocks, k, [bt, k, out](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
-                for (std::ptrdiff_t p = 0; p < np; p += 4) {
-                    __m128 v[3];
-                    tapOrderSumG<3>(bt, k, [&](int j, int g) { return load(3 * (p + j) + 4 * g); }, v);
-                    int16_t* o = out + 3 * (p0 + p);
-                    store8s16(o, clamp16(v[0]), clamp16(v[1]));
-                    store4s16(o + 8, clamp16(v[2]));
-                }
-            });
+            auto run = [&](auto L) {
+                overFloatRow<3>(row, blocks, k, [bt, k, out, L](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+                    const int taps = K ? K : L ? int(L) : k;
+                    for (std::ptrdiff_t p = 0; p < np; p += 4) {
+                        __m128 v[3];
+                        tapOrderSumG<3>(bt, taps, [&](int j, int g) { return load(3 * (p + j) + 4 * g); }, v);
+                        int16_t* o = out + 3 * (p0 + p);
+                        store8s16(o, clamp16(v[0]), clamp16(v[1]));
+                        store4s16(o + 8, clamp16(v[2]));
+                    }
+                });
+            };
+            if constexpr (K != 0) run(std::integral_constant<int, 0>{});
+            else withTapCount(k, run);
             for (std::ptrdiff_t p = blocks; p < n; ++p) truncPixel(row + 3 * p, out + 3 * p);
         });
 }

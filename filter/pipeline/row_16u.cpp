@@ -53,10 +53,10 @@ StatusCode rowPass16u(const uint16_t* pSrc, int srcStepElements, uint16_t* const
             storeElement(out + c, finish(General ? laneSplitSum(t, k, get) : tapOrderSum(t, k, get), r));
         }
     };
-    // G lane vectors of sums from the float copy.
-    auto sums = [k](const __m128* taps, auto&& load, auto& v) {
-        if constexpr (General) laneSplitSumG(taps, k, load, v);
-        else tapOrderSumG(taps, k, load, v);
+    // G lane vectors of sums from the float copy, over `taps` taps.
+    auto sums = [](const __m128* taps, int count, auto&& load, auto& v) {
+        if constexpr (General) laneSplitSumG(taps, count, load, v);
+        else tapOrderSumG(taps, count, load, v);
     };
     return forEachRow<CH>(
         pSrc, srcStepElements, ppDst, seg, roi, k, anchor,
@@ -70,30 +70,35 @@ StatusCode rowPass16u(const uint16_t* pSrc, int srcStepElements, uint16_t* const
         [&](const uint16_t* row, uint16_t* out, int n) {
             // Whole blocks of four pixels go in vectors, the rest one at a time.
             const std::ptrdiff_t blocks = n & ~3;
-            overFloatRow<CH>(row, blocks, k, [&, bt, r](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
-                const __m128 rv = _mm_set1_ps(r);
-                uint16_t* o = out + CH * p0;
-                std::ptrdiff_t p = 0;
-                if constexpr (CH == 1) {
-                    for (; p + 8 <= np; p += 8) {
-                        __m128 v[2];
-                        sums(bt, [&](int j, int g) { return load(p + 4 * g + j); }, v);
-                        store8u16(o + p, scaleClamp(v[0], rv), scaleClamp(v[1], rv));
+            auto run = [&](auto L) {
+                overFloatRow<CH>(row, blocks, k, [bt, k, r, out, sums, L](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+                    const int taps = K ? K : L ? int(L) : k;
+                    const __m128 rv = _mm_set1_ps(r);
+                    uint16_t* o = out + CH * p0;
+                    std::ptrdiff_t p = 0;
+                    if constexpr (CH == 1) {
+                        for (; p + 8 <= np; p += 8) {
+                            __m128 v[2];
+                            sums(bt, taps, [&](int j, int g) { return load(p + 4 * g + j); }, v);
+                            store8u16(o + p, scaleClamp(v[0], rv), scaleClamp(v[1], rv));
+                        }
+                        if (p < np) {
+                            __m128 v[1];
+                            sums(bt, taps, [&](int j, int) { return load(p + j); }, v);
+                            store4u16(o + p, scaleClamp(v[0], rv));
+                        }
+                    } else {
+                        for (; p < np; p += 4) {
+                            __m128 v[3];
+                            sums(bt, taps, [&](int j, int g) { return load(3 * (p + j) + 4 * g); }, v);
+                            store8u16(o + 3 * p, scaleClamp(v[0], rv), scaleClamp(v[1], rv));
+                            store4u16(o + 3 * p + 8, scaleClamp(v[2], rv));
+                        }
                     }
-                    if (p < np) {
-                        __m128 v[1];
-                        sums(bt, [&](int j, int) { return load(p + j); }, v);
-                        store4u16(o + p, scaleClamp(v[0], rv));
-                    }
-                } else {
-                    for (; p < np; p += 4) {
-                        __m128 v[3];
-                        sums(bt, [&](int j, int g) { return load(3 * (p + j) + 4 * g); }, v);
-                        store8u16(o + 3 * p, scaleClamp(v[0], rv), scaleClamp(v[1], rv));
-                        store4u16(o + 3 * p + 8, scaleClamp(v[2], rv));
-                    }
-                }
-            });
+                });
+            };
+            if constexpr (!General) run(std::integral_constant<int, 0>{});
+            else withTapCount(k, run);
             for (std::ptrdiff_t p = blocks; p < n; ++p) pixel(row + CH * p, out + CH * p);
         });
 }

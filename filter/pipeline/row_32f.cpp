@@ -300,21 +300,26 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
             if (p < n - 4) {
                 const std::ptrdiff_t p0 = p, blocks = (n - 1 - p) / 4 * 4;
                 float* const base = out + 3 * p0;
-                overFloatRow<3>(row + 3 * p0, blocks, k, [bt, k, base, mode](auto load, std::ptrdiff_t q0,
-                                                                             std::ptrdiff_t nq) {
-                    float* o = base + 3 * q0;
-                    std::ptrdiff_t q = 0;
-                    for (; q + 8 <= nq; q += 8) {
-                        __m128 v[6];
-                        tapOrderSumG<6>(bt, k, [&](int j, int g) { return load(3 * (q + j) + 4 * g); }, v);
-                        for (int g = 0; g < 6; ++g) storeVector(o + 3 * q + 4 * g, v[g], mode);
-                    }
-                    if (q < nq) {
-                        __m128 v[3];
-                        tapOrderSumG<3>(bt, k, [&](int j, int g) { return load(3 * (q + j) + 4 * g); }, v);
-                        for (int g = 0; g < 3; ++g) storeVector(o + 3 * q + 4 * g, v[g], mode);
-                    }
-                });
+                auto run = [&](auto L) {
+                    overFloatRow<3>(row + 3 * p0, blocks, k, [bt, k, base, mode, L](auto load, std::ptrdiff_t q0,
+                                                                                     std::ptrdiff_t nq) {
+                        const int taps = K ? K : L ? int(L) : k;
+                        float* o = base + 3 * q0;
+                        std::ptrdiff_t q = 0;
+                        for (; q + 8 <= nq; q += 8) {
+                            __m128 v[6];
+                            tapOrderSumG<6>(bt, taps, [&](int j, int g) { return load(3 * (q + j) + 4 * g); }, v);
+                            for (int g = 0; g < 6; ++g) storeVector(o + 3 * q + 4 * g, v[g], mode);
+                        }
+                        if (q < nq) {
+                            __m128 v[3];
+                            tapOrderSumG<3>(bt, taps, [&](int j, int g) { return load(3 * (q + j) + 4 * g); }, v);
+                            for (int g = 0; g < 3; ++g) storeVector(o + 3 * q + 4 * g, v[g], mode);
+                        }
+                    });
+                };
+                if constexpr (K != 0) run(std::integral_constant<int, 0>{});
+                else withTapCount(k, run);
                 p += blocks;
             }
             for (; p < n; ++p) single(row + 3 * p, out + 3 * p);
@@ -360,20 +365,23 @@ StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* c
             // windows read every sample k times, and the copy reads it from
             // the caller's row once, in order.
             const std::ptrdiff_t blocks = n & ~3;
-            overFloatRow<1>(row, blocks, k, [bt, k, out](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
-                float* o = out + p0;
-                std::ptrdiff_t p = 0;
-                for (; p + 8 <= np; p += 8) {
-                    __m128 v[2];
-                    laneSplitSumG<2>(bt, k, [&](int j, int g) { return load(p + 4 * g + j); }, v);
-                    _mm_storeu_ps(o + p, v[0]);
-                    _mm_storeu_ps(o + p + 4, v[1]);
-                }
-                if (p < np) {
-                    __m128 v[1];
-                    laneSplitSumG<1>(bt, k, [&](int j, int) { return load(p + j); }, v);
-                    _mm_storeu_ps(o + p, v[0]);
-                }
+            withTapCount(k, [&](auto K) {
+                overFloatRow<1>(row, blocks, k, [bt, k, out, K](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+                    const int taps = K ? int(K) : k;
+                    float* o = out + p0;
+                    std::ptrdiff_t p = 0;
+                    for (; !K && p + 8 <= np; p += 8) {
+                        __m128 v[2];
+                        laneSplitSumG<2>(bt, taps, [&](int j, int g) { return load(p + 4 * g + j); }, v);
+                        _mm_storeu_ps(o + p, v[0]);
+                        _mm_storeu_ps(o + p + 4, v[1]);
+                    }
+                    for (; p < np; p += 4) {
+                        __m128 v[1];
+                        laneSplitSumG<1>(bt, taps, [&](int j, int) { return load(p + j); }, v);
+                        _mm_storeu_ps(o + p, v[0]);
+                    }
+                });
             });
             for (std::ptrdiff_t p = blocks; p < n; ++p) pixel(row + p, out + p);
         });

@@ -159,8 +159,13 @@ StatusCode rowPass8u16s(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst,
             const int rounded = CH == 1 ? ((Fixed ? n - 1 : n) / 8) * 8 : (n / 4) * 4;
             std::ptrdiff_t p = 0;
             if (vector) {
-                if (clamp) roundedBlocks<CH, K, true>(row, out, rounded, pairs, k, rv, unit);
-                else roundedBlocks<CH, K, false>(row, out, rounded, pairs, k, rv, unit);
+                auto blocks = [&](auto L) {
+                    constexpr int Length = K != 0 ? K : decltype(L)::value;
+                    if (clamp) roundedBlocks<CH, Length, true>(row, out, rounded, pairs, k, rv, unit);
+                    else roundedBlocks<CH, Length, false>(row, out, rounded, pairs, k, rv, unit);
+                };
+                if constexpr (Fixed) blocks(std::integral_constant<int, 0>{});
+                else withTapCount(k, blocks);
                 p = rounded;
             } else {
                 for (; p < rounded; ++p) roundPixel(row + CH * p, out + CH * p);

@@ -15,6 +15,7 @@
 #include "core/saturate.h"
 #include "core/stream_decision.h"
 #include "filter/pipeline/row_kernels.h"
+#include "filter/pipeline/tap_count.h"
 
 namespace kbr::rowpass {
 
@@ -79,7 +80,6 @@ inline float tapOrderSum(const float* t, int k, Get&& get) {
 template <int G, class Load>
 inline void tapOrderSumG(const __m128* bt, int k, Load&& load, __m128 (&v)[G]) {
     for (int g = 0; g < G; ++g) v[g] = _mm_mul_ps(bt[0], load(0, g));
-#pragma GCC unroll 4
     for (int j = 1; j < k; ++j)
         for (int g = 0; g < G; ++g) v[g] = _mm_add_ps(v[g], _mm_mul_ps(bt[j], load(j, g)));
 }
