@@ -50,6 +50,12 @@ StatusCode forEachRow(const Src* pSrc, std::ptrdiff_t srcStepElements, Dst* cons
         Dst* dst = ppDst[i];
         if (dst == nullptr) return StatusNullPointer;
         const Src* row = pSrc + std::ptrdiff_t(i) * srcStepElements;
+        if (i + 1 < roi.height) {
+            // The start of the next row is on its way while this one is filtered.
+            const char* next = reinterpret_cast<const char*>(row + srcStepElements);
+            const std::ptrdiff_t bytes = std::min<std::ptrdiff_t>(std::ptrdiff_t(w) * CH * sizeof(Src), 1024);
+            for (std::ptrdiff_t b = 0; b < bytes; b += 64) prefetchT0(next + b);
+        }
         const int off = build(row);
         for (int x = 0; x < nl; ++x) edge(seg + std::ptrdiff_t(x) * CH, dst + std::ptrdiff_t(x) * CH);
         if (n > 0) interior(row, dst + std::ptrdiff_t(nl) * CH, n);
@@ -210,6 +216,11 @@ inline void overFloatRow(const Src* row, std::ptrdiff_t pixels, int k, Body body
     for (std::ptrdiff_t p0 = 0; p0 < pixels; p0 += kStagePixels) {
         const std::ptrdiff_t np = std::min<std::ptrdiff_t>(kStagePixels, pixels - p0);
         stageFloats(row + CH * p0, stage, CH * (np + k - 1));
+        // The next stretch is on its way from memory while this one is
+        // summed (a prefetch reads nothing and cannot fault).
+        const char* next = reinterpret_cast<const char*>(row + CH * (p0 + np + k - 1));
+        const std::ptrdiff_t ahead = CH * std::min<std::ptrdiff_t>(kStagePixels, pixels - p0 - np) * sizeof(Src);
+        for (std::ptrdiff_t b = 0; b < ahead; b += 64) prefetchT0(next + b);
         body(StagedLoad{stage}, p0, np);
     }
 }
