@@ -97,6 +97,27 @@ TEST(ColumnPipeline32f, MatchesReference) {
     }
 }
 
+// The general kernel's blocks go 32 columns at a time where the row has them,
+// then 8 at a time; the lengths 7 to 15 run unrolled, kernels longer than 64
+// taps without the broadcast table: every block boundary, both sides of 64.
+TEST(ColumnPipeline32f, WideBlocksAndLongKernels) {
+    Rng rng(37);
+    int i = 0;
+    for (const int n : {7, 9, 11, 13, 15, 17, 64, 65, 70})
+        for (const int width : {31, 32, 33, 40, 63, 64, 65, 71, 100}) {
+            const int height = 1 + i % 5;
+            std::vector<float> k;
+            for (int j = 0; j < n; ++j) k.push_back(float(rng.uniformReal(-2, 2)));
+            SourceRows<float> rows(height + n - 1, width, kbrtest::sweepRowOffsets(i, 4));
+            rows.fill([&](int, int) { return float(rng.uniformReal(-1000, 1000)); });
+            const int rowBytes = width * 4;
+            const int pad = i % 2 == 0 ? (16 - rowBytes % 16) % 16 + 16 : 4 * (1 + i % 3);
+            ASSERT_TRUE(runAndCompare(rows, k, width, height, (i * 4) % 16, pad))
+                << "w " << width << " h " << height << " n " << n;
+            ++i;
+        }
+}
+
 TEST(ColumnPipeline32f, FollowsTheCurrentRoundingMode) {
     kbrtest::forEachRoundingMode([](const kbrtest::RoundingMode& mode) {
         Rng rng(3);
