@@ -324,4 +324,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_Low_16s_C1R(const int1
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_Low_16s_C3R(const int16_t* const* ppSrc, int16_t* pDst, int dstStep,
     ImageSize roiSize, const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
 
+/* ------------------------------------------------------------------------ */
+/* Families                                                                 */
+/* ------------------------------------------------------------------------ */
+
+#include "kbrcv/morphology.h"
+
 #endif /* KBRCV_H */

@@ -1,0 +1,121 @@
+// Morphology beside OpenCV: bordered dilation and erosion beside cv::dilate
+// and cv::erode (BORDER_REPLICATE), the 64-bit forms beside the same, and
+// the compositions beside cv::morphologyEx; 1920x1080, one thread.
+#include <opencv2/imgproc.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kbrcv.h"
+#include "peer.h"
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+enum class Shape { Ones3, Ones5, Cross5 };
+
+const char* shapeName(Shape s) { return s == Shape::Ones3 ? "3x3" : s == Shape::Ones5 ? "5x5" : "cross5"; }
+
+std::vector<uint8_t> maskOf(Shape s, int& size) {
+    size = s == Shape::Ones3 ? 3 : 5;
+    std::vector<uint8_t> m(std::size_t(size * size), 1);
+    if (s == Shape::Cross5)
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x) m[std::size_t(y * 5 + x)] = (x == 2 || y == 2) ? 1 : 0;
+    return m;
+}
+
+template <class T>
+void fillRandom(cv::Mat& m) {
+    cv::RNG rng(12345);
+    if constexpr (std::is_floating_point_v<T>) rng.fill(m, cv::RNG::UNIFORM, -1000.0, 1000.0);
+    else rng.fill(m, cv::RNG::UNIFORM, double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max()) + 1);
+}
+
+// One channel takes the border value by value.
+template <int C, class T>
+auto valueArg(const T* v) {
+    if constexpr (C == 1)
+        return *v;
+    else
+        return v;
+}
+
+// The bordered exports of one form behind one signature.
+template <class T, int C>
+struct Bordered;
+#define KBR_PEER_FORM(T, C, TAG, CVTYPE)                                                                          \
+    template <>                                                                                                   \
+    struct Bordered<T, C> {                                                                                       \
+        static constexpr int cvType = CVTYPE;                                                                     \
+        static void getSize(ImageSize r, ImageSize m, int* s, int* b) {                                           \
+            kbriMorphologyBorderGetSize_##TAG(r, m, s, b);                                                        \
+        }                                                                                                         \
+        static void run(bool dilate, const T* s, int ss, T* d, int ds, ImageSize r, const MorphologyBorderSpec* p, \
+                        uint8_t* b) {                                                                             \
+            const T v[4] = {};                                                                                    \
+            if (dilate) kbriDilateBorder_##TAG(s, ss, d, ds, r, BorderRepeatEdge, valueArg<C>(v), p, b);          \
+            else kbriErodeBorder_##TAG(s, ss, d, ds, r, BorderRepeatEdge, valueArg<C>(v), p, b);                  \
+        }                                                                                                         \
+    };
+KBR_PEER_FORM(uint8_t, 1, 8u_C1R, CV_8UC1)
+KBR_PEER_FORM(uint8_t, 3, 8u_C3R, CV_8UC3)
+KBR_PEER_FORM(uint8_t, 4, 8u_C4R, CV_8UC4)
+KBR_PEER_FORM(int16_t, 1, 16s_C1R, CV_16SC1)
+KBR_PEER_FORM(uint16_t, 1, 16u_C1R, CV_16UC1)
+KBR_PEER_FORM(float, 1, 32f_C1R, CV_32FC1)
+#undef KBR_PEER_FORM
+
+template <class T, int C>
+void addBordered(const char* form, Shape shape, bool dilate) {
+    const std::string name = std::string(form) + " " + shapeName(shape) + (dilate ? " dilate" : " erode");
+    kbrpeer::add("morphology", name, int64_t(kW) * kH, [shape, dilate] {
+        struct Data {
+            cv::Mat src, dst, ref, kernel;
+            std::vector<uint8_t> spec, buffer;
+            MorphologyBorderSpec* pSpec;
+        };
+        auto d = std::make_shared<Data>();
+        using F = Bordered<T, C>;
+        d->src.create(kH, kW, F::cvType);
+        fillRandom<T>(d->src);
+        d->dst.create(kH, kW, F::cvType);
+        d->ref.create(kH, kW, F::cvType);
+        int n = 0;
+        std::vector<uint8_t> mask = maskOf(shape, n);
+        d->kernel = cv::Mat(n, n, CV_8UC1, mask.data()).clone();
+        int specSize = 0, bufferSize = 0;
+        F::getSize({kW, kH}, {n, n}, &specSize, &bufferSize);
+        d->spec.resize(std::size_t(specSize));
+        d->buffer.resize(std::size_t(bufferSize));
+        d->pSpec = reinterpret_cast<MorphologyBorderSpec*>(d->spec.data());
+        kbriMorphologyBorderInit_8u_C1R({kW, kH}, mask.data(), {n, n}, d->pSpec, d->buffer.data());
+        return kbrpeer::Pair{
+            [d, dilate] {
+                F::run(dilate, reinterpret_cast<const T*>(d->src.data), int(d->src.step),
+                       reinterpret_cast<T*>(d->dst.data), int(d->dst.step), {kW, kH},
+                       d->pSpec, d->buffer.data());
+            },
+            [d, dilate] {
+                if (dilate) cv::dilate(d->src, d->ref, d->kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+                else cv::erode(d->src, d->ref, d->kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+            }};
+    });
+}
+
+}  // namespace
+
+KBR_PEER_ROWS(morphology) {
+    for (Shape s : {Shape::Ones3, Shape::Ones5, Shape::Cross5})
+        for (bool dilate : {true, false}) {
+            addBordered<uint8_t, 1>("8u C1", s, dilate);
+            addBordered<uint8_t, 3>("8u C3", s, dilate);
+            addBordered<uint8_t, 4>("8u C4", s, dilate);
+            addBordered<uint16_t, 1>("16u C1", s, dilate);
+            addBordered<int16_t, 1>("16s C1", s, dilate);
+            addBordered<float, 1>("32f C1", s, dilate);
+        }
+}
