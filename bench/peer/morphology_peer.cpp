@@ -106,6 +106,53 @@ void addBordered(const char* form, Shape shape, bool dilate) {
     });
 }
 
+// The forms with 64-bit sizes: kbriDilate_8u_C1R_L and kbriErode_32f_C1R_L.
+template <class T>
+void addWide(const char* form, Shape shape, bool dilate) {
+    const std::string name = std::string("L ") + form + " " + shapeName(shape) + (dilate ? " dilate" : " erode");
+    kbrpeer::add("morphology", name, int64_t(kW) * kH, [shape, dilate] {
+        struct Data {
+            cv::Mat src, dst, ref, kernel;
+            std::vector<uint8_t> spec, buffer;
+            DilateErodeSpecL* pSpec;
+        };
+        auto d = std::make_shared<Data>();
+        constexpr int cvType = std::is_same_v<T, float> ? CV_32FC1 : CV_8UC1;
+        d->src.create(kH, kW, cvType);
+        fillRandom<T>(d->src);
+        d->dst.create(kH, kW, cvType);
+        d->ref.create(kH, kW, cvType);
+        int n = 0;
+        std::vector<uint8_t> mask = maskOf(shape, n);
+        d->kernel = cv::Mat(n, n, CV_8UC1, mask.data()).clone();
+        int64_t specSize = 0, bufferSize = 0;
+        kbriDilateGetSpecSize_L({kW, kH}, {n, n}, &specSize);
+        kbriDilateGetBufferSize_L({kW, kH}, {n, n}, std::is_same_v<T, float> ? PixelType32f : PixelType8u, 1,
+                                  &bufferSize);
+        d->spec.resize(std::size_t(specSize));
+        d->buffer.resize(std::size_t(bufferSize));
+        d->pSpec = reinterpret_cast<DilateErodeSpecL*>(d->spec.data());
+        kbriDilateInit_L({kW, kH}, mask.data(), {n, n}, d->pSpec);
+        return kbrpeer::Pair{
+            [d, dilate] {
+                const auto* s = reinterpret_cast<const T*>(d->src.data);
+                auto* o = reinterpret_cast<T*>(d->dst.data);
+                const int64_t step = int64_t(d->src.step);
+                if constexpr (std::is_same_v<T, float>) {
+                    if (dilate) kbriDilate_32f_C1R_L(s, step, o, step, {kW, kH}, BorderRepeatEdge, nullptr, d->pSpec, d->buffer.data());
+                    else kbriErode_32f_C1R_L(s, step, o, step, {kW, kH}, BorderRepeatEdge, nullptr, d->pSpec, d->buffer.data());
+                } else {
+                    if (dilate) kbriDilate_8u_C1R_L(s, step, o, step, {kW, kH}, BorderRepeatEdge, nullptr, d->pSpec, d->buffer.data());
+                    else kbriErode_8u_C1R_L(s, step, o, step, {kW, kH}, BorderRepeatEdge, nullptr, d->pSpec, d->buffer.data());
+                }
+            },
+            [d, dilate] {
+                if (dilate) cv::dilate(d->src, d->ref, d->kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+                else cv::erode(d->src, d->ref, d->kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+            }};
+    });
+}
+
 }  // namespace
 
 KBR_PEER_ROWS(morphology) {
@@ -118,4 +165,8 @@ KBR_PEER_ROWS(morphology) {
             addBordered<int16_t, 1>("16s C1", s, dilate);
             addBordered<float, 1>("32f C1", s, dilate);
         }
+    for (Shape s : {Shape::Ones3, Shape::Ones5}) {
+        addWide<uint8_t>("8u C1", s, true);
+        addWide<float>("32f C1", s, false);
+    }
 }
