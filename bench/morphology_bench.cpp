@@ -106,6 +106,73 @@ void BM_DilateBorder_8u_C3R_Scalar(benchmark::State& s) { benchScalar<uint8_t, 3
 void BM_DilateBorder_16u_C1R_Scalar(benchmark::State& s) { benchScalar<uint16_t, 1>(s); }
 void BM_DilateBorder_32f_C1R_Scalar(benchmark::State& s) { benchScalar<float, 1>(s); }
 
+// ------------------------------------------------------------ binary ----
+
+constexpr int64_t kBitStep = (kW + 7) / 8 + 8;
+
+std::vector<uint8_t> bitImage() {
+    std::vector<uint8_t> v(std::size_t(kBitStep * kH));
+    uint32_t x = 12345;
+    for (auto& e : v) {
+        x = x * 1664525u + 1013904223u;
+        e = uint8_t(x >> 24) & uint8_t(x >> 16);  // about a quarter of the bits set
+    }
+    return v;
+}
+
+inline bool getBit(const uint8_t* img, int x, int y) { return (img[y * kBitStep + (x >> 3)] >> (x & 7)) & 1; }
+
+// Binary dilation or erosion with the edge pixels repeated, pixel by pixel.
+SCALAR void scalarBinary(const uint8_t* src, uint8_t* dst, const uint8_t* mask, int n, bool dilate) {
+    const int a = (n - 1) / 2;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            bool v = !dilate;
+            for (int i = 0; i < n && v == !dilate; ++i)
+                for (int j = 0; j < n; ++j) {
+                    if (!mask[i * n + j]) continue;
+                    const bool b = getBit(src, std::clamp(x + j - a, 0, kW - 1), std::clamp(y + i - a, 0, kH - 1));
+                    if (b == dilate) {
+                        v = dilate;
+                        break;
+                    }
+                }
+            uint8_t& d = dst[y * kBitStep + (x >> 3)];
+            d = uint8_t(v ? d | (1u << (x & 7)) : d & ~(1u << (x & 7)));
+        }
+}
+
+void benchBinary(benchmark::State& state, bool dilate) {
+    int n = 0;
+    const std::vector<uint8_t> mask = maskOf(int(state.range(0)), n);
+    auto src = bitImage();
+    std::vector<uint8_t> dst(src.size());
+    int specSize = 0, bufferSize = 0;
+    kbriMorphologyBorderGetSize_1u_C1R({kW, kH}, {n, n}, &specSize, &bufferSize);
+    std::vector<uint8_t> spec(static_cast<std::size_t>(specSize)), buffer(static_cast<std::size_t>(bufferSize));
+    auto* pSpec = reinterpret_cast<MorphologyBorderSpec*>(spec.data());
+    kbriMorphologyBorderInit_1u_C1R({kW, kH}, mask.data(), {n, n}, pSpec, buffer.data());
+    auto fn = dilate ? kbriDilateBorder_1u_C1R : kbriErodeBorder_1u_C1R;
+    for (auto _ : state)
+        fn(src.data(), int(kBitStep), 0, dst.data(), int(kBitStep), 0, {kW, kH}, BorderRepeatEdge, 0, pSpec,
+           buffer.data());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+}
+
+void benchBinaryScalar(benchmark::State& state, bool dilate) {
+    int n = 0;
+    const std::vector<uint8_t> mask = maskOf(int(state.range(0)), n);
+    auto src = bitImage();
+    std::vector<uint8_t> dst(src.size());
+    for (auto _ : state) scalarBinary(src.data(), dst.data(), mask.data(), n, dilate);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+}
+
+void BM_DilateBorder_1u_C1R(benchmark::State& s) { benchBinary(s, true); }
+void BM_DilateBorder_1u_C1R_Scalar(benchmark::State& s) { benchBinaryScalar(s, true); }
+void BM_ErodeBorder_1u_C1R(benchmark::State& s) { benchBinary(s, false); }
+void BM_ErodeBorder_1u_C1R_Scalar(benchmark::State& s) { benchBinaryScalar(s, false); }
+
 #define KBR_SHAPES ->Arg(kOnes3)->Arg(kOnes5)->Arg(kCross5)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_DilateBorder_8u_C1R) KBR_SHAPES;
 BENCHMARK(BM_DilateBorder_8u_C1R_Scalar) KBR_SHAPES;
@@ -115,5 +182,9 @@ BENCHMARK(BM_DilateBorder_16u_C1R) KBR_SHAPES;
 BENCHMARK(BM_DilateBorder_16u_C1R_Scalar) KBR_SHAPES;
 BENCHMARK(BM_DilateBorder_32f_C1R) KBR_SHAPES;
 BENCHMARK(BM_DilateBorder_32f_C1R_Scalar) KBR_SHAPES;
+BENCHMARK(BM_DilateBorder_1u_C1R) KBR_SHAPES;
+BENCHMARK(BM_DilateBorder_1u_C1R_Scalar) KBR_SHAPES;
+BENCHMARK(BM_ErodeBorder_1u_C1R) KBR_SHAPES;
+BENCHMARK(BM_ErodeBorder_1u_C1R_Scalar) KBR_SHAPES;
 
 }  // namespace

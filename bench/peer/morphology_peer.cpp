@@ -153,6 +153,44 @@ void addWide(const char* form, Shape shape, bool dilate) {
     });
 }
 
+// Binary dilation on bit-packed rows beside cv::dilate of the same image as
+// 8u 0/255 (for reference: OpenCV has no bit-packed form).
+void addBinary(Shape shape) {
+    const std::string name = std::string("1u ") + shapeName(shape) + " dilate (cv: 8u 0/255)";
+    kbrpeer::add("morphology", name, int64_t(kW) * kH, [shape] {
+        struct Data {
+            cv::Mat img, ref, kernel;
+            std::vector<uint8_t> src, dst, spec, buffer;
+            int64_t step;
+            MorphologyBorderSpec* pSpec;
+        };
+        auto d = std::make_shared<Data>();
+        d->img.create(kH, kW, CV_8UC1);
+        fillRandom<uint8_t>(d->img);
+        d->img = (d->img > 160) / 255 * 255;
+        d->step = (kW + 7) / 8;
+        d->src.assign(std::size_t(d->step * kH), 0);
+        d->dst.assign(d->src.size(), 0);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (d->img.at<uint8_t>(y, x)) d->src[std::size_t(y * d->step + x / 8)] |= uint8_t(1u << (x % 8));
+        int n = 0;
+        std::vector<uint8_t> mask = maskOf(shape, n);
+        d->kernel = cv::Mat(n, n, CV_8UC1, mask.data()).clone();
+        int specSize = 0, bufferSize = 0;
+        kbriMorphologyBorderGetSize_1u_C1R({kW, kH}, {n, n}, &specSize, &bufferSize);
+        d->spec.resize(std::size_t(specSize));
+        d->buffer.resize(std::size_t(bufferSize));
+        d->pSpec = reinterpret_cast<MorphologyBorderSpec*>(d->spec.data());
+        kbriMorphologyBorderInit_1u_C1R({kW, kH}, mask.data(), {n, n}, d->pSpec, d->buffer.data());
+        return kbrpeer::Pair{[d] {
+                                 kbriDilateBorder_1u_C1R(d->src.data(), int(d->step), 0, d->dst.data(), int(d->step), 0,
+                                                         {kW, kH}, BorderRepeatEdge, 0, d->pSpec, d->buffer.data());
+                             },
+                             [d] { cv::dilate(d->img, d->ref, d->kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE); }};
+    });
+}
+
 }  // namespace
 
 KBR_PEER_ROWS(morphology) {
@@ -169,4 +207,5 @@ KBR_PEER_ROWS(morphology) {
         addWide<uint8_t>("8u C1", s, true);
         addWide<float>("32f C1", s, false);
     }
+    for (Shape s : {Shape::Ones3, Shape::Ones5, Shape::Cross5}) addBinary(s);
 }
