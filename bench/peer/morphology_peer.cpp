@@ -3,6 +3,7 @@
 // the compositions beside cv::morphologyEx; 1920x1080, one thread.
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -191,6 +192,63 @@ void addBinary(Shape shape) {
     });
 }
 
+const char* const kOpNames[] = {"open", "close", "tophat", "blackhat", "gradient"};
+const int kCvOps[] = {cv::MORPH_OPEN, cv::MORPH_CLOSE, cv::MORPH_TOPHAT, cv::MORPH_BLACKHAT, cv::MORPH_GRADIENT};
+
+// The bordered compositions (8u C1, 32f C1) beside cv::morphologyEx.
+template <class T>
+void addAdv(int op, Shape shape) {
+    constexpr bool isFloat = std::is_same_v<T, float>;
+    const std::string name = std::string(isFloat ? "32f C1 " : "8u C1 ") + shapeName(shape) + " " + kOpNames[op];
+    kbrpeer::add("morphology", name, int64_t(kW) * kH, [op, shape] {
+        struct Data {
+            cv::Mat src, dst, ref, kernel;
+            std::vector<uint8_t> state, buffer;
+            MorphAdvSpec* pState;
+        };
+        auto d = std::make_shared<Data>();
+        constexpr int cvType = isFloat ? CV_32FC1 : CV_8UC1;
+        d->src.create(kH, kW, cvType);
+        fillRandom<T>(d->src);
+        d->dst.create(kH, kW, cvType);
+        d->ref.create(kH, kW, cvType);
+        int n = 0;
+        std::vector<uint8_t> mask = maskOf(shape, n);
+        d->kernel = cv::Mat(n, n, CV_8UC1, mask.data()).clone();
+        int stateSize = 0, bufferSize = 0;
+        if (isFloat) kbriMorphAdvGetSize_32f_C1R({kW, kH}, {n, n}, &stateSize, &bufferSize);
+        else kbriMorphAdvGetSize_8u_C1R({kW, kH}, {n, n}, &stateSize, &bufferSize);
+        d->state.resize(std::size_t(stateSize));
+        d->buffer.resize(std::size_t(bufferSize));
+        d->pState = reinterpret_cast<MorphAdvSpec*>(d->state.data());
+        kbriMorphAdvInit_8u_C1R({kW, kH}, mask.data(), {n, n}, d->pState, d->buffer.data());
+        return kbrpeer::Pair{
+            [d, op] {
+                const auto* s = reinterpret_cast<const T*>(d->src.data);
+                auto* o = reinterpret_cast<T*>(d->dst.data);
+                const int step = int(d->src.step);
+                using Fn = StatusCode (*)(const T*, int, T*, int, ImageSize, BorderWord, T, const MorphAdvSpec*,
+                                          uint8_t*);
+                Fn fns[5];
+                if constexpr (isFloat) {
+                    const Fn f[5] = {kbriMorphOpenBorder_32f_C1R, kbriMorphCloseBorder_32f_C1R,
+                                     kbriMorphTophatBorder_32f_C1R, kbriMorphBlackhatBorder_32f_C1R,
+                                     kbriMorphGradientBorder_32f_C1R};
+                    std::copy(f, f + 5, fns);
+                } else {
+                    const Fn f[5] = {kbriMorphOpenBorder_8u_C1R, kbriMorphCloseBorder_8u_C1R,
+                                     kbriMorphTophatBorder_8u_C1R, kbriMorphBlackhatBorder_8u_C1R,
+                                     kbriMorphGradientBorder_8u_C1R};
+                    std::copy(f, f + 5, fns);
+                }
+                fns[op](s, step, o, step, {kW, kH}, BorderRepeatEdge, T(0), d->pState, d->buffer.data());
+            },
+            [d, op] {
+                cv::morphologyEx(d->src, d->ref, kCvOps[op], d->kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+            }};
+    });
+}
+
 }  // namespace
 
 KBR_PEER_ROWS(morphology) {
@@ -208,4 +266,9 @@ KBR_PEER_ROWS(morphology) {
         addWide<float>("32f C1", s, false);
     }
     for (Shape s : {Shape::Ones3, Shape::Ones5, Shape::Cross5}) addBinary(s);
+    for (int op = 0; op < 5; ++op)
+        for (Shape s : {Shape::Ones3, Shape::Ones5}) {
+            addAdv<uint8_t>(op, s);
+            addAdv<float>(op, s);
+        }
 }
