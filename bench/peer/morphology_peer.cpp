@@ -249,6 +249,59 @@ void addAdv(int op, Shape shape) {
     });
 }
 
+// The compositions with 64-bit sizes (8u C1, 32f C1, 3x3 ones) beside
+// cv::morphologyEx.
+template <class T>
+void addMorphL(int op) {
+    constexpr bool isFloat = std::is_same_v<T, float>;
+    const std::string name = std::string("L ") + (isFloat ? "32f C1 " : "8u C1 ") + "3x3 " + kOpNames[op];
+    kbrpeer::add("morphology", name, int64_t(kW) * kH, [op] {
+        struct Data {
+            cv::Mat src, dst, ref, kernel;
+            std::vector<uint8_t> spec, buffer;
+            MorphSpecL* pSpec;
+        };
+        auto d = std::make_shared<Data>();
+        constexpr int cvType = isFloat ? CV_32FC1 : CV_8UC1;
+        constexpr PixelTypeCode type = isFloat ? PixelType32f : PixelType8u;
+        d->src.create(kH, kW, cvType);
+        fillRandom<T>(d->src);
+        d->dst.create(kH, kW, cvType);
+        d->ref.create(kH, kW, cvType);
+        const std::vector<uint8_t> mask(9, 1);
+        d->kernel = cv::Mat(3, 3, CV_8UC1, cv::Scalar(1));
+        int64_t specSize = 0, bufferSize = 0;
+        kbriMorphGetSpecSize_L({kW, kH}, {3, 3}, type, 1, &specSize);
+        kbriMorphGetBufferSize_L({kW, kH}, {3, 3}, type, 1, &bufferSize);
+        d->spec.resize(std::size_t(specSize));
+        d->buffer.resize(std::size_t(bufferSize));
+        d->pSpec = reinterpret_cast<MorphSpecL*>(d->spec.data());
+        kbriMorphInit_L({kW, kH}, mask.data(), {3, 3}, type, 1, d->pSpec);
+        return kbrpeer::Pair{
+            [d, op] {
+                const auto* s = reinterpret_cast<const T*>(d->src.data);
+                auto* o = reinterpret_cast<T*>(d->dst.data);
+                const int64_t step = int64_t(d->src.step);
+                using Fn = StatusCode (*)(const T*, int64_t, T*, int64_t, ImageSizeL, BorderWord, const T*,
+                                          const MorphSpecL*, uint8_t*);
+                Fn fns[5];
+                if constexpr (isFloat) {
+                    const Fn f[5] = {kbriMorphOpen_32f_C1R_L, kbriMorphClose_32f_C1R_L, kbriMorphTophat_32f_C1R_L,
+                                     kbriMorphBlackhat_32f_C1R_L, kbriMorphGradient_32f_C1R_L};
+                    std::copy(f, f + 5, fns);
+                } else {
+                    const Fn f[5] = {kbriMorphOpen_8u_C1R_L, kbriMorphClose_8u_C1R_L, kbriMorphTophat_8u_C1R_L,
+                                     kbriMorphBlackhat_8u_C1R_L, kbriMorphGradient_8u_C1R_L};
+                    std::copy(f, f + 5, fns);
+                }
+                fns[op](s, step, o, step, {kW, kH}, BorderRepeatEdge, nullptr, d->pSpec, d->buffer.data());
+            },
+            [d, op] {
+                cv::morphologyEx(d->src, d->ref, kCvOps[op], d->kernel, cv::Point(-1, -1), 1, cv::BORDER_REPLICATE);
+            }};
+    });
+}
+
 }  // namespace
 
 KBR_PEER_ROWS(morphology) {
@@ -271,4 +324,8 @@ KBR_PEER_ROWS(morphology) {
             addAdv<uint8_t>(op, s);
             addAdv<float>(op, s);
         }
+    for (int op = 0; op < 5; ++op) {
+        addMorphL<uint8_t>(op);
+        addMorphL<float>(op);
+    }
 }

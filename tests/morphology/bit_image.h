@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "kbrcv.h"
 #include "support/random.h"
 
 namespace morphtest {
@@ -98,6 +100,45 @@ inline bool referenceBit(const BitImage& img, const std::vector<uint8_t>& mask, 
             if (!dilate && !b) return false;
         }
     return !dilate;
+}
+
+// A binary source pixel (x, y) of a w x h image.
+using BitSource = std::function<bool(int, int)>;
+
+// A binary step by its definition over a w x h source.
+inline std::vector<uint8_t> binaryStep(const BitSource& get, int w, int h, const std::vector<uint8_t>& mask, int mw, int mh,
+                                int ax, int ay, bool dilate, int word, bool bit) {
+    std::vector<uint8_t> out(std::size_t(w) * h);
+    word &= 0xFF;
+    if ((word & 0xF) == BorderNeutral) {
+        word = (word & 0xF0) | BorderFixedValue;
+        bit = !dilate;
+    }
+    const bool all = word == 0xF0;
+    const bool fixed = (word & 0xF) == BorderFixedValue;
+    auto bordered = [&](int x, int y) {
+        if ((y < 0 && !(all || (word & 0x10))) || (y >= h && !(all || (word & 0x20)))) {
+            if (fixed) return bit;
+            y = y < 0 ? 0 : h - 1;
+        }
+        if ((x < 0 && !(all || (word & 0x40))) || (x >= w && !(all || (word & 0x80)))) {
+            if (fixed) return bit;
+            x = x < 0 ? 0 : w - 1;
+        }
+        return get(x, y);
+    };
+    bool any = false;
+    for (uint8_t m : mask) any |= m != 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool v = !dilate;
+            if (!any) v = get(x, y);
+            for (int i = 0; any && i < mh; ++i)
+                for (int j = 0; j < mw; ++j)
+                    if (mask[std::size_t(i * mw + j)] && bordered(x + j - ax, y + i - ay) == dilate) v = dilate;
+            out[std::size_t(y * w + x)] = v;
+        }
+    return out;
 }
 
 }  // namespace morphtest
