@@ -217,12 +217,19 @@ StatusCode subtractL(const typename CF::T* a, int64_t aStep, const typename CF::
         auto* rd = strip(d, dStep, y);
         const ImageSizeL part{roi.width, n};
         if constexpr (CF::type == PixelType8u) {
-            // Rows in pieces the row kernel can count.
+            // The region subtraction where its 32-bit counts hold the strip,
+            // else row by row in pieces.
+            if (aStep < kLimit31 && bStep < kLimit31 && dStep < kLimit31 && elements * n < kLimit31)
+                return sub_8u_C1RSfs(rb, int32_t(bStep), ra, int32_t(aStep), rd, int32_t(dStep),
+                                     {int32_t(elements), int32_t(n)}, 0);
             constexpr int64_t kPiece = int64_t(1) << 30;
             for (int64_t r = 0; r < n; ++r)
-                for (int64_t x = 0; x < elements; x += kPiece)
-                    subRow_8u(rowAt(rb, r, bStep) + x, rowAt(ra, r, aStep) + x, rowAt(rd, r, dStep) + x,
-                              int32_t(std::min(kPiece, elements - x)));
+                for (int64_t x = 0; x < elements; x += kPiece) {
+                    const int32_t len = int32_t(std::min(kPiece, elements - x));
+                    const StatusCode st = sub_8u_C1RSfs(rowAt(rb, r, bStep) + x, len, rowAt(ra, r, aStep) + x, len,
+                                                        rowAt(rd, r, dStep) + x, len, {len, 1}, 0);
+                    if (st != StatusOk) return st;
+                }
             return StatusOk;
         } else if constexpr (CF::type == PixelType16u) {
             return sub_16u_C1RSfs_L(rb, bStep, ra, aStep, rd, dStep, part, 0);

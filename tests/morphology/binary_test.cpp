@@ -358,7 +358,9 @@ TEST(BinaryMorphology, BorderedStatusOrder) {
     GuardedBlock spec(160), buffer(1024);
     auto* p = reinterpret_cast<MorphologyBorderSpec*>(spec.data());
     ASSERT_EQ(kbriMorphologyBorderInit_1u_C1R({16, 4}, mask.data(), {3, 3}, p, buffer.data()), StatusOk);
-    uint8_t src[64] = {}, dst[64] = {};
+    // Rows of 2 bytes with memory around them for the words that read it.
+    uint8_t srcBytes[128] = {}, dstBytes[128] = {};
+    uint8_t *src = srcBytes + 32, *dst = dstBytes + 32;
     for (auto fn : {kbriDilateBorder_1u_C1R, kbriErodeBorder_1u_C1R}) {
         auto run = [&](const uint8_t* s, int so, uint8_t* d, int doff, ImageSize roi, int step, int word,
                        uint8_t* b) { return fn(s, step, so, d, step, doff, roi, word, 0, p, b); };
@@ -387,7 +389,8 @@ TEST(BinaryMorphology, WideStatusOrder) {
     GuardedBlock spec(specSize), buffer(4096);
     auto* p = reinterpret_cast<DilateErodeSpecL*>(spec.data());
     ASSERT_EQ(kbriErodeInit_L({16, 4}, mask.data(), {3, 3}, p), StatusOk);
-    uint8_t src[64] = {}, dst[64] = {};
+    uint8_t srcBytes[128] = {}, dstBytes[128] = {};
+    uint8_t *src = srcBytes + 32, *dst = dstBytes + 32;
     const uint8_t one = 1;
     for (bool dilate : {true, false}) {
         auto fn = dilate ? kbriDilate_1u_C1R_L : kbriErode_1u_C1R_L;

@@ -213,9 +213,7 @@ TYPED_TEST(DilateErodeBorderTest, MatchesReferenceOverShapesAndWords) {
                 const StatusCode st = A::border(dilate, src.roi(), src.stepInt(), dst.roi(), dst.stepInt(),
                                                 {shape.w, shape.h}, word, value, pSpec, buffer.data());
                 ASSERT_EQ(st, StatusOk) << "word " << word;
-                const RefBorder<T> rb = refBorder(word, value, C, dilate);
-                const Plane<T> want =
-                    referenceMorph<T>(sourceOf(src), shape.w, shape.h, C, grid, dilate, rb.kind, rb.sides, rb.value);
+                const Plane<T> want = referenceMorph<T>(sourceOf(src), grid, dilate, word, value);
                 std::string where;
                 EXPECT_TRUE(sameAs(dst, want, &where))
                     << "shape " << shape.w << "x" << shape.h << " mask " << shape.mw << "x" << shape.mh << " word 0x"

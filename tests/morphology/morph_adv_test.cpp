@@ -45,42 +45,37 @@ std::vector<uint8_t> reflected(const std::vector<uint8_t>& m) { return std::vect
 
 // The composition, step by step on planes.
 template <class T>
-Plane<T> referenceComposition(int op, const Source<T>& src, int w, int h, int C, const std::vector<uint8_t>& mask,
-                              int mw, int mh, int word, const T* value, bool noReflect, bool foldSecondGroupOnDilate) {
+Plane<T> referenceComposition(int op, const SourceView<T>& src, const std::vector<uint8_t>& mask, int mw, int mh,
+                              int word, const T* value, bool noReflect, bool foldSecondGroupOnDilate) {
+    const int w = src.width, h = src.height, C = src.channels;
     const Grid g = oddGrid(mask, mw, mh, 0);
     const Grid r = noReflect ? g : oddGrid(reflected(mask), mw, mh, 1);
-    auto stepRef = [&](const Source<T>& in, bool dilate, int stepWord, const Grid& grid) {
+    auto stepRef = [&](const SourceView<T>& in, bool dilate, int stepWord, const Grid& grid) {
         int wd = stepWord & 0xFF;
         if (dilate && foldSecondGroupOnDilate) wd |= (stepWord >> 4) & 0xF0;
-        const RefBorder<T> b = refBorder(wd, value, C, dilate);
-        return referenceMorph<T>(in, w, h, C, grid, dilate, b.kind, b.sides, b.value);
+        return referenceMorph<T>(in, grid, dilate, wd, value);
     };
     const int kind = word & 0xF;
     const int word2 = (kind == 1 || kind == 3 || kind == 5 || kind == 6) ? kind : 5;
     Plane<T> out(w, h, C);
-    auto combine = [&](const Plane<T>& a, const Source<T>& b) {
+    auto combine = [&](auto a, auto b) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                for (int c = 0; c < C; ++c) out.at(x, y, c) = subtractRef(a.at(x, y, c), b(x, y, c));
+                for (int c = 0; c < C; ++c) out.at(x, y, c) = subtractRef(a(x, y, c), b(x, y, c));
     };
+    auto planeAt = [](const Plane<T>& p) { return [&p](int x, int y, int c) { return p.at(x, y, c); }; };
+    auto srcAt = [&](int x, int y, int c) { return src.at(x, y, c); };
     if (op == kGradient) {
         const Plane<T> d = stepRef(src, true, word, g), e = stepRef(src, false, word, g);
-        combine(d, sourceOf(e));
+        combine(planeAt(d), planeAt(e));
         return out;
     }
     const bool open = op == kOpen || op == kTophat;
     const Plane<T> first = stepRef(src, !open, word, g);
     const Plane<T> second = stepRef(sourceOf(first), open, word2, r);
     if (op == kOpen || op == kClose) return second;
-    if (op == kTophat) {
-        Plane<T> srcPlane(w, h, C);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < C; ++c) srcPlane.at(x, y, c) = src(x, y, c);
-        combine(srcPlane, sourceOf(second));
-    } else {
-        combine(second, src);
-    }
+    if (op == kTophat) combine(srcAt, planeAt(second));
+    else combine(planeAt(second), srcAt);
     return out;
 }
 
@@ -154,8 +149,8 @@ TYPED_TEST(MorphAdvTest, MatchesComposedReference) {
                 const StatusCode status = A::adv(op, src.roi(), src.stepInt(), dst.roi(), dst.stepInt(),
                                                  {ac.w, ac.h}, word, value, st.p, st.buffer.data());
                 ASSERT_EQ(status, StatusOk) << opName(op) << " word " << word;
-                const Plane<T> want = referenceComposition<T>(op, sourceOf(src), ac.w, ac.h, C, mask, ac.mw, ac.mh,
-                                                              word, value, false, sizeof(T) == 1 && C == 1);
+                const Plane<T> want = referenceComposition<T>(op, sourceOf(src), mask, ac.mw, ac.mh, word, value,
+                                                              false, sizeof(T) == 1 && C == 1);
                 std::string where;
                 EXPECT_TRUE(sameAs(dst, want, &where))
                     << opName(op) << " " << ac.w << "x" << ac.h << " mask " << ac.mw << "x" << ac.mh << " word 0x"
@@ -355,8 +350,7 @@ TEST(MorphAdv, ModeSwitchesTheSecondStep) {
     EXPECT_FALSE(before[kClose].sameRoi(after[kClose]));
     EXPECT_TRUE(before[kGradient].sameRoi(after[kGradient]));
     // The reference with the mask as given in the second step.
-    const Plane<uint8_t> want = referenceComposition<uint8_t>(kOpen, sourceOf(src), 20, 12, 1, mask, 3, 3, 1, nullptr,
-                                                              true, true);
+    const Plane<uint8_t> want = referenceComposition<uint8_t>(kOpen, sourceOf(src), mask, 3, 3, 1, nullptr, true, true);
     EXPECT_TRUE(sameAs(after[kOpen], want));
     ASSERT_EQ(kbriMorphSetMode(5, st.p), StatusOk);
     int32_t flag = 0;

@@ -117,21 +117,17 @@ T subtractRef(T a, T b, bool raise) {
 std::vector<uint8_t> reflected(const std::vector<uint8_t>& m) { return std::vector<uint8_t>(m.rbegin(), m.rend()); }
 
 template <class T>
-Plane<T> referenceL(int op, const Source<T>& src, int w, int h, int C, const std::vector<uint8_t>& mask, int mw,
-                    int mh, int word, const T* value, bool noReflect, bool keepNegative) {
+Plane<T> referenceL(int op, const SourceView<T>& src, const std::vector<uint8_t>& mask, int mw, int mh, int word,
+                    const T* value, bool noReflect, bool keepNegative) {
+    const int w = src.width, h = src.height, C = src.channels;
     const Parsed p = parseRef(word);
     const Grid g = oddGrid(mask, mw, mh, 0);
     const Grid r = noReflect ? g : oddGrid(reflected(mask), mw, mh, 1);
-    auto step = [&](const Source<T>& in, int sw, int sh, bool dilate, int kind, int sides, const Grid& grid) {
-        const RefBorder<T> b = refBorder(kind | sides, value, C, dilate);
-        return referenceMorph<T>(in, sw, sh, C, grid, dilate, b.kind, b.sides, b.value);
-    };
     Plane<T> out(w, h, C);
     const bool raise = !keepNegative;
     if (op == kGradient) {
-        const int wd = word & 0xFF;
-        const Plane<T> d = step(src, w, h, true, wd & 0xF, wd & 0xF0, g);
-        const Plane<T> e = step(src, w, h, false, wd & 0xF, wd & 0xF0, r);
+        const Plane<T> d = referenceMorph<T>(src, g, true, word & 0xFF, value);
+        const Plane<T> e = referenceMorph<T>(src, r, false, word & 0xFF, value);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < C; ++c) out.at(x, y, c) = subtractRef(d.at(x, y, c), e.at(x, y, c), false);
@@ -142,17 +138,15 @@ Plane<T> referenceL(int op, const Source<T>& src, int w, int h, int C, const std
     const int left = (p.first & 0x40) ? r.ax : 0, right = (p.first & 0x80) ? r.width - 1 - r.ax : 0;
     const int top = (p.first & 0x10) ? r.ay : 0, bottom = (p.first & 0x20) ? r.height - 1 - r.ay : 0;
     const int gw = w + left + right, gh = h + top + bottom;
-    const Source<T> shifted = [&](int x, int y, int c) { return src(x - left, y - top, c); };
     const int firstSides = (p.first | p.second >> 4) & 0xF0;
-    const Plane<T> first = step(shifted, gw, gh, !open, p.kind, firstSides, g);
-    const Source<T> temp = [&](int x, int y, int c) { return first.at(x + left, y + top, c); };
-    const Plane<T> second = step(temp, w, h, open, p.kind, p.first, r);
+    const Plane<T> first = referenceMorph<T>(shiftedView(src, -left, -top, gw, gh), g, !open, p.kind | firstSides, value);
+    const Plane<T> second = referenceMorph<T>(shiftedView(sourceOf(first), left, top, w, h), r, open, p.kind | p.first, value);
     if (op == kOpen || op == kClose) return second;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < C; ++c)
-                out.at(x, y, c) = op == kTophat ? subtractRef(src(x, y, c), second.at(x, y, c), raise)
-                                                : subtractRef(second.at(x, y, c), src(x, y, c), raise);
+                out.at(x, y, c) = op == kTophat ? subtractRef(src.at(x, y, c), second.at(x, y, c), raise)
+                                                : subtractRef(second.at(x, y, c), src.at(x, y, c), raise);
     return out;
 }
 
@@ -219,8 +213,7 @@ TYPED_TEST(MorphLTest, MatchesReferenceWithEnlargedPath) {
                 const StatusCode st = A::morphL(op, src.roi(), src.step(), dst.roi(), dst.step(), {cs.w, cs.h}, word,
                                                 value, sp.p, sp.buffer.data());
                 ASSERT_EQ(st, StatusOk) << opName(op) << " word " << std::hex << word;
-                const Plane<T> want =
-                    referenceL<T>(op, sourceOf(src), cs.w, cs.h, C, mask, cs.mw, cs.mh, word, value, false, false);
+                const Plane<T> want = referenceL<T>(op, sourceOf(src), mask, cs.mw, cs.mh, word, value, false, false);
                 std::string where;
                 EXPECT_TRUE(sameAs(dst, want, &where)) << opName(op) << " " << cs.w << "x" << cs.h << " mask "
                                                       << cs.mw << "x" << cs.mh << " word 0x" << std::hex << word
@@ -267,9 +260,9 @@ TYPED_TEST(MorphLTest, WordsModesAndLimits) {
     ASSERT_EQ(run(kGradient, 1, g1), StatusOk);
     ASSERT_EQ(run(kBlackhat, 6, b1), StatusOk);
     EXPECT_FALSE(g0.sameRoi(g1));  // the gradient erodes with the second-step spec
-    const Plane<T> wantG = referenceL<T>(kGradient, sourceOf(src), 14, 9, C, mask, 3, 3, 1, value, true, true);
+    const Plane<T> wantG = referenceL<T>(kGradient, sourceOf(src), mask, 3, 3, 1, value, true, true);
     EXPECT_TRUE(sameAs(g1, wantG));
-    const Plane<T> wantB = referenceL<T>(kBlackhat, sourceOf(src), 14, 9, C, mask, 3, 3, 6, value, true, true);
+    const Plane<T> wantB = referenceL<T>(kBlackhat, sourceOf(src), mask, 3, 3, 6, value, true, true);
     EXPECT_TRUE(sameAs(b1, wantB));
     ASSERT_EQ(kbriMorphSetMode_L(MorphModeDefault, sp.p), StatusOk);
     // A ROI side of 2^31 - 1: after the border check in opening and closing,
