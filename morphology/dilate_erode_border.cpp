@@ -4,8 +4,6 @@
 // Pattern of the morphology exports: a form record (morph_forms.h) carries
 // what differs between pixel types; one entry template per operation checks
 // and runs; each exported function is one line naming its form.
-#include <cstring>
-
 #include "core/export.h"
 #include "morphology/dilate_erode_engine.h"
 #include "morphology/morph_forms.h"
@@ -30,7 +28,6 @@ template <class Form, MorphOp Op, bool FoldSecondGroup>
 StatusCode dilateErodeBorder(const typename Form::T* pSrc, int srcStep, typename Form::T* pDst, int dstStep,
                              ImageSize roiSize, int borderType, const typename Form::T* pValue,
                              const MorphologyBorderSpec* pSpec, uint8_t* pBuffer) {
-    using T = typename Form::T;
     if (!pSrc || !pDst || !pSpec || !pBuffer) return StatusNullPointer;
     // The value comes by pointer in the three- and four-channel forms.
     if (Form::C > 1 && (borderType & kKindMask) == BorderFixedValue && !pValue) return StatusNullPointer;
@@ -44,22 +41,16 @@ StatusCode dilateErodeBorder(const typename Form::T* pSrc, int srcStep, typename
 
     int32_t word = borderType & 0xFF;
     if (FoldSecondGroup) word |= (borderType >> 4) & BorderReadAll;
-    T value[4] = {};
-    if ((word & kKindMask) == BorderFixedValue) {
-        std::memcpy(value, pValue, sizeof(T) * Form::C);
-    } else if ((word & kKindMask) == BorderNeutral) {
-        for (int i = 0; i < Form::C; ++i) value[i] = Form::neutral(Op);
-        word = (word & BorderReadAll) | BorderFixedValue;
-    }
+    const BorderRequest<Form> border(word, pValue, Op);
     const EngineCall call{reinterpret_cast<const uint8_t*>(pSrc),
                           srcStep,
                           reinterpret_cast<uint8_t*>(pDst),
                           dstStep,
                           {roiSize.width, roiSize.height},
                           borderSpecMask(pSpec),
-                          word & kKindMask,
-                          word & BorderReadAll,
-                          value,
+                          border.kind,
+                          border.sides,
+                          border.value,
                           pBuffer,
                           Op};
     return dilateErodeBorderEngine<Form>(call);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "core/element.h"
 #include "kbrcv.h"
 #include "morphology/morph_spec.h"
 #include "morphology/morphology.h"
@@ -34,6 +35,24 @@ struct EngineCall {
     const void* value;   // one element per channel, for BorderFixedValue
     uint8_t* buffer;
     MorphOp op;
+};
+
+// The border part of a request from a word of bits 0-7 (kind and side
+// flags, or the four flags alone): the caller's value for BorderFixedValue,
+// and for BorderNeutral BorderFixedValue with the value that never wins.
+template <class Form>
+struct BorderRequest {
+    using T = typename Form::T;
+    int32_t kind = 0, sides = 0;
+    T value[4] = {};
+    BorderRequest(int32_t word, const T* pValue, MorphOp op) : kind(word & 0xF), sides(word & BorderReadAll) {
+        if (kind == BorderFixedValue) {
+            for (int i = 0; i < Form::C; ++i) value[i] = loadElement(pValue + i);
+        } else if (kind == BorderNeutral) {
+            for (int i = 0; i < Form::C; ++i) value[i] = Form::neutral(op);
+            kind = BorderFixedValue;
+        }
+    }
 };
 
 // The bordered engine: no checks of its own.

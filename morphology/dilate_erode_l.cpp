@@ -1,8 +1,6 @@
 // Exported dilation and erosion with 64-bit sizes (8u, 16s, 16u, 32f) and
 // the companions of their spec: argument checks, the effective border word
 // and the engine call.
-#include <cstring>
-
 #include "core/export.h"
 #include "morphology/dilate_erode_engine.h"
 #include "morphology/morph_forms.h"
@@ -73,7 +71,6 @@ template <class Form, MorphOp Op, Limit Lim>
 StatusCode dilateErodeL(const typename Form::T* pSrc, int64_t srcStep, typename Form::T* pDst, int64_t dstStep,
                         ImageSizeL roiSize, int borderType, const typename Form::T* pValue,
                         const DilateErodeSpecL* pSpec, uint8_t* pBuffer) {
-    using T = typename Form::T;
     const int32_t kind = borderType & kKindMask;
     if (!pSrc || !pDst || !pSpec || !pBuffer) return StatusNullPointer;
     if (Form::C > 1 && kind == BorderFixedValue && !pValue) return StatusNullPointer;
@@ -82,7 +79,7 @@ StatusCode dilateErodeL(const typename Form::T* pSrc, int64_t srcStep, typename 
     const int64_t rowBytes = roiSize.width * Form::kPixel;
     if (srcStep < rowBytes || dstStep < rowBytes) return StatusBadStep;
     if (srcStep % Form::kElement != 0 || dstStep % Form::kElement != 0) return StatusMisalignedStep;
-    int32_t word = effectiveWord(borderType);
+    const int32_t word = effectiveWord(borderType);
     if (word != BorderReadAll && !kindAccepted(kind)) return StatusBadBorder;
     // The engine reads source rows after writing destination rows above them.
     if (static_cast<const void*>(pSrc) == static_cast<const void*>(pDst)) return StatusInPlaceNotSupported;
@@ -92,22 +89,16 @@ StatusCode dilateErodeL(const typename Form::T* pSrc, int64_t srcStep, typename 
         return Lim == Limit::BadSizeAndStep ? StatusBadStep : StatusSizeTooLarge;
     if (Form::C == 1 && kind == BorderFixedValue && !pValue) return StatusNullPointer;
 
-    T value[4] = {};
-    if (kind == BorderFixedValue) {
-        std::memcpy(value, pValue, sizeof(T) * Form::C);
-    } else if (kind == BorderNeutral) {
-        for (int i = 0; i < Form::C; ++i) value[i] = Form::neutral(Op);
-        word = (word & BorderReadAll) | BorderFixedValue;
-    }
+    const BorderRequest<Form> request(word, pValue, Op);
     const EngineCall call{reinterpret_cast<const uint8_t*>(pSrc),
                           srcStep,
                           reinterpret_cast<uint8_t*>(pDst),
                           dstStep,
                           roiSize,
                           specLMask(pSpec),
-                          word & kKindMask,
-                          word & BorderReadAll,
-                          value,
+                          request.kind,
+                          request.sides,
+                          request.value,
                           pBuffer,
                           Op};
     return dilateErodeEngine_L<Form>(call);

@@ -45,6 +45,23 @@ auto valueArg(const T* v) {
         return v;
 }
 
+// The images and the mask of one row: source, our destination, OpenCV's.
+struct Images {
+    cv::Mat src, dst, ref, kernel;
+    std::vector<uint8_t> mask;
+    int n = 0;
+};
+
+template <class T>
+void makeImages(Images& im, int cvType, Shape shape) {
+    im.src.create(kH, kW, cvType);
+    fillRandom<T>(im.src);
+    im.dst.create(kH, kW, cvType);
+    im.ref.create(kH, kW, cvType);
+    im.mask = maskOf(shape, im.n);
+    im.kernel = cv::Mat(im.n, im.n, CV_8UC1, im.mask.data()).clone();
+}
+
 // The bordered exports of one form behind one signature.
 template <class T, int C>
 struct Bordered;
@@ -74,20 +91,15 @@ template <class T, int C>
 void addBordered(const char* form, Shape shape, bool dilate) {
     const std::string name = std::string(form) + " " + shapeName(shape) + (dilate ? " dilate" : " erode");
     kbrpeer::add("morphology", name, int64_t(kW) * kH, [shape, dilate] {
-        struct Data {
-            cv::Mat src, dst, ref, kernel;
+        struct Data : Images {
             std::vector<uint8_t> spec, buffer;
             MorphologyBorderSpec* pSpec;
         };
         auto d = std::make_shared<Data>();
         using F = Bordered<T, C>;
-        d->src.create(kH, kW, F::cvType);
-        fillRandom<T>(d->src);
-        d->dst.create(kH, kW, F::cvType);
-        d->ref.create(kH, kW, F::cvType);
-        int n = 0;
-        std::vector<uint8_t> mask = maskOf(shape, n);
-        d->kernel = cv::Mat(n, n, CV_8UC1, mask.data()).clone();
+        makeImages<T>(*d, F::cvType, shape);
+        const int n = d->n;
+        const std::vector<uint8_t>& mask = d->mask;
         int specSize = 0, bufferSize = 0;
         F::getSize({kW, kH}, {n, n}, &specSize, &bufferSize);
         d->spec.resize(std::size_t(specSize));
@@ -112,20 +124,15 @@ template <class T>
 void addWide(const char* form, Shape shape, bool dilate) {
     const std::string name = std::string("L ") + form + " " + shapeName(shape) + (dilate ? " dilate" : " erode");
     kbrpeer::add("morphology", name, int64_t(kW) * kH, [shape, dilate] {
-        struct Data {
-            cv::Mat src, dst, ref, kernel;
+        struct Data : Images {
             std::vector<uint8_t> spec, buffer;
             DilateErodeSpecL* pSpec;
         };
         auto d = std::make_shared<Data>();
         constexpr int cvType = std::is_same_v<T, float> ? CV_32FC1 : CV_8UC1;
-        d->src.create(kH, kW, cvType);
-        fillRandom<T>(d->src);
-        d->dst.create(kH, kW, cvType);
-        d->ref.create(kH, kW, cvType);
-        int n = 0;
-        std::vector<uint8_t> mask = maskOf(shape, n);
-        d->kernel = cv::Mat(n, n, CV_8UC1, mask.data()).clone();
+        makeImages<T>(*d, cvType, shape);
+        const int n = d->n;
+        const std::vector<uint8_t>& mask = d->mask;
         int64_t specSize = 0, bufferSize = 0;
         kbriDilateGetSpecSize_L({kW, kH}, {n, n}, &specSize);
         kbriDilateGetBufferSize_L({kW, kH}, {n, n}, std::is_same_v<T, float> ? PixelType32f : PixelType8u, 1,
@@ -201,20 +208,15 @@ void addAdv(int op, Shape shape) {
     constexpr bool isFloat = std::is_same_v<T, float>;
     const std::string name = std::string(isFloat ? "32f C1 " : "8u C1 ") + shapeName(shape) + " " + kOpNames[op];
     kbrpeer::add("morphology", name, int64_t(kW) * kH, [op, shape] {
-        struct Data {
-            cv::Mat src, dst, ref, kernel;
+        struct Data : Images {
             std::vector<uint8_t> state, buffer;
             MorphAdvSpec* pState;
         };
         auto d = std::make_shared<Data>();
         constexpr int cvType = isFloat ? CV_32FC1 : CV_8UC1;
-        d->src.create(kH, kW, cvType);
-        fillRandom<T>(d->src);
-        d->dst.create(kH, kW, cvType);
-        d->ref.create(kH, kW, cvType);
-        int n = 0;
-        std::vector<uint8_t> mask = maskOf(shape, n);
-        d->kernel = cv::Mat(n, n, CV_8UC1, mask.data()).clone();
+        makeImages<T>(*d, cvType, shape);
+        const int n = d->n;
+        const std::vector<uint8_t>& mask = d->mask;
         int stateSize = 0, bufferSize = 0;
         if (isFloat) kbriMorphAdvGetSize_32f_C1R({kW, kH}, {n, n}, &stateSize, &bufferSize);
         else kbriMorphAdvGetSize_8u_C1R({kW, kH}, {n, n}, &stateSize, &bufferSize);
@@ -256,20 +258,15 @@ void addMorphL(int op) {
     constexpr bool isFloat = std::is_same_v<T, float>;
     const std::string name = std::string("L ") + (isFloat ? "32f C1 " : "8u C1 ") + "3x3 " + kOpNames[op];
     kbrpeer::add("morphology", name, int64_t(kW) * kH, [op] {
-        struct Data {
-            cv::Mat src, dst, ref, kernel;
+        struct Data : Images {
             std::vector<uint8_t> spec, buffer;
             MorphSpecL* pSpec;
         };
         auto d = std::make_shared<Data>();
         constexpr int cvType = isFloat ? CV_32FC1 : CV_8UC1;
         constexpr PixelTypeCode type = isFloat ? PixelType32f : PixelType8u;
-        d->src.create(kH, kW, cvType);
-        fillRandom<T>(d->src);
-        d->dst.create(kH, kW, cvType);
-        d->ref.create(kH, kW, cvType);
-        const std::vector<uint8_t> mask(9, 1);
-        d->kernel = cv::Mat(3, 3, CV_8UC1, cv::Scalar(1));
+        makeImages<T>(*d, cvType, Shape::Ones3);
+        const std::vector<uint8_t>& mask = d->mask;
         int64_t specSize = 0, bufferSize = 0;
         kbriMorphGetSpecSize_L({kW, kH}, {3, 3}, type, 1, &specSize);
         kbriMorphGetBufferSize_L({kW, kH}, {3, 3}, type, 1, &bufferSize);

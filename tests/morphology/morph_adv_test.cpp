@@ -27,22 +27,6 @@ const char* opName(int op) {
     return names[op];
 }
 
-// a - b as the form subtracts: 8u and 16u stop at 0, 16s saturates, 32f
-// raises negatives and NaN to 0.
-template <class T>
-T subtractRef(T a, T b) {
-    if constexpr (std::is_floating_point_v<T>) {
-        const T d = a - b;
-        return d < 0 || std::isnan(d) ? T(0) : d;
-    } else if constexpr (std::is_signed_v<T>) {
-        return T(std::clamp<int>(int(a) - int(b), -32768, 32767));
-    } else {
-        return a > b ? T(a - b) : T(0);
-    }
-}
-
-std::vector<uint8_t> reflected(const std::vector<uint8_t>& m) { return std::vector<uint8_t>(m.rbegin(), m.rend()); }
-
 // The composition, step by step on planes.
 template <class T>
 Plane<T> referenceComposition(int op, const SourceView<T>& src, const std::vector<uint8_t>& mask, int mw, int mh,
@@ -61,7 +45,7 @@ Plane<T> referenceComposition(int op, const SourceView<T>& src, const std::vecto
     auto combine = [&](auto a, auto b) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                for (int c = 0; c < C; ++c) out.at(x, y, c) = subtractRef(a(x, y, c), b(x, y, c));
+                for (int c = 0; c < C; ++c) out.at(x, y, c) = subtractRef(a(x, y, c), b(x, y, c), std::is_floating_point_v<T>);
     };
     auto planeAt = [](const Plane<T>& p) { return [&p](int x, int y, int c) { return p.at(x, y, c); }; };
     auto srcAt = [&](int x, int y, int c) { return src.at(x, y, c); };

@@ -102,21 +102,6 @@ Parsed parseRef(int word) {
 }
 
 template <class T>
-T subtractRef(T a, T b, bool raise) {
-    if constexpr (std::is_floating_point_v<T>) {
-        const T d = a - b;
-        return raise && (d < 0 || std::isnan(d)) ? T(0) : d;
-    } else if constexpr (std::is_signed_v<T>) {
-        const int d = std::clamp<int>(int(a) - int(b), -32768, 32767);
-        return T(raise ? std::max(d, 0) : d);
-    } else {
-        return a > b ? T(a - b) : T(0);
-    }
-}
-
-std::vector<uint8_t> reflected(const std::vector<uint8_t>& m) { return std::vector<uint8_t>(m.rbegin(), m.rend()); }
-
-template <class T>
 Plane<T> referenceL(int op, const SourceView<T>& src, const std::vector<uint8_t>& mask, int mw, int mh, int word,
                     const T* value, bool noReflect, bool keepNegative) {
     const int w = src.width, h = src.height, C = src.channels;

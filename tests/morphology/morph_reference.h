@@ -11,6 +11,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -79,6 +81,9 @@ inline Grid oddGrid(const std::vector<uint8_t>& mask, int mw, int mh, int padAft
     return g;
 }
 
+// A row-major mask turned by 180 degrees.
+inline std::vector<uint8_t> reflected(const std::vector<uint8_t>& m) { return std::vector<uint8_t>(m.rbegin(), m.rend()); }
+
 // The value of BorderNeutral: it never wins.
 template <class T>
 T neutralOf(bool dilate) {
@@ -100,6 +105,22 @@ Plane<T> referenceMorph(const SourceView<T>& src, const Grid& g, bool dilate, in
         kbrtest::borderedCopy(src, word, values, {g.ax, g.ay, g.width - 1 - g.ax, g.height - 1 - g.ay}, options);
     return dilate ? kbrtest::windowMax(b, g.cells.data(), g.width, g.height, g.ax, g.ay)
                   : kbrtest::windowMin(b, g.cells.data(), g.width, g.height, g.ax, g.ay);
+}
+
+// a - b as the compositions subtract: 8u and 16u stop at 0, 16s saturates,
+// 32f in single precision; raise: 16s and 32f differences below 0 (and NaN)
+// become 0.
+template <class T>
+T subtractRef(T a, T b, bool raise) {
+    if constexpr (std::is_floating_point_v<T>) {
+        const T d = a - b;
+        return raise && (d < 0 || std::isnan(d)) ? T(0) : d;
+    } else if constexpr (std::is_signed_v<T>) {
+        const int d = std::clamp<int>(int(a) - int(b), -32768, 32767);
+        return T(raise ? std::max(d, 0) : d);
+    } else {
+        return a > b ? T(a - b) : T(0);
+    }
 }
 
 // Equal ROI of a test image and a plane, element by element (bits for floats).
