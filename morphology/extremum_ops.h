@@ -249,71 +249,67 @@ void maskedPass(const uint8_t* origin, int64_t inStep, uint8_t* out, int64_t out
     if (n > 0 || first) apply(n);
 }
 
-// Two output rows of the separable path at once (integer types, whose
-// results do not depend on the order of the comparisons): the rows r + 1 ..
-// r + H - 1 that both windows share are combined once; the row pass of the
-// new input row r + H runs in the same loop and replaces row r in its slot.
-// NS and NT > 0 fix the shared-row and tap counts at compile time.
+// Two output rows r and r + 1 of the separable path at once (integer types,
+// whose results do not depend on the order of the comparisons). The ring
+// holds the row passes of input rows r .. r + H - 2; the loop adds those of
+// rows r + H - 1 (into the free slot) and r + H (into row r's slot, once
+// row r is used), and combines the rows both windows share only once.
+// NS (the H - 2 older shared rows) and NT (the taps) > 0 fix the counts at
+// compile time.
 template <class E, int NS, int NT>
-void columnPairWithRowPassN(typename E::T* const* shared, int64_t nShared, typename E::T* slotR,
-                            const typename E::T* src, int64_t taps, int64_t channels, typename E::T* out0,
-                            typename E::T* out1, int64_t count) {
+void columnPairN(const typename E::T* const* shared, int64_t nShared, typename E::T* slotA, typename E::T* slotR,
+                 const typename E::T* srcA, const typename E::T* srcB, int64_t taps, int64_t channels,
+                 typename E::T* out0, typename E::T* out1, int64_t count) {
     using T = typename E::T;
     constexpr int64_t L = E::kLanes;
     if constexpr (NS > 0) nShared = NS;
     if constexpr (NT > 0) taps = NT;
+    auto rowAt = [&](const T* src, int64_t at) {
+        auto v = E::load(src + at);
+        for (int64_t t = 1; t < taps; ++t) v = E::vec(v, E::load(src + at + t * channels));
+        return v;
+    };
+    auto pair = [&](int64_t at, decltype(E::load(slotR)) rowR) {
+        auto a = rowAt(srcA, at);
+        E::store(slotA + at, a);
+        for (int64_t k = 0; k < nShared; ++k) a = E::vec(a, E::load(shared[k] + at));
+        E::store(out0 + at, E::vec(a, rowR));
+        const auto b = rowAt(srcB, at);
+        E::store(slotR + at, b);
+        E::store(out1 + at, E::vec(a, b));
+    };
     // Row r's samples under the last register, before the loop replaces them.
     const auto tailR = count >= L ? E::load(slotR + count - L) : E::start();
     int64_t i = 0;
     for (; i + 2 * L <= count; i += 2 * L) {
-        auto s0 = E::load(shared[0] + i), s1 = E::load(shared[0] + i + L);
-        for (int64_t k = 1; k < nShared; ++k) {
-            s0 = E::vec(s0, E::load(shared[k] + i));
-            s1 = E::vec(s1, E::load(shared[k] + i + L));
-        }
-        E::store(out0 + i, E::vec(s0, E::load(slotR + i)));
-        E::store(out0 + i + L, E::vec(s1, E::load(slotR + i + L)));
-        auto n0 = E::load(src + i), n1 = E::load(src + i + L);
-        for (int64_t t = 1; t < taps; ++t) {
-            n0 = E::vec(n0, E::load(src + i + t * channels));
-            n1 = E::vec(n1, E::load(src + i + L + t * channels));
-        }
-        E::store(slotR + i, n0);
-        E::store(slotR + i + L, n1);
-        E::store(out1 + i, E::vec(s0, n0));
-        E::store(out1 + i + L, E::vec(s1, n1));
+        const auto r0 = E::load(slotR + i), r1 = E::load(slotR + i + L);
+        pair(i, r0);
+        pair(i + L, r1);
     }
-    auto one = [&](int64_t at, bool last) {
-        auto sh = E::load(shared[0] + at);
-        for (int64_t k = 1; k < nShared; ++k) sh = E::vec(sh, E::load(shared[k] + at));
-        E::store(out0 + at, E::vec(sh, last ? tailR : E::load(slotR + at)));
-        auto nv = E::load(src + at);
-        for (int64_t t = 1; t < taps; ++t) nv = E::vec(nv, E::load(src + at + t * channels));
-        E::store(slotR + at, nv);
-        E::store(out1 + at, E::vec(sh, nv));
-    };
-    for (; i + L <= count; i += L) one(i, false);
-    if (i < count && count >= L) return one(count - L, true);
+    for (; i + L <= count; i += L) pair(i, E::load(slotR + i));
+    if (i < count && count >= L) return pair(count - L, tailR);
     for (; i < count; ++i) {
-        T s = loadElement(shared[0] + i);
-        for (int64_t k = 1; k < nShared; ++k) s = E::one(s, loadElement(shared[k] + i));
-        storeElement(out0 + i, E::one(s, loadElement(slotR + i)));
-        T n = loadElement(src + i);
-        for (int64_t t = 1; t < taps; ++t) n = E::one(n, loadElement(src + i + t * channels));
-        storeElement(slotR + i, n);
-        storeElement(out1 + i, E::one(s, n));
+        T a = loadElement(srcA + i);
+        for (int64_t t = 1; t < taps; ++t) a = E::one(a, loadElement(srcA + i + t * channels));
+        storeElement(slotA + i, a);
+        for (int64_t k = 0; k < nShared; ++k) a = E::one(a, loadElement(shared[k] + i));
+        storeElement(out0 + i, E::one(a, loadElement(slotR + i)));
+        T b = loadElement(srcB + i);
+        for (int64_t t = 1; t < taps; ++t) b = E::one(b, loadElement(srcB + i + t * channels));
+        storeElement(slotR + i, b);
+        storeElement(out1 + i, E::one(a, b));
     }
 }
 
 template <class E>
-void columnPairWithRowPass(typename E::T* const* shared, int64_t nShared, typename E::T* slotR,
-                           const typename E::T* src, int64_t taps, int64_t channels, typename E::T* out0,
-                           typename E::T* out1, int64_t count) {
-    auto run = [&](auto f) { f(shared, nShared, slotR, src, taps, channels, out0, out1, count); };
-    if (nShared == 2 && taps == 3) return run(columnPairWithRowPassN<E, 2, 3>);
-    if (nShared == 4 && taps == 5) return run(columnPairWithRowPassN<E, 4, 5>);
-    if (nShared == 6 && taps == 7) return run(columnPairWithRowPassN<E, 6, 7>);
-    run(columnPairWithRowPassN<E, 0, 0>);
+void columnPair(const typename E::T* const* shared, int64_t nShared, typename E::T* slotA, typename E::T* slotR,
+                const typename E::T* srcA, const typename E::T* srcB, int64_t taps, int64_t channels,
+                typename E::T* out0, typename E::T* out1, int64_t count) {
+    auto run = [&](auto f) { f(shared, nShared, slotA, slotR, srcA, srcB, taps, channels, out0, out1, count); };
+    if (nShared == 1 && taps == 3) return run(columnPairN<E, 1, 3>);
+    if (nShared == 3 && taps == 5) return run(columnPairN<E, 3, 5>);
+    if (nShared == 5 && taps == 7) return run(columnPairN<E, 5, 7>);
+    run(columnPairN<E, 0, 0>);
 }
 
 template <class E>
@@ -342,17 +338,17 @@ void extremumKernel(const uint8_t* pIn, int64_t inStep, uint8_t* pOut, int64_t o
     for (int64_t k = 0; k + 1 < height; ++k) rowPass<E>(inRow(k), slots + k * stride, count, taps, C);
     constexpr int64_t kMaxPairSlots = 64;
     if (kOrderFree<E> && height > 1 && height <= kMaxPairSlots) {
-        T* shared[kMaxPairSlots];
+        const T* shared[kMaxPairSlots];
+        auto slot = [&](int64_t row) { return slots + row % height * stride; };
         int64_t r = 0;
         for (; r + 1 < size.height; r += 2) {
-            rowPass<E>(inRow(r + height - 1), slots + (r + height - 1) % height * stride, count, taps, C);
-            for (int64_t k = 1; k < height; ++k) shared[k - 1] = slots + (r + k) % height * stride;
-            columnPairWithRowPass<E>(shared, height - 1, slots + r % height * stride, inRow(r + height), taps, C,
-                                     outRow(r), outRow(r + 1), count);
+            for (int64_t k = 1; k + 1 < height; ++k) shared[k - 1] = slot(r + k);
+            columnPair<E>(shared, height - 2, slot(r + height - 1), slot(r), inRow(r + height - 1), inRow(r + height),
+                          taps, C, outRow(r), outRow(r + 1), count);
         }
         if (r < size.height) {
-            rowPass<E>(inRow(r + height - 1), slots + (r + height - 1) % height * stride, count, taps, C);
-            for (int64_t k = 0; k < height; ++k) shared[k] = slots + (r + k) % height * stride;
+            rowPass<E>(inRow(r + height - 1), slot(r + height - 1), count, taps, C);
+            for (int64_t k = 0; k < height; ++k) shared[k] = slot(r + k);
             extremumRun<E>(outRow(r), count, height, [&](int64_t k) { return shared[k]; });
         }
         return;
