@@ -185,11 +185,13 @@ StatusCode buildBorderedBandFromMemory_1u(const uint8_t* pSrc, int64_t srcStep, 
                             borderValue, topRows, leftBits, borderWord & 0xF0));
 }
 
-// The plan: the output rows go in strips of at most H rows; each strip's
-// band holds the bordered rows its windows reach (at most 2H - 1), then
-// every output row combines, word by word, the band rows and bit shifts of
-// the selected cells. The band step follows the call's ROI width, so the
-// band and the accumulator row fit the work size of that width.
+// The evaluation keeps the bordered rows that the windows reach in a ring,
+// each row built once as a one-row band (the band step follows the call's
+// ROI width, so the ring fits the work size of that width). A mask of all
+// ones separates: each bordered row is first combined across the W columns,
+// then H such row results down the columns; any other mask combines, for
+// every output row, the band rows and bit shifts of its selected cells.
+// Everything runs 64 pixels per word.
 void binaryDilateErode(const BinaryCall& c) {
     const int64_t w = c.roi.width, h = c.roi.height;
     if (c.mask.empty) {
@@ -201,43 +203,91 @@ void binaryDilateErode(const BinaryCall& c) {
     const int64_t by = H - 1 - ay;
     const int64_t bandWidth = w + W - 1;
     const int64_t bandStep = binaryBandStep(w, W);
-    uint8_t* band = c.buffer;
-    uint8_t* acc = c.buffer + (2 * H - 1) * bandStep;  // the output row's words
     const int64_t words = (w + 63) / 64;
     const bool dilate = c.op == MorphOpDilate;
-    const uint64_t start = dilate ? 0 : ~uint64_t(0);
+    auto combine = [dilate](uint64_t v, uint64_t bits) { return dilate ? (v | bits) : (v & bits); };
+    const bool allSides = (c.word & BorderReadAll) == BorderReadAll;
+    const bool top = allSides || (c.word & kSideTop), bottom = allSides || (c.word & kSideBottom);
     const bool fromMemory = (c.word & BorderReadAll) != 0;
-    for (int64_t y0 = 0; y0 < h; y0 += H) {
-        const int64_t rows = std::min(H, h - y0);
-        // Image rows y0 - ay .. y0 + rows - 1 + by; those inside the ROI are source rows.
-        const int64_t first = y0 - ay, last = y0 + rows - 1 + by;
-        const int64_t srcFirst = std::max<int64_t>(first, 0), srcLast = std::min(last, h - 1);
-        const ImageSizeL srcSize{w, srcLast - srcFirst + 1}, bandSize{bandWidth, last - first + 1};
-        const uint8_t* srcRow = c.src + srcFirst * c.srcStep;
+    const ImageSizeL rowSize{w, 1}, bandSize{bandWidth, 1};
+
+    // Bordered row y (-ay <= y < h + by): rows beyond a built side are the
+    // border bits (FixedValue) or the nearest ROI row (RepeatEdge).
+    auto buildBandRow = [&](int64_t y, uint8_t* band) {
+        int64_t row = y;
+        if ((y < 0 && !top) || (y >= h && !bottom)) {
+            if ((c.word & 0xF) == BorderFixedValue) return fillBits(band, 0, bandWidth, c.borderBit != 0);
+            row = y < 0 ? 0 : h - 1;
+        }
+        const uint8_t* p = c.src + row * c.srcStep;
         if (fromMemory)
-            buildBorderedBandFromMemory_1u(srcRow, c.srcStep, c.srcBitOffset, &srcSize, band, bandStep, &bandSize,
-                                           c.word, c.borderBit, srcFirst - first, ax);
+            buildBorderedBandFromMemory_1u(p, c.srcStep, c.srcBitOffset, &rowSize, band, bandStep, &bandSize, c.word,
+                                           c.borderBit, 0, ax);
         else
-            buildBorderedBand_1u(srcRow, c.srcStep, c.srcBitOffset, &srcSize, band, bandStep, &bandSize, c.word,
-                                 c.borderBit, srcFirst - first, ax);
-        for (int64_t r = 0; r < rows; ++r) {
-            for (int64_t k = 0; k < words; ++k) std::memcpy(acc + 8 * k, &start, 8);
-            for (int64_t i = 0; i < H; ++i) {
-                const uint8_t* bandRow = band + (r + i) * bandStep;
-                const uint8_t* cells = c.mask.cells + i * W;
-                for (int64_t j = 0; j < W; ++j) {
-                    if (!cells[j]) continue;
-                    for (int64_t k = 0; k < words; ++k) {
-                        uint64_t v = load64(acc + 8 * k);
-                        const uint64_t bits = fetchBand(bandRow, 64 * k + j);
-                        v = dilate ? (v | bits) : (v & bits);
-                        std::memcpy(acc + 8 * k, &v, 8);
-                    }
+            buildBorderedBand_1u(p, c.srcStep, c.srcBitOffset, &rowSize, band, bandStep, &bandSize, c.word,
+                                 c.borderBit, 0, ax);
+    };
+    auto writeRow = [&](int64_t y, const uint8_t* acc) {
+        uint8_t* d = c.dst + y * c.dstStep + (c.dstBitOffset >> 3);
+        // At bit 0 the destination takes whole words of the accumulator.
+        if ((c.dstBitOffset & 7) == 0) return writeBits(d, 0, w, [&](int64_t q) { return load64(acc + (q >> 3)); });
+        writeBits(d, c.dstBitOffset & 7, w, [&](int64_t q) { return fetchBits(acc, 8 * words, q); });
+    };
+    bool allOnes = true;
+    for (int64_t i = 0; i < W * H && allOnes; ++i) allOnes = c.mask.cells[i] != 0;
+
+    if (allOnes) {
+        // One band row, a ring of H row results, the output row's words.
+        uint8_t* band = c.buffer;
+        uint8_t* results = band + bandStep;
+        uint8_t* acc = results + H * 8 * words;
+        auto result = [&](int64_t y) { return results + (y + ay) % H * 8 * words; };
+        auto addRow = [&](int64_t y) {
+            buildBandRow(y, band);
+            uint8_t* r = result(y);
+            std::memcpy(r, band, std::size_t(8 * words));
+            for (int64_t j = 1; j < W; ++j)
+                for (int64_t k = 0; k < words; ++k) {
+                    const uint64_t v = combine(load64(r + 8 * k), fetchBand(band, 64 * k + j));
+                    std::memcpy(r + 8 * k, &v, 8);
+                }
+        };
+        for (int64_t y = -ay; y < by; ++y) addRow(y);
+        for (int64_t y = 0; y < h; ++y) {
+            addRow(y + by);
+            std::memcpy(acc, result(y - ay), std::size_t(8 * words));
+            for (int64_t i = 1; i < H; ++i) {
+                const uint8_t* r = result(y - ay + i);
+                for (int64_t k = 0; k < words; ++k) {
+                    const uint64_t v = combine(load64(acc + 8 * k), load64(r + 8 * k));
+                    std::memcpy(acc + 8 * k, &v, 8);
                 }
             }
-            writeBits(c.dst + (y0 + r) * c.dstStep + (c.dstBitOffset >> 3), c.dstBitOffset & 7, w,
-                      [&](int64_t q) { return fetchBits(acc, 8 * words, q); });
+            writeRow(y, acc);
         }
+        return;
+    }
+    // A ring of H band rows and the output row's words.
+    uint8_t* ring = c.buffer;
+    uint8_t* acc = ring + H * bandStep;
+    auto bandRow = [&](int64_t y) { return ring + (y + ay) % H * bandStep; };
+    for (int64_t y = -ay; y < by; ++y) buildBandRow(y, bandRow(y));
+    for (int64_t y = 0; y < h; ++y) {
+        buildBandRow(y + by, bandRow(y + by));
+        const uint64_t start = dilate ? 0 : ~uint64_t(0);
+        for (int64_t k = 0; k < words; ++k) std::memcpy(acc + 8 * k, &start, 8);
+        for (int64_t i = 0; i < H; ++i) {
+            const uint8_t* row = bandRow(y - ay + i);
+            const uint8_t* cells = c.mask.cells + i * W;
+            for (int64_t j = 0; j < W; ++j) {
+                if (!cells[j]) continue;
+                for (int64_t k = 0; k < words; ++k) {
+                    const uint64_t v = combine(load64(acc + 8 * k), fetchBand(row, 64 * k + j));
+                    std::memcpy(acc + 8 * k, &v, 8);
+                }
+            }
+        }
+        writeRow(y, acc);
     }
 }
 
