@@ -22,8 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
+#include "core/element.h"
 #include "kbrcv.h"
 #include "morphology/morphology.h"
 
@@ -35,14 +34,12 @@ namespace kbr {
 
 template <class T>
 inline T readField(const void* record, std::size_t offset) {
-    T v;
-    std::memcpy(&v, static_cast<const uint8_t*>(record) + offset, sizeof v);
-    return v;
+    return loadElement(reinterpret_cast<const T*>(static_cast<const uint8_t*>(record) + offset));
 }
 
 template <class T>
 inline void writeField(void* record, std::size_t offset, T v) {
-    std::memcpy(static_cast<uint8_t*>(record) + offset, &v, sizeof v);
+    storeElement(reinterpret_cast<T*>(static_cast<uint8_t*>(record) + offset), v);
 }
 
 constexpr uint32_t MorphMaskAllOnes = 2;
