@@ -312,6 +312,53 @@ void columnPair(const typename E::T* const* shared, int64_t nShared, typename E:
     run(columnPairN<E, 0, 0>);
 }
 
+// One output row of the separable path in slot order: the row pass of the
+// new input row goes into its slot s, and the column pass over slots 0 ..
+// H - 1 follows in the same loop (it reads the new slot back from the
+// store), so the comparisons keep the order of the two passes run apart.
+// NT and NH > 0 fix the taps and slots at compile time.
+template <class E, int NT, int NH>
+void rowThenColumnN(const typename E::T* src, int64_t taps, int64_t channels, typename E::T* ring, int64_t stride,
+                    int64_t s, int64_t slots, typename E::T* dst, int64_t count) {
+    using T = typename E::T;
+    constexpr int64_t L = E::kLanes;
+    if constexpr (NT > 0) taps = NT;
+    if constexpr (NH > 0) slots = NH;
+    T* slot = ring + s * stride;
+    auto block = [&](int64_t at) {
+        auto n0 = E::load(src + at), n1 = E::load(src + at + L);
+        for (int64_t t = 1; t < taps; ++t) {
+            n0 = E::vec(n0, E::load(src + at + t * channels));
+            n1 = E::vec(n1, E::load(src + at + L + t * channels));
+        }
+        E::store(slot + at, n0);
+        E::store(slot + at + L, n1);
+        auto v0 = E::load(ring + at), v1 = E::load(ring + at + L);
+        for (int64_t k = 1; k < slots; ++k) {
+            v0 = E::vec(v0, E::load(ring + k * stride + at));
+            v1 = E::vec(v1, E::load(ring + k * stride + at + L));
+        }
+        E::store(dst + at, v0);
+        E::store(dst + at + L, v1);
+    };
+    int64_t i = 0;
+    for (; i + 2 * L <= count; i += 2 * L) block(i);
+    if (i < count) {
+        rowPass<E>(src + i, slot + i, count - i, taps, channels);
+        columnPass<E>(ring + i, stride, dst + i, count - i, slots);
+    }
+}
+
+template <class E>
+void rowThenColumn(const typename E::T* src, int64_t taps, int64_t channels, typename E::T* ring, int64_t stride,
+                   int64_t s, int64_t slots, typename E::T* dst, int64_t count) {
+    auto run = [&](auto f) { f(src, taps, channels, ring, stride, s, slots, dst, count); };
+    if (taps == 3 && slots == 3) return run(rowThenColumnN<E, 3, 3>);
+    if (taps == 5 && slots == 5) return run(rowThenColumnN<E, 5, 5>);
+    if (taps == 7 && slots == 7) return run(rowThenColumnN<E, 7, 7>);
+    run(rowThenColumnN<E, 0, 0>);
+}
+
 template <class E>
 constexpr bool kOrderFree = !std::is_floating_point_v<typename E::T>;
 
@@ -357,8 +404,7 @@ void extremumKernel(const uint8_t* pIn, int64_t inStep, uint8_t* pOut, int64_t o
     // comparisons is part of the result.
     int64_t s = height - 1;
     for (int64_t r = 0; r < size.height; ++r) {
-        rowPass<E>(inRow(r + height - 1), slots + s * stride, count, taps, C);
-        columnPass<E>(slots, stride, outRow(r), count, height);
+        rowThenColumn<E>(inRow(r + height - 1), taps, C, slots, stride, s, height, outRow(r), count);
         s = s + 1 == height ? 0 : s + 1;
     }
 }
