@@ -68,7 +68,7 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 /* kbrcv/feature.h */
 
-/* kbrcv/morphology.h */
+#include "kbrcv/morphology.h"
 
 /* kbrcv/reconstruct.h */
 
