@@ -1,0 +1,197 @@
+// Morphological reconstruction exports: the work-buffer size and layout, the
+// argument checks, and the run: one full raster pass down and one up, then
+// propagation passes alternating until one changes no row.
+#include <climits>
+#include <cstdint>
+#include <type_traits>
+
+#include "core/export.h"
+#include "core/memory.h"
+#include "core/rows.h"
+#include "morphology/reconstruct/reconstruct.h"
+#include "morphology/reconstruct/reconstruct_engine.h"
+
+namespace kbr {
+
+namespace {
+
+uint8_t* align32(uint8_t* p) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    return p + ((32 - a % 32) % 32);
+}
+
+}  // namespace
+
+ReconstructionWorkBuffer carveReconstructionBuffer(uint8_t* pBuffer, int64_t rowBytes) {
+    const int64_t stride = (rowBytes + 31) & ~int64_t(31);
+    uint8_t* base = align32(pBuffer);
+    return {base, base + stride, base + 2 * stride, base + 3 * stride, base + 4 * stride + 1};
+}
+
+int64_t reconstructionBufferSize(int64_t width, int64_t height, int pixelType) {
+    switch (pixelType) {
+        case PixelType8u: return 4 * width + height + 161;
+        case PixelType16u: return 8 * width + 2 * height + 322;
+        case PixelType32f: return 16 * width + height + 164;
+        case PixelType64f: return 32 * width + height + 168;
+        default: return -1;
+    }
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The forms: the element type and the four pass pairs of one direction
+// ---------------------------------------------------------------------------
+
+struct Dilate8u {
+    using T = uint8_t;
+    static constexpr auto rasterForward4 = reconDilateRasterForward4_8u;
+    static constexpr auto rasterBackward4 = reconDilateRasterBackward4_8u;
+    static constexpr auto rasterForward8 = reconDilateRasterForward8_8u;
+    static constexpr auto rasterBackward8 = reconDilateRasterBackward8_8u;
+    static constexpr auto propagateForward4 = reconDilatePropagateForward4_8u;
+    static constexpr auto propagateBackward4 = reconDilatePropagateBackward4_8u;
+    static constexpr auto propagateForward8 = reconDilatePropagateForward8_8u;
+    static constexpr auto propagateBackward8 = reconDilatePropagateBackward8_8u;
+};
+struct Dilate16u {
+    using T = uint16_t;
+    static constexpr auto rasterForward4 = reconDilateRasterForward4_16u;
+    static constexpr auto rasterBackward4 = reconDilateRasterBackward4_16u;
+    static constexpr auto rasterForward8 = reconDilateRasterForward8_16u;
+    static constexpr auto rasterBackward8 = reconDilateRasterBackward8_16u;
+    static constexpr auto propagateForward4 = reconDilatePropagateForward4_16u;
+    static constexpr auto propagateBackward4 = reconDilatePropagateBackward4_16u;
+    static constexpr auto propagateForward8 = reconDilatePropagateForward8_16u;
+    static constexpr auto propagateBackward8 = reconDilatePropagateBackward8_16u;
+};
+struct Dilate32f {
+    using T = float;
+    static constexpr auto rasterForward4 = reconDilateRasterForward4_32f;
+    static constexpr auto rasterBackward4 = reconDilateRasterBackward4_32f;
+    static constexpr auto rasterForward8 = reconDilateRasterForward8_32f;
+    static constexpr auto rasterBackward8 = reconDilateRasterBackward8_32f;
+    static constexpr auto propagateForward4 = reconDilatePropagateForward4_32f;
+    static constexpr auto propagateBackward4 = reconDilatePropagateBackward4_32f;
+    static constexpr auto propagateForward8 = reconDilatePropagateForward8_32f;
+    static constexpr auto propagateBackward8 = reconDilatePropagateBackward8_32f;
+};
+struct Dilate64f {
+    using T = double;
+    static constexpr auto rasterForward4 = reconDilateRasterForward4_64f;
+    static constexpr auto rasterBackward4 = reconDilateRasterBackward4_64f;
+    static constexpr auto rasterForward8 = reconDilateRasterForward8_64f;
+    static constexpr auto rasterBackward8 = reconDilateRasterBackward8_64f;
+    static constexpr auto propagateForward4 = reconDilatePropagateForward4_64f;
+    static constexpr auto propagateBackward4 = reconDilatePropagateBackward4_64f;
+    static constexpr auto propagateForward8 = reconDilatePropagateForward8_64f;
+    static constexpr auto propagateBackward8 = reconDilatePropagateBackward8_64f;
+};
+
+// A 4-connected propagation pass with the arguments of the 8-connected ones:
+// passes that take no widened row are called without it.
+template <class F, class T, class... A>
+int propagate4(F pass, T* scratch, A... args) {
+    if constexpr (std::is_invocable_v<F, A..., T*>) return pass(args..., scratch);
+    else return pass(args...);
+}
+
+template <class Form>
+void reconstruct(const typename Form::T* mask, int maskStep, typename Form::T* marker, int markerStep, int w, int h,
+                 const ReconstructionWorkBuffer& b, bool eight) {
+    using T = typename Form::T;
+    T* const row0 = reinterpret_cast<T*>(b.rowArea0);
+    T* const row1 = reinterpret_cast<T*>(b.rowArea1);
+    T* const row2 = reinterpret_cast<T*>(b.rowArea2);
+    T* const row3 = reinterpret_cast<T*>(b.rowArea3);
+    uint8_t* const flags = b.rowFlags;
+    // Rows from the bottom, offsets in 64 bits (steps are in elements here).
+    auto maskRow = [&](int y) { return mask + int64_t(y) * maskStep; };
+    auto markerRow = [&](int y) { return marker + int64_t(y) * markerStep; };
+
+    set_8u(1, flags, h);
+    if (eight) {
+        Form::rasterForward8(mask, maskStep, marker, markerStep, w, 0, h, 1, row0);
+        if (h >= 2) Form::rasterBackward8(maskRow(h - 2), maskStep, markerRow(h - 2), markerStep, w, h - 2, -1, 0, row1);
+        schedulePropagation(
+            [&](int mode) {
+                return Form::propagateForward8(mask, maskStep, marker, markerStep, w, 0, h, mode, flags, row0, row2);
+            },
+            [&](int mode) {
+                return Form::propagateBackward8(maskRow(h - 1), maskStep, markerRow(h - 1), markerStep, w, h - 1, -1,
+                                                mode, flags, row0, row3);
+            });
+    } else {
+        Form::rasterForward4(mask, maskStep, marker, markerStep, w, 0, h, 1);
+        if (h >= 2) Form::rasterBackward4(maskRow(h - 2), maskStep, markerRow(h - 2), markerStep, w, h - 2, -1, 0);
+        schedulePropagation(
+            [&](int mode) {
+                return propagate4(Form::propagateForward4, row2, mask, maskStep, marker, markerStep, w, 0, h, mode,
+                                  flags, row0);
+            },
+            [&](int mode) {
+                return propagate4(Form::propagateBackward4, row3, maskRow(h - 1), maskStep, markerRow(h - 1),
+                                  markerStep, w, h - 1, -1, mode, flags, row0);
+            });
+    }
+}
+
+template <class Form>
+StatusCode morphReconstruct(const typename Form::T* pMask, int maskStep, typename Form::T* pMarker, int markerStep,
+                            ImageSize roi, uint8_t* pBuffer, NormCode norm) {
+    constexpr int e = int(sizeof(typename Form::T));
+    if (pMask == nullptr || pMarker == nullptr || pBuffer == nullptr) return StatusNullPointer;
+    if (roi.width < 1 || roi.height < 1) return StatusBadSize;
+    const int64_t rowBytes = int64_t(roi.width) * e;
+    if (maskStep < rowBytes || markerStep < rowBytes) return StatusBadStep;
+    if (e > 1 && (markerStep % e != 0 || maskStep % e != 0)) return StatusMisalignedStep;
+    if (norm != NormInf && norm != NormL1) return StatusBadArgument;
+    reconstruct<Form>(pMask, maskStep / e, pMarker, markerStep / e, roi.width, roi.height,
+                      carveReconstructionBuffer(pBuffer, rowBytes), norm == NormInf);
+    return StatusOk;
+}
+
+StatusCode bufferSize(ImageSize roi, PixelTypeCode type, int channels, int* pSize) {
+    if (pSize == nullptr) return StatusNullPointer;
+    if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
+    const int64_t size = reconstructionBufferSize(roi.width, roi.height, type);
+    if (size < 0) return StatusBadPixelType;
+    if (channels != 1) return StatusUnsupportedChannels;
+    if (size > INT_MAX) return StatusSizeTooLarge;
+    *pSize = int(size);
+    return StatusOk;
+}
+
+}  // namespace
+}  // namespace kbr
+
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
+
+KBR_API StatusCode KBR_CALL kbriMorphReconstructGetBufferSize(ImageSize roiSize, PixelTypeCode dataType,
+                                                              int numChannels, int* pBufferSize) {
+    return kbr::bufferSize(roiSize, dataType, numChannels, pBufferSize);
+}
+
+KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_8u_C1IR(const uint8_t* pSrc, int srcStep, uint8_t* pSrcDst,
+                                                               int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
+                                                               NormCode norm) {
+    return kbr::morphReconstruct<kbr::Dilate8u>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
+}
+KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_16u_C1IR(const uint16_t* pSrc, int srcStep,
+                                                                uint16_t* pSrcDst, int srcDstStep, ImageSize roiSize,
+                                                                uint8_t* pBuffer, NormCode norm) {
+    return kbr::morphReconstruct<kbr::Dilate16u>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
+}
+KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_32f_C1IR(const float* pSrc, int srcStep, float* pSrcDst,
+                                                                int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
+                                                                NormCode norm) {
+    return kbr::morphReconstruct<kbr::Dilate32f>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
+}
+KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_64f_C1IR(const double* pSrc, int srcStep, double* pSrcDst,
+                                                                int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
+                                                                NormCode norm) {
+    return kbr::morphReconstruct<kbr::Dilate64f>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
+}
