@@ -173,19 +173,23 @@ const Input<T>& serpentineInput(bool dilate) {
     return dilate ? d : e;
 }
 
-#define KBR_RECON_BENCH(NAME, T, EXPORT, DILATE)                                                               \
-    void BM_##NAME##_Smooth(benchmark::State& s) { ours<T>(s, EXPORT, smoothInput<T>(DILATE), DILATE); }      \
-    void BM_##NAME##_Smooth_Scalar(benchmark::State& s) { plain<T>(s, smoothInput<T>(DILATE), DILATE); }      \
+#define KBR_RECON_BENCH(NAME, T, EXPORT, DILATE)                                                                 \
+    void BM_##NAME##_Smooth(benchmark::State& s) { ours<T>(s, EXPORT, smoothInput<T>(DILATE), DILATE); }         \
+    void BM_##NAME##_Smooth_Scalar(benchmark::State& s) { plain<T>(s, smoothInput<T>(DILATE), DILATE); }         \
     void BM_##NAME##_Serpentine(benchmark::State& s) { ours<T>(s, EXPORT, serpentineInput<T>(DILATE), DILATE); } \
     void BM_##NAME##_Serpentine_Scalar(benchmark::State& s) { plain<T>(s, serpentineInput<T>(DILATE), DILATE); } \
-    BENCHMARK(BM_##NAME##_Smooth)->ArgName("inf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);              \
-    BENCHMARK(BM_##NAME##_Smooth_Scalar)->ArgName("inf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);       \
-    BENCHMARK(BM_##NAME##_Serpentine)->ArgName("inf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);          \
+    BENCHMARK(BM_##NAME##_Smooth)->ArgName("inf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);                \
+    BENCHMARK(BM_##NAME##_Smooth_Scalar)->ArgName("inf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);         \
+    BENCHMARK(BM_##NAME##_Serpentine)->ArgName("inf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);            \
     BENCHMARK(BM_##NAME##_Serpentine_Scalar)->ArgName("inf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 KBR_RECON_BENCH(ReconstructDilate8u, uint8_t, kbriMorphReconstructDilate_8u_C1IR, true)
 KBR_RECON_BENCH(ReconstructDilate16u, uint16_t, kbriMorphReconstructDilate_16u_C1IR, true)
 KBR_RECON_BENCH(ReconstructDilate32f, float, kbriMorphReconstructDilate_32f_C1IR, true)
 KBR_RECON_BENCH(ReconstructDilate64f, double, kbriMorphReconstructDilate_64f_C1IR, true)
+KBR_RECON_BENCH(ReconstructErode8u, uint8_t, kbriMorphReconstructErode_8u_C1IR, false)
+KBR_RECON_BENCH(ReconstructErode16u, uint16_t, kbriMorphReconstructErode_16u_C1IR, false)
+KBR_RECON_BENCH(ReconstructErode32f, float, kbriMorphReconstructErode_32f_C1IR, false)
+KBR_RECON_BENCH(ReconstructErode64f, double, kbriMorphReconstructErode_64f_C1IR, false)
 
 }  // namespace

@@ -248,8 +248,7 @@ StatusCode grayMorph(const typename Form::Sums::T* pSrc, int srcStep, typename F
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     const int64_t rowBytes = int64_t(roi.width) * int64_t(sizeof(T));
     if (srcStep < rowBytes || dstStep < rowBytes) return StatusBadStep;
-    if (sizeof(T) > 1 && (srcStep % int(sizeof(T)) != 0 || dstStep % int(sizeof(T)) != 0))
-        return StatusMisalignedStep;
+    if (sizeof(T) > 1 && (srcStep % int(sizeof(T)) != 0 || dstStep % int(sizeof(T)) != 0)) return StatusMisalignedStep;
     if (border != BorderRepeatEdge) return StatusBadArgument;
     const auto* spec = reinterpret_cast<const uint8_t*>(pSpec);
     GrayFields f;

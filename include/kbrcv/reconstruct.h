@@ -34,4 +34,14 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMorphReconstructDilate_32f_C1IR(const float
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphReconstructDilate_64f_C1IR(const double* pSrc, int srcStep,
     double* pSrcDst, int srcDstStep, ImageSize roiSize, uint8_t* pBuffer, NormCode norm);
 
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriMorphReconstructErode_8u_C1IR(const uint8_t* pSrc, int srcStep,
+    uint8_t* pSrcDst, int srcDstStep, ImageSize roiSize, uint8_t* pBuffer, NormCode norm);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMorphReconstructErode_16u_C1IR(const uint16_t* pSrc, int srcStep,
+    uint16_t* pSrcDst, int srcDstStep, ImageSize roiSize, uint8_t* pBuffer, NormCode norm);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMorphReconstructErode_32f_C1IR(const float* pSrc, int srcStep,
+    float* pSrcDst, int srcDstStep, ImageSize roiSize, uint8_t* pBuffer, NormCode norm);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMorphReconstructErode_64f_C1IR(const double* pSrc, int srcStep,
+    double* pSrcDst, int srcDstStep, ImageSize roiSize, uint8_t* pBuffer, NormCode norm);
+
 #endif /* KBRCV_RECONSTRUCT_H */

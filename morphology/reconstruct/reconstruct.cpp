@@ -42,6 +42,7 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // The forms: the element type and the four pass pairs of one direction
+// (erosion's sweeps are dilation's raster passes)
 // ---------------------------------------------------------------------------
 
 struct Dilate8u {
@@ -89,6 +90,51 @@ struct Dilate64f {
     static constexpr auto propagateBackward8 = reconDilatePropagateBackward8_64f;
 };
 
+struct Erode8u {
+    using T = uint8_t;
+    static constexpr auto rasterForward4 = reconErodeSweepForward4_8u;
+    static constexpr auto rasterBackward4 = reconErodeSweepBackward4_8u;
+    static constexpr auto rasterForward8 = reconErodeSweepForward8_8u;
+    static constexpr auto rasterBackward8 = reconErodeSweepBackward8_8u;
+    static constexpr auto propagateForward4 = reconErodePropagateForward4_8u;
+    static constexpr auto propagateBackward4 = reconErodePropagateBackward4_8u;
+    static constexpr auto propagateForward8 = reconErodePropagateForward8_8u;
+    static constexpr auto propagateBackward8 = reconErodePropagateBackward8_8u;
+};
+struct Erode16u {
+    using T = uint16_t;
+    static constexpr auto rasterForward4 = reconErodeSweepForward4_16u;
+    static constexpr auto rasterBackward4 = reconErodeSweepBackward4_16u;
+    static constexpr auto rasterForward8 = reconErodeSweepForward8_16u;
+    static constexpr auto rasterBackward8 = reconErodeSweepBackward8_16u;
+    static constexpr auto propagateForward4 = reconErodePropagateForward4_16u;
+    static constexpr auto propagateBackward4 = reconErodePropagateBackward4_16u;
+    static constexpr auto propagateForward8 = reconErodePropagateForward8_16u;
+    static constexpr auto propagateBackward8 = reconErodePropagateBackward8_16u;
+};
+struct Erode32f {
+    using T = float;
+    static constexpr auto rasterForward4 = reconErodeSweepForward4_32f;
+    static constexpr auto rasterBackward4 = reconErodeSweepBackward4_32f;
+    static constexpr auto rasterForward8 = reconErodeSweepForward8_32f;
+    static constexpr auto rasterBackward8 = reconErodeSweepBackward8_32f;
+    static constexpr auto propagateForward4 = reconErodePropagateForward4_32f;
+    static constexpr auto propagateBackward4 = reconErodePropagateBackward4_32f;
+    static constexpr auto propagateForward8 = reconErodePropagateForward8_32f;
+    static constexpr auto propagateBackward8 = reconErodePropagateBackward8_32f;
+};
+struct Erode64f {
+    using T = double;
+    static constexpr auto rasterForward4 = reconErodeSweepForward4_64f;
+    static constexpr auto rasterBackward4 = reconErodeSweepBackward4_64f;
+    static constexpr auto rasterForward8 = reconErodeSweepForward8_64f;
+    static constexpr auto rasterBackward8 = reconErodeSweepBackward8_64f;
+    static constexpr auto propagateForward4 = reconErodePropagateForward4_64f;
+    static constexpr auto propagateBackward4 = reconErodePropagateBackward4_64f;
+    static constexpr auto propagateForward8 = reconErodePropagateForward8_64f;
+    static constexpr auto propagateBackward8 = reconErodePropagateBackward8_64f;
+};
+
 // A 4-connected propagation pass with the arguments of the 8-connected ones:
 // passes that take no widened row are called without it.
 template <class F, class T, class... A>
@@ -113,7 +159,8 @@ void reconstruct(const typename Form::T* mask, int maskStep, typename Form::T* m
     set_8u(1, flags, h);
     if (eight) {
         Form::rasterForward8(mask, maskStep, marker, markerStep, w, 0, h, 1, row0);
-        if (h >= 2) Form::rasterBackward8(maskRow(h - 2), maskStep, markerRow(h - 2), markerStep, w, h - 2, -1, 0, row1);
+        if (h >= 2)
+            Form::rasterBackward8(maskRow(h - 2), maskStep, markerRow(h - 2), markerStep, w, h - 2, -1, 0, row1);
         schedulePropagation(
             [&](int mode) {
                 return Form::propagateForward8(mask, maskStep, marker, markerStep, w, 0, h, mode, flags, row0, row2);
@@ -180,9 +227,9 @@ KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_8u_C1IR(const uint8_t* pS
                                                                NormCode norm) {
     return kbr::morphReconstruct<kbr::Dilate8u>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
 }
-KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_16u_C1IR(const uint16_t* pSrc, int srcStep,
-                                                                uint16_t* pSrcDst, int srcDstStep, ImageSize roiSize,
-                                                                uint8_t* pBuffer, NormCode norm) {
+KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_16u_C1IR(const uint16_t* pSrc, int srcStep, uint16_t* pSrcDst,
+                                                                int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
+                                                                NormCode norm) {
     return kbr::morphReconstruct<kbr::Dilate16u>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
 }
 KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_32f_C1IR(const float* pSrc, int srcStep, float* pSrcDst,
@@ -194,4 +241,24 @@ KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_64f_C1IR(const double* pS
                                                                 int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
                                                                 NormCode norm) {
     return kbr::morphReconstruct<kbr::Dilate64f>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
+}
+KBR_API StatusCode KBR_CALL kbriMorphReconstructErode_8u_C1IR(const uint8_t* pSrc, int srcStep, uint8_t* pSrcDst,
+                                                              int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
+                                                              NormCode norm) {
+    return kbr::morphReconstruct<kbr::Erode8u>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
+}
+KBR_API StatusCode KBR_CALL kbriMorphReconstructErode_16u_C1IR(const uint16_t* pSrc, int srcStep, uint16_t* pSrcDst,
+                                                               int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
+                                                               NormCode norm) {
+    return kbr::morphReconstruct<kbr::Erode16u>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
+}
+KBR_API StatusCode KBR_CALL kbriMorphReconstructErode_32f_C1IR(const float* pSrc, int srcStep, float* pSrcDst,
+                                                               int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
+                                                               NormCode norm) {
+    return kbr::morphReconstruct<kbr::Erode32f>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
+}
+KBR_API StatusCode KBR_CALL kbriMorphReconstructErode_64f_C1IR(const double* pSrc, int srcStep, double* pSrcDst,
+                                                               int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
+                                                               NormCode norm) {
+    return kbr::morphReconstruct<kbr::Erode64f>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
 }

@@ -46,8 +46,8 @@ void reconDilateRasterForward4_8u(const uint8_t* mask, int maskStep, uint8_t* ma
                                   int first, int end, int firstRowFlag);
 void reconDilateRasterForward4_16u(const uint16_t* mask, int maskStep, uint16_t* marker, int markerStep, int width,
                                    int first, int end, int firstRowFlag);
-void reconDilateRasterForward4_32f(const float* mask, int maskStep, float* marker, int markerStep, int width,
-                                   int first, int end, int firstRowFlag);
+void reconDilateRasterForward4_32f(const float* mask, int maskStep, float* marker, int markerStep, int width, int first,
+                                   int end, int firstRowFlag);
 void reconDilateRasterForward4_64f(const double* mask, int maskStep, double* marker, int markerStep, int width,
                                    int first, int end, int firstRowFlag);
 void reconDilateRasterBackward4_8u(const uint8_t* mask, int maskStep, uint8_t* marker, int markerStep, int width,
@@ -64,8 +64,8 @@ void reconDilateRasterForward8_8u(const uint8_t* mask, int maskStep, uint8_t* ma
                                   int first, int end, int firstRowFlag, uint8_t* work);
 void reconDilateRasterForward8_16u(const uint16_t* mask, int maskStep, uint16_t* marker, int markerStep, int width,
                                    int first, int end, int firstRowFlag, uint16_t* work);
-void reconDilateRasterForward8_32f(const float* mask, int maskStep, float* marker, int markerStep, int width,
-                                   int first, int end, int firstRowFlag, float* work);
+void reconDilateRasterForward8_32f(const float* mask, int maskStep, float* marker, int markerStep, int width, int first,
+                                   int end, int firstRowFlag, float* work);
 void reconDilateRasterForward8_64f(const double* mask, int maskStep, double* marker, int markerStep, int width,
                                    int first, int end, int firstRowFlag, double* work);
 void reconDilateRasterBackward8_8u(const uint8_t* mask, int maskStep, uint8_t* marker, int markerStep, int width,
@@ -109,8 +109,7 @@ int reconDilatePropagateForward8_64f(const double* mask, int maskStep, double* m
 int reconDilatePropagateBackward8_8u(const uint8_t* mask, int maskStep, uint8_t* marker, int markerStep, int width,
                                      int first, int end, int mode, uint8_t* flags, uint8_t* work, uint8_t* widened);
 int reconDilatePropagateBackward8_16u(const uint16_t* mask, int maskStep, uint16_t* marker, int markerStep, int width,
-                                      int first, int end, int mode, uint8_t* flags, uint16_t* work,
-                                      uint16_t* widened);
+                                      int first, int end, int mode, uint8_t* flags, uint16_t* work, uint16_t* widened);
 int reconDilatePropagateBackward8_32f(const float* mask, int maskStep, float* marker, int markerStep, int width,
                                       int first, int end, int mode, uint8_t* flags, float* work, float* widened);
 int reconDilatePropagateBackward8_64f(const double* mask, int maskStep, double* marker, int markerStep, int width,
@@ -127,5 +126,109 @@ void rowRunningMaxShort_8u(const uint8_t* src, uint8_t* dst, int n, int window, 
 void rowRunningMaxShort_16u(const uint16_t* src, uint16_t* dst, int n, int window, int anchor);
 void rowRunningMaxShort_32f(const float* src, float* dst, int n, int window, int anchor);
 void rowRunningMaxShort_64f(const double* src, double* dst, int n, int window, int anchor);
+
+// ---------------------------------------------------------------------------
+// Reconstruction by erosion: the duals, with the dilation passes' rows
+// (candidateRow the work row, scratchRow the widened row).
+// ---------------------------------------------------------------------------
+
+// Full raster sweeps, 4-connected.
+void reconErodeSweepForward4_8u(const uint8_t* mask, int maskStep, uint8_t* marker, int markerStep, int width,
+                                int rowStart, int rowEnd, int firstRowFlag);
+void reconErodeSweepForward4_16u(const uint16_t* mask, int maskStep, uint16_t* marker, int markerStep, int width,
+                                 int rowStart, int rowEnd, int firstRowFlag);
+void reconErodeSweepForward4_32f(const float* mask, int maskStep, float* marker, int markerStep, int width,
+                                 int rowStart, int rowEnd, int firstRowFlag);
+void reconErodeSweepForward4_64f(const double* mask, int maskStep, double* marker, int markerStep, int width,
+                                 int rowStart, int rowEnd, int firstRowFlag);
+void reconErodeSweepBackward4_8u(const uint8_t* mask, int maskStep, uint8_t* marker, int markerStep, int width,
+                                 int rowStart, int rowEnd, int firstRowFlag);
+void reconErodeSweepBackward4_16u(const uint16_t* mask, int maskStep, uint16_t* marker, int markerStep, int width,
+                                  int rowStart, int rowEnd, int firstRowFlag);
+void reconErodeSweepBackward4_32f(const float* mask, int maskStep, float* marker, int markerStep, int width,
+                                  int rowStart, int rowEnd, int firstRowFlag);
+void reconErodeSweepBackward4_64f(const double* mask, int maskStep, double* marker, int markerStep, int width,
+                                  int rowStart, int rowEnd, int firstRowFlag);
+
+// Full raster sweeps, 8-connected: scratchRow receives the running minimum of
+// the neighbour row.
+void reconErodeSweepForward8_8u(const uint8_t* mask, int maskStep, uint8_t* marker, int markerStep, int width,
+                                int rowStart, int rowEnd, int firstRowFlag, uint8_t* scratchRow);
+void reconErodeSweepForward8_16u(const uint16_t* mask, int maskStep, uint16_t* marker, int markerStep, int width,
+                                 int rowStart, int rowEnd, int firstRowFlag, uint16_t* scratchRow);
+void reconErodeSweepForward8_32f(const float* mask, int maskStep, float* marker, int markerStep, int width,
+                                 int rowStart, int rowEnd, int firstRowFlag, float* scratchRow);
+void reconErodeSweepForward8_64f(const double* mask, int maskStep, double* marker, int markerStep, int width,
+                                 int rowStart, int rowEnd, int firstRowFlag, double* scratchRow);
+void reconErodeSweepBackward8_8u(const uint8_t* mask, int maskStep, uint8_t* marker, int markerStep, int width,
+                                 int rowStart, int rowEnd, int firstRowFlag, uint8_t* scratchRow);
+void reconErodeSweepBackward8_16u(const uint16_t* mask, int maskStep, uint16_t* marker, int markerStep, int width,
+                                  int rowStart, int rowEnd, int firstRowFlag, uint16_t* scratchRow);
+void reconErodeSweepBackward8_32f(const float* mask, int maskStep, float* marker, int markerStep, int width,
+                                  int rowStart, int rowEnd, int firstRowFlag, float* scratchRow);
+void reconErodeSweepBackward8_64f(const double* mask, int maskStep, double* marker, int markerStep, int width,
+                                  int rowStart, int rowEnd, int firstRowFlag, double* scratchRow);
+
+// Propagation passes; the 4-connected ones take the scratch row of the
+// 8-connected ones and do not use it.
+int reconErodePropagateForward4_8u(const uint8_t* mask, int maskStep, uint8_t* marker, int markerStep, int width,
+                                   int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, uint8_t* candidateRow,
+                                   uint8_t* scratchRow);
+int reconErodePropagateForward4_16u(const uint16_t* mask, int maskStep, uint16_t* marker, int markerStep, int width,
+                                    int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, uint16_t* candidateRow,
+                                    uint16_t* scratchRow);
+int reconErodePropagateForward4_32f(const float* mask, int maskStep, float* marker, int markerStep, int width,
+                                    int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, float* candidateRow,
+                                    float* scratchRow);
+int reconErodePropagateForward4_64f(const double* mask, int maskStep, double* marker, int markerStep, int width,
+                                    int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, double* candidateRow,
+                                    double* scratchRow);
+int reconErodePropagateBackward4_8u(const uint8_t* mask, int maskStep, uint8_t* marker, int markerStep, int width,
+                                    int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, uint8_t* candidateRow,
+                                    uint8_t* scratchRow);
+int reconErodePropagateBackward4_16u(const uint16_t* mask, int maskStep, uint16_t* marker, int markerStep, int width,
+                                     int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, uint16_t* candidateRow,
+                                     uint16_t* scratchRow);
+int reconErodePropagateBackward4_32f(const float* mask, int maskStep, float* marker, int markerStep, int width,
+                                     int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, float* candidateRow,
+                                     float* scratchRow);
+int reconErodePropagateBackward4_64f(const double* mask, int maskStep, double* marker, int markerStep, int width,
+                                     int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, double* candidateRow,
+                                     double* scratchRow);
+int reconErodePropagateForward8_8u(const uint8_t* mask, int maskStep, uint8_t* marker, int markerStep, int width,
+                                   int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, uint8_t* candidateRow,
+                                   uint8_t* scratchRow);
+int reconErodePropagateForward8_16u(const uint16_t* mask, int maskStep, uint16_t* marker, int markerStep, int width,
+                                    int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, uint16_t* candidateRow,
+                                    uint16_t* scratchRow);
+int reconErodePropagateForward8_32f(const float* mask, int maskStep, float* marker, int markerStep, int width,
+                                    int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, float* candidateRow,
+                                    float* scratchRow);
+int reconErodePropagateForward8_64f(const double* mask, int maskStep, double* marker, int markerStep, int width,
+                                    int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, double* candidateRow,
+                                    double* scratchRow);
+int reconErodePropagateBackward8_8u(const uint8_t* mask, int maskStep, uint8_t* marker, int markerStep, int width,
+                                    int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, uint8_t* candidateRow,
+                                    uint8_t* scratchRow);
+int reconErodePropagateBackward8_16u(const uint16_t* mask, int maskStep, uint16_t* marker, int markerStep, int width,
+                                     int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, uint16_t* candidateRow,
+                                     uint16_t* scratchRow);
+int reconErodePropagateBackward8_32f(const float* mask, int maskStep, float* marker, int markerStep, int width,
+                                     int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, float* candidateRow,
+                                     float* scratchRow);
+int reconErodePropagateBackward8_64f(const double* mask, int maskStep, double* marker, int markerStep, int width,
+                                     int rowStart, int rowEnd, int passMode, uint8_t* rowFlags, double* candidateRow,
+                                     double* scratchRow);
+
+// Running minima of a row, as the running maxima above: the three-wide
+// kernels (window 3) and the block kernels (any window of 2 or more).
+void rowMin3_8u(const uint8_t* src, uint8_t* dst, int length, int windowWidth, int anchor);
+void rowMin3_16u(const uint16_t* src, uint16_t* dst, int length, int windowWidth, int anchor);
+void rowMin3_32f(const float* src, float* dst, int length, int windowWidth, int anchor);
+void rowMin3_64f(const double* src, double* dst, int length, int windowWidth, int anchor);
+void rowMinWindow_8u(const uint8_t* src, uint8_t* dst, int length, int windowWidth, int anchor);
+void rowMinWindow_16u(const uint16_t* src, uint16_t* dst, int length, int windowWidth, int anchor);
+void rowMinWindow_32f(const float* src, float* dst, int length, int windowWidth, int anchor);
+void rowMinWindow_64f(const double* src, double* dst, int length, int windowWidth, int anchor);
 
 }  // namespace kbr

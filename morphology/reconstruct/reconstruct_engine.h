@@ -215,8 +215,8 @@ template <ReconOrder O, bool Eight, int Dir, class T>
 int reconPropagate(const NeighbourKernels<T>& k, const T* mask, int maskStep, T* marker, int markerStep, int width,
                    int first, int end, int mode, uint8_t* flags, T* work, T* widened) {
     return withReconRule<T, O>([&](auto rule) {
-        return propagatePass<decltype(rule), Eight, Dir>(k, mask, maskStep, marker, markerStep, width, first, end,
-                                                         mode, flags, work, widened);
+        return propagatePass<decltype(rule), Eight, Dir>(k, mask, maskStep, marker, markerStep, width, first, end, mode,
+                                                         flags, work, widened);
     });
 }
 
@@ -392,7 +392,8 @@ void rowRunningBlocks(const T* src, T* dst, int n, int w, int a) {
     while (reach <= a) {
         const int64_t t = a - reach + 1 < reach ? a - reach + 1 : reach;
         for (int64_t l = int64_t(n) - 1; l >= t; --l) put(l, J::join(get(l - t), get(l)));
-        for (int64_t l = (int64_t(n) - 1 < t - 1 ? int64_t(n) - 1 : t - 1); l >= 1; --l) put(l, J::join(get(0), get(l)));
+        for (int64_t l = (int64_t(n) - 1 < t - 1 ? int64_t(n) - 1 : t - 1); l >= 1; --l)
+            put(l, J::join(get(0), get(l)));
         reach += t;
     }
     while (reach < w) {

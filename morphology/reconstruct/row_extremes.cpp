@@ -17,10 +17,10 @@ namespace {
 // 16-bit maximum: a saturating difference gives it).
 template <class T, ReconOrder O>
 __m128i vectorExtreme(__m128i a, __m128i b) {
-    if constexpr (std::is_same_v<T, uint8_t>)
-        return O == ReconOrder::Dilate ? _mm_max_epu8(a, b) : _mm_min_epu8(a, b);
-    else
-        return O == ReconOrder::Dilate ? _mm_add_epi16(_mm_subs_epu16(a, b), b) : _mm_sub_epi16(a, _mm_subs_epu16(a, b));
+    constexpr bool kMaximum = O == ReconOrder::Dilate;
+    if constexpr (std::is_same_v<T, uint8_t>) return kMaximum ? _mm_max_epu8(a, b) : _mm_min_epu8(a, b);
+    const __m128i excess = _mm_subs_epu16(a, b);
+    return kMaximum ? _mm_add_epi16(excess, b) : _mm_sub_epi16(a, excess);
 }
 
 template <class T, ReconOrder O>
@@ -34,21 +34,64 @@ void runningWide(const T* src, T* dst, int n, int window, int anchor) {
 
 template <class T, ReconOrder O>
 void runningBlocks(const T* src, T* dst, int n, int window, int anchor) {
-    withReconRule<T, O>([&](auto rule) { rowRunningBlocks<typename decltype(rule)::Extend>(src, dst, n, window, anchor); });
+    withReconRule<T, O>(
+        [&](auto rule) { rowRunningBlocks<typename decltype(rule)::Extend>(src, dst, n, window, anchor); });
 }
 
 constexpr ReconOrder kMax = ReconOrder::Dilate;
+constexpr ReconOrder kMin = ReconOrder::Erode;
 
 }  // namespace
 
-void rowRunningMax_8u(const uint8_t* src, uint8_t* dst, int n, int w, int a) { runningWide<uint8_t, kMax>(src, dst, n, w, a); }
-void rowRunningMax_16u(const uint16_t* src, uint16_t* dst, int n, int w, int a) { runningWide<uint16_t, kMax>(src, dst, n, w, a); }
-void rowRunningMax_32f(const float* src, float* dst, int n, int w, int a) { runningWide<float, kMax>(src, dst, n, w, a); }
-void rowRunningMax_64f(const double* src, double* dst, int n, int w, int a) { runningWide<double, kMax>(src, dst, n, w, a); }
+void rowRunningMax_8u(const uint8_t* src, uint8_t* dst, int n, int w, int a) {
+    runningWide<uint8_t, kMax>(src, dst, n, w, a);
+}
+void rowRunningMax_16u(const uint16_t* src, uint16_t* dst, int n, int w, int a) {
+    runningWide<uint16_t, kMax>(src, dst, n, w, a);
+}
+void rowRunningMax_32f(const float* src, float* dst, int n, int w, int a) {
+    runningWide<float, kMax>(src, dst, n, w, a);
+}
+void rowRunningMax_64f(const double* src, double* dst, int n, int w, int a) {
+    runningWide<double, kMax>(src, dst, n, w, a);
+}
 
-void rowRunningMaxShort_8u(const uint8_t* src, uint8_t* dst, int n, int w, int a) { runningBlocks<uint8_t, kMax>(src, dst, n, w, a); }
-void rowRunningMaxShort_16u(const uint16_t* src, uint16_t* dst, int n, int w, int a) { runningBlocks<uint16_t, kMax>(src, dst, n, w, a); }
-void rowRunningMaxShort_32f(const float* src, float* dst, int n, int w, int a) { runningBlocks<float, kMax>(src, dst, n, w, a); }
-void rowRunningMaxShort_64f(const double* src, double* dst, int n, int w, int a) { runningBlocks<double, kMax>(src, dst, n, w, a); }
+void rowRunningMaxShort_8u(const uint8_t* src, uint8_t* dst, int n, int w, int a) {
+    runningBlocks<uint8_t, kMax>(src, dst, n, w, a);
+}
+void rowRunningMaxShort_16u(const uint16_t* src, uint16_t* dst, int n, int w, int a) {
+    runningBlocks<uint16_t, kMax>(src, dst, n, w, a);
+}
+void rowRunningMaxShort_32f(const float* src, float* dst, int n, int w, int a) {
+    runningBlocks<float, kMax>(src, dst, n, w, a);
+}
+void rowRunningMaxShort_64f(const double* src, double* dst, int n, int w, int a) {
+    runningBlocks<double, kMax>(src, dst, n, w, a);
+}
+
+// The interior stops where the maximum kernel's does: 2 x floor((n - 3) / 2)
+// outputs (8u n - 4); only float windows with NaN or zeros of both signs can
+// tell.
+void rowMin3_8u(const uint8_t* src, uint8_t* dst, int n, int w, int a) {
+    runningWide<uint8_t, kMin>(src, dst, n, w, a);
+}
+void rowMin3_16u(const uint16_t* src, uint16_t* dst, int n, int w, int a) {
+    runningWide<uint16_t, kMin>(src, dst, n, w, a);
+}
+void rowMin3_32f(const float* src, float* dst, int n, int w, int a) { runningWide<float, kMin>(src, dst, n, w, a); }
+void rowMin3_64f(const double* src, double* dst, int n, int w, int a) { runningWide<double, kMin>(src, dst, n, w, a); }
+
+void rowMinWindow_8u(const uint8_t* src, uint8_t* dst, int n, int w, int a) {
+    runningBlocks<uint8_t, kMin>(src, dst, n, w, a);
+}
+void rowMinWindow_16u(const uint16_t* src, uint16_t* dst, int n, int w, int a) {
+    runningBlocks<uint16_t, kMin>(src, dst, n, w, a);
+}
+void rowMinWindow_32f(const float* src, float* dst, int n, int w, int a) {
+    runningBlocks<float, kMin>(src, dst, n, w, a);
+}
+void rowMinWindow_64f(const double* src, double* dst, int n, int w, int a) {
+    runningBlocks<double, kMin>(src, dst, n, w, a);
+}
 
 }  // namespace kbr

@@ -4,11 +4,11 @@
 // order of every function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -48,8 +48,8 @@ Plane<T> grayReference(const TestImage<T>& src, const std::vector<MaskOf<T>>& ma
                 int64_t acc = dilate ? 0 : 255;
                 for (int r = 0; r < mh; ++r)
                     for (int c = 0; c < mw; ++c) {
-                        const int64_t s = int64_t(src.at(clampTo(x + c - ax, w), clampTo(y + r - ay, h))) +
-                                          mask[size_t(r) * mw + c];
+                        const int64_t s =
+                            int64_t(src.at(clampTo(x + c - ax, w), clampTo(y + r - ay, h))) + mask[size_t(r) * mw + c];
                         acc = dilate ? (s > acc ? s : acc) : (s < acc ? s : acc);
                     }
                 out.at(x, y) = uint8_t(acc < 0 ? 0 : (acc > 255 ? 255 : acc));
@@ -174,14 +174,15 @@ template <class T>
 void compareGrid(uint64_t seed) {
     Rng rng(seed);
     auto one = [&](int w, int h, int mw, int mh, int ax, int ay, bool extreme) {
-        TestImage<T> src(w, h, 1, 2, int(rng.uniformInt(0, 3)) * int(sizeof(T)), int(rng.uniformInt(0, 7)) * int(sizeof(T)));
+        TestImage<T> src(w, h, 1, 2, int(rng.uniformInt(0, 3)) * int(sizeof(T)),
+                         int(rng.uniformInt(0, 7)) * int(sizeof(T)));
         fillSource(src, rng, rng.uniformInt(0, 1) ? 5 : 0);
         const auto mask = randomMask<T>(rng, mw * mh, extreme);
         for (bool dilate : {true, false}) {
             const Plane<T> ref = grayReference(src, mask, mw, mh, ax, ay, dilate);
             const Plane<T> got = runGray(dilate, src, mask, mw, mh, ax, ay, int(rng.uniformInt(0, 15)));
-            ASSERT_TRUE(sameBits(ref, got)) << (dilate ? "dilate " : "erode ") << w << "x" << h << " mask " << mw
-                                            << "x" << mh << " anchor " << ax << "," << ay;
+            ASSERT_TRUE(sameBits(ref, got)) << (dilate ? "dilate " : "erode ") << w << "x" << h << " mask " << mw << "x"
+                                            << mh << " anchor " << ax << "," << ay;
         }
     };
     // Every mask size from 1x1 to 7x7 with every anchor, on a random size.
@@ -320,8 +321,8 @@ TEST(GrayMorph, SmallerRoiThanTheSpecs) {
     const std::vector<int32_t> mask = randomMask<uint8_t>(rng, 9, false);
     SpecBlock block({40, 8}, mask.data(), {3, 3}, {1, 1});
     TestImage<uint8_t> dst(30, 6);
-    ASSERT_EQ(kbriGrayDilateBorder_8u_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {30, 6},
-                                          BorderRepeatEdge, block.spec()),
+    ASSERT_EQ(kbriGrayDilateBorder_8u_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {30, 6}, BorderRepeatEdge,
+                                          block.spec()),
               StatusOk);
     const Plane<uint8_t> ref = grayReference(src, mask, 3, 3, 1, 1, true);
     for (int y = 0; y < 6; ++y)

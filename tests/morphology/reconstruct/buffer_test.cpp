@@ -115,6 +115,8 @@ void writesInsideLayout(bool dilate) {
 TEST(ReconstructLayout, WritesOnlyInsideTheLayout) {
     writesInsideLayout<uint8_t>(true);
     writesInsideLayout<double>(true);
+    writesInsideLayout<uint16_t>(false);
+    writesInsideLayout<float>(false);
 }
 
 // ---------------------------------------------------------------------------

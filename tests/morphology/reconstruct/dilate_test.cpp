@@ -12,102 +12,34 @@
 
 #include "kbrcv.h"
 #include "morphology/reconstruct/reconstruct.h"
+#include "recon_cases.h"
 #include "recon_reference.h"
 #include "support/rounding.h"
 
 namespace {
 
 using kbrtest::Rng;
-using kbrtest::TestImage;
 using recontest::Grid;
 using recontest::oracle;
 
-template <class T>
-T level(Rng& rng, int levels) {
-    const int64_t i = rng.uniformInt(0, levels - 1);
-    if constexpr (std::is_same_v<T, uint8_t>) return T(i * 255 / (levels - 1));
-    else if constexpr (std::is_same_v<T, uint16_t>) {
-        const uint16_t v[] = {0, 1000, 0x7FFF, 0x8000, 40000, 0xFFFF};
-        return v[i % 6];
-    } else {
-        return T(i) * T(1.5) - T(3);
-    }
-}
-
-// The exports on images with a margin of other values around the ROI and
-// guard bytes behind every row, against the oracle.
-template <class T>
-void compareWithOracle(bool dilate, uint64_t seed) {
-    Rng rng(seed);
-    for (int trial = 0; trial < 160; ++trial) {
-        const int w = trial < 20 ? trial + 1 : int(rng.uniformInt(1, 20));
-        const int h = trial < 20 ? int(rng.uniformInt(1, 20)) : (trial < 40 ? trial - 19 : int(rng.uniformInt(1, 20)));
-        const int levels = int(rng.uniformInt(2, 6));
-        Grid<T> mask(w, h), marker(w, h);
-        for (auto& v : mask.v) v = level<T>(rng, levels);
-        for (auto& v : marker.v) v = level<T>(rng, levels);
-        // Sparse markers make long propagations.
-        if (trial % 3 == 0)
-            for (auto& v : marker.v) v = rng.uniformInt(0, 9) == 0 ? v : (dilate ? T(0) : mask.v[0]);
-        for (NormCode norm : {NormL1, NormInf}) {
-            const int e = int(sizeof(T));
-            TestImage<T> m = recontest::toImage(mask, 1, e * int(rng.uniformInt(0, 3)), e * int(rng.uniformInt(0, 5)), rng);
-            TestImage<T> k = recontest::toImage(marker, 2, e * int(rng.uniformInt(0, 3)), e * int(rng.uniformInt(0, 5)), rng);
-            recontest::WorkBuffer buf({w, h}, recontest::pixelTypeOf<T>(), int(rng.uniformInt(0, 31)));
-            ASSERT_EQ(recontest::reconstruct(dilate, m.roi(), m.stepInt(), k.roi(), k.stepInt(), {w, h}, buf.p, norm),
-                      StatusOk);
-            ASSERT_TRUE(k.guardsIntact());
-            ASSERT_TRUE(buf.guardsIntact());
-            ASSERT_TRUE(recontest::fromImage(k) == oracle(mask, marker, norm == NormInf, dilate))
-                << w << "x" << h << " norm " << norm << " trial " << trial;
-        }
-    }
-}
-
-TEST(ReconstructDilate, Oracle8u) { compareWithOracle<uint8_t>(true, 11); }
-TEST(ReconstructDilate, Oracle16u) { compareWithOracle<uint16_t>(true, 12); }
-TEST(ReconstructDilate, Oracle32f) { compareWithOracle<float>(true, 13); }
-TEST(ReconstructDilate, Oracle64f) { compareWithOracle<double>(true, 14); }
+TEST(ReconstructDilate, Oracle8u) { recontest::compareWithOracle<uint8_t>(true, 11); }
+TEST(ReconstructDilate, Oracle16u) { recontest::compareWithOracle<uint16_t>(true, 12); }
+TEST(ReconstructDilate, Oracle32f) { recontest::compareWithOracle<float>(true, 13); }
+TEST(ReconstructDilate, Oracle64f) { recontest::compareWithOracle<double>(true, 14); }
 
 // Under denormals-are-zero the float passes select with compare and blend
 // instead of the packed instructions: the same results.
 TEST(ReconstructDilate, OracleUnderDenormalsAreZero) {
     kbrtest::ScopedMxcsr daz(_mm_getcsr() | 0x0040);
-    compareWithOracle<float>(true, 15);
-    compareWithOracle<double>(true, 16);
-}
-
-// A path that winds through the whole image: the worst case of the passes.
-template <class T>
-void serpentine(bool dilate) {
-    for (auto [w, h] : {std::pair{20, 20}, std::pair{7, 31}, std::pair{33, 9}})
-        for (NormCode norm : {NormL1, NormInf}) {
-            const T high = T(200);
-            Grid<T> mask = recontest::serpentine<T>(w, h, high);
-            Grid<T> marker(w, h);
-            // A value at the far end of the path runs back to its start.
-            const auto [ex, ey] = recontest::serpentineEnd(w, h);
-            if (dilate) {
-                marker.at(ex, ey) = high;
-            } else {
-                // Erosion: the mask is low along the path and high off it.
-                for (auto& v : mask.v) v = v == high ? T(0) : high;
-                for (auto& v : marker.v) v = high;
-                marker.at(ex, ey) = T(0);
-            }
-            Grid<T> got = marker;
-            ASSERT_EQ(recontest::reconstructGrid(dilate, mask, got, norm), StatusOk);
-            const Grid<T> want = oracle(mask, marker, norm == NormInf, dilate);
-            ASSERT_TRUE(got == want) << w << "x" << h;
-            EXPECT_EQ(got.at(0, 0), dilate ? high : T(0));  // the path was followed to its start
-        }
+    recontest::compareWithOracle<float>(true, 15);
+    recontest::compareWithOracle<double>(true, 16);
 }
 
 TEST(ReconstructDilate, Serpentine) {
-    serpentine<uint8_t>(true);
-    serpentine<uint16_t>(true);
-    serpentine<float>(true);
-    serpentine<double>(true);
+    recontest::serpentineCase<uint8_t>(true);
+    recontest::serpentineCase<uint16_t>(true);
+    recontest::serpentineCase<float>(true);
+    recontest::serpentineCase<double>(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -166,34 +98,9 @@ TEST(ReconstructDilate, FloatWorkedCases) {
     }
 }
 
-// A NaN marker or mask anywhere: every call ends, and rows free of NaN keep
-// the NaN-free result where the NaN cannot reach them.
-template <class T>
-void nanEnds(uint64_t seed) {
-    Rng rng(seed);
-    const T nan = std::numeric_limits<T>::quiet_NaN();
-    for (int trial = 0; trial < 60; ++trial) {
-        const int w = int(rng.uniformInt(1, 16)), h = int(rng.uniformInt(1, 16));
-        Grid<T> mask(w, h), marker(w, h);
-        for (auto& v : mask.v) v = rng.uniformInt(0, 12) == 0 ? nan : level<T>(rng, 5);
-        for (auto& v : marker.v) v = rng.uniformInt(0, 6) == 0 ? nan : level<T>(rng, 5);
-        for (bool dilate : {true})
-            for (NormCode norm : {NormL1, NormInf}) {
-                Grid<T> k = marker;
-                ASSERT_EQ(recontest::reconstructGrid(dilate, mask, k, norm), StatusOk);
-            }
-    }
-    // A whole NaN marker returns at once.
-    Grid<T> mask(5, 4), marker(5, 4);
-    for (auto& v : mask.v) v = T(9);
-    for (auto& v : marker.v) v = nan;
-    ASSERT_EQ(recontest::reconstructGrid(true, mask, marker, NormInf), StatusOk);
-    for (T v : marker.v) EXPECT_TRUE(std::isnan(v));
-}
-
 TEST(ReconstructDilate, NanMarkerEnds) {
-    nanEnds<float>(21);
-    nanEnds<double>(22);
+    recontest::nanEnds<float>(21);
+    recontest::nanEnds<double>(22);
 }
 
 // Mask and marker the same image: each combination with a neighbour row
@@ -289,14 +196,14 @@ TEST(ReconstructDilatePasses, FlagsByMode) {
             std::fill(marker + 3, marker + 6, c.row1);
             std::fill(marker + 9, marker + 12, c.row3);
             std::copy(c.flagsIn, c.flagsIn + 4, flags);
-            const int count = eight ? kbr::reconDilatePropagateForward8_8u(mask, 3, marker, 3, 3, 0, 4, c.mode, flags,
-                                                                          work, widened)
-                                    : kbr::reconDilatePropagateForward4_8u(mask, 3, marker, 3, 3, 0, 4, c.mode, flags,
-                                                                          work);
+            const int count =
+                eight ? kbr::reconDilatePropagateForward8_8u(mask, 3, marker, 3, 3, 0, 4, c.mode, flags, work, widened)
+                      : kbr::reconDilatePropagateForward4_8u(mask, 3, marker, 3, 3, 0, 4, c.mode, flags, work);
             EXPECT_EQ(count, c.count) << "mode " << c.mode << (eight ? " 8" : " 4");
             for (int r = 0; r < 4; ++r) {
                 EXPECT_EQ(flags[r], c.flagsOut[r]) << "mode " << c.mode << " flag " << r;
-                for (int x = 0; x < 3; ++x) EXPECT_EQ(marker[3 * r + x], c.rows[r][x]) << "mode " << c.mode << " row " << r;
+                for (int x = 0; x < 3; ++x)
+                    EXPECT_EQ(marker[3 * r + x], c.rows[r][x]) << "mode " << c.mode << " row " << r;
             }
         }
 }

@@ -111,23 +111,23 @@ constexpr PixelTypeCode pixelTypeOf() {
 // The exports by type and direction.
 inline StatusCode reconstruct(bool dilate, const uint8_t* mask, int ms, uint8_t* marker, int ks, ImageSize roi,
                               uint8_t* buf, NormCode norm) {
-    (void)dilate;
-    return kbriMorphReconstructDilate_8u_C1IR(mask, ms, marker, ks, roi, buf, norm);
+    return dilate ? kbriMorphReconstructDilate_8u_C1IR(mask, ms, marker, ks, roi, buf, norm)
+                  : kbriMorphReconstructErode_8u_C1IR(mask, ms, marker, ks, roi, buf, norm);
 }
 inline StatusCode reconstruct(bool dilate, const uint16_t* mask, int ms, uint16_t* marker, int ks, ImageSize roi,
                               uint8_t* buf, NormCode norm) {
-    (void)dilate;
-    return kbriMorphReconstructDilate_16u_C1IR(mask, ms, marker, ks, roi, buf, norm);
+    return dilate ? kbriMorphReconstructDilate_16u_C1IR(mask, ms, marker, ks, roi, buf, norm)
+                  : kbriMorphReconstructErode_16u_C1IR(mask, ms, marker, ks, roi, buf, norm);
 }
 inline StatusCode reconstruct(bool dilate, const float* mask, int ms, float* marker, int ks, ImageSize roi,
                               uint8_t* buf, NormCode norm) {
-    (void)dilate;
-    return kbriMorphReconstructDilate_32f_C1IR(mask, ms, marker, ks, roi, buf, norm);
+    return dilate ? kbriMorphReconstructDilate_32f_C1IR(mask, ms, marker, ks, roi, buf, norm)
+                  : kbriMorphReconstructErode_32f_C1IR(mask, ms, marker, ks, roi, buf, norm);
 }
 inline StatusCode reconstruct(bool dilate, const double* mask, int ms, double* marker, int ks, ImageSize roi,
                               uint8_t* buf, NormCode norm) {
-    (void)dilate;
-    return kbriMorphReconstructDilate_64f_C1IR(mask, ms, marker, ks, roi, buf, norm);
+    return dilate ? kbriMorphReconstructDilate_64f_C1IR(mask, ms, marker, ks, roi, buf, norm)
+                  : kbriMorphReconstructErode_64f_C1IR(mask, ms, marker, ks, roi, buf, norm);
 }
 
 // Runs a reconstruction on two Grids with a work buffer of the reported size.

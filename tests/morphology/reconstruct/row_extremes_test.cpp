@@ -29,14 +29,40 @@ struct Kernels {
 
 template <class T>
 Kernels<T> maxKernels();
+template <class T>
+Kernels<T> minKernels();
 template <>
-Kernels<uint8_t> maxKernels() { return {kbr::rowRunningMax_8u, kbr::rowRunningMaxShort_8u, true}; }
+Kernels<uint8_t> minKernels() {
+    return {kbr::rowMin3_8u, kbr::rowMinWindow_8u, false};
+}
 template <>
-Kernels<uint16_t> maxKernels() { return {kbr::rowRunningMax_16u, kbr::rowRunningMaxShort_16u, true}; }
+Kernels<uint16_t> minKernels() {
+    return {kbr::rowMin3_16u, kbr::rowMinWindow_16u, false};
+}
 template <>
-Kernels<float> maxKernels() { return {kbr::rowRunningMax_32f, kbr::rowRunningMaxShort_32f, true}; }
+Kernels<float> minKernels() {
+    return {kbr::rowMin3_32f, kbr::rowMinWindow_32f, false};
+}
 template <>
-Kernels<double> maxKernels() { return {kbr::rowRunningMax_64f, kbr::rowRunningMaxShort_64f, true}; }
+Kernels<double> minKernels() {
+    return {kbr::rowMin3_64f, kbr::rowMinWindow_64f, false};
+}
+template <>
+Kernels<uint8_t> maxKernels() {
+    return {kbr::rowRunningMax_8u, kbr::rowRunningMaxShort_8u, true};
+}
+template <>
+Kernels<uint16_t> maxKernels() {
+    return {kbr::rowRunningMax_16u, kbr::rowRunningMaxShort_16u, true};
+}
+template <>
+Kernels<float> maxKernels() {
+    return {kbr::rowRunningMax_32f, kbr::rowRunningMaxShort_32f, true};
+}
+template <>
+Kernels<double> maxKernels() {
+    return {kbr::rowRunningMax_64f, kbr::rowRunningMaxShort_64f, true};
+}
 
 // The extreme of src over x - a .. x - a + w - 1, cut to the row.
 template <class T>
@@ -89,9 +115,8 @@ bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
 }
 
 template <class T>
-void compareKernels(uint64_t seed) {
+void compareKernels(const Kernels<T>& k, uint64_t seed) {
     Rng rng(seed);
-    const Kernels<T> k = maxKernels<T>();
     // The three-wide kernel: every anchor, every length to 300.
     for (int a = 0; a < 3; ++a)
         for (int n = 1; n <= 300; ++n) {
@@ -119,10 +144,14 @@ void compareKernels(uint64_t seed) {
     }
 }
 
-TEST(RowRunningMax, Window8u) { compareKernels<uint8_t>(1); }
-TEST(RowRunningMax, Window16u) { compareKernels<uint16_t>(2); }
-TEST(RowRunningMax, Window32f) { compareKernels<float>(3); }
-TEST(RowRunningMax, Window64f) { compareKernels<double>(4); }
+TEST(RowRunningMax, Window8u) { compareKernels(maxKernels<uint8_t>(), 1); }
+TEST(RowRunningMin, Window8u) { compareKernels(minKernels<uint8_t>(), 11); }
+TEST(RowRunningMax, Window16u) { compareKernels(maxKernels<uint16_t>(), 2); }
+TEST(RowRunningMin, Window16u) { compareKernels(minKernels<uint16_t>(), 12); }
+TEST(RowRunningMax, Window32f) { compareKernels(maxKernels<float>(), 3); }
+TEST(RowRunningMin, Window32f) { compareKernels(minKernels<float>(), 13); }
+TEST(RowRunningMax, Window64f) { compareKernels(maxKernels<double>(), 4); }
+TEST(RowRunningMin, Window64f) { compareKernels(minKernels<double>(), 14); }
 
 // Values of 0x8000 and above rank above 0x7FFF in both kernels.
 TEST(RowRunningMax, Pins16uUnsignedOrder) {
@@ -134,6 +163,13 @@ TEST(RowRunningMax, Pins16uUnsignedOrder) {
               (std::vector<uint16_t>{0x7FFF, 0x8000, 0x8000}));
 }
 
+TEST(RowRunningMin, Pins16uUnsignedOrder) {
+    const std::vector<uint16_t> src = {0xFFFF, 0x8000, 0x7FFF, 0, 0x8000};
+    EXPECT_EQ(runKernel<uint16_t>(kbr::rowMin3_16u, src, 3, 1), (std::vector<uint16_t>{0x8000, 0x7FFF, 0, 0, 0}));
+    const std::vector<uint16_t> three(src.begin(), src.begin() + 3);
+    EXPECT_EQ(runKernel<uint16_t>(kbr::rowMinWindow_16u, three, 3, 1), (std::vector<uint16_t>{0x8000, 0x7FFF, 0x7FFF}));
+}
+
 // The float operand orders, each a row of the table: kernel, source, result
 // (NaN written as NAN; -0.0 and +0.0 told apart by their bits).
 template <class T>
@@ -142,8 +178,9 @@ void expectRows(Kernel<T> k, std::vector<T> src, std::vector<T> want, const char
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i) {
         if (std::isnan(want[i])) EXPECT_TRUE(std::isnan(got[i])) << what << " at " << i;
-        else EXPECT_TRUE(got[i] == want[i] && std::signbit(got[i]) == std::signbit(want[i]))
-            << what << " at " << i << ": " << got[i];
+        else
+            EXPECT_TRUE(got[i] == want[i] && std::signbit(got[i]) == std::signbit(want[i]))
+                << what << " at " << i << ": " << got[i];
     }
 }
 
@@ -163,6 +200,30 @@ TEST(RowRunningMax, FloatOperandOrders) {
     expectRows<double>(kbr::rowRunningMaxShort_64f, {-0.0, 0.0}, {-0.0, -0.0}, "64f -0 +0");
     expectRows<float>(kbr::rowRunningMax_32f, {-0.0f, 0.0f, -1, -1}, {0.0f, 0.0f, 0.0f, -1}, "32f wide -0 +0");
     expectRows<double>(kbr::rowRunningMax_64f, {-0.0, 0.0, -1, -1}, {-0.0, -0.0, 0.0, -1}, "64f wide -0 +0");
+}
+
+// The running minima at the row ends: 32f takes the running value as the
+// first operand, 64f the new element, so they part on NaN and on zeros of
+// both signs, in both kernels.
+TEST(RowRunningMin, FloatRowEnds) {
+    const float nf = NAN;
+    const double nd = NAN;
+    for (int n : {4, 5}) {
+        auto f = [n](std::vector<float> v) { return std::vector<float>(v.begin(), v.begin() + n); };
+        auto d = [n](std::vector<double> v) { return std::vector<double>(v.begin(), v.begin() + n); };
+        expectRows<float>(kbr::rowMin3_32f, f({-0.0f, 0.0f, 1, 1, 1}), f({0.0f, 0.0f, 0.0f, 1, 1}), "32f -0 +0");
+        expectRows<double>(kbr::rowMin3_64f, d({-0.0, 0.0, 1, 1, 1}), d({-0.0, -0.0, 0.0, 1, 1}), "64f -0 +0");
+        expectRows<float>(kbr::rowMin3_32f, f({nf, 1, 2, 3, 4}), f({1, 1, 1, 2, 3}), "32f NaN first");
+        expectRows<double>(kbr::rowMin3_64f, d({nd, 1, 2, 3, 4}), d({nd, nd, 1, 2, 3}), "64f NaN first");
+    }
+    expectRows<float>(kbr::rowMin3_32f, {4, 3, 2, nf}, {3, 2, 2, 2}, "32f NaN last");
+    expectRows<double>(kbr::rowMin3_64f, {4, 3, 2, nd}, {3, 2, nd, nd}, "64f NaN last");
+    expectRows<float>(kbr::rowMinWindow_32f, {-0.0f, 0.0f}, {0.0f, 0.0f}, "32f window -0 +0");
+    expectRows<double>(kbr::rowMinWindow_64f, {-0.0, 0.0}, {-0.0, -0.0}, "64f window -0 +0");
+    expectRows<float>(kbr::rowMinWindow_32f, {nf, 1, 2}, {1, 1, 1}, "32f window NaN first");
+    expectRows<double>(kbr::rowMinWindow_64f, {nd, 1, 2}, {nd, nd, 1}, "64f window NaN first");
+    expectRows<float>(kbr::rowMinWindow_32f, {2, 1, nf}, {1, nf, 1}, "32f window NaN last");
+    expectRows<double>(kbr::rowMinWindow_64f, {2, 1, nd}, {1, 1, nd}, "64f window NaN last");
 }
 
 }  // namespace
