@@ -19,6 +19,7 @@
 
 #include <emmintrin.h>
 
+#include "core/align.h"
 #include "core/element.h"
 #include "core/platform.h"
 #include "core/vector_select.h"
@@ -35,6 +36,7 @@ enum class ReconOrder { Dilate, Erode };
 // dilation); bound(mask, candidate) clips by the mask (less for dilation).
 template <ReconOrder O, class Greater, class Less>
 struct ReconRule {
+    static constexpr ReconOrder kOrder = O;
     using Extend = std::conditional_t<O == ReconOrder::Dilate, Greater, Less>;
     using Bound = std::conditional_t<O == ReconOrder::Dilate, Less, Greater>;
     template <class T>
@@ -73,6 +75,85 @@ inline bool differs(T a, T b) {
 // Row sweeps
 // ---------------------------------------------------------------------------
 
+// A sweep step is r -> bound(m, extend(s, r)): for ordered values the clamp of
+// r to [bound(s, m), m] in the order's sense. Clamps compose into clamps, so
+// for the integer types (where the order of operands cannot change a result)
+// the steps of a vector of elements are composed by a prefix scan, lane k
+// holding the composition of the steps up to k, and the running value enters
+// each vector once. The results are those of the element-by-element loop.
+template <class T, ReconOrder O>
+struct ClampScan {
+    static constexpr bool kBytes = sizeof(T) == 1;
+    static constexpr int kLanes = 16 / int(sizeof(T));
+    // 16-bit lanes are compared as signed with the sign bit flipped.
+    static __m128i bias() { return _mm_set1_epi16(kBytes ? 0 : int16_t(0x8000)); }
+    static __m128i load(const T* p) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bias());
+    }
+    static void store(T* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_xor_si128(v, bias())); }
+    static __m128i max(__m128i a, __m128i b) { return kBytes ? _mm_max_epu8(a, b) : _mm_max_epi16(a, b); }
+    static __m128i min(__m128i a, __m128i b) { return kBytes ? _mm_min_epu8(a, b) : _mm_min_epi16(a, b); }
+    static __m128i extend(__m128i a, __m128i b) { return O == ReconOrder::Dilate ? max(a, b) : min(a, b); }
+    static __m128i bound(__m128i a, __m128i b) { return O == ReconOrder::Dilate ? min(a, b) : max(a, b); }
+    // The ends of the order: the clamp to [first, last] changes nothing.
+    static __m128i first() { return _mm_xor_si128(_mm_set1_epi8(O == ReconOrder::Dilate ? 0 : -1), bias()); }
+    static __m128i last() { return _mm_xor_si128(_mm_set1_epi8(O == ReconOrder::Dilate ? -1 : 0), bias()); }
+    static __m128i broadcast(T v) {
+        return _mm_xor_si128(kBytes ? _mm_set1_epi8(char(v)) : _mm_set1_epi16(int16_t(v)), bias());
+    }
+    // The lane a sweep in direction Dir ends on, as an element.
+    template <int Dir>
+    static T endLane(__m128i v) {
+        const int word = _mm_extract_epi16(_mm_xor_si128(v, bias()), Dir > 0 ? 7 : 0);
+        if constexpr (kBytes) return T(Dir > 0 ? word >> 8 : word & 0xFF);
+        else return T(word);
+    }
+    // Lanes moved K elements along the sweep (towards higher addresses when
+    // Dir > 0); the lanes left empty take fill.
+    template <int Dir, int K>
+    static __m128i along(__m128i v, __m128i fill) {
+        constexpr int b = K * int(sizeof(T));
+        const __m128i ones = _mm_set1_epi8(-1);
+        if constexpr (Dir > 0)
+            return _mm_or_si128(_mm_slli_si128(v, b), _mm_andnot_si128(_mm_slli_si128(ones, b), fill));
+        else return _mm_or_si128(_mm_srli_si128(v, b), _mm_andnot_si128(_mm_srli_si128(ones, b), fill));
+    }
+    // Composes each lane's clamp [lo, hi] with the clamps K lanes before it
+    // in the sweep: those apply first.
+    template <int Dir, int K>
+    static void compose(__m128i& lo, __m128i& hi) {
+        const __m128i earlyLo = along<Dir, K>(lo, first()), earlyHi = along<Dir, K>(hi, last());
+        const __m128i l = bound(extend(earlyLo, lo), hi);
+        hi = bound(extend(earlyHi, lo), hi);
+        lo = l;
+    }
+    // One vector of the sweep: the vector's elements start at p (for Dir < 0
+    // the sweep meets them from the last lane down); r is the running value
+    // before it and after it.
+    template <int Dir, bool Count>
+    static bool step(const T* mask, T* marker, const T* source, T& r) {
+        const __m128i m = load(mask), s = load(source);
+        __m128i lo = bound(s, m), hi = m;
+        compose<Dir, 1>(lo, hi);
+        compose<Dir, 2>(lo, hi);
+        compose<Dir, 4>(lo, hi);
+        if constexpr (kLanes == 16) compose<Dir, 8>(lo, hi);
+        const __m128i v = bound(extend(broadcast(r), lo), hi);
+        bool changed = false;
+        if constexpr (Count) changed = _mm_movemask_epi8(_mm_cmpeq_epi8(v, load(marker))) != 0xFFFF;
+        store(marker, v);
+        r = endLane<Dir>(v);
+        return changed;
+    }
+};
+
+// True when a row either is the marker row itself or shares no byte with it:
+// a vector of the sweep may then read it before the steps before it store.
+template <class T>
+inline bool separateOrSame(const T* row, const T* marker, int width) {
+    return row == marker || !runsOverlap(row, marker, std::size_t(width) * sizeof(T));
+}
+
 // One sweep over a marker row in direction Dir (+1 left to right, -1 right to
 // left): every element becomes bound(mask, extend(source, running)) and is
 // the next step's running value; the running value starts as the source's
@@ -86,6 +167,21 @@ bool sweepRow(const T* mask, T* marker, const T* source, int width) {
     const int64_t stop = Dir > 0 ? width : -1;
     T running = loadElement(source + x);
     bool changed = false;
+    if constexpr (std::is_integral_v<T>) {
+        using Scan = ClampScan<T, R::kOrder>;
+        constexpr int L = Scan::kLanes;
+        if (width >= L && separateOrSame(mask, marker, width) && separateOrSame(source, marker, width)) {
+            if constexpr (Dir > 0) {
+                for (; x + L <= width; x += L)
+                    changed |= Scan::template step<Dir, Count>(mask + x, marker + x, source + x, running);
+            } else {
+                for (; x + 1 >= L; x -= L) {
+                    const int64_t at = x + 1 - L;
+                    changed |= Scan::template step<Dir, Count>(mask + at, marker + at, source + at, running);
+                }
+            }
+        }
+    }
     for (; x != stop; x += Dir) {
         const T v = R::bound(loadElement(mask + x), R::extend(loadElement(source + x), running));
         if constexpr (Count) changed |= differs(v, loadElement(marker + x));

@@ -42,6 +42,11 @@ TEST(ReconstructDilate, Serpentine) {
     recontest::serpentineCase<double>(true);
 }
 
+TEST(ReconstructDilate, BarrierInEveryLane) {
+    recontest::barrierRows<uint8_t>(true);
+    recontest::barrierRows<uint16_t>(true);
+}
+
 // ---------------------------------------------------------------------------
 // Worked cases
 // ---------------------------------------------------------------------------
@@ -221,6 +226,35 @@ TEST(ReconstructDilatePasses, SweepDirectionsByMode) {
         EXPECT_EQ(back[0], 7);
         EXPECT_EQ(back[2], mode > 0 ? 0 : 7);
     }
+}
+
+// Mask and marker rows that overlap in memory without being the same row:
+// the sweeps give the result of the element-by-element order, each step
+// reading what the steps before it stored.
+TEST(ReconstructDilatePasses, OverlappingRowsKeepTheElementOrder) {
+    Rng rng(17);
+    for (int shift = -4; shift <= 4; ++shift)
+        for (int width : {5, 16, 17, 40}) {
+            std::vector<uint8_t> memory(static_cast<size_t>(width) + 16);
+            for (auto& v : memory) v = uint8_t(rng.uniformInt(0, 255));
+            std::vector<uint8_t> want = memory;
+            uint8_t* marker = memory.data() + 8;
+            const uint8_t* mask = marker + shift;
+            // The model: both sweeps on one row, element by element.
+            uint8_t* k = want.data() + 8;
+            const uint8_t* m = k + shift;
+            for (int dir : {1, -1}) {
+                int x = dir > 0 ? 0 : width - 1;
+                uint8_t r = k[x];
+                for (; x >= 0 && x < width; x += dir) {
+                    const uint8_t v = std::min(m[x], std::max(k[x], r));
+                    k[x] = v;
+                    r = v;
+                }
+            }
+            kbr::reconDilateRasterForward4_8u(mask, width, marker, width, width, 0, 1, 1);
+            EXPECT_EQ(memory, want) << "shift " << shift << " width " << width;
+        }
 }
 
 // A ±0 flip is written but not counted.

@@ -37,6 +37,11 @@ TEST(ReconstructErode, Serpentine) {
     recontest::serpentineCase<double>(false);
 }
 
+TEST(ReconstructErode, BarrierInEveryLane) {
+    recontest::barrierRows<uint8_t>(false);
+    recontest::barrierRows<uint16_t>(false);
+}
+
 // ---------------------------------------------------------------------------
 // Worked cases
 // ---------------------------------------------------------------------------

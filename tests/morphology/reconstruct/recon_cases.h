@@ -40,7 +40,8 @@ template <class T>
 void compareWithOracle(bool dilate, uint64_t seed) {
     Rng rng(seed);
     for (int trial = 0; trial < 160; ++trial) {
-        const int w = trial < 20 ? trial + 1 : int(rng.uniformInt(1, 20));
+        // Every width to 20, then some wide enough for several vectors.
+        const int w = trial < 20 ? trial + 1 : int(rng.uniformInt(1, trial % 4 == 0 ? 70 : 20));
         const int h = trial < 20 ? int(rng.uniformInt(1, 20)) : (trial < 40 ? trial - 19 : int(rng.uniformInt(1, 20)));
         const int levels = int(rng.uniformInt(2, 6));
         Grid<T> mask(w, h), marker(w, h);
@@ -120,6 +121,28 @@ void nanEnds(uint64_t seed) {
             ASSERT_EQ(recontest::reconstructGrid(dilate, mask, k, norm), StatusOk);
             for (T v : k.v) EXPECT_TRUE(std::isnan(v));
         }
+}
+
+// One row with a barrier (a mask element that stops every value) at each
+// position and the value entering from either end: the vector sweeps of the
+// integer types must not carry it past the barrier, wherever it lies in a
+// vector.
+template <class T>
+void barrierRows(bool dilate) {
+    const T high = T(200), low = T(0);
+    for (int w : {8, 9, 15, 16, 17, 31, 32, 33, 47})
+        for (int barrier = 0; barrier < w; ++barrier)
+            for (bool fromLeft : {true, false}) {
+                Grid<T> mask(w, 1), marker(w, 1);
+                for (int x = 0; x < w; ++x) {
+                    mask.at(x, 0) = (x == barrier) == dilate ? low : high;
+                    marker.at(x, 0) = dilate ? low : high;
+                }
+                marker.at(fromLeft ? 0 : w - 1, 0) = dilate ? high : low;
+                Grid<T> got = marker;
+                ASSERT_EQ(reconstructGrid(dilate, mask, got, NormL1), StatusOk);
+                ASSERT_TRUE(got == oracle(mask, marker, false, dilate)) << w << " barrier " << barrier;
+            }
 }
 
 }  // namespace recontest
