@@ -286,23 +286,17 @@ KBR_API StatusCode KBR_CALL kbriMorphGrayInit_8u_C1R(MorphGraySpec* pSpec, Image
 }
 KBR_EXPORT_ALIAS(kbriMorphGrayInit_32f_C1R, kbriMorphGrayInit_8u_C1R);
 
-KBR_API StatusCode KBR_CALL kbriGrayDilateBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
-                                                        ImageSize roiSize, BorderWord borderType,
-                                                        const MorphGraySpec* pSpec) {
-    return kbr::grayMorph<kbr::GrayDilate8u>(pSrc, srcStep, pDst, dstStep, roiSize, borderType, pSpec);
-}
-KBR_API StatusCode KBR_CALL kbriGrayErodeBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
-                                                       ImageSize roiSize, BorderWord borderType,
-                                                       const MorphGraySpec* pSpec) {
-    return kbr::grayMorph<kbr::GrayErode8u>(pSrc, srcStep, pDst, dstStep, roiSize, borderType, pSpec);
-}
-KBR_API StatusCode KBR_CALL kbriGrayDilateBorder_32f_C1R(const float* pSrc, int srcStep, float* pDst, int dstStep,
-                                                         ImageSize roiSize, BorderWord borderType,
-                                                         const MorphGraySpec* pSpec) {
-    return kbr::grayMorph<kbr::GrayDilate32f>(pSrc, srcStep, pDst, dstStep, roiSize, borderType, pSpec);
-}
-KBR_API StatusCode KBR_CALL kbriGrayErodeBorder_32f_C1R(const float* pSrc, int srcStep, float* pDst, int dstStep,
-                                                        ImageSize roiSize, BorderWord borderType,
-                                                        const MorphGraySpec* pSpec) {
-    return kbr::grayMorph<kbr::GrayErode32f>(pSrc, srcStep, pDst, dstStep, roiSize, borderType, pSpec);
-}
+// Each export takes the full name it defines.
+#define KBR_GRAY_EXPORT(NAME, FORM)                                                                         \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Sums::T* pSrc, int srcStep, kbr::FORM::Sums::T* pDst, \
+                                     int dstStep, ImageSize roiSize, BorderWord borderType,                 \
+                                     const MorphGraySpec* pSpec) {                                          \
+        return kbr::grayMorph<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, borderType, pSpec);         \
+    }
+
+KBR_GRAY_EXPORT(kbriGrayDilateBorder_8u_C1R, GrayDilate8u)
+KBR_GRAY_EXPORT(kbriGrayErodeBorder_8u_C1R, GrayErode8u)
+KBR_GRAY_EXPORT(kbriGrayDilateBorder_32f_C1R, GrayDilate32f)
+KBR_GRAY_EXPORT(kbriGrayErodeBorder_32f_C1R, GrayErode32f)
+
+#undef KBR_GRAY_EXPORT

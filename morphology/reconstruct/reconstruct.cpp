@@ -45,95 +45,53 @@ namespace {
 // (erosion's sweeps are dilation's raster passes)
 // ---------------------------------------------------------------------------
 
-struct Dilate8u {
-    using T = uint8_t;
-    static constexpr auto rasterForward4 = reconDilateRasterForward4_8u;
-    static constexpr auto rasterBackward4 = reconDilateRasterBackward4_8u;
-    static constexpr auto rasterForward8 = reconDilateRasterForward8_8u;
-    static constexpr auto rasterBackward8 = reconDilateRasterBackward8_8u;
-    static constexpr auto propagateForward4 = reconDilatePropagateForward4_8u;
-    static constexpr auto propagateBackward4 = reconDilatePropagateBackward4_8u;
-    static constexpr auto propagateForward8 = reconDilatePropagateForward8_8u;
-    static constexpr auto propagateBackward8 = reconDilatePropagateBackward8_8u;
-};
-struct Dilate16u {
-    using T = uint16_t;
-    static constexpr auto rasterForward4 = reconDilateRasterForward4_16u;
-    static constexpr auto rasterBackward4 = reconDilateRasterBackward4_16u;
-    static constexpr auto rasterForward8 = reconDilateRasterForward8_16u;
-    static constexpr auto rasterBackward8 = reconDilateRasterBackward8_16u;
-    static constexpr auto propagateForward4 = reconDilatePropagateForward4_16u;
-    static constexpr auto propagateBackward4 = reconDilatePropagateBackward4_16u;
-    static constexpr auto propagateForward8 = reconDilatePropagateForward8_16u;
-    static constexpr auto propagateBackward8 = reconDilatePropagateBackward8_16u;
-};
-struct Dilate32f {
-    using T = float;
-    static constexpr auto rasterForward4 = reconDilateRasterForward4_32f;
-    static constexpr auto rasterBackward4 = reconDilateRasterBackward4_32f;
-    static constexpr auto rasterForward8 = reconDilateRasterForward8_32f;
-    static constexpr auto rasterBackward8 = reconDilateRasterBackward8_32f;
-    static constexpr auto propagateForward4 = reconDilatePropagateForward4_32f;
-    static constexpr auto propagateBackward4 = reconDilatePropagateBackward4_32f;
-    static constexpr auto propagateForward8 = reconDilatePropagateForward8_32f;
-    static constexpr auto propagateBackward8 = reconDilatePropagateBackward8_32f;
-};
-struct Dilate64f {
-    using T = double;
-    static constexpr auto rasterForward4 = reconDilateRasterForward4_64f;
-    static constexpr auto rasterBackward4 = reconDilateRasterBackward4_64f;
-    static constexpr auto rasterForward8 = reconDilateRasterForward8_64f;
-    static constexpr auto rasterBackward8 = reconDilateRasterBackward8_64f;
-    static constexpr auto propagateForward4 = reconDilatePropagateForward4_64f;
-    static constexpr auto propagateBackward4 = reconDilatePropagateBackward4_64f;
-    static constexpr auto propagateForward8 = reconDilatePropagateForward8_64f;
-    static constexpr auto propagateBackward8 = reconDilatePropagateBackward8_64f;
+// The passes in the order raster forward and backward (4- then
+// 8-connected), propagation forward and backward (4- then 8-connected).
+template <class Element, auto RasterForward4, auto RasterBackward4, auto RasterForward8, auto RasterBackward8,
+          auto PropagateForward4, auto PropagateBackward4, auto PropagateForward8, auto PropagateBackward8>
+struct ReconForm {
+    using T = Element;
+    static constexpr auto rasterForward4 = RasterForward4;
+    static constexpr auto rasterBackward4 = RasterBackward4;
+    static constexpr auto rasterForward8 = RasterForward8;
+    static constexpr auto rasterBackward8 = RasterBackward8;
+    static constexpr auto propagateForward4 = PropagateForward4;
+    static constexpr auto propagateBackward4 = PropagateBackward4;
+    static constexpr auto propagateForward8 = PropagateForward8;
+    static constexpr auto propagateBackward8 = PropagateBackward8;
 };
 
-struct Erode8u {
-    using T = uint8_t;
-    static constexpr auto rasterForward4 = reconErodeSweepForward4_8u;
-    static constexpr auto rasterBackward4 = reconErodeSweepBackward4_8u;
-    static constexpr auto rasterForward8 = reconErodeSweepForward8_8u;
-    static constexpr auto rasterBackward8 = reconErodeSweepBackward8_8u;
-    static constexpr auto propagateForward4 = reconErodePropagateForward4_8u;
-    static constexpr auto propagateBackward4 = reconErodePropagateBackward4_8u;
-    static constexpr auto propagateForward8 = reconErodePropagateForward8_8u;
-    static constexpr auto propagateBackward8 = reconErodePropagateBackward8_8u;
-};
-struct Erode16u {
-    using T = uint16_t;
-    static constexpr auto rasterForward4 = reconErodeSweepForward4_16u;
-    static constexpr auto rasterBackward4 = reconErodeSweepBackward4_16u;
-    static constexpr auto rasterForward8 = reconErodeSweepForward8_16u;
-    static constexpr auto rasterBackward8 = reconErodeSweepBackward8_16u;
-    static constexpr auto propagateForward4 = reconErodePropagateForward4_16u;
-    static constexpr auto propagateBackward4 = reconErodePropagateBackward4_16u;
-    static constexpr auto propagateForward8 = reconErodePropagateForward8_16u;
-    static constexpr auto propagateBackward8 = reconErodePropagateBackward8_16u;
-};
-struct Erode32f {
-    using T = float;
-    static constexpr auto rasterForward4 = reconErodeSweepForward4_32f;
-    static constexpr auto rasterBackward4 = reconErodeSweepBackward4_32f;
-    static constexpr auto rasterForward8 = reconErodeSweepForward8_32f;
-    static constexpr auto rasterBackward8 = reconErodeSweepBackward8_32f;
-    static constexpr auto propagateForward4 = reconErodePropagateForward4_32f;
-    static constexpr auto propagateBackward4 = reconErodePropagateBackward4_32f;
-    static constexpr auto propagateForward8 = reconErodePropagateForward8_32f;
-    static constexpr auto propagateBackward8 = reconErodePropagateBackward8_32f;
-};
-struct Erode64f {
-    using T = double;
-    static constexpr auto rasterForward4 = reconErodeSweepForward4_64f;
-    static constexpr auto rasterBackward4 = reconErodeSweepBackward4_64f;
-    static constexpr auto rasterForward8 = reconErodeSweepForward8_64f;
-    static constexpr auto rasterBackward8 = reconErodeSweepBackward8_64f;
-    static constexpr auto propagateForward4 = reconErodePropagateForward4_64f;
-    static constexpr auto propagateBackward4 = reconErodePropagateBackward4_64f;
-    static constexpr auto propagateForward8 = reconErodePropagateForward8_64f;
-    static constexpr auto propagateBackward8 = reconErodePropagateBackward8_64f;
-};
+using Dilate8u =
+    ReconForm<uint8_t, reconDilateRasterForward4_8u, reconDilateRasterBackward4_8u, reconDilateRasterForward8_8u,
+              reconDilateRasterBackward8_8u, reconDilatePropagateForward4_8u, reconDilatePropagateBackward4_8u,
+              reconDilatePropagateForward8_8u, reconDilatePropagateBackward8_8u>;
+using Dilate16u =
+    ReconForm<uint16_t, reconDilateRasterForward4_16u, reconDilateRasterBackward4_16u, reconDilateRasterForward8_16u,
+              reconDilateRasterBackward8_16u, reconDilatePropagateForward4_16u, reconDilatePropagateBackward4_16u,
+              reconDilatePropagateForward8_16u, reconDilatePropagateBackward8_16u>;
+using Dilate32f =
+    ReconForm<float, reconDilateRasterForward4_32f, reconDilateRasterBackward4_32f, reconDilateRasterForward8_32f,
+              reconDilateRasterBackward8_32f, reconDilatePropagateForward4_32f, reconDilatePropagateBackward4_32f,
+              reconDilatePropagateForward8_32f, reconDilatePropagateBackward8_32f>;
+using Dilate64f =
+    ReconForm<double, reconDilateRasterForward4_64f, reconDilateRasterBackward4_64f, reconDilateRasterForward8_64f,
+              reconDilateRasterBackward8_64f, reconDilatePropagateForward4_64f, reconDilatePropagateBackward4_64f,
+              reconDilatePropagateForward8_64f, reconDilatePropagateBackward8_64f>;
+using Erode8u = ReconForm<uint8_t, reconErodeSweepForward4_8u, reconErodeSweepBackward4_8u, reconErodeSweepForward8_8u,
+                          reconErodeSweepBackward8_8u, reconErodePropagateForward4_8u, reconErodePropagateBackward4_8u,
+                          reconErodePropagateForward8_8u, reconErodePropagateBackward8_8u>;
+using Erode16u =
+    ReconForm<uint16_t, reconErodeSweepForward4_16u, reconErodeSweepBackward4_16u, reconErodeSweepForward8_16u,
+              reconErodeSweepBackward8_16u, reconErodePropagateForward4_16u, reconErodePropagateBackward4_16u,
+              reconErodePropagateForward8_16u, reconErodePropagateBackward8_16u>;
+using Erode32f =
+    ReconForm<float, reconErodeSweepForward4_32f, reconErodeSweepBackward4_32f, reconErodeSweepForward8_32f,
+              reconErodeSweepBackward8_32f, reconErodePropagateForward4_32f, reconErodePropagateBackward4_32f,
+              reconErodePropagateForward8_32f, reconErodePropagateBackward8_32f>;
+using Erode64f =
+    ReconForm<double, reconErodeSweepForward4_64f, reconErodeSweepBackward4_64f, reconErodeSweepForward8_64f,
+              reconErodeSweepBackward8_64f, reconErodePropagateForward4_64f, reconErodePropagateBackward4_64f,
+              reconErodePropagateForward8_64f, reconErodePropagateBackward8_64f>;
 
 // A 4-connected propagation pass with the arguments of the 8-connected ones:
 // passes that take no widened row are called without it.
@@ -222,43 +180,20 @@ KBR_API StatusCode KBR_CALL kbriMorphReconstructGetBufferSize(ImageSize roiSize,
     return kbr::bufferSize(roiSize, dataType, numChannels, pBufferSize);
 }
 
-KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_8u_C1IR(const uint8_t* pSrc, int srcStep, uint8_t* pSrcDst,
-                                                               int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
-                                                               NormCode norm) {
-    return kbr::morphReconstruct<kbr::Dilate8u>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
-}
-KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_16u_C1IR(const uint16_t* pSrc, int srcStep, uint16_t* pSrcDst,
-                                                                int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
-                                                                NormCode norm) {
-    return kbr::morphReconstruct<kbr::Dilate16u>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
-}
-KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_32f_C1IR(const float* pSrc, int srcStep, float* pSrcDst,
-                                                                int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
-                                                                NormCode norm) {
-    return kbr::morphReconstruct<kbr::Dilate32f>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
-}
-KBR_API StatusCode KBR_CALL kbriMorphReconstructDilate_64f_C1IR(const double* pSrc, int srcStep, double* pSrcDst,
-                                                                int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
-                                                                NormCode norm) {
-    return kbr::morphReconstruct<kbr::Dilate64f>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
-}
-KBR_API StatusCode KBR_CALL kbriMorphReconstructErode_8u_C1IR(const uint8_t* pSrc, int srcStep, uint8_t* pSrcDst,
-                                                              int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
-                                                              NormCode norm) {
-    return kbr::morphReconstruct<kbr::Erode8u>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
-}
-KBR_API StatusCode KBR_CALL kbriMorphReconstructErode_16u_C1IR(const uint16_t* pSrc, int srcStep, uint16_t* pSrcDst,
-                                                               int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
-                                                               NormCode norm) {
-    return kbr::morphReconstruct<kbr::Erode16u>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
-}
-KBR_API StatusCode KBR_CALL kbriMorphReconstructErode_32f_C1IR(const float* pSrc, int srcStep, float* pSrcDst,
-                                                               int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
-                                                               NormCode norm) {
-    return kbr::morphReconstruct<kbr::Erode32f>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
-}
-KBR_API StatusCode KBR_CALL kbriMorphReconstructErode_64f_C1IR(const double* pSrc, int srcStep, double* pSrcDst,
-                                                               int srcDstStep, ImageSize roiSize, uint8_t* pBuffer,
-                                                               NormCode norm) {
-    return kbr::morphReconstruct<kbr::Erode64f>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);
-}
+// Each export takes the full name it defines.
+#define KBR_RECONSTRUCT_EXPORT(NAME, FORM)                                                                         \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::T* pSrc, int srcStep, kbr::FORM::T* pSrcDst, int srcDstStep, \
+                                     ImageSize roiSize, uint8_t* pBuffer, NormCode norm) {                         \
+        return kbr::morphReconstruct<kbr::FORM>(pSrc, srcStep, pSrcDst, srcDstStep, roiSize, pBuffer, norm);       \
+    }
+
+KBR_RECONSTRUCT_EXPORT(kbriMorphReconstructDilate_8u_C1IR, Dilate8u)
+KBR_RECONSTRUCT_EXPORT(kbriMorphReconstructDilate_16u_C1IR, Dilate16u)
+KBR_RECONSTRUCT_EXPORT(kbriMorphReconstructDilate_32f_C1IR, Dilate32f)
+KBR_RECONSTRUCT_EXPORT(kbriMorphReconstructDilate_64f_C1IR, Dilate64f)
+KBR_RECONSTRUCT_EXPORT(kbriMorphReconstructErode_8u_C1IR, Erode8u)
+KBR_RECONSTRUCT_EXPORT(kbriMorphReconstructErode_16u_C1IR, Erode16u)
+KBR_RECONSTRUCT_EXPORT(kbriMorphReconstructErode_32f_C1IR, Erode32f)
+KBR_RECONSTRUCT_EXPORT(kbriMorphReconstructErode_64f_C1IR, Erode64f)
+
+#undef KBR_RECONSTRUCT_EXPORT

@@ -43,55 +43,33 @@ constexpr ReconOrder kMin = ReconOrder::Erode;
 
 }  // namespace
 
-void rowRunningMax_8u(const uint8_t* src, uint8_t* dst, int n, int w, int a) {
-    runningWide<uint8_t, kMax>(src, dst, n, w, a);
-}
-void rowRunningMax_16u(const uint16_t* src, uint16_t* dst, int n, int w, int a) {
-    runningWide<uint16_t, kMax>(src, dst, n, w, a);
-}
-void rowRunningMax_32f(const float* src, float* dst, int n, int w, int a) {
-    runningWide<float, kMax>(src, dst, n, w, a);
-}
-void rowRunningMax_64f(const double* src, double* dst, int n, int w, int a) {
-    runningWide<double, kMax>(src, dst, n, w, a);
-}
+// Each macro line takes the full name of the kernel it defines.
+#define KBR_ROW_EXTREME(NAME, T, KERNEL, ORDER) \
+    void NAME(const T* src, T* dst, int n, int w, int a) { KERNEL<T, ORDER>(src, dst, n, w, a); }
 
-void rowRunningMaxShort_8u(const uint8_t* src, uint8_t* dst, int n, int w, int a) {
-    runningBlocks<uint8_t, kMax>(src, dst, n, w, a);
-}
-void rowRunningMaxShort_16u(const uint16_t* src, uint16_t* dst, int n, int w, int a) {
-    runningBlocks<uint16_t, kMax>(src, dst, n, w, a);
-}
-void rowRunningMaxShort_32f(const float* src, float* dst, int n, int w, int a) {
-    runningBlocks<float, kMax>(src, dst, n, w, a);
-}
-void rowRunningMaxShort_64f(const double* src, double* dst, int n, int w, int a) {
-    runningBlocks<double, kMax>(src, dst, n, w, a);
-}
+KBR_ROW_EXTREME(rowRunningMax_8u, uint8_t, runningWide, kMax)
+KBR_ROW_EXTREME(rowRunningMax_16u, uint16_t, runningWide, kMax)
+KBR_ROW_EXTREME(rowRunningMax_32f, float, runningWide, kMax)
+KBR_ROW_EXTREME(rowRunningMax_64f, double, runningWide, kMax)
+
+KBR_ROW_EXTREME(rowRunningMaxShort_8u, uint8_t, runningBlocks, kMax)
+KBR_ROW_EXTREME(rowRunningMaxShort_16u, uint16_t, runningBlocks, kMax)
+KBR_ROW_EXTREME(rowRunningMaxShort_32f, float, runningBlocks, kMax)
+KBR_ROW_EXTREME(rowRunningMaxShort_64f, double, runningBlocks, kMax)
 
 // The interior stops where the maximum kernel's does: 2 x floor((n - 3) / 2)
 // outputs (8u n - 4); only float windows with NaN or zeros of both signs can
 // tell.
-void rowMin3_8u(const uint8_t* src, uint8_t* dst, int n, int w, int a) {
-    runningWide<uint8_t, kMin>(src, dst, n, w, a);
-}
-void rowMin3_16u(const uint16_t* src, uint16_t* dst, int n, int w, int a) {
-    runningWide<uint16_t, kMin>(src, dst, n, w, a);
-}
-void rowMin3_32f(const float* src, float* dst, int n, int w, int a) { runningWide<float, kMin>(src, dst, n, w, a); }
-void rowMin3_64f(const double* src, double* dst, int n, int w, int a) { runningWide<double, kMin>(src, dst, n, w, a); }
+KBR_ROW_EXTREME(rowMin3_8u, uint8_t, runningWide, kMin)
+KBR_ROW_EXTREME(rowMin3_16u, uint16_t, runningWide, kMin)
+KBR_ROW_EXTREME(rowMin3_32f, float, runningWide, kMin)
+KBR_ROW_EXTREME(rowMin3_64f, double, runningWide, kMin)
 
-void rowMinWindow_8u(const uint8_t* src, uint8_t* dst, int n, int w, int a) {
-    runningBlocks<uint8_t, kMin>(src, dst, n, w, a);
-}
-void rowMinWindow_16u(const uint16_t* src, uint16_t* dst, int n, int w, int a) {
-    runningBlocks<uint16_t, kMin>(src, dst, n, w, a);
-}
-void rowMinWindow_32f(const float* src, float* dst, int n, int w, int a) {
-    runningBlocks<float, kMin>(src, dst, n, w, a);
-}
-void rowMinWindow_64f(const double* src, double* dst, int n, int w, int a) {
-    runningBlocks<double, kMin>(src, dst, n, w, a);
-}
+KBR_ROW_EXTREME(rowMinWindow_8u, uint8_t, runningBlocks, kMin)
+KBR_ROW_EXTREME(rowMinWindow_16u, uint16_t, runningBlocks, kMin)
+KBR_ROW_EXTREME(rowMinWindow_32f, float, runningBlocks, kMin)
+KBR_ROW_EXTREME(rowMinWindow_64f, double, runningBlocks, kMin)
+
+#undef KBR_ROW_EXTREME
 
 }  // namespace kbr

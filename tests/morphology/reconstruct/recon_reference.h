@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -109,25 +110,21 @@ constexpr PixelTypeCode pixelTypeOf() {
 }
 
 // The exports by type and direction.
-inline StatusCode reconstruct(bool dilate, const uint8_t* mask, int ms, uint8_t* marker, int ks, ImageSize roi,
-                              uint8_t* buf, NormCode norm) {
-    return dilate ? kbriMorphReconstructDilate_8u_C1IR(mask, ms, marker, ks, roi, buf, norm)
-                  : kbriMorphReconstructErode_8u_C1IR(mask, ms, marker, ks, roi, buf, norm);
-}
-inline StatusCode reconstruct(bool dilate, const uint16_t* mask, int ms, uint16_t* marker, int ks, ImageSize roi,
-                              uint8_t* buf, NormCode norm) {
-    return dilate ? kbriMorphReconstructDilate_16u_C1IR(mask, ms, marker, ks, roi, buf, norm)
-                  : kbriMorphReconstructErode_16u_C1IR(mask, ms, marker, ks, roi, buf, norm);
-}
-inline StatusCode reconstruct(bool dilate, const float* mask, int ms, float* marker, int ks, ImageSize roi,
-                              uint8_t* buf, NormCode norm) {
-    return dilate ? kbriMorphReconstructDilate_32f_C1IR(mask, ms, marker, ks, roi, buf, norm)
-                  : kbriMorphReconstructErode_32f_C1IR(mask, ms, marker, ks, roi, buf, norm);
-}
-inline StatusCode reconstruct(bool dilate, const double* mask, int ms, double* marker, int ks, ImageSize roi,
-                              uint8_t* buf, NormCode norm) {
-    return dilate ? kbriMorphReconstructDilate_64f_C1IR(mask, ms, marker, ks, roi, buf, norm)
-                  : kbriMorphReconstructErode_64f_C1IR(mask, ms, marker, ks, roi, buf, norm);
+template <class T>
+StatusCode reconstruct(bool dilate, const T* mask, int ms, T* marker, int ks, ImageSize roi, uint8_t* buf,
+                       NormCode norm) {
+    if constexpr (std::is_same_v<T, uint8_t>)
+        return (dilate ? kbriMorphReconstructDilate_8u_C1IR : kbriMorphReconstructErode_8u_C1IR)(mask, ms, marker, ks,
+                                                                                                 roi, buf, norm);
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return (dilate ? kbriMorphReconstructDilate_16u_C1IR : kbriMorphReconstructErode_16u_C1IR)(mask, ms, marker, ks,
+                                                                                                   roi, buf, norm);
+    else if constexpr (std::is_same_v<T, float>)
+        return (dilate ? kbriMorphReconstructDilate_32f_C1IR : kbriMorphReconstructErode_32f_C1IR)(mask, ms, marker, ks,
+                                                                                                   roi, buf, norm);
+    else
+        return (dilate ? kbriMorphReconstructDilate_64f_C1IR : kbriMorphReconstructErode_64f_C1IR)(mask, ms, marker, ks,
+                                                                                                   roi, buf, norm);
 }
 
 // Runs a reconstruction on two Grids with a work buffer of the reported size.

@@ -27,42 +27,14 @@ struct Kernels {
     bool max;
 };
 
-template <class T>
-Kernels<T> maxKernels();
-template <class T>
-Kernels<T> minKernels();
-template <>
-Kernels<uint8_t> minKernels() {
-    return {kbr::rowMin3_8u, kbr::rowMinWindow_8u, false};
-}
-template <>
-Kernels<uint16_t> minKernels() {
-    return {kbr::rowMin3_16u, kbr::rowMinWindow_16u, false};
-}
-template <>
-Kernels<float> minKernels() {
-    return {kbr::rowMin3_32f, kbr::rowMinWindow_32f, false};
-}
-template <>
-Kernels<double> minKernels() {
-    return {kbr::rowMin3_64f, kbr::rowMinWindow_64f, false};
-}
-template <>
-Kernels<uint8_t> maxKernels() {
-    return {kbr::rowRunningMax_8u, kbr::rowRunningMaxShort_8u, true};
-}
-template <>
-Kernels<uint16_t> maxKernels() {
-    return {kbr::rowRunningMax_16u, kbr::rowRunningMaxShort_16u, true};
-}
-template <>
-Kernels<float> maxKernels() {
-    return {kbr::rowRunningMax_32f, kbr::rowRunningMaxShort_32f, true};
-}
-template <>
-Kernels<double> maxKernels() {
-    return {kbr::rowRunningMax_64f, kbr::rowRunningMaxShort_64f, true};
-}
+const Kernels<uint8_t> kMax8u{kbr::rowRunningMax_8u, kbr::rowRunningMaxShort_8u, true};
+const Kernels<uint16_t> kMax16u{kbr::rowRunningMax_16u, kbr::rowRunningMaxShort_16u, true};
+const Kernels<float> kMax32f{kbr::rowRunningMax_32f, kbr::rowRunningMaxShort_32f, true};
+const Kernels<double> kMax64f{kbr::rowRunningMax_64f, kbr::rowRunningMaxShort_64f, true};
+const Kernels<uint8_t> kMin8u{kbr::rowMin3_8u, kbr::rowMinWindow_8u, false};
+const Kernels<uint16_t> kMin16u{kbr::rowMin3_16u, kbr::rowMinWindow_16u, false};
+const Kernels<float> kMin32f{kbr::rowMin3_32f, kbr::rowMinWindow_32f, false};
+const Kernels<double> kMin64f{kbr::rowMin3_64f, kbr::rowMinWindow_64f, false};
 
 // The extreme of src over x - a .. x - a + w - 1, cut to the row.
 template <class T>
@@ -144,14 +116,14 @@ void compareKernels(const Kernels<T>& k, uint64_t seed) {
     }
 }
 
-TEST(RowRunningMax, Window8u) { compareKernels(maxKernels<uint8_t>(), 1); }
-TEST(RowRunningMin, Window8u) { compareKernels(minKernels<uint8_t>(), 11); }
-TEST(RowRunningMax, Window16u) { compareKernels(maxKernels<uint16_t>(), 2); }
-TEST(RowRunningMin, Window16u) { compareKernels(minKernels<uint16_t>(), 12); }
-TEST(RowRunningMax, Window32f) { compareKernels(maxKernels<float>(), 3); }
-TEST(RowRunningMin, Window32f) { compareKernels(minKernels<float>(), 13); }
-TEST(RowRunningMax, Window64f) { compareKernels(maxKernels<double>(), 4); }
-TEST(RowRunningMin, Window64f) { compareKernels(minKernels<double>(), 14); }
+TEST(RowRunningMax, Window8u) { compareKernels(kMax8u, 1); }
+TEST(RowRunningMin, Window8u) { compareKernels(kMin8u, 11); }
+TEST(RowRunningMax, Window16u) { compareKernels(kMax16u, 2); }
+TEST(RowRunningMin, Window16u) { compareKernels(kMin16u, 12); }
+TEST(RowRunningMax, Window32f) { compareKernels(kMax32f, 3); }
+TEST(RowRunningMin, Window32f) { compareKernels(kMin32f, 13); }
+TEST(RowRunningMax, Window64f) { compareKernels(kMax64f, 4); }
+TEST(RowRunningMin, Window64f) { compareKernels(kMin64f, 14); }
 
 // Values of 0x8000 and above rank above 0x7FFF in both kernels.
 TEST(RowRunningMax, Pins16uUnsignedOrder) {
