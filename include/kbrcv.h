@@ -70,6 +70,6 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 #include "kbrcv/morphology.h"
 
-/* kbrcv/reconstruct.h */
+#include "kbrcv/reconstruct.h"
 
 #endif /* KBRCV_H */
