@@ -58,18 +58,18 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 #include "kbrcv/pipeline.h"
 
-/* kbrcv/separable.h */
+#include "kbrcv/separable.h"
 
 #include "kbrcv/gaussian.h"
 
-/* kbrcv/fixed.h */
+#include "kbrcv/fixed.h"
 
-/* kbrcv/derivative.h */
+#include "kbrcv/derivative.h"
 
-/* kbrcv/feature.h */
+#include "kbrcv/feature.h"
 
-/* kbrcv/morphology.h */
+#include "kbrcv/morphology.h"
 
-/* kbrcv/reconstruct.h */
+#include "kbrcv/reconstruct.h"
 
 #endif /* KBRCV_H */
