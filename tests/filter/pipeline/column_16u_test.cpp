@@ -42,6 +42,18 @@ std::vector<uint16_t> run(SourceRows<uint16_t>& rows, const std::vector<uint16_t
     return out;
 }
 
+// Runs case i with taps and samples drawn from [lo, 65535] and compares every
+// element with the reference.
+void checkCase(Rng& rng, int i, const std::vector<uint16_t>& k, int divisor, int width, int height, int lo) {
+    SourceRows<uint16_t> rows(height + int(k.size()) - 1, width, kbrtest::sweepRowOffsets(i, 2));
+    rows.fillRandomInt(rng, lo, 65535);
+    const std::vector<uint16_t> got = run(rows, k, divisor, width, height, (i * 6) % 16, 2 * (1 + i % 9));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(got[std::size_t(y * width + x)], reference(rows.pointers() + y, x, k, divisor))
+                << "w " << width << " h " << height << " n " << k.size() << " x " << x << " y " << y;
+}
+
 TEST(ColumnPipeline16u, MatchesReference) {
     Rng rng(21);
     const int generalLengths[] = {1, 2, 4, 6, 7, 8, 9, 16};
@@ -49,18 +61,12 @@ TEST(ColumnPipeline16u, MatchesReference) {
     int i = 0;
     for (const int width : kbrtest::sweepWidths()) {
         for (const int n : {3, 5, generalLengths[i % 8]}) {
-            const int height = 1 + i % 9;
             std::vector<uint16_t> k;
             const bool full = i % 3 == 0;
             for (int j = 0; j < n; ++j) k.push_back(uint16_t(rng.uniformInt(0, full ? 65535 : 300)));
             const int divisor = divisors[rng.uniformInt(0, 8)];
-            SourceRows<uint16_t> rows(height + n - 1, width, kbrtest::sweepRowOffsets(i, 2));
-            rows.fillRandomInt(rng, 0, 65535);
-            const std::vector<uint16_t> got = run(rows, k, divisor, width, height, (i * 6) % 16, 2 * (1 + i % 9));
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    ASSERT_EQ(got[std::size_t(y * width + x)], reference(rows.pointers() + y, x, k, divisor))
-                        << "w " << width << " h " << height << " n " << n << " x " << x << " y " << y;
+            checkCase(rng, i, k, divisor, width, 1 + i % 9, 0);
+            if (::testing::Test::HasFatalFailure()) return;
             ++i;
         }
     }
@@ -75,17 +81,12 @@ TEST(ColumnPipeline16u, LongAndUnrolledKernels) {
     int i = 0;
     for (const int n : {7, 9, 11, 13, 15, 17, 64, 255, 256, 257})
         for (const int width : {8, 13, 40, 61}) {
-            const int height = 1 + i % 4;
+            const int lo = i % 2 ? 60000 : 0;
             std::vector<uint16_t> k;
-            for (int j = 0; j < n; ++j) k.push_back(uint16_t(rng.uniformInt(i % 2 ? 60000 : 0, 65535)));
+            for (int j = 0; j < n; ++j) k.push_back(uint16_t(rng.uniformInt(lo, 65535)));
             const int divisor = i % 3 == 0 ? 1 : int(rng.uniformInt(1, 1 << 30));
-            SourceRows<uint16_t> rows(height + n - 1, width, kbrtest::sweepRowOffsets(i, 2));
-            rows.fillRandomInt(rng, i % 2 ? 60000 : 0, 65535);
-            const std::vector<uint16_t> got = run(rows, k, divisor, width, height, (i * 6) % 16, 2 * (1 + i % 9));
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    ASSERT_EQ(got[std::size_t(y * width + x)], reference(rows.pointers() + y, x, k, divisor))
-                        << "w " << width << " h " << height << " n " << n << " x " << x << " y " << y;
+            checkCase(rng, i, k, divisor, width, 1 + i % 4, lo);
+            if (::testing::Test::HasFatalFailure()) return;
             ++i;
         }
 }
