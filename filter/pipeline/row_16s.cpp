@@ -20,6 +20,17 @@ constexpr float kMax16 = 32767.0f;
 
 inline __m128 clamp16(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(kMin16)), _mm_set1_ps(kMax16)); }
 
+// True when a sum of samples times these float taps (each tap four times
+// from `block`) may come near the 32-bit range: |sum| <= 32768 * sum |t|,
+// with a factor of two to spare for the rounding of products and sums.
+// Below that the vector lanes skip the clamp before rounding; clamping to the
+// int16 range first and saturating in the pack store the same values.
+inline bool needsClamp(const float* block, int k) {
+    double a = 0;
+    for (int j = 0; j < k; ++j) a += std::abs(double(block[4 * j]));
+    return a * 32768.0 >= 0x1p30;
+}
+
 // Four lanes rounded in the current mode and packed with signed saturation.
 inline void store4s16(int16_t* p, __m128 v) {
     const __m128i i = _mm_cvtps_epi32(v);
@@ -143,21 +154,23 @@ void rowKernelN_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, in
     const __m128* bt = reinterpret_cast<const __m128*>(taps);
     const int k = int(kernelSize);
     const int64_t steps = n & ~int64_t(7);
+    const bool clamp = needsClamp(taps, k);
     withTapCount(k, [&](auto K) {
-        overFloatRow<1>(pSrc, steps, k, [bt, k, pDst, K](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
-            const int taps = K ? int(K) : k;
+        overFloatRow<1>(pSrc, steps, k, [bt, k, pDst, K, clamp](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+            const int count = K ? int(K) : k;
+            auto finish = [clamp](__m128 v) { return clamp ? clamp16(v) : v; };
             int16_t* const out = pDst + p0;
             std::ptrdiff_t i = 0;
             for (; i + 16 <= np; i += 16) {
                 __m128 v[4];
-                tripleSumG<4>(bt, taps, [&](int j, int g) { return load(i + 4 * g + j); }, v);
-                store8s16(out + i, clamp16(v[0]), clamp16(v[1]));
-                store8s16(out + i + 8, clamp16(v[2]), clamp16(v[3]));
+                tripleSumG<4>(bt, count, [&](int j, int g) { return load(i + 4 * g + j); }, v);
+                store8s16(out + i, finish(v[0]), finish(v[1]));
+                store8s16(out + i + 8, finish(v[2]), finish(v[3]));
             }
             if (i < np) {
                 __m128 v[2];
-                tripleSumG<2>(bt, taps, [&](int j, int g) { return load(i + 4 * g + j); }, v);
-                store8s16(out + i, clamp16(v[0]), clamp16(v[1]));
+                tripleSumG<2>(bt, count, [&](int j, int g) { return load(i + 4 * g + j); }, v);
+                store8s16(out + i, finish(v[0]), finish(v[1]));
             }
         });
     });
@@ -250,6 +263,7 @@ StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t
     float* block = alignUp<float>(pBuffer, 24 * std::size_t(k));
     premultipliedTaps(block, pKernel, k, r);
     const __m128* bt = reinterpret_cast<const __m128*>(block);
+    const bool clamp = needsClamp(block, k);
     float kf[5];
     for (int j = 0; j < K; ++j) kf[j] = float(pKernel[j]);
     int16_t* seg = segments<int16_t>(pBuffer);
@@ -278,14 +292,16 @@ StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t
             // Blocks start at pixels 0, 4, 8, ... while the start lies below n - 4.
             const std::ptrdiff_t blocks = n > 4 ? (std::ptrdiff_t(n) - 1) / 4 * 4 : 0;
             auto run = [&](auto L) {
-                overFloatRow<3>(row, blocks, k, [bt, k, out, L](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+                overFloatRow<3>(row, blocks, k, [bt, k, out, L, clamp](auto load, std::ptrdiff_t p0,
+                                                                      std::ptrdiff_t np) {
                     const int taps = K ? K : L ? int(L) : k;
+                    auto finish = [clamp](__m128 v) { return clamp ? clamp16(v) : v; };
                     for (std::ptrdiff_t p = 0; p < np; p += 4) {
                         __m128 v[3];
                         tapOrderSumG<3>(bt, taps, [&](int j, int g) { return load(3 * (p + j) + 4 * g); }, v);
                         int16_t* o = out + 3 * (p0 + p);
-                        store8s16(o, clamp16(v[0]), clamp16(v[1]));
-                        store4s16(o + 8, clamp16(v[2]));
+                        store8s16(o, finish(v[0]), finish(v[1]));
+                        store4s16(o + 8, finish(v[2]));
                     }
                 });
             };
