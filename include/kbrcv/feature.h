@@ -24,4 +24,38 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFindPeaks3x3_32s_C1R(const int32_t* pSrc, i
     int32_t threshold, Point* pPeak, int maxPeakCount, int* pPeakCount, NormCode norm, int borderWidth,
     uint8_t* pBuffer);
 
+/* ------------------------------------------------------------------------ */
+/* Structure-tensor detectors: Harris corner response, bordered Canny,      */
+/* minimal eigenvalue, eigenvalues and eigenvectors, line suppression       */
+/* ------------------------------------------------------------------------ */
+
+/* The derivative of the Harris response, line suppression and the bordered
+ * Canny detector: Sobel (mask 3x3 or 5x5), Scharr (3x3) or the unscaled
+ * central difference (3x3; not for Canny). */
+typedef int DerivativeFilterType;
+enum {
+    DerivativeFilterSobel = 2,
+    DerivativeFilterScharr = 5,
+    DerivativeFilterCentralDiff = 8
+};
+
+/* Harris corner response: for every pixel ((A C - B B) - T (k T)) f with A,
+ * B, C the window means of dx dx, dx dy, dy dy over avgWndSize x avgWndSize
+ * pixels (from (c - 1) / 2 before to c / 2 after the pixel), T = A + C and
+ * f = c^4 scale: the Harris measure of the window sums times scale. Border
+ * words: kind BorderRepeatEdge, BorderReflect or BorderFixedValue with any
+ * read flags, or BorderReadAll; derivatives use the border value, products
+ * beyond a built side repeat, mirror or are 0.0. The work buffer holds
+ * kbriHarrisCornerGetBufferSize bytes for the ROI, mask, window and source
+ * type (PixelType8u or PixelType32f, one channel). The source must differ
+ * from the destination. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriHarrisCornerGetBufferSize(ImageSize roiSize, MaskCode mask, int avgWndSize,
+    PixelTypeCode dataType, int numChannels, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriHarrisCorner_32f_C1R(const float* pSrc, int srcStep, float* pDst, int dstStep,
+    ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask, int avgWndSize, float k, float scale,
+    BorderWord border, float borderValue, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriHarrisCorner_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask, int avgWndSize, float k,
+    float scale, BorderWord border, uint8_t borderValue, uint8_t* pBuffer);
+
 #endif /* KBRCV_FEATURE_H */

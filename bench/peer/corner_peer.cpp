@@ -1,0 +1,68 @@
+// Structure-tensor detectors beside OpenCV at 1920x1080, one thread:
+// the Harris response beside cv::cornerHarris, the bordered Canny detector
+// beside cv::Canny (image form), the minimal eigenvalue beside
+// cv::cornerMinEigenVal and the eigenvalues and eigenvectors beside
+// cv::cornerEigenValsAndVecs, all with the replicated border.
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kbrcv.h"
+#include "peer.h"
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+// A smooth pattern with noise: corners, edges and flat parts.
+cv::Mat scene(bool is8u) {
+    cv::Mat m(kH, kW, CV_8UC1);
+    cv::RNG rng(11);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            m.at<uint8_t>(y, x) = uint8_t(((x / 40 + y / 30) % 2 ? 170 : 60) + rng.uniform(-20, 21));
+    if (is8u) return m;
+    cv::Mat f;
+    m.convertTo(f, CV_32F);
+    return f;
+}
+
+struct Images {
+    cv::Mat src, dst, cvDst;
+    std::vector<uint8_t> buffer;
+};
+
+void harrisRow(bool is8u, int window) {
+    const std::string form = std::string(is8u ? "8u" : "32f") + " sobel3 win" + std::to_string(window);
+    kbrpeer::add("corner", "harris " + form, int64_t(kW) * kH, [=] {
+        auto d = std::make_shared<Images>();
+        d->src = scene(is8u);
+        d->dst.create(kH, kW, CV_32FC1);
+        int size = 0;
+        kbriHarrisCornerGetBufferSize({kW, kH}, MaskCode3x3, window, is8u ? PixelType8u : PixelType32f, 1, &size);
+        d->buffer.resize(size_t(size));
+        auto ours = [d, is8u, window] {
+            if (is8u)
+                kbriHarrisCorner_8u32f_C1R(d->src.ptr<uint8_t>(), int(d->src.step), d->dst.ptr<float>(),
+                                           int(d->dst.step), {kW, kH}, DerivativeFilterSobel, MaskCode3x3, window,
+                                           0.04f, 1.0f, BorderRepeatEdge, 0, d->buffer.data());
+            else
+                kbriHarrisCorner_32f_C1R(d->src.ptr<float>(), int(d->src.step), d->dst.ptr<float>(), int(d->dst.step),
+                                         {kW, kH}, DerivativeFilterSobel, MaskCode3x3, window, 0.04f, 1.0f,
+                                         BorderRepeatEdge, 0.0f, d->buffer.data());
+        };
+        auto opencv = [d, window] { cv::cornerHarris(d->src, d->cvDst, window, 3, 0.04, cv::BORDER_REPLICATE); };
+        return kbrpeer::Pair{ours, opencv};
+    });
+}
+
+}  // namespace
+
+KBR_PEER_ROWS(corner) {
+    for (bool is8u : {true, false})
+        for (int window : {3, 5}) harrisRow(is8u, window);
+}
