@@ -60,9 +60,36 @@ void harrisRow(bool is8u, int window) {
     });
 }
 
+// OpenCV scales its 5x5 Sobel like ours (sum of |weights| 48 per axis), so
+// the same thresholds select comparable edges.
+void cannyRow(int mask, bool l2) {
+    const std::string form = std::string(mask == MaskCode3x3 ? "sobel3" : "sobel5") + (l2 ? " L2" : " L1");
+    kbrpeer::add("corner", "canny 8u " + form, int64_t(kW) * kH, [=] {
+        auto d = std::make_shared<Images>();
+        d->src = scene(true);
+        d->dst.create(kH, kW, CV_8UC1);
+        int size = 0;
+        kbriCannyBorderGetSize({kW, kH}, DerivativeFilterSobel, mask, l2 ? GradientNormL2 : GradientNormL1, &size);
+        d->buffer.resize(size_t(size));
+        const float scale = mask == MaskCode3x3 ? 1.0f : 12.0f;
+        const float low = 100.0f * scale, high = 300.0f * scale;
+        auto ours = [d, mask, l2, low, high] {
+            kbriCannyBorder_8u_C1R(d->src.ptr<uint8_t>(), int(d->src.step), d->dst.ptr<uint8_t>(), int(d->dst.step),
+                                   {kW, kH}, DerivativeFilterSobel, mask, BorderRepeatEdge, 0, low, high,
+                                   l2 ? GradientNormL2 : GradientNormL1, d->buffer.data());
+        };
+        auto opencv = [d, mask, l2, low, high] {
+            cv::Canny(d->src, d->cvDst, low, high, mask == MaskCode3x3 ? 3 : 5, l2);
+        };
+        return kbrpeer::Pair{ours, opencv};
+    });
+}
+
 }  // namespace
 
 KBR_PEER_ROWS(corner) {
     for (bool is8u : {true, false})
         for (int window : {3, 5}) harrisRow(is8u, window);
+    for (int mask : {MaskCode3x3, MaskCode5x5})
+        for (bool l2 : {false, true}) cannyRow(mask, l2);
 }

@@ -58,4 +58,19 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriHarrisCorner_8u32f_C1R(const uint8_t* pSrc,
     int dstStep, ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask, int avgWndSize, float k,
     float scale, BorderWord border, uint8_t borderValue, uint8_t* pBuffer);
 
+/* Canny edges of an 8-bit image with built-in derivatives (filterType
+ * DerivativeFilterSobel with MaskCode3x3 or MaskCode5x5, or
+ * DerivativeFilterScharr with MaskCode3x3, dx right minus left), the L1 or L2
+ * gradient magnitude (GradientNormL1, GradientNormL2), suppression of the
+ * non-maxima across the gradient and hysteresis between the thresholds
+ * (0 <= low <= high): 255 on edge pixels, 0 elsewhere. Border: kind
+ * BorderRepeatEdge or BorderFixedValue with any read flags, or
+ * BorderReadAll. The work buffer holds kbriCannyBorderGetSize bytes for the
+ * ROI and mask (its second and fourth arguments are not read). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriCannyBorderGetSize(ImageSize roiSize, DerivativeFilterType filterType,
+    MaskCode mask, GradientNorm norm, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriCannyBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
+    ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask, BorderWord border, uint8_t borderValue,
+    float lowThreshold, float highThreshold, GradientNorm norm, uint8_t* pBuffer);
+
 #endif /* KBRCV_FEATURE_H */
