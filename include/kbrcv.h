@@ -58,11 +58,11 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 #include "kbrcv/pipeline.h"
 
-/* kbrcv/separable.h */
+#include "kbrcv/separable.h"
 
 #include "kbrcv/gaussian.h"
 
-/* kbrcv/fixed.h */
+#include "kbrcv/fixed.h"
 
 #include "kbrcv/derivative.h"
 
