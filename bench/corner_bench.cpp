@@ -1,7 +1,7 @@
 // Structure-tensor detectors at 1920x1080 beside plain scalar loops of the
 // same computation in the same run: the Harris response (8u, Sobel 3x3,
-// window 3) and line suppression (8u, Sobel 3x3, windows 3 and 5). Pixels
-// per second.
+// window 3) and line suppression (8u, Sobel 3x3, windows 3 and 5; OpenCV
+// has no counterpart). Pixels per second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -110,6 +110,42 @@ void registerHarris() {
         });
 }
 
-const bool kRegistered = (registerHarris(), true);
+void registerLineSuppression() {
+    for (int n : {3, 5}) {
+        struct Data {
+            std::vector<uint8_t> src = scene(), feature = std::vector<uint8_t>(size_t(kW) * kH, 200),
+                                 dst = std::vector<uint8_t>(size_t(kW) * kH);
+            std::vector<uint8_t> buffer;
+            ScalarTensor tensor;
+        };
+        pair(
+            "line suppression/8u Sobel 3x3 N " + std::to_string(n),
+            [n] {
+                auto d = std::make_shared<Data>();
+                int size = 0;
+                kbriLineSuppressionGetBufferSize({kW, kH}, MaskCode3x3, n, PixelType8u, 1, &size);
+                d->buffer.resize(size_t(size));
+                return std::function<void()>([d, n] {
+                    kbriLineSuppression_8u_C1R(d->src.data(), kW, d->feature.data(), kW, d->dst.data(), kW, {kW, kH},
+                                               DerivativeFilterSobel, MaskCode3x3, n, 12.0f, BorderRepeatEdge, 0,
+                                               d->buffer.data());
+                });
+            },
+            [n] {
+                auto d = std::make_shared<Data>();
+                return std::function<void()>([d, n] {
+                    const float f = 1.0f / float(n * n);
+                    d->tensor.run(d->src, n, [&](int x, int y, float a, float b, float c) {
+                        a *= f, b *= f, c *= f;
+                        const float tr = a + c, det = a * c - b * b;
+                        const size_t i = size_t(y) * kW + x;
+                        d->dst[i] = tr * tr > det * 12.0f ? 0 : d->feature[i];
+                    });
+                });
+            });
+    }
+}
+
+const bool kRegistered = (registerHarris(), registerLineSuppression(), true);
 
 }  // namespace

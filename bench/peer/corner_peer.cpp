@@ -85,6 +85,30 @@ void cannyRow(int mask, bool l2) {
     });
 }
 
+// OpenCV's minimal eigenvalue is half the trace minus the root of the
+// normalised covariance: the same measure up to the scale.
+void minEigenRow(bool is8u) {
+    const std::string form = std::string(is8u ? "8u" : "32f") + " sobel3 win3";
+    kbrpeer::add("corner", "min eigen " + form, int64_t(kW) * kH, [=] {
+        auto d = std::make_shared<Images>();
+        d->src = scene(is8u);
+        d->dst.create(kH, kW, CV_32FC1);
+        int size = 0;
+        (is8u ? kbriMinEigenValGetBufferSize_8u32f_C1R : kbriMinEigenValGetBufferSize_32f_C1R)({kW, kH}, 3, 3, &size);
+        d->buffer.resize(size_t(size));
+        auto ours = [d, is8u] {
+            if (is8u)
+                kbriMinEigenVal_8u32f_C1R(d->src.ptr<uint8_t>(), int(d->src.step), d->dst.ptr<float>(), int(d->dst.step),
+                                          {kW, kH}, EigenDerivativeSobel, 3, 3, d->buffer.data());
+            else
+                kbriMinEigenVal_32f_C1R(d->src.ptr<float>(), int(d->src.step), d->dst.ptr<float>(), int(d->dst.step),
+                                        {kW, kH}, EigenDerivativeSobel, 3, 3, d->buffer.data());
+        };
+        auto opencv = [d] { cv::cornerMinEigenVal(d->src, d->cvDst, 3, 3, cv::BORDER_REPLICATE); };
+        return kbrpeer::Pair{ours, opencv};
+    });
+}
+
 }  // namespace
 
 KBR_PEER_ROWS(corner) {
@@ -92,4 +116,5 @@ KBR_PEER_ROWS(corner) {
         for (int window : {3, 5}) harrisRow(is8u, window);
     for (int mask : {MaskCode3x3, MaskCode5x5})
         for (bool l2 : {false, true}) cannyRow(mask, l2);
+    for (bool is8u : {true, false}) minEigenRow(is8u);
 }

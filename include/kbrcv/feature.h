@@ -73,4 +73,63 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriCannyBorder_8u_C1R(const uint8_t* pSrc, int
     ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask, BorderWord border, uint8_t borderValue,
     float lowThreshold, float highThreshold, GradientNorm norm, uint8_t* pBuffer);
 
+/* The derivative filters of the eigenvalue-based corner measures: Sobel x
+ * and y (aperture 3 or 5), Scharr x and y (aperture 3; the measures scale by
+ * a further 0.6125), or the Sobel x derivative with the opposite sign and
+ * the Sobel y (aperture 3 or 5). */
+typedef int EigenDerivativeType;
+enum {
+    EigenDerivativeSobel = 0,
+    EigenDerivativeScharr = 1,
+    EigenDerivativeMixed = 2
+};
+
+/* Work-buffer size of the minimal eigenvalue and of the eigenvalues and
+ * eigenvectors (one function answers both names of a source type), for the
+ * ROI, the aperture (3 or 5) and the averaging window (3 or 5). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinEigenValGetBufferSize_32f_C1R(ImageSize roiSize, int apertureSize,
+    int avgWindow, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinEigenValGetBufferSize_8u32f_C1R(ImageSize roiSize, int apertureSize,
+    int avgWindow, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriEigenValsVecsGetBufferSize_32f_C1R(ImageSize roiSize, int apertureSize,
+    int avgWindow, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriEigenValsVecsGetBufferSize_8u32f_C1R(ImageSize roiSize, int apertureSize,
+    int avgWindow, int* pBufferSize);
+
+/* Minimal eigenvalue of the gradient covariance averaged over avgWindow x
+ * avgWindow pixels (3 or 5): ((a + c) - sqrt((a - c)^2 + 4 b^2)) / 2 times
+ * 1 / (255 * 2^(2 aperture - 2)) (times 0.6125 for Scharr), a, b, c the
+ * window means of dx dx, dx dy, dy dy. Without border the ROI's edge pixels
+ * repeat; the Border forms take a word of kind BorderRepeatEdge,
+ * BorderReflect or BorderFixedValue with any read flags, or BorderReadAll
+ * (the means of the products then use the kind alone, BorderReflect for
+ * BorderReadAll, and the border value). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinEigenVal_32f_C1R(const float* pSrc, int srcStep, float* pMinEigenVal,
+    int minValStep, ImageSize roiSize, EigenDerivativeType kernType, int apertureSize, int avgWindow,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinEigenVal_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pMinEigenVal,
+    int minValStep, ImageSize roiSize, EigenDerivativeType kernType, int apertureSize, int avgWindow,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinEigenValBorder_32f_C1R(const float* pSrc, int srcStep, float* pMinEigenVal,
+    int minValStep, ImageSize roiSize, EigenDerivativeType kernType, int apertureSize, int avgWindow,
+    BorderWord border, float borderValue, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinEigenValBorder_8u32f_C1R(const uint8_t* pSrc, int srcStep,
+    float* pMinEigenVal, int minValStep, ImageSize roiSize, EigenDerivativeType kernType, int apertureSize,
+    int avgWindow, BorderWord border, uint8_t borderValue, uint8_t* pBuffer);
+
+/* Line suppression: 0 where the gradient structure tensor of the source,
+ * averaged over avgWndSize x avgWndSize pixels (from (N - 1) / 2 before to
+ * N / 2 after the pixel), has trace^2 > threshold * determinant (one
+ * dominant direction), else the feature pixel. Derivatives as for the
+ * Harris response; border words of kind BorderRepeatEdge or
+ * BorderFixedValue with any read flags, or BorderReadAll. The work buffer
+ * holds kbriLineSuppressionGetBufferSize bytes (the Harris size for
+ * PixelType8u and one channel). The feature image must differ from the
+ * destination, and so must the source. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriLineSuppressionGetBufferSize(ImageSize roiSize, MaskCode mask, int avgWndSize,
+    PixelTypeCode dataType, int numChannels, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriLineSuppression_8u_C1R(const uint8_t* pSrc, int srcStep, const uint8_t* pFeature,
+    int featureStep, uint8_t* pDst, int dstStep, ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask,
+    int avgWndSize, float threshold, BorderWord border, uint8_t borderValue, uint8_t* pBuffer);
+
 #endif /* KBRCV_FEATURE_H */

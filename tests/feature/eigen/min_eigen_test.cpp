@@ -1,0 +1,268 @@
+// Minimal eigenvalue: bit for bit against the composition of the library's
+// derivative filters and box means with the formula, over source types,
+// derivative types, apertures, windows and border words; the constant
+// image; Mixed equal to Sobel; statuses and the buffer size.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "feature/eigen/eigen_reference.h"
+#include "filter/derivative/derivative.h"
+#include "kbrcv.h"
+#include "support/image.h"
+#include "support/poison.h"
+#include "support/random.h"
+
+namespace {
+
+using kbrtest::Rng;
+using kbrtest::TestImage;
+
+uint32_t bits(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+}
+
+// An exact-size work buffer at `offset` bytes past a 32-byte boundary, with
+// guard bytes behind it.
+class WorkBuffer {
+public:
+    WorkBuffer(int size, int offset) : storage_(size_t(size) + 64 + kGuard, 0x3C) {
+        const auto addr = reinterpret_cast<uintptr_t>(storage_.data());
+        start_ = storage_.data() + (32 - addr % 32) % 32 + offset;
+        size_ = size;
+        KBR_TEST_POISON(start_ + size_, kGuard);
+    }
+    ~WorkBuffer() { KBR_TEST_UNPOISON(start_ + size_, kGuard); }
+    WorkBuffer(const WorkBuffer&) = delete;
+    WorkBuffer& operator=(const WorkBuffer&) = delete;
+    uint8_t* data() { return start_; }
+    bool guardIntact() {
+        KBR_TEST_UNPOISON(start_ + size_, kGuard);
+        bool ok = true;
+        for (const uint8_t* p = start_ + size_; p < start_ + size_ + kGuard; ++p) ok = ok && *p == 0x3C;
+        KBR_TEST_POISON(start_ + size_, kGuard);
+        return ok;
+    }
+
+private:
+    static constexpr int kGuard = 64;
+    std::vector<uint8_t> storage_;
+    uint8_t* start_ = nullptr;
+    int size_ = 0;
+};
+
+struct Case {
+    int type, aperture, window, border;  // border -1: the form without border
+};
+
+template <class S>
+StatusCode run(const TestImage<S>& src, TestImage<float>& dst, const Case& k, S value, uint8_t* buf) {
+    const ImageSize roi{src.width(), src.height()};
+    if constexpr (sizeof(S) == 1) {
+        if (k.border < 0)
+            return kbriMinEigenVal_8u32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, k.type,
+                                             k.aperture, k.window, buf);
+        return kbriMinEigenValBorder_8u32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, k.type,
+                                               k.aperture, k.window, k.border, value, buf);
+    } else {
+        if (k.border < 0)
+            return kbriMinEigenVal_32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, k.type, k.aperture,
+                                           k.window, buf);
+        return kbriMinEigenValBorder_32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, k.type,
+                                             k.aperture, k.window, k.border, value, buf);
+    }
+}
+
+template <class S>
+bool check(const TestImage<S>& src, const Case& k, S value, int offset) {
+    constexpr bool is8u = sizeof(S) == 1;
+    const int w = src.width(), h = src.height();
+    const std::string what = std::string(is8u ? "8u " : "32f ") + std::to_string(w) + "x" + std::to_string(h) +
+                             " type " + std::to_string(k.type) + " aperture " + std::to_string(k.aperture) +
+                             " window " + std::to_string(k.window) + " border " + std::to_string(k.border);
+    int size = 0;
+    EXPECT_EQ((is8u ? kbriMinEigenValGetBufferSize_8u32f_C1R : kbriMinEigenValGetBufferSize_32f_C1R)(
+                  ImageSize{w, h}, k.aperture, k.window, &size),
+              StatusOk);
+    WorkBuffer buf(size, offset);
+    TestImage<float> dst(w, h, 1, 0, 8, 4);
+    dst.fill([](int, int, int) { return -5.0f; });
+    const StatusCode st = run(src, dst, k, value, buf.data());
+    if (st != StatusOk) {
+        ADD_FAILURE() << what << ": status " << st;
+        return false;
+    }
+    if (!dst.guardsIntact() || !buf.guardIntact()) {
+        ADD_FAILURE() << what << ": write outside the destination or the buffer";
+        return false;
+    }
+    const bool bordered = k.border >= 0;
+    const int derivBorder = bordered ? k.border : BorderRepeatEdge;
+    const int meanKind = !bordered ? BorderRepeatEdge : k.border == BorderReadAll ? BorderReflect : (k.border & 0xF);
+    eigentest::Means m;
+    EXPECT_EQ(eigentest::composeMeans(src, k.type, k.aperture, k.window, derivBorder, bordered ? value : S(0), meanKind,
+                                      bordered ? float(value) : 0.0f, m),
+              StatusOk);
+    const float s = eigentest::eigenScale(k.type, k.aperture) * 0.5f;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * w + x;
+            const float expect = eigentest::minEigen(m.a[i], m.c[i], m.b[i], s, 4.0f);
+            if (bits(dst.at(x, y)) != bits(expect)) {
+                ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") " << dst.at(x, y) << " expected " << expect;
+                return false;
+            }
+        }
+    return true;
+}
+
+Case randomCase(Rng& rng) {
+    Case k{};
+    k.type = int(rng.uniformInt(0, 2));
+    k.aperture = k.type == 1 ? 3 : int(rng.uniformInt(0, 1)) * 2 + 3;
+    k.window = int(rng.uniformInt(0, 1)) * 2 + 3;
+    const int pick = int(rng.uniformInt(0, 49));
+    const int kinds[3] = {BorderRepeatEdge, BorderReflect, BorderFixedValue};
+    k.border = pick == 48 ? -1 : pick == 49 ? BorderReadAll : kinds[pick / 16] | ((pick % 16) << 4);
+    return k;
+}
+
+TEST(MinEigenVal, AgainstComposition) {
+    Rng rng(3611);
+    for (int h = 1; h <= 20; ++h)
+        for (int w = 1; w <= 20; ++w) {
+            TestImage<uint8_t> s8(w, h, 1, 2, int(rng.uniformInt(0, 7)));
+            TestImage<float> s32(w, h, 1, 2, 4 * int(rng.uniformInt(0, 3)));
+            s8.fillRandom(rng, 0, 255);
+            s32.fillRandom(rng, -50, 50);
+            if (!check(s8, randomCase(rng), uint8_t(rng.uniformInt(0, 255)), int(rng.uniformInt(0, 31)))) return;
+            if (!check(s32, randomCase(rng), float(rng.uniformReal(-50, 50)), 4 * int(rng.uniformInt(0, 7)))) return;
+        }
+    // Every derivative type, aperture and window on a larger ROI.
+    for (int type = 0; type < 3; ++type)
+        for (int aperture : {3, 5})
+            for (int window : {3, 5}) {
+                if (type == 1 && aperture == 5) continue;
+                TestImage<uint8_t> s8(131, 67, 1, 2, 3);
+                TestImage<float> s32(97, 53, 1, 2);
+                s8.fillRandom(rng, 0, 255);
+                s32.fillRandom(rng, -50, 50);
+                for (int border : {-1, 0x13, 0xF0, 0x06}) {
+                    if (!check(s8, Case{type, aperture, window, border}, uint8_t(40), 0)) return;
+                    if (!check(s32, Case{type, aperture, window, border}, 2.5f, 8)) return;
+                }
+            }
+}
+
+TEST(MinEigenVal, ConstantImageAndMixed) {
+    TestImage<uint8_t> flat(33, 21, 1, 0);
+    flat.fill([](int, int, int) { return 123; });
+    int size = 0;
+    ASSERT_EQ(kbriMinEigenValGetBufferSize_8u32f_C1R(ImageSize{33, 21}, 5, 5, &size), StatusOk);
+    WorkBuffer buf(size, 0);
+    TestImage<float> dst(33, 21);
+    ASSERT_EQ(kbriMinEigenVal_8u32f_C1R(flat.roi(), flat.stepInt(), dst.roi(), dst.stepInt(), ImageSize{33, 21}, 0, 5, 5,
+                                        buf.data()),
+              StatusOk);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 33; ++x) ASSERT_EQ(dst.at(x, y), 0.0f);
+
+    Rng rng(3612);
+    TestImage<float> src(45, 38, 1, 2);
+    src.fillRandom(rng, -10, 10);
+    for (int aperture : {3, 5}) {
+        ASSERT_EQ(kbriMinEigenValGetBufferSize_32f_C1R(ImageSize{45, 38}, aperture, 3, &size), StatusOk);
+        WorkBuffer b(size, 4);
+        TestImage<float> sobel(45, 38), mixed(45, 38);
+        ASSERT_EQ(run(src, sobel, Case{0, aperture, 3, 0x41}, 1.0f, b.data()), StatusOk);
+        ASSERT_EQ(run(src, mixed, Case{2, aperture, 3, 0x41}, 1.0f, b.data()), StatusOk);
+        EXPECT_TRUE(sobel.sameRoi(mixed));
+    }
+}
+
+TEST(MinEigenVal, Statuses) {
+    TestImage<float> src(8, 8), dst(8, 8);
+    TestImage<uint8_t> s8(8, 8, 1, 0, 1);
+    uint8_t buf[4096] = {};
+    const ImageSize roi{8, 8};
+    auto f = [&](const float* s, int ss, float* d, int ds, ImageSize r, int type, int ap, int win, int border) {
+        return kbriMinEigenValBorder_32f_C1R(s, ss, d, ds, r, type, ap, win, border, 0.0f, buf);
+    };
+    const int ss = src.stepInt(), ds = dst.stepInt();
+    EXPECT_EQ(kbriMinEigenValBorder_32f_C1R(src.roi(), ss, dst.roi(), ds, roi, 0, 3, 3, 1, 0.0f, nullptr),
+              StatusNullPointer);
+    EXPECT_EQ(f(nullptr, ss, dst.roi(), ds, ImageSize{0, 0}, 9, 9, 9, -1), StatusNullPointer);
+    EXPECT_EQ(f(src.roi(), ss, dst.roi(), ds, ImageSize{8, 0}, 9, 9, 9, -1), StatusBadSize);
+    EXPECT_EQ(f(src.roi(), 31, dst.roi(), ds, roi, 9, 9, 9, -1), StatusBadStep);
+    EXPECT_EQ(f(src.roi(), ss, dst.roi(), 31, roi, 9, 9, 9, -1), StatusBadStep);
+    EXPECT_EQ(f(src.roi(), 34, dst.roi(), ds, roi, 9, 9, 9, -1), StatusMisalignedStep);
+    EXPECT_EQ(f(src.roi(), ss, dst.roi(), 34, roi, 9, 9, 9, -1), StatusMisalignedStep);
+    EXPECT_EQ(f(src.roi(), ss, dst.roi(), ds, roi, 3, 3, 3, 1), StatusBadArgument);
+    EXPECT_EQ(f(src.roi(), ss, dst.roi(), ds, roi, 3, 4, 4, -1), StatusBadArgument);
+    EXPECT_EQ(f(src.roi(), ss, dst.roi(), ds, roi, 1, 5, 3, 1), StatusBadSize);
+    EXPECT_EQ(f(src.roi(), ss, dst.roi(), ds, roi, 0, 4, 3, 1), StatusBadSize);
+    EXPECT_EQ(f(src.roi(), ss, dst.roi(), ds, roi, 0, 3, 4, -1), StatusBadSize);
+    for (int word : {0x1000, 0x02, 0x04, 0x12, -1})
+        EXPECT_EQ(f(src.roi(), ss, dst.roi(), ds, roi, 0, 3, 3, word), StatusBadBorder) << word;
+    // Kind 5 and 0x106 pass the first test; the derivative filters refuse them.
+    int size = 0;
+    ASSERT_EQ(kbriMinEigenValGetBufferSize_32f_C1R(roi, 3, 3, &size), StatusOk);
+    std::vector<uint8_t> work(static_cast<size_t>(size));
+    for (int word : {0x05, 0x106, 0x1F1, 0xF2}) {
+        dst.fill([](int, int, int) { return 3.0f; });
+        EXPECT_EQ(kbriMinEigenValBorder_32f_C1R(src.roi(), ss, dst.roi(), ds, roi, 0, 3, 3, word, 0.0f, work.data()),
+                  StatusBadBorder)
+            << word;
+        EXPECT_EQ(dst.at(0, 0), 3.0f);
+    }
+    // A source step of exactly the row passes; the 8u form takes odd steps.
+    EXPECT_EQ(kbriMinEigenVal_32f_C1R(src.roi(), 32, dst.roi(), 32, roi, 0, 3, 3, work.data()), StatusOk);
+    ASSERT_EQ(kbriMinEigenValGetBufferSize_8u32f_C1R(roi, 3, 3, &size), StatusOk);
+    std::vector<uint8_t> work8(static_cast<size_t>(size));
+    EXPECT_EQ(kbriMinEigenVal_8u32f_C1R(s8.roi(), 9, dst.roi(), ds, roi, 0, 3, 3, work8.data()), StatusOk);
+    EXPECT_EQ(kbriMinEigenVal_8u32f_C1R(s8.roi(), 7, dst.roi(), ds, roi, 0, 3, 3, work8.data()), StatusBadStep);
+    EXPECT_EQ(kbriMinEigenVal_8u32f_C1R(s8.roi(), 9, dst.roi(), 34, roi, 0, 3, 3, work8.data()), StatusMisalignedStep);
+}
+
+// align16(w) h 20 (8u: 16) plus the largest work area of the filters plus
+// 224, under both names of each type.
+TEST(MinEigenVal, BufferSize) {
+    for (int w : {1, 15, 16, 17, 300})
+        for (int h : {1, 7, 90})
+            for (int aperture : {3, 5})
+                for (int window : {3, 5})
+                    for (bool is8u : {false, true}) {
+                        const ImageSize roi{w, h};
+                        const PixelTypeCode from = is8u ? PixelType8u : PixelType32f, to = is8u ? PixelType16s : PixelType32f;
+                        int s[5];
+                        ASSERT_EQ(kbr::derivSobelXGetBufferSize(roi, aperture * 11, from, to, 1, &s[0]), StatusOk);
+                        ASSERT_EQ(kbr::derivSobelYGetBufferSize(roi, aperture * 11, from, to, 1, &s[1]), StatusOk);
+                        ASSERT_EQ(kbr::derivSobelXRevGetBufferSize(roi, aperture * 11, from, to, 1, &s[2]), StatusOk);
+                        ASSERT_EQ(kbr::derivScharrGetBufferSize(roi, 33, from, to, 1, &s[3]), StatusOk);
+                        ASSERT_EQ(kbriFilterLowpassGetBufferSize_32f_C1R(roi, window * 11, &s[4]), StatusOk);
+                        const int largest = *std::max_element(s, s + 5);
+                        const int expect = ((w + 15) & ~15) * h * (is8u ? 16 : 20) + largest + 224;
+                        int a = 0, b = 0;
+                        ASSERT_EQ((is8u ? kbriMinEigenValGetBufferSize_8u32f_C1R : kbriMinEigenValGetBufferSize_32f_C1R)(
+                                      roi, aperture, window, &a),
+                                  StatusOk);
+                        ASSERT_EQ((is8u ? kbriEigenValsVecsGetBufferSize_8u32f_C1R
+                                        : kbriEigenValsVecsGetBufferSize_32f_C1R)(roi, aperture, window, &b),
+                                  StatusOk);
+                        EXPECT_EQ(a, expect);
+                        EXPECT_EQ(b, expect);
+                    }
+    int size = -1;
+    EXPECT_EQ(kbriMinEigenValGetBufferSize_32f_C1R(ImageSize{0, 0}, 4, 4, nullptr), StatusNullPointer);
+    EXPECT_EQ(kbriMinEigenValGetBufferSize_32f_C1R(ImageSize{0, 5}, 3, 3, &size), StatusBadSize);
+    EXPECT_EQ(kbriMinEigenValGetBufferSize_32f_C1R(ImageSize{5, 5}, 4, 3, &size), StatusBadSize);
+    EXPECT_EQ(kbriMinEigenValGetBufferSize_32f_C1R(ImageSize{5, 5}, 3, 7, &size), StatusBadSize);
+    EXPECT_EQ(kbriMinEigenValGetBufferSize_32f_C1R(ImageSize{20000, 20000}, 3, 3, &size), StatusSizeTooLarge);
+    EXPECT_EQ(size, -1);
+}
+
+}  // namespace
