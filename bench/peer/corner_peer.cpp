@@ -109,6 +109,30 @@ void minEigenRow(bool is8u) {
     });
 }
 
+void eigenRow(bool is8u, int window) {
+    const std::string form = std::string(is8u ? "8u" : "32f") + " sobel3 win" + std::to_string(window);
+    kbrpeer::add("corner", "eigen vals vecs " + form, int64_t(kW) * kH, [=] {
+        auto d = std::make_shared<Images>();
+        d->src = scene(is8u);
+        d->dst.create(kH, kW, CV_32FC(6));
+        int size = 0;
+        (is8u ? kbriEigenValsVecsGetBufferSize_8u32f_C1R : kbriEigenValsVecsGetBufferSize_32f_C1R)({kW, kH}, 3, window,
+                                                                                               &size);
+        d->buffer.resize(size_t(size));
+        auto ours = [d, is8u, window] {
+            if (is8u)
+                kbriEigenValsVecs_8u32f_C1R(d->src.ptr<uint8_t>(), int(d->src.step), d->dst.ptr<float>(),
+                                            int(d->dst.step), {kW, kH}, EigenDerivativeSobel, 3, window,
+                                            d->buffer.data());
+            else
+                kbriEigenValsVecs_32f_C1R(d->src.ptr<float>(), int(d->src.step), d->dst.ptr<float>(), int(d->dst.step),
+                                          {kW, kH}, EigenDerivativeSobel, 3, window, d->buffer.data());
+        };
+        auto opencv = [d, window] { cv::cornerEigenValsAndVecs(d->src, d->cvDst, window, 3, cv::BORDER_REPLICATE); };
+        return kbrpeer::Pair{ours, opencv};
+    });
+}
+
 }  // namespace
 
 KBR_PEER_ROWS(corner) {
@@ -117,4 +141,6 @@ KBR_PEER_ROWS(corner) {
     for (int mask : {MaskCode3x3, MaskCode5x5})
         for (bool l2 : {false, true}) cannyRow(mask, l2);
     for (bool is8u : {true, false}) minEigenRow(is8u);
+    for (bool is8u : {true, false})
+        for (int window : {3, 5}) eigenRow(is8u, window);
 }

@@ -132,4 +132,24 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriLineSuppression_8u_C1R(const uint8_t* pSrc,
     int featureStep, uint8_t* pDst, int dstStep, ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask,
     int avgWndSize, float threshold, BorderWord border, uint8_t borderValue, uint8_t* pBuffer);
 
+/* Eigenvalues and eigenvectors of the gradient covariance averaged over
+ * avgWindow x avgWindow pixels (3 or 5), six floats per pixel: l1 >= l2,
+ * the unit eigenvector (x1, y1) of l1, then (x2, y2) of l2; the means scaled
+ * by 1 / (255 * 2^(2 aperture - 2)) (times 0.6125 for Scharr). Six zeros
+ * where the matrix is nearly singular (0.001 of its larger diagonal entry);
+ * the axes where it is nearly diagonal. The eigenvectors use the cross term
+ * with the sign -1 for EigenDerivativeSobel and EigenDerivativeMixed. Border
+ * words as for the minimal eigenvalue; the work buffer holds
+ * kbriEigenValsVecsGetBufferSize bytes. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriEigenValsVecs_32f_C1R(const float* pSrc, int srcStep, float* pEigenVV,
+    int eigStep, ImageSize roiSize, EigenDerivativeType kernType, int apertureSize, int avgWindow, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriEigenValsVecs_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pEigenVV,
+    int eigStep, ImageSize roiSize, EigenDerivativeType kernType, int apertureSize, int avgWindow, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriEigenValsVecsBorder_32f_C1R(const float* pSrc, int srcStep, float* pEigenVV,
+    int eigStep, ImageSize roiSize, EigenDerivativeType kernType, int apertureSize, int avgWindow, BorderWord border,
+    float borderValue, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriEigenValsVecsBorder_8u32f_C1R(const uint8_t* pSrc, int srcStep,
+    float* pEigenVV, int eigStep, ImageSize roiSize, EigenDerivativeType kernType, int apertureSize, int avgWindow,
+    BorderWord border, uint8_t borderValue, uint8_t* pBuffer);
+
 #endif /* KBRCV_FEATURE_H */

@@ -10,13 +10,14 @@
 
 #include "feature/eigen/eigen_reference.h"
 #include "filter/derivative/derivative.h"
+#include "feature/harris/guarded_buffer.h"
 #include "kbrcv.h"
 #include "support/image.h"
-#include "support/poison.h"
 #include "support/random.h"
 
 namespace {
 
+using WorkBuffer = tensortest::GuardedBuffer;
 using kbrtest::Rng;
 using kbrtest::TestImage;
 
@@ -25,35 +26,6 @@ uint32_t bits(float v) {
     std::memcpy(&b, &v, 4);
     return b;
 }
-
-// An exact-size work buffer at `offset` bytes past a 32-byte boundary, with
-// guard bytes behind it.
-class WorkBuffer {
-public:
-    WorkBuffer(int size, int offset) : storage_(size_t(size) + 64 + kGuard, 0x3C) {
-        const auto addr = reinterpret_cast<uintptr_t>(storage_.data());
-        start_ = storage_.data() + (32 - addr % 32) % 32 + offset;
-        size_ = size;
-        KBR_TEST_POISON(start_ + size_, kGuard);
-    }
-    ~WorkBuffer() { KBR_TEST_UNPOISON(start_ + size_, kGuard); }
-    WorkBuffer(const WorkBuffer&) = delete;
-    WorkBuffer& operator=(const WorkBuffer&) = delete;
-    uint8_t* data() { return start_; }
-    bool guardIntact() {
-        KBR_TEST_UNPOISON(start_ + size_, kGuard);
-        bool ok = true;
-        for (const uint8_t* p = start_ + size_; p < start_ + size_ + kGuard; ++p) ok = ok && *p == 0x3C;
-        KBR_TEST_POISON(start_ + size_, kGuard);
-        return ok;
-    }
-
-private:
-    static constexpr int kGuard = 64;
-    std::vector<uint8_t> storage_;
-    uint8_t* start_ = nullptr;
-    int size_ = 0;
-};
 
 struct Case {
     int type, aperture, window, border;  // border -1: the form without border

@@ -12,45 +12,16 @@
 #include "feature/harris.h"
 #include "filter/derivative/derivative.h"
 #include "feature/harris/tensor_reference.h"
+#include "feature/harris/guarded_buffer.h"
 #include "kbrcv.h"
 #include "support/image.h"
-#include "support/poison.h"
 #include "support/random.h"
 
 namespace {
 
+using WorkBuffer = tensortest::GuardedBuffer;
 using kbrtest::Rng;
 using kbrtest::TestImage;
-
-// A caller's work buffer of exactly `size` bytes at `offset` bytes past a
-// 64-byte boundary, followed by guard bytes that AddressSanitizer also
-// watches.
-class WorkBuffer {
-public:
-    WorkBuffer(int size, int offset) : storage_(size_t(size) + 128 + kGuard, 0xC3) {
-        const auto addr = reinterpret_cast<uintptr_t>(storage_.data());
-        start_ = storage_.data() + (64 - addr % 64) % 64 + offset;
-        size_ = size;
-        KBR_TEST_POISON(start_ + size_, kGuard);
-    }
-    ~WorkBuffer() { KBR_TEST_UNPOISON(start_ + size_, kGuard); }
-    WorkBuffer(const WorkBuffer&) = delete;
-    WorkBuffer& operator=(const WorkBuffer&) = delete;
-    uint8_t* data() { return start_; }
-    bool guardIntact() {
-        KBR_TEST_UNPOISON(start_ + size_, kGuard);
-        bool ok = true;
-        for (const uint8_t* p = start_ + size_; p < start_ + size_ + kGuard; ++p) ok = ok && *p == 0xC3;
-        KBR_TEST_POISON(start_ + size_, kGuard);
-        return ok;
-    }
-
-private:
-    static constexpr int kGuard = 64;
-    std::vector<uint8_t> storage_;
-    uint8_t* start_ = nullptr;
-    int size_ = 0;
-};
 
 struct Config {
     int filter, mask, c, border;
