@@ -65,6 +65,37 @@ StatusCode eigenMeans_8u(const uint8_t* pSrc, int32_t srcStep, ImageSize roi, in
                          int32_t window, int32_t derivBorder, uint8_t value, int32_t meanBorder, uint8_t* pBuffer,
                          EigenMeans* pMeans);
 
+// Both source types under one name, for the generic entry templates.
+inline StatusCode eigenMeansOf(const float* pSrc, int32_t srcStep, ImageSize roi, int32_t type, int32_t aperture,
+                               int32_t window, int32_t derivBorder, float value, int32_t meanBorder, uint8_t* pBuffer,
+                               EigenMeans* pMeans) {
+    return eigenMeans_32f(pSrc, srcStep, roi, type, aperture, window, derivBorder, value, meanBorder, pBuffer, pMeans);
+}
+inline StatusCode eigenMeansOf(const uint8_t* pSrc, int32_t srcStep, ImageSize roi, int32_t type, int32_t aperture,
+                               int32_t window, int32_t derivBorder, uint8_t value, int32_t meanBorder,
+                               uint8_t* pBuffer, EigenMeans* pMeans) {
+    return eigenMeans_8u(pSrc, srcStep, roi, type, aperture, window, derivBorder, value, meanBorder, pBuffer, pMeans);
+}
+
+// A checked call of a measure: the checks, the means (the forms without
+// border repeat the edge pixels, value 0, for the derivatives and the
+// means), then finish(means) writes the destination.
+template <class S, class Finish>
+StatusCode eigenMeasure(const S* pSrc, int32_t srcStep, const float* pDst, int32_t dstStep, int32_t dstPixelBytes,
+                        ImageSize roi, int32_t type, int32_t aperture, int32_t window, bool bordered, int32_t border,
+                        S value, uint8_t* pBuffer, Finish&& finish) {
+    if (const StatusCode st = eigenCheckArgs(pSrc, srcStep, int32_t(sizeof(S)), pDst, dstStep, dstPixelBytes, roi,
+                                             type, aperture, window, bordered, border, pBuffer))
+        return st;
+    EigenMeans m{};
+    const int32_t derivBorder = bordered ? border : int32_t(BorderRepeatEdge);
+    if (const StatusCode st = eigenMeansOf(pSrc, srcStep, roi, type, aperture, window, derivBorder,
+                                           bordered ? value : S(0), derivBorder, pBuffer, &m))
+        return st;
+    finish(m);
+    return StatusOk;
+}
+
 // The derivatives' normalisation: 1 / (255 * 2^(2 aperture - 2)) in single
 // precision, times 0.6125 for Scharr.
 float eigenScale(int32_t type, int32_t aperture);

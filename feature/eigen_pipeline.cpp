@@ -12,6 +12,7 @@
 // Each mean is written to the plane freed just before it: the box filter
 // never runs in place.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "core/align.h"
@@ -25,37 +26,23 @@ namespace {
 
 constexpr int64_t align16(int64_t v) { return (v + 15) & ~int64_t(15); }
 
-using Filter32f = StatusCode (*)(const float*, int32_t, float*, int32_t, ImageSize, int32_t, int32_t, float,
-                                 uint8_t*);
-using Filter8u = StatusCode (*)(const uint8_t*, int32_t, int16_t*, int32_t, ImageSize, int32_t, int32_t, int32_t,
-                                uint8_t*);
-
+// A source type: its derivative element, the derivative filters of the
+// three derivative types, where dy and the products lie, and the product
+// kernel.
 template <class S>
 struct EigenSource;
 
 template <>
 struct EigenSource<float> {
     using D = float;
-    static constexpr int64_t kPlanes = 5;  // slots before the work area
-    static constexpr int64_t kMeanSlot = 1;
-    static void filters(int32_t type, Filter32f& x, Filter32f& y) {
-        x = type == 1 ? derivScharrXBorder_32f_C1R : type == 2 ? derivSobelXRevBorder_32f_C1R : derivSobelXBorder_32f_C1R;
-        y = type == 1 ? derivScharrYBorder_32f_C1R : derivSobelYBorder_32f_C1R;
-    }
-    static StatusCode derivatives(const float* src, int32_t srcStep, uint8_t* base, int64_t plane, int64_t p,
-                                  ImageSize roi, int32_t type, int32_t mask, int32_t border, float value,
-                                  uint8_t* work, float** products) {
-        Filter32f fx, fy;
-        filters(type, fx, fy);
-        float* const dx = reinterpret_cast<float*>(base);
-        float* const dy = reinterpret_cast<float*>(base + plane);
-        if (const StatusCode st = fx(src, srcStep, dx, int32_t(4 * p), roi, mask, border, value, work)) return st;
-        if (const StatusCode st = fy(src, srcStep, dy, int32_t(4 * p), roi, mask, border, value, work)) return st;
-        for (int i = 0; i < 3; ++i) products[i] = reinterpret_cast<float*>(base + (2 + i) * plane);
-        gradientProducts_32f(dx, dy, products[0], products[2], products[1], 4 * (p - roi.width), roi.height,
-                             roi.width);
-        return StatusOk;
-    }
+    static constexpr int64_t kPlanes = 5;     // slots before the work area
+    static constexpr int64_t kMeanSlot = 1;   // the first mean's slot
+    static constexpr int64_t kDySlotHalves = 2;  // dy: one slot after dx
+    static constexpr auto kX = std::array{derivSobelXBorder_32f_C1R, derivScharrXBorder_32f_C1R,
+                                          derivSobelXRevBorder_32f_C1R};
+    static constexpr auto kY = std::array{derivSobelYBorder_32f_C1R, derivScharrYBorder_32f_C1R,
+                                          derivSobelYBorder_32f_C1R};
+    static constexpr auto kProducts = gradientProducts_32f;
 };
 
 template <>
@@ -63,26 +50,12 @@ struct EigenSource<uint8_t> {
     using D = int16_t;
     static constexpr int64_t kPlanes = 4;
     static constexpr int64_t kMeanSlot = 0;
-    static void filters(int32_t type, Filter8u& x, Filter8u& y) {
-        x = type == 1 ? derivScharrXBorder_8u16s_C1R
-            : type == 2 ? derivSobelXRevBorder_8u16s_C1R
-                        : derivSobelXBorder_8u16s_C1R;
-        y = type == 1 ? derivScharrYBorder_8u16s_C1R : derivSobelYBorder_8u16s_C1R;
-    }
-    static StatusCode derivatives(const uint8_t* src, int32_t srcStep, uint8_t* base, int64_t plane, int64_t p,
-                                  ImageSize roi, int32_t type, int32_t mask, int32_t border, uint8_t value,
-                                  uint8_t* work, float** products) {
-        Filter8u fx, fy;
-        filters(type, fx, fy);
-        int16_t* const dx = reinterpret_cast<int16_t*>(base);
-        int16_t* const dy = reinterpret_cast<int16_t*>(base + plane / 2);
-        if (const StatusCode st = fx(src, srcStep, dx, int32_t(2 * p), roi, mask, border, value, work)) return st;
-        if (const StatusCode st = fy(src, srcStep, dy, int32_t(2 * p), roi, mask, border, value, work)) return st;
-        for (int i = 0; i < 3; ++i) products[i] = reinterpret_cast<float*>(base + (1 + i) * plane);
-        gradientProducts_16s32f(dx, dy, products[0], products[2], products[1], 2 * (p - roi.width), roi.height,
-                                roi.width);
-        return StatusOk;
-    }
+    static constexpr int64_t kDySlotHalves = 1;  // dy: the second half of dx's slot
+    static constexpr auto kX = std::array{derivSobelXBorder_8u16s_C1R, derivScharrXBorder_8u16s_C1R,
+                                          derivSobelXRevBorder_8u16s_C1R};
+    static constexpr auto kY = std::array{derivSobelYBorder_8u16s_C1R, derivScharrYBorder_8u16s_C1R,
+                                          derivSobelYBorder_8u16s_C1R};
+    static constexpr auto kProducts = gradientProducts_16s32f;
 };
 
 template <class S>
@@ -92,10 +65,17 @@ StatusCode eigenMeans(const S* src, int32_t srcStep, ImageSize roi, int32_t type
     const int64_t p = align16(roi.width), plane = 4 * p * int64_t(roi.height);
     uint8_t* const base = alignUp<uint8_t>(buffer, 0, 32);
     uint8_t* const work = base + Source::kPlanes * plane;
-    float* products[3];
-    if (const StatusCode st = Source::derivatives(src, srcStep, base, plane, p, roi, type, aperture * 11, derivBorder,
-                                                  value, work, products))
-        return st;
+    using D = typename Source::D;
+    D* const dx = reinterpret_cast<D*>(base);
+    D* const dy = reinterpret_cast<D*>(base + Source::kDySlotHalves * plane / 2);
+    const int32_t dStep = int32_t(p * sizeof(D)), mask = aperture * 11;
+    if (const StatusCode st = Source::kX[type](src, srcStep, dx, dStep, roi, mask, derivBorder, value, work)) return st;
+    if (const StatusCode st = Source::kY[type](src, srcStep, dy, dStep, roi, mask, derivBorder, value, work)) return st;
+    float* products[3];  // dx dx, dx dy, dy dy in the slots after the derivatives
+    for (int i = 0; i < 3; ++i)
+        products[i] = reinterpret_cast<float*>(base + (Source::kPlanes - 3 + i) * plane);
+    Source::kProducts(dx, dy, products[0], products[2], products[1], (p - roi.width) * int64_t(sizeof(D)), roi.height,
+                      roi.width);
     // The products have no pixels beyond the ROI: the means build them by
     // the border kind alone.
     const int32_t kind = uint32_t(meanBorder) == BorderReadAll ? int32_t(BorderReflect) : meanBorder & 0xF;

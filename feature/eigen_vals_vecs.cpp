@@ -14,22 +14,11 @@ namespace {
 template <class S>
 StatusCode eigenValsVecs(const S* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roi, int32_t type,
                          int32_t aperture, int32_t window, bool bordered, int32_t border, S value, uint8_t* pBuffer) {
-    if (const StatusCode st = eigenCheckArgs(pSrc, srcStep, int32_t(sizeof(S)), pDst, dstStep, 24, roi, type, aperture,
-                                             window, bordered, border, pBuffer))
-        return st;
-    EigenMeans m{};
-    const int32_t derivBorder = bordered ? border : int32_t(BorderRepeatEdge);
-    StatusCode st;
-    if constexpr (sizeof(S) == 1)
-        st = eigenMeans_8u(pSrc, srcStep, roi, type, aperture, window, derivBorder, bordered ? value : S(0),
-                           derivBorder, pBuffer, &m);
-    else
-        st = eigenMeans_32f(pSrc, srcStep, roi, type, aperture, window, derivBorder, bordered ? value : S(0),
-                            derivBorder, pBuffer, &m);
-    if (st) return st;
-    eigenValsVecsFromProducts_32f(m.a, m.c, m.b, int32_t(m.pitch), pDst, dstStep, roi, eigenScale(type, aperture),
-                                  type == 1 ? 1 : -1);
-    return StatusOk;
+    return eigenMeasure(pSrc, srcStep, pDst, dstStep, 24, roi, type, aperture, window, bordered, border, value,
+                        pBuffer, [&](const EigenMeans& m) {
+                            eigenValsVecsFromProducts_32f(m.a, m.c, m.b, int32_t(m.pitch), pDst, dstStep, roi,
+                                                          eigenScale(type, aperture), type == 1 ? 1 : -1);
+                        });
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ Region derivativeRegion(int64_t bw, int64_t bh, int32_t border, const HarrisWind
                   bh + top + (border & BorderReadBottom ? g.L : 0)};
 }
 
+// A source type: its derivative element, its two gradient filters and its
+// central differences, and the products of its derivative planes.
 template <class S>
 struct TensorSource;
 
@@ -47,18 +49,9 @@ template <>
 struct TensorSource<float> {
     using D = float;
     static constexpr int64_t kDerivBytes = 4;
-    static StatusCode gradient(int32_t filterType, const float* src, int32_t srcStep, float* dx, float* dy,
-                               int32_t step, ImageSize roi, int32_t mask, int32_t border, float value,
-                               uint8_t* buffer) {
-        const auto filter = filterType == DerivativeFilterScharr ? gradientComponentsScharr_32f_C1R
-                                                                 : gradientComponentsSobel_32f_C1R;
-        return filter(src, srcStep, dx, step, dy, step, nullptr, 0, nullptr, 0, roi, mask, GradientNormL1, border,
-                      value, buffer);
-    }
-    static void centralDiff(const float* src, int32_t srcStep, float* dx, float* dy, int32_t step, ImageSize roi,
-                            int32_t border, float value) {
-        gradientComponentsCentralDiff_32f_C1R(src, srcStep, dx, step, dy, step, roi, border, value);
-    }
+    static constexpr auto kSobel = gradientComponentsSobel_32f_C1R;
+    static constexpr auto kScharr = gradientComponentsScharr_32f_C1R;
+    static constexpr auto kCentralDiff = gradientComponentsCentralDiff_32f_C1R;
     // The derivative and product planes share their row pitch.
     static void products(const float* dx, const float* dy, int64_t, float* xx, float* xy, float* yy,
                          int64_t pitch, int64_t w, int64_t h) {
@@ -70,18 +63,9 @@ template <>
 struct TensorSource<uint8_t> {
     using D = int16_t;
     static constexpr int64_t kDerivBytes = 2;
-    static StatusCode gradient(int32_t filterType, const uint8_t* src, int32_t srcStep, int16_t* dx, int16_t* dy,
-                               int32_t step, ImageSize roi, int32_t mask, int32_t border, uint8_t value,
-                               uint8_t* buffer) {
-        const auto filter = filterType == DerivativeFilterScharr ? gradientComponentsScharr_8u16s_C1R
-                                                                 : gradientComponentsSobel_8u16s_C1R;
-        return filter(src, srcStep, dx, step, dy, step, nullptr, 0, nullptr, 0, roi, mask, GradientNormL1, border,
-                      value, buffer);
-    }
-    static void centralDiff(const uint8_t* src, int32_t srcStep, int16_t* dx, int16_t* dy, int32_t step,
-                            ImageSize roi, int32_t border, uint8_t value) {
-        gradientComponentsCentralDiff_8u16s_C1R(src, srcStep, dx, step, dy, step, roi, border, value);
-    }
+    static constexpr auto kSobel = gradientComponentsSobel_8u16s_C1R;
+    static constexpr auto kScharr = gradientComponentsScharr_8u16s_C1R;
+    static constexpr auto kCentralDiff = gradientComponentsCentralDiff_8u16s_C1R;
     // 16-bit rows are half as wide as the float rows but their pitches are
     // each rounded to 32 bytes, so the rows go one call each.
     static void products(const int16_t* dx, const int16_t* dy, int64_t dPitch, float* xx, float* xy, float* yy,
@@ -129,11 +113,14 @@ StatusCode tensorBlock(const S* src, int32_t srcStep, ImageSize block, int32_t f
 
     const S* origin = rowAt(src, -r.top, srcStep) - r.left;
     const ImageSize region{int32_t(N), int32_t(P)};
+    const int32_t step = int32_t(dPitch);
     if (filterType == DerivativeFilterCentralDiff) {
-        Source::centralDiff(origin, srcStep, dx, dy, int32_t(dPitch), region, border, value);
-    } else if (const StatusCode st = Source::gradient(filterType, origin, srcStep, dx, dy, int32_t(dPitch), region,
-                                                      mask, border, value, scratch)) {
-        return st;
+        Source::kCentralDiff(origin, srcStep, dx, step, dy, step, region, border, value);
+    } else {
+        const auto filter = filterType == DerivativeFilterScharr ? Source::kScharr : Source::kSobel;
+        if (const StatusCode st = filter(origin, srcStep, dx, step, dy, step, nullptr, 0, nullptr, 0, region, mask,
+                                         GradientNormL1, border, value, scratch))
+            return st;
     }
     Source::products(dx, dy, dPitch, xx, xy, yy, pPitch, N, P);
     if (c == 1) {

@@ -11,39 +11,16 @@
 namespace kbr {
 namespace {
 
-struct MinEigen32f {
-    using S = float;
-    static StatusCode means(const float* src, int32_t step, ImageSize roi, int32_t type, int32_t aperture,
-                            int32_t window, int32_t derivBorder, float value, int32_t meanBorder, uint8_t* buffer,
-                            EigenMeans* out) {
-        return eigenMeans_32f(src, step, roi, type, aperture, window, derivBorder, value, meanBorder, buffer, out);
-    }
-};
-struct MinEigen8u {
-    using S = uint8_t;
-    static StatusCode means(const uint8_t* src, int32_t step, ImageSize roi, int32_t type, int32_t aperture,
-                            int32_t window, int32_t derivBorder, uint8_t value, int32_t meanBorder, uint8_t* buffer,
-                            EigenMeans* out) {
-        return eigenMeans_8u(src, step, roi, type, aperture, window, derivBorder, value, meanBorder, buffer, out);
-    }
-};
-
-template <class Form>
-StatusCode minEigenVal(const typename Form::S* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roi,
-                       int32_t type, int32_t aperture, int32_t window, bool bordered, int32_t border,
-                       typename Form::S value, uint8_t* pBuffer) {
-    if (const StatusCode st = eigenCheckArgs(pSrc, srcStep, int32_t(sizeof(typename Form::S)), pDst, dstStep, 4, roi,
-                                             type, aperture, window, bordered, border, pBuffer))
-        return st;
-    EigenMeans m{};
-    const int32_t derivBorder = bordered ? border : int32_t(BorderRepeatEdge);
-    if (const StatusCode st = Form::means(pSrc, srcStep, roi, type, aperture, window, derivBorder,
-                                          bordered ? value : typename Form::S(0), derivBorder, pBuffer, &m))
-        return st;
-    const float scale = eigenScale(type, aperture) * 0.5f, k = 4.0f;
-    minEigenValFromProducts_32f(m.a, m.c, m.b, m.pitch - 4 * int64_t(roi.width), pDst,
-                                int64_t(dstStep) - 4 * int64_t(roi.width), roi.height, roi.width, &scale, &k);
-    return StatusOk;
+template <class S>
+StatusCode minEigenVal(const S* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roi, int32_t type,
+                       int32_t aperture, int32_t window, bool bordered, int32_t border, S value, uint8_t* pBuffer) {
+    return eigenMeasure(pSrc, srcStep, pDst, dstStep, 4, roi, type, aperture, window, bordered, border, value, pBuffer,
+                        [&](const EigenMeans& m) {
+                            const float scale = eigenScale(type, aperture) * 0.5f, k = 4.0f;
+                            const int64_t row = 4 * int64_t(roi.width);
+                            minEigenValFromProducts_32f(m.a, m.c, m.b, m.pitch - row, pDst, int64_t(dstStep) - row,
+                                                        roi.height, roi.width, &scale, &k);
+                        });
 }
 
 }  // namespace
@@ -52,15 +29,15 @@ StatusCode minEigenVal(const typename Form::S* pSrc, int32_t srcStep, float* pDs
 KBR_API StatusCode KBR_CALL kbriMinEigenVal_32f_C1R(const float* pSrc, int srcStep, float* pMinEigenVal,
                                                    int minValStep, ImageSize roiSize, EigenDerivativeType kernType,
                                                    int apertureSize, int avgWindow, uint8_t* pBuffer) {
-    return kbr::minEigenVal<kbr::MinEigen32f>(pSrc, srcStep, pMinEigenVal, minValStep, roiSize, kernType,
+    return kbr::minEigenVal(pSrc, srcStep, pMinEigenVal, minValStep, roiSize, kernType,
                                               apertureSize, avgWindow, false, 0, 0.0f, pBuffer);
 }
 
 KBR_API StatusCode KBR_CALL kbriMinEigenVal_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pMinEigenVal,
                                                      int minValStep, ImageSize roiSize, EigenDerivativeType kernType,
                                                      int apertureSize, int avgWindow, uint8_t* pBuffer) {
-    return kbr::minEigenVal<kbr::MinEigen8u>(pSrc, srcStep, pMinEigenVal, minValStep, roiSize, kernType,
-                                             apertureSize, avgWindow, false, 0, 0, pBuffer);
+    return kbr::minEigenVal(pSrc, srcStep, pMinEigenVal, minValStep, roiSize, kernType,
+                                             apertureSize, avgWindow, false, 0, uint8_t(0), pBuffer);
 }
 
 KBR_API StatusCode KBR_CALL kbriMinEigenValBorder_32f_C1R(const float* pSrc, int srcStep, float* pMinEigenVal,
@@ -68,7 +45,7 @@ KBR_API StatusCode KBR_CALL kbriMinEigenValBorder_32f_C1R(const float* pSrc, int
                                                          EigenDerivativeType kernType, int apertureSize,
                                                          int avgWindow, BorderWord border, float borderValue,
                                                          uint8_t* pBuffer) {
-    return kbr::minEigenVal<kbr::MinEigen32f>(pSrc, srcStep, pMinEigenVal, minValStep, roiSize, kernType,
+    return kbr::minEigenVal(pSrc, srcStep, pMinEigenVal, minValStep, roiSize, kernType,
                                               apertureSize, avgWindow, true, border, borderValue, pBuffer);
 }
 
@@ -77,6 +54,6 @@ KBR_API StatusCode KBR_CALL kbriMinEigenValBorder_8u32f_C1R(const uint8_t* pSrc,
                                                            EigenDerivativeType kernType, int apertureSize,
                                                            int avgWindow, BorderWord border, uint8_t borderValue,
                                                            uint8_t* pBuffer) {
-    return kbr::minEigenVal<kbr::MinEigen8u>(pSrc, srcStep, pMinEigenVal, minValStep, roiSize, kernType,
+    return kbr::minEigenVal(pSrc, srcStep, pMinEigenVal, minValStep, roiSize, kernType,
                                              apertureSize, avgWindow, true, border, borderValue, pBuffer);
 }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "filter/derivative/derivative.h"
@@ -109,6 +111,35 @@ StatusCode composeMeans(const kbrtest::TestImage<S>& src, int type, int aperture
         if (st != StatusOk) return st;
     }
     return StatusOk;
+}
+
+// One call's arguments; border -1 chooses the form without border.
+struct Case {
+    int type, aperture, window, border;
+};
+
+inline std::string describe(const Case& k, int w, int h, bool is8u) {
+    return std::string(is8u ? "8u " : "32f ") + std::to_string(w) + "x" + std::to_string(h) + " type " +
+           std::to_string(k.type) + " aperture " + std::to_string(k.aperture) + " window " +
+           std::to_string(k.window) + " border " + std::to_string(k.border);
+}
+
+// The means of a call: without border, repeated edges and value 0 for the
+// derivatives and the means; with border, the caller's word and value for
+// the derivatives and its kind alone (BorderReflect for BorderReadAll) with
+// the value as a float for the means.
+template <class S>
+StatusCode composeFor(const kbrtest::TestImage<S>& src, const Case& k, S value, Means& out) {
+    const bool bordered = k.border >= 0;
+    const int meanKind = !bordered ? BorderRepeatEdge : k.border == BorderReadAll ? BorderReflect : (k.border & 0xF);
+    return composeMeans(src, k.type, k.aperture, k.window, bordered ? k.border : BorderRepeatEdge,
+                        bordered ? value : S(0), meanKind, bordered ? float(value) : 0.0f, out);
+}
+
+inline uint32_t bits(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
 }
 
 }  // namespace eigentest

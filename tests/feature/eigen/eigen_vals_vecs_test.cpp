@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "feature/eigen/eigen_reference.h"
+#include "feature/eigen/measure_harness.h"
 #include "feature/harris/guarded_buffer.h"
 #include "kbrcv.h"
 #include "support/image.h"
@@ -18,18 +19,10 @@
 namespace {
 
 using WorkBuffer = tensortest::GuardedBuffer;
+using eigentest::bits;
+using eigentest::Case;
 using kbrtest::Rng;
 using kbrtest::TestImage;
-
-uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-}
-
-struct Case {
-    int type, aperture, window, border;  // border -1: the form without border
-};
 
 // The destination: 6 floats per pixel with guard bytes behind every row.
 struct Out {
@@ -38,68 +31,43 @@ struct Out {
     float at(int x, int y, int k) { return image.at(6 * x + k, y); }
 };
 
-template <class S>
-StatusCode run(const TestImage<S>& src, Out& dst, const Case& k, S value, uint8_t* buf) {
-    const ImageSize roi{src.width(), src.height()};
-    float* d = dst.image.roi();
-    const int ds = dst.image.stepInt();
-    if constexpr (sizeof(S) == 1) {
+// The eigenvalues and eigenvectors under the check of both measures.
+struct EigenVecs {
+    static constexpr int kOutputs = 6;
+    static StatusCode size(bool is8u, ImageSize roi, int aperture, int window, int* size) {
+        return (is8u ? kbriEigenValsVecsGetBufferSize_8u32f_C1R : kbriEigenValsVecsGetBufferSize_32f_C1R)(
+            roi, aperture, window, size);
+    }
+    static StatusCode call(const TestImage<uint8_t>& src, float* d, int ds, const Case& k, uint8_t value,
+                           uint8_t* buf) {
+        const ImageSize roi{src.width(), src.height()};
         if (k.border < 0)
             return kbriEigenValsVecs_8u32f_C1R(src.roi(), src.stepInt(), d, ds, roi, k.type, k.aperture, k.window, buf);
         return kbriEigenValsVecsBorder_8u32f_C1R(src.roi(), src.stepInt(), d, ds, roi, k.type, k.aperture, k.window,
                                                  k.border, value, buf);
-    } else {
+    }
+    static StatusCode call(const TestImage<float>& src, float* d, int ds, const Case& k, float value, uint8_t* buf) {
+        const ImageSize roi{src.width(), src.height()};
         if (k.border < 0)
             return kbriEigenValsVecs_32f_C1R(src.roi(), src.stepInt(), d, ds, roi, k.type, k.aperture, k.window, buf);
         return kbriEigenValsVecsBorder_32f_C1R(src.roi(), src.stepInt(), d, ds, roi, k.type, k.aperture, k.window,
                                                k.border, value, buf);
     }
-}
+    static void expect(float a, float b, float c, const Case& k, float* out) {
+        const eigentest::SixValues e =
+            eigentest::eigenSix(a, c, b, eigentest::eigenScale(k.type, k.aperture), k.type == 1 ? 1 : -1);
+        for (int j = 0; j < 6; ++j) out[j] = e.v[j];
+    }
+};
 
 template <class S>
 bool check(const TestImage<S>& src, const Case& k, S value, int offset, int pad) {
-    constexpr bool is8u = sizeof(S) == 1;
-    const int w = src.width(), h = src.height();
-    const std::string what = std::string(is8u ? "8u " : "32f ") + std::to_string(w) + "x" + std::to_string(h) +
-                             " type " + std::to_string(k.type) + " aperture " + std::to_string(k.aperture) +
-                             " window " + std::to_string(k.window) + " border " + std::to_string(k.border);
-    int size = 0;
-    EXPECT_EQ((is8u ? kbriEigenValsVecsGetBufferSize_8u32f_C1R : kbriEigenValsVecsGetBufferSize_32f_C1R)(
-                  ImageSize{w, h}, k.aperture, k.window, &size),
-              StatusOk);
-    WorkBuffer buf(size, offset);
-    Out dst(w, h, pad);
-    dst.image.fill([](int, int, int) { return -7.0f; });
-    const StatusCode st = run(src, dst, k, value, buf.data());
-    if (st != StatusOk) {
-        ADD_FAILURE() << what << ": status " << st;
-        return false;
-    }
-    if (!dst.image.guardsIntact() || !buf.guardIntact()) {
-        ADD_FAILURE() << what << ": write outside the destination or the buffer";
-        return false;
-    }
-    const bool bordered = k.border >= 0;
-    const int derivBorder = bordered ? k.border : BorderRepeatEdge;
-    const int meanKind = !bordered ? BorderRepeatEdge : k.border == BorderReadAll ? BorderReflect : (k.border & 0xF);
-    eigentest::Means m;
-    EXPECT_EQ(eigentest::composeMeans(src, k.type, k.aperture, k.window, derivBorder, bordered ? value : S(0), meanKind,
-                                      bordered ? float(value) : 0.0f, m),
-              StatusOk);
-    const float scale = eigentest::eigenScale(k.type, k.aperture);
-    const int sign = k.type == 1 ? 1 : -1;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * w + x;
-            const eigentest::SixValues e = eigentest::eigenSix(m.a[i], m.c[i], m.b[i], scale, sign);
-            for (int j = 0; j < 6; ++j)
-                if (bits(dst.at(x, y, j)) != bits(e.v[j])) {
-                    ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") output " << j << " " << dst.at(x, y, j)
-                                  << " expected " << e.v[j];
-                    return false;
-                }
-        }
-    return true;
+    return eigentest::checkMeasure<EigenVecs>(src, k, value, offset, pad);
+}
+
+template <class S>
+StatusCode run(const TestImage<S>& src, Out& dst, const Case& k, S value, uint8_t* buf) {
+    return EigenVecs::call(src, dst.image.roi(), dst.image.stepInt(), k, value, buf);
 }
 
 TEST(EigenValsVecs, AgainstComposition) {

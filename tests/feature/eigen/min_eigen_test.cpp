@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "feature/eigen/eigen_reference.h"
+#include "feature/eigen/measure_harness.h"
 #include "filter/derivative/derivative.h"
 #include "feature/harris/guarded_buffer.h"
 #include "kbrcv.h"
@@ -18,78 +19,49 @@
 namespace {
 
 using WorkBuffer = tensortest::GuardedBuffer;
+using eigentest::bits;
+using eigentest::Case;
 using kbrtest::Rng;
 using kbrtest::TestImage;
 
-uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-}
-
-struct Case {
-    int type, aperture, window, border;  // border -1: the form without border
+// The minimal eigenvalue under the check of both measures.
+struct MinEigen {
+    static constexpr int kOutputs = 1;
+    static StatusCode size(bool is8u, ImageSize roi, int aperture, int window, int* size) {
+        return (is8u ? kbriMinEigenValGetBufferSize_8u32f_C1R : kbriMinEigenValGetBufferSize_32f_C1R)(roi, aperture,
+                                                                                                 window, size);
+    }
+    static StatusCode call(const TestImage<uint8_t>& src, float* dst, int dstStep, const Case& k, uint8_t value,
+                           uint8_t* buf) {
+        const ImageSize roi{src.width(), src.height()};
+        if (k.border < 0)
+            return kbriMinEigenVal_8u32f_C1R(src.roi(), src.stepInt(), dst, dstStep, roi, k.type, k.aperture, k.window,
+                                             buf);
+        return kbriMinEigenValBorder_8u32f_C1R(src.roi(), src.stepInt(), dst, dstStep, roi, k.type, k.aperture,
+                                               k.window, k.border, value, buf);
+    }
+    static StatusCode call(const TestImage<float>& src, float* dst, int dstStep, const Case& k, float value,
+                           uint8_t* buf) {
+        const ImageSize roi{src.width(), src.height()};
+        if (k.border < 0)
+            return kbriMinEigenVal_32f_C1R(src.roi(), src.stepInt(), dst, dstStep, roi, k.type, k.aperture, k.window,
+                                           buf);
+        return kbriMinEigenValBorder_32f_C1R(src.roi(), src.stepInt(), dst, dstStep, roi, k.type, k.aperture, k.window,
+                                             k.border, value, buf);
+    }
+    static void expect(float a, float b, float c, const Case& k, float* out) {
+        out[0] = eigentest::minEigen(a, c, b, eigentest::eigenScale(k.type, k.aperture) * 0.5f, 4.0f);
+    }
 };
 
 template <class S>
-StatusCode run(const TestImage<S>& src, TestImage<float>& dst, const Case& k, S value, uint8_t* buf) {
-    const ImageSize roi{src.width(), src.height()};
-    if constexpr (sizeof(S) == 1) {
-        if (k.border < 0)
-            return kbriMinEigenVal_8u32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, k.type,
-                                             k.aperture, k.window, buf);
-        return kbriMinEigenValBorder_8u32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, k.type,
-                                               k.aperture, k.window, k.border, value, buf);
-    } else {
-        if (k.border < 0)
-            return kbriMinEigenVal_32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, k.type, k.aperture,
-                                           k.window, buf);
-        return kbriMinEigenValBorder_32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, k.type,
-                                             k.aperture, k.window, k.border, value, buf);
-    }
+bool check(const TestImage<S>& src, const Case& k, S value, int offset) {
+    return eigentest::checkMeasure<MinEigen>(src, k, value, offset, 8);
 }
 
 template <class S>
-bool check(const TestImage<S>& src, const Case& k, S value, int offset) {
-    constexpr bool is8u = sizeof(S) == 1;
-    const int w = src.width(), h = src.height();
-    const std::string what = std::string(is8u ? "8u " : "32f ") + std::to_string(w) + "x" + std::to_string(h) +
-                             " type " + std::to_string(k.type) + " aperture " + std::to_string(k.aperture) +
-                             " window " + std::to_string(k.window) + " border " + std::to_string(k.border);
-    int size = 0;
-    EXPECT_EQ((is8u ? kbriMinEigenValGetBufferSize_8u32f_C1R : kbriMinEigenValGetBufferSize_32f_C1R)(
-                  ImageSize{w, h}, k.aperture, k.window, &size),
-              StatusOk);
-    WorkBuffer buf(size, offset);
-    TestImage<float> dst(w, h, 1, 0, 8, 4);
-    dst.fill([](int, int, int) { return -5.0f; });
-    const StatusCode st = run(src, dst, k, value, buf.data());
-    if (st != StatusOk) {
-        ADD_FAILURE() << what << ": status " << st;
-        return false;
-    }
-    if (!dst.guardsIntact() || !buf.guardIntact()) {
-        ADD_FAILURE() << what << ": write outside the destination or the buffer";
-        return false;
-    }
-    const bool bordered = k.border >= 0;
-    const int derivBorder = bordered ? k.border : BorderRepeatEdge;
-    const int meanKind = !bordered ? BorderRepeatEdge : k.border == BorderReadAll ? BorderReflect : (k.border & 0xF);
-    eigentest::Means m;
-    EXPECT_EQ(eigentest::composeMeans(src, k.type, k.aperture, k.window, derivBorder, bordered ? value : S(0), meanKind,
-                                      bordered ? float(value) : 0.0f, m),
-              StatusOk);
-    const float s = eigentest::eigenScale(k.type, k.aperture) * 0.5f;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y) * w + x;
-            const float expect = eigentest::minEigen(m.a[i], m.c[i], m.b[i], s, 4.0f);
-            if (bits(dst.at(x, y)) != bits(expect)) {
-                ADD_FAILURE() << what << ": pixel (" << x << ", " << y << ") " << dst.at(x, y) << " expected " << expect;
-                return false;
-            }
-        }
-    return true;
+StatusCode run(const TestImage<S>& src, TestImage<float>& dst, const Case& k, S value, uint8_t* buf) {
+    return MinEigen::call(src, dst.roi(), dst.stepInt(), k, value, buf);
 }
 
 Case randomCase(Rng& rng) {

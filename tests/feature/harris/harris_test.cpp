@@ -395,9 +395,6 @@ TEST(HarrisCorner, BorderValueOf8uSource) {
     Rng rng(3205);
     TestImage<uint8_t> src(20, 20, 1, 0);
     src.fillRandom(rng, 0, 255);
-    int size = 0;
-    ASSERT_EQ(kbriHarrisCornerGetBufferSize(ImageSize{20, 20}, MaskCode3x3, 3, PixelType8u, 1, &size), StatusOk);
-    WorkBuffer buf(size, 0);
     EXPECT_TRUE(check(src, Config{DerivativeFilterCentralDiff, MaskCode3x3, 3, BorderFixedValue, 0.04f, 1.0f},
                       uint8_t(255)));
 }
