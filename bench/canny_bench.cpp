@@ -3,6 +3,7 @@
 // non-maximum suppression of every row) and the detectors. Items are pixels.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -171,5 +172,98 @@ BENCHMARK(BM_CannyKernels_16s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CannyKernels_16s_Scalar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CannyKernels_32f)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CannyKernels_32f_Scalar)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The 32f detectors beside a plain scalar detector (full magnitude image,
+// suppression, stack hysteresis).
+// ---------------------------------------------------------------------------
+
+struct DetectorSetup {
+    Gradient<float> g;
+    std::vector<uint8_t> dst = std::vector<uint8_t>(std::size_t(kW) * kH), buffer;
+    std::vector<float> mag = std::vector<float>(std::size_t(kW + 2) * (kH + 2), 0.0f);
+    std::vector<uint8_t> map = std::vector<uint8_t>(std::size_t(kW + 2) * (kH + 2), 0);
+    std::vector<uint32_t> stack = std::vector<uint32_t>(std::size_t(2) * kW * kH);
+    DetectorSetup() {
+        int64_t size = 0;
+        kbriCannyGetSize_L(ImageSizeL{kW, kH}, &size);
+        buffer.resize(std::size_t(size));
+    }
+};
+
+KBR_SCALAR void scalarDetector(DetectorSetup& s, bool l2) {
+    const float low = l2 ? kLow * kLow : kLow, high = l2 ? kHigh * kHigh : kHigh;
+    const std::size_t stride = kW + 2;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const float a = s.g.dx[std::size_t(y) * kW + x], b = s.g.dy[std::size_t(y) * kW + x];
+            const float v = l2 ? a * a + b * b : std::fabs(a) + std::fabs(b);
+            s.mag[(y + 1) * stride + x + 1] = v > low ? v : 0.0f;
+        }
+    std::fill(s.map.begin(), s.map.end(), 0);
+    std::fill(s.dst.begin(), s.dst.end(), 0);
+    std::size_t count = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const float* c = &s.mag[(y + 1) * stride + x + 1];
+            const float m = *c;
+            if (m == 0.0f) continue;
+            const float a = s.g.dx[std::size_t(y) * kW + x], b = s.g.dy[std::size_t(y) * kW + x];
+            const float ax = std::fabs(a), ay = std::fabs(b);
+            bool pass;
+            if (ay > ax * kbr::kCannyTan67) pass = m > c[-stride] && m >= c[stride];
+            else if (ay < ax * kbr::kCannyTan22) pass = m > c[-1] && m >= c[1];
+            else if ((a < 0) == (b < 0)) pass = m > c[-stride - 1] && m > c[stride + 1];
+            else pass = m > c[-stride + 1] && m > c[stride - 1];
+            if (!pass) continue;
+            s.map[(y + 1) * stride + x + 1] = 0x80;
+            if (m > high) {
+                s.dst[std::size_t(y) * kW + x] = 255;
+                s.stack[count++] = uint32_t(y);
+                s.stack[count++] = uint32_t(x);
+            }
+        }
+    while (count > 0) {
+        const int x = int(s.stack[--count]), y = int(s.stack[--count]);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (s.map[(y + 1 + dy) * stride + x + 1 + dx] == 0) continue;
+                uint8_t& e = s.dst[std::size_t(y + dy) * kW + x + dx];
+                if (e != 0) continue;
+                e = 255;
+                s.stack[count++] = uint32_t(y + dy);
+                s.stack[count++] = uint32_t(x + dx);
+            }
+    }
+}
+
+void BM_Canny_32f8u(benchmark::State& st) {
+    DetectorSetup s;
+    for (auto _ : st)
+        kbriCanny_32f8u_C1R(s.g.dx.data(), 4 * kW, s.g.dy.data(), 4 * kW, s.dst.data(), kW, ImageSize{kW, kH}, kLow,
+                            kHigh, s.buffer.data());
+    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+}
+void BM_Canny_32f8u_L_L2(benchmark::State& st) {
+    DetectorSetup s;
+    for (auto _ : st)
+        kbriCanny_32f8u_C1R_L(s.g.dx.data(), 4 * kW, s.g.dy.data(), 4 * kW, s.dst.data(), kW, ImageSizeL{kW, kH}, kLow,
+                              kHigh, GradientNormL2, s.buffer.data());
+    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+}
+void BM_Canny_32f8u_Scalar(benchmark::State& st) {
+    DetectorSetup s;
+    for (auto _ : st) scalarDetector(s, false);
+    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+}
+void BM_Canny_32f8u_L_L2_Scalar(benchmark::State& st) {
+    DetectorSetup s;
+    for (auto _ : st) scalarDetector(s, true);
+    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+}
+BENCHMARK(BM_Canny_32f8u)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Canny_32f8u_Scalar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Canny_32f8u_L_L2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Canny_32f8u_L_L2_Scalar)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -325,5 +325,6 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFilterColumnPipeline_Low_16s_C3R(const int1
     ImageSize roiSize, const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
 
 #include "kbrcv/gaussian.h"
+#include "kbrcv/feature.h"
 
 #endif /* KBRCV_H */
