@@ -3,6 +3,10 @@
 // one thread, same data:
 // - Canny: the 16s detectors on CV_16S Sobel derivatives of the scene
 //   against cv::Canny(dx, dy, ...), L1 and L2.
+// - FAST: radius 3, N 9, threshold 20 on the unsmoothed scene, corner map
+//   (with scores) plus the listing against cv::FAST(TYPE_9_16), with and
+//   without suppression.
+#include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -17,8 +21,8 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-// The scene, lightly smoothed.
-cv::Mat scene() {
+// The scene, lightly smoothed unless `raw`.
+cv::Mat scene(bool raw = false) {
     cv::Mat img(kH, kW, CV_8U);
     cv::RNG rng(77);
     for (int y = 0; y < kH; ++y)
@@ -32,7 +36,7 @@ cv::Mat scene() {
         if (i % 2) cv::circle(img, c, r, cv::Scalar(v), -1);
         else cv::rectangle(img, cv::Rect(c.x, c.y, 2 * r, r), cv::Scalar(v), -1);
     }
-    cv::GaussianBlur(img, img, cv::Size(5, 5), 1.0);
+    if (!raw) cv::GaussianBlur(img, img, cv::Size(5, 5), 1.0);
     return img;
 }
 
@@ -56,9 +60,51 @@ struct CannyData {
     void opencv() { cv::Canny(dx, dy, edges, low, high, l2); }
 };
 
+// ---------------------------------------------------------------------------
+// FAST
+// ---------------------------------------------------------------------------
+
+struct FastData {
+    cv::Mat img = scene(true), corner = cv::Mat(kH, kW, CV_8U), score = cv::Mat(kH, kW, CV_8U);
+    std::vector<uint8_t> spec, buffer;
+    std::vector<FastNCorner> list = std::vector<FastNCorner>(std::size_t(kW) * kH / 4);
+    std::vector<cv::KeyPoint> keypoints;
+    int flags;
+    bool nonmax;
+    explicit FastData(int fl) : flags(fl), nonmax((fl & FastNSuppression) != 0) {
+        int size = 0;
+        kbriFastNGetSize(ImageSize{kW, kH}, 3, 9, 0, flags, PixelType8u, 1, &size);
+        spec.resize(std::size_t(size));
+        kbriFastNInit(ImageSize{kW, kH}, 3, 9, 0, flags, 20.0f, PixelType8u, 1, spec.data());
+        kbriFastNGetBufferSize(spec.data(), ImageSize{kW, kH}, &size);
+        buffer.resize(std::size_t(size));
+        keypoints.reserve(list.size());
+    }
+    void ours() {
+        int n = 0, listed = 0;
+        kbriFastN_8u_C1R(img.ptr<uint8_t>(), int(img.step), corner.ptr<uint8_t>(), int(corner.step),
+                         score.ptr<uint8_t>(), int(score.step), &n, Point{0, 0}, ImageSize{kW, kH}, spec.data(),
+                         buffer.data());
+        kbriFastN2DToVec_8u(corner.ptr<uint8_t>(), int(corner.step), score.ptr<uint8_t>(), int(score.step),
+                            list.data(), ImageSize{kW, kH}, int(list.size()), &listed, spec.data());
+    }
+    void opencv() { cv::FAST(img, keypoints, 20, nonmax, cv::FastFeatureDetector::TYPE_9_16); }
+};
+
 }  // namespace
 
 KBR_PEER_ROWS(feature) {
+    const struct {
+        const char* form;
+        int flags;
+    } fastRows[] = {{"8u suppression", 0x26}, {"8u no suppression, scores", 0x24}, {"8u no suppression", 0x4}};
+    for (const auto& row : fastRows) {
+        const int flags = row.flags;
+        kbrpeer::add("fast", row.form, int64_t(kW) * kH, [flags] {
+            auto d = std::make_shared<FastData>(flags);
+            return kbrpeer::Pair{[d] { d->ours(); }, [d] { d->opencv(); }};
+        });
+    }
     kbrpeer::add("canny", "16s8u L1", int64_t(kW) * kH, [] {
         auto d = std::make_shared<CannyData>(50.0f, 150.0f, false);
         return kbrpeer::Pair{[d] {
