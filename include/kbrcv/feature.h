@@ -102,4 +102,74 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFastN2DToVec_8u(const uint8_t* pSrcCorner, 
     const uint8_t* pSrcScore, int srcScoreStep, FastNCorner* pDst, ImageSize srcRoiSize, int maxLen,
     int* pNumCorner, const uint8_t* pSpec);
 
+/* ------------------------------------------------------------------------ */
+/* Haar-feature classifiers                                                 */
+/* ------------------------------------------------------------------------ */
+
+/* One classifier stage: features, each a weighted sum of rectangle sums over
+ * an integral image compared with threshold x norm to choose one of two
+ * values; the stage adds the values. Laid out by an Init function in a block
+ * of the size kbriHaarClassifierGetSize reports (any address). The apply
+ * functions without Mixed write per-call tables into the record, so a record
+ * serves one of them at a time; the Mixed forms only read it. */
+typedef struct HaarClassifier HaarClassifier;
+
+/* Size of a record for PixelType32f or PixelType32s stages and the
+ * rectangle counts of `length` features (the ROI size is only checked). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriHaarClassifierGetSize(PixelTypeCode dataType, ImageSize roiSize,
+    const int* pNum, int length, int* pSize);
+/* Builds a stage from `length` features: pNum[k] rectangles each (pFeature
+ * and pWeight hold them feature by feature), thresholds, values below
+ * (pVal1) and values otherwise (pVal2). A rectangle needs x, y >= 0 and a
+ * positive width and height. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriHaarClassifierInit_32f(HaarClassifier* pState, const Rect* pFeature,
+    const float* pWeight, const float* pThreshold, const float* pVal1, const float* pVal2, const int* pNum,
+    int length);
+KBR_EXTERN_C StatusCode KBR_CALL kbriHaarClassifierInit_32s(HaarClassifier* pState, const Rect* pFeature,
+    const int32_t* pWeight, const int32_t* pThreshold, const int32_t* pVal1, const int32_t* pVal2, const int* pNum,
+    int length);
+/* The same with every rectangle turned by 45 degrees about its top-left
+ * corner, for the tilted integral image; a rectangle also needs
+ * height <= x + 1. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedHaarClassifierInit_32f(HaarClassifier* pState, const Rect* pFeature,
+    const float* pWeight, const float* pThreshold, const float* pVal1, const float* pVal2, const int* pNum,
+    int length);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedHaarClassifierInit_32s(HaarClassifier* pState, const Rect* pFeature,
+    const int32_t* pWeight, const int32_t* pThreshold, const int32_t* pVal1, const int32_t* pVal2, const int* pNum,
+    int length);
+/* Turns the features selected by pMask (one byte per feature, in the order
+ * given to the plain Init) into tilted ones, about the top-left corner
+ * (flag non-zero) or the bottom-left corner (flag 0). Once per record. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltHaarFeatures_32f(const uint8_t* pMask, int flag, HaarClassifier* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltHaarFeatures_32s(const uint8_t* pMask, int flag, HaarClassifier* pState);
+/* The window a stage reaches from the pixel it is evaluated at. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriGetHaarClassifierSize_32f(const HaarClassifier* pState, ImageSize* pSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriGetHaarClassifierSize_32s(const HaarClassifier* pState, ImageSize* pSize);
+
+/* Evaluates the stage at every pixel whose mask byte is non-zero; a pixel
+ * whose total is below the stage threshold gets mask byte 0. *pPositive
+ * receives the number of pixels still selected. The integral image pointer
+ * addresses the element of the first ROI pixel and must reach the stage's
+ * window beyond every ROI pixel. The Sfs forms shift each feature sum left
+ * by -scaleFactor (0 or negative). The Mixed forms read tilted features from
+ * the tilted integral image, one row down and one column right. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriApplyHaarClassifier_32f_C1R(const float* pSrc, int srcStep, const float* pNorm,
+    int normStep, uint8_t* pMask, int maskStep, ImageSize roiSize, int* pPositive, float threshold,
+    HaarClassifier* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriApplyHaarClassifier_32s32f_C1R(const int32_t* pSrc, int srcStep,
+    const float* pNorm, int normStep, uint8_t* pMask, int maskStep, ImageSize roiSize, int* pPositive,
+    float threshold, HaarClassifier* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriApplyHaarClassifier_32s_C1RSfs(const int32_t* pSrc, int srcStep,
+    const int32_t* pNorm, int normStep, uint8_t* pMask, int maskStep, ImageSize roiSize, int* pPositive,
+    int32_t threshold, HaarClassifier* pState, int scaleFactor);
+KBR_EXTERN_C StatusCode KBR_CALL kbriApplyMixedHaarClassifier_32f_C1R(const float* pSrc, int srcStep,
+    const float* pTilt, int tiltStep, const float* pNorm, int normStep, uint8_t* pMask, int maskStep,
+    ImageSize roiSize, int* pPositive, float threshold, const HaarClassifier* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriApplyMixedHaarClassifier_32s32f_C1R(const int32_t* pSrc, int srcStep,
+    const int32_t* pTilt, int tiltStep, const float* pNorm, int normStep, uint8_t* pMask, int maskStep,
+    ImageSize roiSize, int* pPositive, float threshold, const HaarClassifier* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriApplyMixedHaarClassifier_32s_C1RSfs(const int32_t* pSrc, int srcStep,
+    const int32_t* pTilt, int tiltStep, const int32_t* pNorm, int normStep, uint8_t* pMask, int maskStep,
+    ImageSize roiSize, int* pPositive, int32_t threshold, const HaarClassifier* pState, int scaleFactor);
+
 #endif /* KBRCV_FEATURE_H */
