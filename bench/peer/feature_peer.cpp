@@ -6,6 +6,9 @@
 // - FAST: radius 3, N 9, threshold 20 on the unsmoothed scene, corner map
 //   (with scores) plus the listing against cv::FAST(TYPE_9_16), with and
 //   without suppression.
+// - Hough: the Canny edges of the scene, rho 1 and theta pi / 180, against
+//   cv::HoughLines (threshold 120) and cv::HoughLinesP (threshold 60, length
+//   30, gap 10); our line lists are long enough for every line.
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -91,9 +94,57 @@ struct FastData {
     void opencv() { cv::FAST(img, keypoints, 20, nonmax, cv::FastFeatureDetector::TYPE_9_16); }
 };
 
+// ---------------------------------------------------------------------------
+// Hough
+// ---------------------------------------------------------------------------
+
+struct HoughData {
+    cv::Mat edges;
+    std::vector<uint8_t> buffer, spec;
+    std::vector<PolarLine> lines = std::vector<PolarLine>(20000);
+    std::vector<Point> segments = std::vector<Point>(2 * 20000);
+    std::vector<cv::Vec2f> cvLines;
+    std::vector<cv::Vec4i> cvSegments;
+    const PolarLine delta{1.0f, float(CV_PI / 180)};
+    explicit HoughData(bool probabilistic) {
+        cv::Canny(scene(), edges, 50, 150);
+        int size = 0, specSize = 0;
+        if (probabilistic) {
+            kbriHoughProbLineGetSize_8u_C1R(ImageSize{kW, kH}, delta, &specSize, &size);
+            spec.resize(std::size_t(specSize));
+            kbriHoughProbLineInit_8u32f_C1R(ImageSize{kW, kH}, delta, 60,
+                                            reinterpret_cast<HoughProbLineSpec*>(spec.data()));
+        } else {
+            kbriHoughLineGetSize_8u_C1R(ImageSize{kW, kH}, delta, int(lines.size()), &size);
+        }
+        buffer.resize(std::size_t(size));
+    }
+    void ours() {
+        int n = 0;
+        kbriHoughLine_8u32f_C1R(edges.ptr<uint8_t>(), int(edges.step), ImageSize{kW, kH}, delta, 120, lines.data(),
+                                int(lines.size()), &n, buffer.data());
+    }
+    void oursProbabilistic() {
+        int n = 0;
+        kbriHoughProbLine_8u32f_C1R(edges.ptr<uint8_t>(), int(edges.step), ImageSize{kW, kH}, 60, 30, 10,
+                                    segments.data(), int(segments.size() / 2), &n, buffer.data(),
+                                    reinterpret_cast<const HoughProbLineSpec*>(spec.data()));
+    }
+    void opencv() { cv::HoughLines(edges, cvLines, 1, CV_PI / 180, 120); }
+    void opencvProbabilistic() { cv::HoughLinesP(edges, cvSegments, 1, CV_PI / 180, 60, 30, 10); }
+};
+
 }  // namespace
 
 KBR_PEER_ROWS(feature) {
+    kbrpeer::add("hough", "lines", int64_t(kW) * kH, [] {
+        auto d = std::make_shared<HoughData>(false);
+        return kbrpeer::Pair{[d] { d->ours(); }, [d] { d->opencv(); }};
+    });
+    kbrpeer::add("hough", "segments", int64_t(kW) * kH, [] {
+        auto d = std::make_shared<HoughData>(true);
+        return kbrpeer::Pair{[d] { d->oursProbabilistic(); }, [d] { d->opencvProbabilistic(); }};
+    });
     const struct {
         const char* form;
         int flags;

@@ -172,4 +172,62 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriApplyMixedHaarClassifier_32s_C1RSfs(const i
     const int32_t* pTilt, int tiltStep, const int32_t* pNorm, int normStep, uint8_t* pMask, int maskStep,
     ImageSize roiSize, int* pPositive, int32_t threshold, const HaarClassifier* pState, int scaleFactor);
 
+/* ------------------------------------------------------------------------ */
+/* Hough line transforms                                                    */
+/* ------------------------------------------------------------------------ */
+
+/* A line x cos(theta) + y sin(theta) = rho (x the column, y the row from the
+ * first ROI pixel; rho in pixels, theta in radians); also the pair of
+ * distance and angle steps of the transforms. */
+typedef struct PolarLine {
+    float rho;
+    float theta;
+} PolarLine;
+
+#if defined(__cplusplus)
+static_assert(sizeof(PolarLine) == 8, "PolarLine layout");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(sizeof(PolarLine) == 8, "PolarLine layout");
+#else
+typedef char kbrcv_polar_layout_check_[sizeof(PolarLine) == 8 ? 1 : -1];
+#endif
+
+/* Work buffer of both standard transforms for a ROI, steps and list size.
+ * Steps: positive, not NaN, rho at least (width + height) * 2^-20 and theta
+ * leaving fewer than 2^31 - 1 angles. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriHoughLineGetSize_8u_C1R(ImageSize roiSize, PolarLine delta, int maxLineCount,
+    int* pBufSize);
+/* Standard Hough transform of the non-zero pixels: angles 0, theta, 2 theta,
+ * ... up to 3.14159, distances in steps of rho. Lines whose vote count is
+ * above the threshold and a local maximum (ties go to the lower distance and
+ * the lower angle) are listed strongest first, at most maxLineCount of them
+ * (StatusOutputFullWarning when there are more). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriHoughLine_8u32f_C1R(const uint8_t* pSrc, int srcStep, ImageSize roiSize,
+    PolarLine delta, int threshold, PolarLine* pLine, int maxLineCount, int* pLineCount, uint8_t* pBuffer);
+/* The same within dstRoi[0] (smallest rho and theta) to dstRoi[1] (largest);
+ * the theta bounds are clamped into [0, 3.14159] and written back. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriHoughLine_Region_8u32f_C1R(const uint8_t* pSrc, int srcStep, ImageSize roiSize,
+    PolarLine* pLine, PolarLine dstRoi[2], int maxLineCount, int* pLineCount, PolarLine delta, int threshold,
+    uint8_t* pBuffer);
+
+/* The steps and angle table of the probabilistic transform, laid out by
+ * kbriHoughProbLineInit_8u32f_C1R (any address). */
+typedef struct HoughProbLineSpec HoughProbLineSpec;
+
+/* Sizes of the spec and of the work buffer (9 w h + 4 nRho (nTheta + 1)).
+ * The steps as for kbriHoughLineGetSize_8u_C1R, and rho at most
+ * width + height. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriHoughProbLineGetSize_8u_C1R(ImageSize roiSize, PolarLine delta, int* pSpecSize,
+    int* pBufSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriHoughProbLineInit_8u32f_C1R(ImageSize roiSize, PolarLine delta, int threshold,
+    HoughProbLineSpec* pSpec);
+/* Progressive probabilistic Hough transform: edge pixels are drawn in a
+ * fixed pseudo-random order and vote; when a pixel's best angle reaches the
+ * threshold the line is followed both ways across gaps of at most lineGap
+ * pixels, and segments at least lineLength long in x or y are stored as two
+ * Points each (at most maxLineCount: StatusOutputFullWarning at the next). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriHoughProbLine_8u32f_C1R(const uint8_t* pSrc, int srcStep, ImageSize roiSize,
+    int threshold, int lineLength, int lineGap, Point* pLine, int maxLineCount, int* pLineCount, uint8_t* pBuffer,
+    const HoughProbLineSpec* pSpec);
+
 #endif /* KBRCV_FEATURE_H */
