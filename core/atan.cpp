@@ -157,29 +157,14 @@ inline float withSignOf(float magnitude, float y) { return fromBits(toBits(magni
 
 class Atan2Environment {
 public:
-    Atan2Environment() : x87_(getX87ControlWord()), sse_(getMxcsr()) {
-        x87Changed_ = (x87_ & 0x3F) != 0x3F;
-        if (x87Changed_) setX87ControlWord(uint16_t(x87_ | 0x3F));
-        sseChanged_ = (sse_ & 0xFFC0) != kMxcsrDefault;
-        if (sseChanged_) setMxcsr((sse_ & ~0xFFC0u) | kMxcsrDefault);
+    Atan2Environment() : sse_(KeptFlags{(getMxcsr() & 0xFFC0) == kMxcsrDefault ? kMxcsrFlagPrecision : 0}) {
+        x87_.load(uint16_t(x87_.saved() | 0x3F));
+        if ((sse_.entry() & 0xFFC0) != kMxcsrDefault) sse_.load((sse_.entry() & ~0xFFC0u) | kMxcsrDefault);
     }
-    ~Atan2Environment() {
-        if (x87Changed_) setX87ControlWord(x87_);
-        if (sseChanged_) {
-            setMxcsr(sse_);
-        } else {
-            const uint32_t now = getMxcsr();
-            const uint32_t want = sse_ | (now & 0x20);
-            if (now != want) setMxcsr(want);
-        }
-    }
-    Atan2Environment(const Atan2Environment&) = delete;
-    Atan2Environment& operator=(const Atan2Environment&) = delete;
 
 private:
-    uint16_t x87_;
-    uint32_t sse_;
-    bool x87Changed_, sseChanged_;
+    X87ControlGuard x87_;
+    MxcsrGuard sse_;
 };
 
 // ---------------------------------------------------------------------------

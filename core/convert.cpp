@@ -25,24 +25,29 @@
 namespace kbr {
 namespace {
 
-constexpr uint32_t kInvalidFlag = 0x0001;
-constexpr uint32_t kDenormalsAreZero = 0x0040;
-constexpr uint32_t kAllFlags = 0x003F;
-
 // The conversion loops leave every raised flag but invalid behind.
-class ConversionMxcsr : public detail::LoopMxcsr {
+class ConversionMxcsr : public MxcsrGuard {
 public:
     // nearest: the loop needs round-to-nearest. When the caller runs another
     // mode it is switched for the loop, with DAZ off, so that no subnormal
     // input is lost.
-    explicit ConversionMxcsr(bool nearest) : LoopMxcsr(kAllFlags & ~kInvalidFlag) {
+    explicit ConversionMxcsr(bool nearest) : MxcsrGuard(KeptFlags{kMxcsrFlagsAll & ~kMxcsrFlagInvalid}) {
         if (nearest && (entry() & kMxcsrRoundMask) != kMxcsrRoundNearest)
-            use(entry() & ~(kMxcsrRoundMask | kDenormalsAreZero));
+            load(entry() & ~(kMxcsrRoundMask | kMxcsrDenormalsAreZero));
     }
 
     // The invalid flag is how the loop reports that it met a NaN (or an
     // out-of-range value); only then does a NaN repair pass pay off.
-    static bool invalidSeen() { return (getMxcsr() & kInvalidFlag) != 0; }
+    static bool invalidSeen() { return (getMxcsr() & kMxcsrFlagInvalid) != 0; }
+};
+
+// The half-away-from-zero members add 0.5 and convert under the toward-zero
+// mode, so that x + 0.5 rounds down; every flag the loop raises stays.
+class TowardZeroMxcsr : public MxcsrGuard {
+public:
+    TowardZeroMxcsr() : MxcsrGuard(KeptFlags{kMxcsrFlagsAll}) {
+        load((entry() & ~kMxcsrRoundMask) | kMxcsrRoundTowardZero);
+    }
 };
 
 // Writes 0 where the source element is a NaN, four elements per test: the
@@ -166,9 +171,8 @@ StatusCode convertEntry(const float* pSrc, Dst* pDst, int32_t len, int32_t rule,
     if (rule == RoundTowardZero || rule == RoundToNearestEven) {
         ruleKernel(pSrc, pDst, len, rule, sf);
     } else {
-        const uint32_t saved = setRoundingMode(kMxcsrRoundTowardZero);
+        const TowardZeroMxcsr mxcsr;
         halfAwayKernel(pSrc, pDst, len, sf);
-        if ((saved & kMxcsrRoundMask) != kMxcsrRoundTowardZero) setRoundingMode(saved);
     }
     return StatusOk;
 }
@@ -326,9 +330,8 @@ void convertHalfAwayKernel_32f16s_Sfs(const float* pSrc, int16_t* pDst, int32_t 
 }
 void convertHalfAwayKernel_32f32s_Sfs(const float* pSrc, int32_t* pDst, int32_t len, int32_t scaleFactor) {
     // The only half-away member that sets the toward-zero mode itself.
-    const uint32_t saved = setRoundingMode(kMxcsrRoundTowardZero);
+    const TowardZeroMxcsr mxcsr;
     convertHalfAwayScalar(pSrc, pDst, len, scaleFactor);
-    if ((saved & kMxcsrRoundMask) != kMxcsrRoundTowardZero) setRoundingMode(saved);
 }
 void convertHalfAwayKernel_64f32s_Sfs(const double* pSrc, int32_t* pDst, int32_t len, int32_t scaleFactor) {
     convertHalfAwayScalar(pSrc, pDst, len, scaleFactor);

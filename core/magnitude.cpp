@@ -261,8 +261,8 @@ void magnitudeInterleaved_32s_Sfs(const int32_t* src, int32_t* dst, int32_t len,
     const double scale = std::bit_cast<double>(uint64_t(1023 - sf) << 52);
     // To nearest for the loop; the caller's word comes back with the flags
     // the loop raised (inexact).
-    const detail::LoopMxcsr mxcsr(0x3F);
-    if ((mxcsr.entry() & kMxcsrRoundMask) != kMxcsrRoundNearest) mxcsr.use(mxcsr.entry() & ~kMxcsrRoundMask);
+    const MxcsrGuard mxcsr(KeptFlags{kMxcsrFlagsAll});
+    if ((mxcsr.entry() & kMxcsrRoundMask) != kMxcsrRoundNearest) mxcsr.load(mxcsr.entry() & ~kMxcsrRoundMask);
     for (ptrdiff_t i = 0; i < len; ++i) {
         const double a = src[2 * i], b = src[2 * i + 1];
         double v = std::sqrt(a * a + b * b) * scale;

@@ -44,6 +44,7 @@ void maskedRow(const void* pSource, void* pDestination, uint32_t len, const uint
     const uint8_t* src = static_cast<const uint8_t*>(pSource);
     uint8_t* dst = static_cast<uint8_t*>(pDestination);
 
+    const StreamFence fence(Stream);
     alignas(16) uint8_t pattern[kSet ? kBlockBytes : 1];
     if constexpr (kSet)
         for (int b = 0; b < kBlockBytes; ++b) pattern[b] = src[b % PatternBytes];
@@ -80,7 +81,6 @@ void maskedRow(const void* pSource, void* pDestination, uint32_t len, const uint
         }
     }
     for (; i < len; ++i) element(i);
-    if constexpr (Stream) storeFence();
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ void fill(const void* pBlock, void* pDst, uint64_t n, int32_t streamFlag) {
                     for (uint64_t i = 0; i < kStep / 16; ++i) Store::store(d + 16 * i, v[i % kParts]);
             };
             if (streamFlag) {
+                const StreamFence fence(true);
                 mainLoop(StreamingStore{});
-                storeFence();
             } else {
                 mainLoop(PlainStore{});
             }
@@ -154,8 +154,8 @@ void copyBlock(const void* pSrc, void* pDst, uint64_t nBytes, int32_t streamFlag
         }
         if (n >= 64) {
             if (streamFlag) {
+                const StreamFence fence(true);
                 copy64<UnalignedLoad, StreamingStore>(s, d, n);
-                storeFence();
             } else if (misalign16(s) == 0) {
                 copy64<AlignedLoad, PlainStore>(s, d, n);
             } else if (addressMod(s, 8) == 0) {

@@ -80,8 +80,8 @@ void fillAlignedBlocks(uint8_t* d, int64_t nb, __m128i v, uint64_t pattern) {
 // Whole 16-byte blocks with non-temporal stores and the fence; returns the
 // bytes left (fewer than 16).
 int64_t streamBlocks(uint8_t*& d, int64_t nb, __m128i v) {
+    const StreamFence fence(true);
     for (; nb >= 16; nb -= 16, d += 16) streamStore(d, v);
-    storeFence();
     return nb;
 }
 
@@ -209,15 +209,20 @@ void touch(const uint8_t* p) { (void)*static_cast<const volatile uint8_t*>(p); }
 // the source is first read at a 128-byte stride, so that the loads of the
 // copy find it in the cache while the stores bypass it.
 void copyStreaming(const uint8_t* s, uint8_t* d, int64_t n) {
-    for (; n >= kStreamBlock; n -= kStreamBlock, s += kStreamBlock, d += kStreamBlock) {
-        for (int64_t off = 0; off < kStreamBlock; off += kTouchStride) touch(s + off);
-        for (int64_t off = 0; off < kStreamBlock; off += 16) streamStore(d + off, loadUnaligned(s + off));
+    {
+        const StreamFence fence(true);
+        for (; n >= kStreamBlock; n -= kStreamBlock, s += kStreamBlock, d += kStreamBlock) {
+            for (int64_t off = 0; off < kStreamBlock; off += kTouchStride) touch(s + off);
+            for (int64_t off = 0; off < kStreamBlock; off += 16) streamStore(d + off, loadUnaligned(s + off));
+        }
+        for (int64_t off = n - 1; off >= 0; off -= kTouchStride) touch(s + off);
+        const int64_t whole = n & ~int64_t(15);
+        for (int64_t off = 0; off < whole; off += 16) streamStore(d + off, loadUnaligned(s + off));
+        s += whole;
+        d += whole;
+        n -= whole;
     }
-    for (int64_t off = n - 1; off >= 0; off -= kTouchStride) touch(s + off);
-    const int64_t whole = n & ~int64_t(15);
-    for (int64_t off = 0; off < whole; off += 16) streamStore(d + off, loadUnaligned(s + off));
-    storeFence();
-    copySmall(s + whole, d + whole, n - whole);
+    copySmall(s, d, n);
 }
 
 void copyAlignedSource(const uint8_t* s, uint8_t* d, int64_t n) {

@@ -59,29 +59,71 @@ inline uint64_t rdtscp() {
 // SSE control and status register
 // ---------------------------------------------------------------------------
 
+// Control fields (bits 6 to 15).
 constexpr uint32_t kMxcsrRoundMask = 0x6000;
 constexpr uint32_t kMxcsrRoundNearest = 0x0000;
 constexpr uint32_t kMxcsrRoundDown = 0x2000;
 constexpr uint32_t kMxcsrRoundUp = 0x4000;
 constexpr uint32_t kMxcsrRoundTowardZero = 0x6000;
-constexpr uint32_t kMxcsrDefault = 0x1F80;
+constexpr uint32_t kMxcsrDefault = 0x1F80;  // every exception masked, to nearest, no DAZ or FTZ
+constexpr uint32_t kMxcsrMaskInvalid = 0x0080;
+constexpr uint32_t kMxcsrMaskDenormal = 0x0100;
+constexpr uint32_t kMxcsrMaskAll = 0x1F80;
+constexpr uint32_t kMxcsrDenormalsAreZero = 0x0040;
+constexpr uint32_t kMxcsrFlushToZero = 0x8000;
+// Sticky exception flags (bits 0 to 5).
+constexpr uint32_t kMxcsrFlagInvalid = 0x01;
+constexpr uint32_t kMxcsrFlagDenormal = 0x02;
+constexpr uint32_t kMxcsrFlagDivideByZero = 0x04;
+constexpr uint32_t kMxcsrFlagOverflow = 0x08;
+constexpr uint32_t kMxcsrFlagUnderflow = 0x10;
+constexpr uint32_t kMxcsrFlagPrecision = 0x20;
+constexpr uint32_t kMxcsrFlagsAll = 0x3F;
 
 inline uint32_t getMxcsr() { return _mm_getcsr(); }
 inline void setMxcsr(uint32_t word) { _mm_setcsr(word); }
 
-// Restores the caller's exact MXCSR word (modes, masks, DAZ/FTZ and sticky
-// flags) when the scope ends, on every return path.
+// The sticky flags a call is specified to raise: the flags that an MxcsrGuard
+// leaves behind when the call raised them.
+struct KeptFlags {
+    uint32_t bits;
+};
+
+// The SSE control and status register of one call. The rule, on every return
+// path (the destructor):
+// - the control fields (rounding mode, exception masks, denormals-are-zero,
+//   flush-to-zero) are the caller's exactly, whatever the call loaded;
+// - the sticky flags are the caller's flags plus those raised during the call
+//   that lie in the KeptFlags the call site names, and no other flag.
+// A call may run under a word of its own from construction or from load() on
+// (for example the denormal exception masked, or a rounding mode of its own);
+// flags the call raises with such a word follow the same rule. The register
+// is written only where it changes.
+//
+//   const MxcsrGuard guard(KeptFlags{kMxcsrFlagPrecision});
+//   guard.load(guard.entry() | kMxcsrMaskDenormal);
 class MxcsrGuard {
 public:
-    MxcsrGuard() : saved_(_mm_getcsr()) {}
-    explicit MxcsrGuard(uint32_t newWord) : saved_(_mm_getcsr()) { _mm_setcsr(newWord); }
-    ~MxcsrGuard() { _mm_setcsr(saved_); }
+    explicit MxcsrGuard(KeptFlags kept) : entry_(getMxcsr()), kept_(kept.bits & kMxcsrFlagsAll) {}
+    MxcsrGuard(KeptFlags kept, uint32_t word) : MxcsrGuard(kept) { load(word); }
+    ~MxcsrGuard() {
+        const uint32_t now = getMxcsr();
+        const uint32_t want = entry_ | (now & kept_);
+        if (now != want) setMxcsr(want);
+    }
     MxcsrGuard(const MxcsrGuard&) = delete;
     MxcsrGuard& operator=(const MxcsrGuard&) = delete;
-    uint32_t saved() const { return saved_; }
+
+    // The caller's word as it was at construction.
+    uint32_t entry() const { return entry_; }
+    // Runs the rest of the call under `word` (control fields and flags as
+    // given); nothing is written when it equals the caller's word.
+    void load(uint32_t word) const {
+        if (word != entry_) setMxcsr(word);
+    }
 
 private:
-    uint32_t saved_;
+    uint32_t entry_, kept_;
 };
 
 // ---------------------------------------------------------------------------
@@ -104,17 +146,28 @@ inline uint16_t getX87StatusWord() {
 
 inline void clearX87Exceptions() { __asm__ __volatile__("fnclex"); }
 
-// Restores the caller's x87 control word when the scope ends.
+// The x87 control word of one call: on every return path the caller's word
+// is back exactly. A call may run under a word of its own from load() on.
+// The x87 status flags are left alone: the library does no x87 arithmetic.
 class X87ControlGuard {
 public:
     X87ControlGuard() : saved_(getX87ControlWord()) {}
-    ~X87ControlGuard() { setX87ControlWord(saved_); }
+    ~X87ControlGuard() {
+        if (changed_) setX87ControlWord(saved_);
+    }
     X87ControlGuard(const X87ControlGuard&) = delete;
     X87ControlGuard& operator=(const X87ControlGuard&) = delete;
+
     uint16_t saved() const { return saved_; }
+    void load(uint16_t word) {
+        if (word == saved_) return;
+        setX87ControlWord(word);
+        changed_ = true;
+    }
 
 private:
     uint16_t saved_;
+    bool changed_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -126,17 +179,26 @@ inline void streamStore(float* p, __m128 v) { _mm_stream_ps(p, v); }
 inline void streamStore(double* p, __m128d v) { _mm_stream_pd(p, v); }
 inline void streamStore32(int32_t* p, int32_t v) { _mm_stream_si32(p, v); }
 inline void streamStore64(long long* p, long long v) { _mm_stream_si64(p, v); }
-inline void storeFence() { _mm_sfence(); }
 
-// Ends a sequence of streaming stores with a fence when the sequence used them.
+// The scope of a sequence of non-temporal stores: when the sequence streamed,
+// the scope's end issues the store fence, on every return path, so that the
+// stores are ordered before whatever the caller does next. The kernel that
+// streams opens the scope around its stores (or the pass that runs such
+// kernels over a band of rows, once for the band). There is no other way to
+// issue the fence.
+//
+//   StreamFence fence(stream);     // known before the stores, or
+//   fence.streamed();              // marked where a store streams
 class StreamFence {
 public:
-    explicit StreamFence(bool streaming) : streaming_(streaming) {}
+    explicit StreamFence(bool streaming = false) : streaming_(streaming) {}
     ~StreamFence() {
         if (streaming_) _mm_sfence();
     }
     StreamFence(const StreamFence&) = delete;
     StreamFence& operator=(const StreamFence&) = delete;
+
+    void streamed(bool streaming = true) { streaming_ = streaming_ || streaming; }
 
 private:
     bool streaming_;
@@ -155,7 +217,8 @@ inline bool queryCacheSize(int32_t& size) {
 }
 
 // ---------------------------------------------------------------------------
-// Floating-point control helpers with callers in the library
+// Floating-point control helpers of the processor-identification part (the
+// library's own kernels change the words through the guards above)
 // ---------------------------------------------------------------------------
 
 // Reads MXCSR; when its rounding field differs from `mode`, writes

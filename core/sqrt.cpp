@@ -16,17 +16,16 @@
 namespace kbr {
 namespace {
 
-constexpr uint32_t kExceptionMasks = 0x1F80;
 // Denormal, overflow, underflow and inexact: flags the square roots may
 // raise and leave raised. Invalid (negative elements) is part of the defined
 // result and is not left behind.
-constexpr uint32_t kKeptFlags = 0x3A;
+constexpr uint32_t kKeptFlags = kMxcsrFlagDenormal | kMxcsrFlagOverflow | kMxcsrFlagUnderflow | kMxcsrFlagPrecision;
 
 // Every exception masked for the loop (a negative element must not trap).
-class SqrtMxcsr : public detail::LoopMxcsr {
+class SqrtMxcsr : public MxcsrGuard {
 public:
-    SqrtMxcsr() : LoopMxcsr(kKeptFlags) {
-        if ((entry() & kExceptionMasks) != kExceptionMasks) use((entry() | kExceptionMasks) & ~0x1Fu);
+    SqrtMxcsr() : MxcsrGuard(KeptFlags{kKeptFlags}) {
+        if ((entry() & kMxcsrMaskAll) != kMxcsrMaskAll) load((entry() | kMxcsrMaskAll) & ~0x1Fu);
     }
 };
 

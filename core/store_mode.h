@@ -1,6 +1,6 @@
 // The three ways a vector body writes its results: ordinary unaligned stores,
-// ordinary aligned stores, or non-temporal stores (the caller ends such a
-// sequence with a store fence).
+// ordinary aligned stores, or non-temporal stores (which run inside a
+// StreamFence scope of core/platform.h).
 #pragma once
 
 #include <emmintrin.h>

@@ -8,7 +8,7 @@
 
 #include "core/align.h"
 #include "core/element.h"
-#include "core/vector.h"
+#include "core/vector_kernels.h"
 #include "core/vector_select.h"
 
 namespace kbr {

@@ -162,30 +162,6 @@ void magnitudeInterleaved_32s_Sfs(const int32_t* src, int32_t* dst, int32_t len,
 
 namespace detail {
 
-// MXCSR for the loop of a kernel: the kernel may load a word of its own for
-// the loop; at the end the caller's word comes back with every flag it had,
-// plus those of `keptFlags` that the loop raised. Flags outside keptFlags
-// (the invalid flag that NaN, negative or out-of-range elements raise as part
-// of their defined result) do not stay behind.
-class LoopMxcsr {
-public:
-    explicit LoopMxcsr(uint32_t keptFlags) : entry_(getMxcsr()), kept_(keptFlags) {}
-    ~LoopMxcsr() {
-        const uint32_t now = getMxcsr();
-        const uint32_t want = entry_ | (now & kept_);
-        if (now != want) setMxcsr(want);
-    }
-    LoopMxcsr(const LoopMxcsr&) = delete;
-    LoopMxcsr& operator=(const LoopMxcsr&) = delete;
-    uint32_t entry() const { return entry_; }
-    void use(uint32_t word) const {
-        if (word != entry_) setMxcsr(word);
-    }
-
-private:
-    uint32_t entry_, kept_;
-};
-
 // min(maxValue, N(sqrt(s) * 2^-sf)) with N rounding to nearest, ties to even;
 // exact for every s up to 2^33 and every sf. Shared by the integer square
 // root and magnitude members.

@@ -83,8 +83,6 @@ struct PickLessOp {
     static V one(V a, V b) { return pickLess(a, b); }
 };
 
-constexpr uint32_t kMxcsrDenormalsAreZero = 0x0040;
-
 // Runs f with the cheapest operation that selects the greater (less) operand
 // bit for bit under the caller's MXCSR.
 template <class F>

@@ -203,7 +203,7 @@ StatusCode houghLine(const uint8_t* pSrc, int srcStep, ImageSize roi, PolarLine 
     const StatusCode s = checkTransform(srcStep, roi, delta, threshold, maxLineCount);
     if (s != StatusOk) return s;
     // Votes round to nearest, ties to even, whatever the caller's mode.
-    const MxcsrGuard nearest((getMxcsr() & ~kMxcsrRoundMask) | kMxcsrRoundNearest);
+    const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     HoughRun run(pSrc, srcStep, roi.width, roi.height, delta, threshold, maxLineCount, pBuffer);
     return run.run(Region{}, pLine, pLineCount);
 }
@@ -224,6 +224,7 @@ StatusCode houghLineRegion(const uint8_t* pSrc, int srcStep, ImageSize roi, Pola
     };
     dstRoi[1].theta = clampTheta(dstRoi[1].theta);
     dstRoi[0].theta = clampTheta(dstRoi[0].theta);
+    const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     HoughRun run(pSrc, srcStep, roi.width, roi.height, delta, threshold, maxLineCount, pBuffer);
     const HoughGrid& g = run.grid();
     // Distance cells, clamped before the conversion: beyond -1 and nRho

@@ -12,9 +12,16 @@
 
 #include <emmintrin.h>
 
+#include "core/platform.h"
 #include "kbrcv.h"
 
 namespace kbr {
+
+// The caller's MXCSR word with round to nearest. The transforms and the
+// probabilistic Init run under it (through a MxcsrGuard), so that their
+// tables, votes and walks, and so their lines, do not depend on the
+// caller's rounding mode.
+inline uint32_t houghNearestWord() { return (getMxcsr() & ~kMxcsrRoundMask) | kMxcsrRoundNearest; }
 
 struct HoughGrid {
     int32_t nTheta;  // angle rows 0 .. nTheta

@@ -15,6 +15,7 @@
 
 #include "core/export.h"
 #include "core/memory.h"
+#include "core/platform.h"
 #include "core/rows.h"
 #include "feature/hough_grid.h"
 
@@ -52,6 +53,7 @@ StatusCode init(ImageSize roi, PolarLine delta, int threshold, uint8_t* pSpec) {
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     if (!houghStepsValid(roi.width, roi.height, delta, true)) return StatusBadArgument;
     if (pSpec == nullptr) return StatusNullPointer;
+    const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     const HoughGrid g = houghGrid(roi.width, roi.height, delta);
     storeAt(pSpec, 0, delta.rho);
     storeAt(pSpec, 4, delta.theta);
@@ -272,6 +274,7 @@ StatusCode probLine(const uint8_t* pSrc, int srcStep, ImageSize roi, int thresho
     if (threshold <= 0 || lineLength < 0 || lineGap < 0) return StatusBadArgument;
     const PolarLine delta{loadAt<float>(pSpec, 0), loadAt<float>(pSpec, 4)};
     if (!houghStepsValid(roi.width, roi.height, delta, true)) return StatusBadArgument;
+    const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     ProbRun run(roi.width, roi.height, houghGrid(roi.width, roi.height, delta), pSpec, pBuffer);
     return run.run(pSrc, srcStep, threshold, lineLength, lineGap, pLine, maxLineCount, pLineCount);
 }

@@ -1,5 +1,6 @@
 // Conversion of 8u and 16u images to single-precision float images.
 #include "core/platform.h"
+#include "core/rows.h"
 #include "core/stream_decision.h"
 #include "image/arith.h"
 

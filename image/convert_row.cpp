@@ -9,9 +9,10 @@
 // never sets the mode on these paths.
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/saturate.h"
 #include "core/store_mode.h"
 #include "core/vector_select.h"
-#include "image/arith.h"
+#include "image/arith_kernels.h"
 
 namespace kbr {
 

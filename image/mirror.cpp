@@ -154,6 +154,7 @@ void reverseCopyRow(const uint8_t* s, uint8_t* dEnd, int64_t n, bool stream) {
     if constexpr (chunkable(P)) {
         const bool gridded = isAligned(d, P) && (P != 16 || isAligned16(s));
         if (stream && gridded) {
+            const StreamFence fence(true);
             for (; bytes > 0 && !isAligned16(d); bytes -= P, s += P) {
                 d -= P;
                 std::memcpy(d, s, P);
@@ -162,7 +163,6 @@ void reverseCopyRow(const uint8_t* s, uint8_t* dEnd, int64_t n, bool stream) {
                 d -= 16;
                 streamStore(d, reverseChunk<P>(load16(s)));
             }
-            storeFence();
         } else {
             for (; bytes >= 64; bytes -= 64, s += 64) {
                 const __m128i a = load16(s), b = load16(s + 16), c = load16(s + 32), e = load16(s + 48);
@@ -178,11 +178,11 @@ void reverseCopyRow(const uint8_t* s, uint8_t* dEnd, int64_t n, bool stream) {
             }
         }
     } else if (stream && isAligned16(d)) {
+        const StreamFence fence(true);
         for (; bytes >= 48; bytes -= 48, s += 48) {
             d -= 48;
             Block48::load(s).reversed<P>().stream(d);
         }
-        storeFence();
     } else {
         for (; bytes >= 48; bytes -= 48, s += 48) {
             d -= 48;

@@ -2,8 +2,10 @@
 // and for 16s the exact product scaled by 2^-scaleFactor, rounded to nearest
 // with ties to even and saturated.
 #include "core/align.h"
+#include "core/rows.h"
+#include "core/saturate.h"
 #include "core/vector.h"
-#include "image/arith.h"
+#include "image/arith_kernels.h"
 #include "image/copy.h"
 
 namespace kbr {

@@ -1,6 +1,8 @@
 // Subtraction of two images, dst = src2 - src1, with a scale factor for the
 // integer types and plain single precision for 32f.
-#include "image/arith.h"
+#include "core/rows.h"
+#include "core/saturate.h"
+#include "image/arith_kernels.h"
 #include "image/copy.h"
 
 namespace kbr {

@@ -3,7 +3,8 @@
 #include <initializer_list>
 
 #include "core/memory.h"
-#include "image/arith.h"
+#include "core/rows.h"
+#include "image/arith_kernels.h"
 
 namespace kbr {
 

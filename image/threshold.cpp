@@ -1,8 +1,9 @@
 // Region thresholds: clamping against a constant, and replacement of the
 // pixels above a threshold by a value.
 #include "core/platform.h"
+#include "core/rows.h"
 #include "core/vector.h"
-#include "image/arith.h"
+#include "image/arith_kernels.h"
 
 namespace kbr {
 

@@ -10,9 +10,10 @@
 
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/rows.h"
 #include "core/store_mode.h"
 #include "core/vector_select.h"
-#include "image/arith.h"
+#include "image/arith_kernels.h"
 
 namespace kbr {
 

@@ -17,6 +17,10 @@
 // as this library) and ".../cv_auto" (OpenCV's dispatched path, AVX2 or
 // better on a recent processor). Items are pixels. scripts/bench.sh pairs
 // them into one table with the two ratios ours / OpenCV.
+//
+// Rows call exported functions (the shared library); a family whose hot
+// path is internal may call it through the static archive, which the
+// program links after the shared library.
 #pragma once
 
 #include <cstdint>

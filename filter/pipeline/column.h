@@ -1,8 +1,9 @@
-// Column stage of the two-stage separable filters: combines a window of
-// consecutive rows of a row-pointer array with a column kernel into each
-// destination row.
+// Column stage of the two-stage separable filters, what other areas call:
+// the column steps, which combine a window of consecutive rows of a
+// row-pointer array with a column kernel into each destination row. The
+// column kernels behind them are this family's own (column_kernels.h).
 //
-// Conventions of every function here:
+// Conventions of every function here and in column_kernels.h:
 // - ppSrc holds height + kernelSize - 1 row pointers; destination row y is
 //   formed from rows y .. y + kernelSize - 1, tap j weighting row y + j.
 // - The width is counted in elements (pixels times channels): a column
@@ -15,34 +16,12 @@
 
 #include <cstdint>
 
-#include "core/element.h"
 #include "kbrcv.h"
 
 namespace kbr {
 
-// ---------------------------------------------------------------------------
-// 16s rows into 8s, 8u or 16s results. The 3-tap kernels keep two converted
+// 16s rows into 8s, 8u or 16s results. The 3-tap steps keep two converted
 // rows in pBuffer; the others ignore it.
-// ---------------------------------------------------------------------------
-StatusCode columnKernel3_16s8s(const int16_t* const* ppSrc, int8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int divisor, uint8_t* pBuffer);
-StatusCode columnKernel5_16s8s(const int16_t* const* ppSrc, int8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int divisor, uint8_t* pBuffer);
-StatusCode columnKernelN_16s8s(const int16_t* const* ppSrc, int8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
-StatusCode columnKernel3_16s8u(const int16_t* const* ppSrc, uint8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int divisor, uint8_t* pBuffer);
-StatusCode columnKernel5_16s8u(const int16_t* const* ppSrc, uint8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int divisor, uint8_t* pBuffer);
-StatusCode columnKernelN_16s8u(const int16_t* const* ppSrc, uint8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
-StatusCode columnKernel3_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
-                             const int16_t* pKernel, int divisor, uint8_t* pBuffer);
-StatusCode columnKernel5_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
-                             const int16_t* pKernel, int divisor, uint8_t* pBuffer);
-StatusCode columnKernelN_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
-                             const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
-
 StatusCode columnPipeline3_16s8s(const int16_t* const* ppSrc, int8_t* pDst, int dstStep, ImageSize size,
                                  const int16_t* pKernel, int divisor, uint8_t* pBuffer);
 StatusCode columnPipeline5_16s8s(const int16_t* const* ppSrc, int8_t* pDst, int dstStep, ImageSize size,
@@ -62,9 +41,7 @@ StatusCode columnPipeline5_16s(const int16_t* const* ppSrc, int16_t* pDst, int d
 StatusCode columnPipelineN_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
                                const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer);
 
-// ---------------------------------------------------------------------------
 // 16u rows, unsigned taps, clamped and truncated 16u results; no work buffer.
-// ---------------------------------------------------------------------------
 StatusCode columnPipeline3_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
                                const uint16_t* pKernel, int divisor);
 StatusCode columnPipeline5_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
@@ -72,16 +49,7 @@ StatusCode columnPipeline5_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int
 StatusCode columnPipelineN_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
                                const uint16_t* pKernel, int kernelSize, int divisor);
 
-// ---------------------------------------------------------------------------
 // 32f rows, unscaled taps; no work buffer.
-// ---------------------------------------------------------------------------
-StatusCode columnKernel3_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
-                             const float* pKernel);
-StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
-                             const float* pKernel);
-StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
-                             const float* pKernel, int kernelSize);
-
 StatusCode columnPipeline3_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                                const float* pKernel);
 StatusCode columnPipeline5_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
@@ -89,35 +57,8 @@ StatusCode columnPipeline5_32f(const float* const* ppSrc, float* pDst, int dstSt
 StatusCode columnPipelineN_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                                const float* pKernel, int kernelSize);
 
-// ---------------------------------------------------------------------------
 // Low-precision 16s: wrapping 16-bit sums and a 14-bit fixed-point
 // reciprocal of the divisor.
-// ---------------------------------------------------------------------------
-void columnKernel3_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
-                           const int16_t* pKernel, int divisor);
-void columnKernel5_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
-                           const int16_t* pKernel, int divisor);
-void columnKernelN_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
-                           const int16_t* pKernel, int kernelSize, int divisor);
-
-// Symmetric 5-tap kernels (k3 = k1, k4 = k0) with divisor 16; only k0, k1
-// and k2 are read. The direct forms need every destination row 16-byte
-// aligned; the buffered forms take the gap in bytes between the end of one
-// destination row and the start of the next, and six stripes of partial sums
-// at the 32-byte aligned `stripes`.
-void columnKernel5Sym16AlignedStream_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width,
-                                             int height, const int16_t* pKernel);
-void columnKernel5Sym16Aligned_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width,
-                                       int height, const int16_t* pKernel);
-void columnKernel5Sym16Stream_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width,
-                                      int height, const int16_t* pKernel);
-void columnKernel5Sym16_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width, int height,
-                                const int16_t* pKernel);
-void columnKernel5Sym16Buffered_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int64_t dstGapBytes,
-                                        int width, int height, const int16_t* pKernel, int16_t* stripes);
-void columnKernel5Sym16BufferedAligned_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int64_t dstGapBytes,
-                                               int width, int height, const int16_t* pKernel, int16_t* stripes);
-
 StatusCode columnPipeline3_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
                                    const int16_t* pKernel, int divisor);
 StatusCode columnPipeline5_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
@@ -132,11 +73,6 @@ StatusCode columnPipelineN_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, i
 // theirs; the 16u and 32f forms use no buffer but report 32 bytes.
 // ---------------------------------------------------------------------------
 enum class ColumnPipelineForm { Input16sC1, Input16sC3, Unbuffered, Low16sC1, Low16sC3 };
-inline int64_t columnPipelineBufferSize(ColumnPipelineForm form, int64_t width) {
-    // {pixels per block, bytes per block, fixed bytes}
-    static constexpr int64_t kSizes[][3] = {{4, 48, 64}, {4, 144, 64}, {1, 0, 32}, {8, 96, 64}, {8, 288, 64}};
-    const auto& s = kSizes[int(form)];
-    return (width + s[0] - 1) / s[0] * s[1] + s[2];
-}
+int64_t columnPipelineBufferSize(ColumnPipelineForm form, int64_t width);
 
 }  // namespace kbr

@@ -13,9 +13,10 @@
 #include <cstring>
 
 #include "core/align.h"
+#include "core/element.h"
 #include "core/platform.h"
 #include "core/saturate.h"
-#include "filter/pipeline/column.h"
+#include "filter/pipeline/column_kernels.h"
 
 namespace kbr {
 namespace {

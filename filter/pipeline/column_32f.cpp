@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "core/align.h"
+#include "core/element.h"
 #include "core/platform.h"
 #include "core/store_mode.h"
-#include "filter/pipeline/column.h"
+#include "filter/pipeline/column_kernels.h"
 #include "filter/pipeline/row.h"
 
 namespace kbr {
@@ -33,6 +34,9 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
                        Single single) {
     const int w = size.width;
     const bool large = int64_t(w) * size.height >= kStreamThreshold;
+    // Fenced on every call, streamed or not: the caller may hand the rows to
+    // another thread right after the call.
+    const StreamFence fence(true);
     for (int y = 0; y < size.height; ++y) {
         const float* const* rows = ppSrc + y;
         float* d = pDst + ptrdiff_t(y) * dstStep;
@@ -47,9 +51,6 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
         }
         for (; x < w; ++x) d[x] = single(rows, x);
     }
-    // Fenced on every call, streamed or not: the caller may hand the rows to
-    // another thread right after the call.
-    storeFence();
     return StatusOk;
 }
 
@@ -126,6 +127,7 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
     const bool unalignedRows =
         rowPointersUnaligned(reinterpret_cast<const void* const*>(ppSrc), size.height + n - 1) != 0;
     const bool large = int64_t(w) * size.height >= kStreamThreshold;
+    const StreamFence fence(true);  // on every call, as in columnFixed
     for (int y = 0; y < size.height; ++y) {
         const float* const* rows = ppSrc + y;
         float* d = pDst + ptrdiff_t(y) * dstStep;
@@ -147,7 +149,6 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
             d[x] = total;
         }
     }
-    storeFence();
     return StatusOk;
 }
 

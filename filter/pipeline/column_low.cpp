@@ -9,9 +9,10 @@
 #include <cstring>
 
 #include "core/align.h"
+#include "core/element.h"
 #include "core/platform.h"
 #include "core/store_mode.h"
-#include "filter/pipeline/column.h"
+#include "filter/pipeline/column_kernels.h"
 
 namespace kbr {
 namespace {
@@ -82,6 +83,7 @@ void lowFixed(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize
     const int32_t c = reciprocalQ14(divisor);
     const __m128i vc = _mm_set1_epi16(int16_t(c));
     const bool large = int64_t(w) * size.height > kStreamThreshold;
+    const StreamFence fence(true);  // on every call, streamed or not
     for (int y = 0; y < size.height; ++y) {
         const int16_t* const* rows = ppSrc + y;
         int16_t* d = pDst + ptrdiff_t(y) * dstStep;
@@ -95,7 +97,6 @@ void lowFixed(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize
         }
         for (int x = end; x < w; ++x) storeElement(d + x, singleColumn(rows, x, k, K, divisor, c));
     }
-    storeFence();
 }
 
 // ---------------------------------------------------------------------------
@@ -148,6 +149,7 @@ template <bool AlignedLoads>
 void sym16Direct(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int w, int h, const int16_t* k,
                  bool pairs, int pairLimit, StoreMode mode) {
     const SymTaps t(k);
+    const StreamFence fence(mode == StoreMode::Stream);
     int y = 0;
     if (pairs) {
         for (; y <= h - pairLimit; y += 2) {
@@ -164,7 +166,6 @@ void sym16Direct(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int w,
         }
     }
     for (; y < h; ++y) sym16RetestedRow(ppSrc + y, pDst + ptrdiff_t(y) * dstStep, w, t, mode);
-    if (mode == StoreMode::Stream) storeFence();
 }
 
 // Loads and stores of the last w mod 8 columns touch only those columns.

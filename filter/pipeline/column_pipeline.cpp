@@ -1,5 +1,18 @@
 // Exported column filter pipelines: argument checks, the choice of the
 // column step by kernel length, and the work-buffer sizes.
+//
+// The pattern of an export family (the row pipeline follows it too):
+// - One traits record per form: element types, channels, the order of the
+//   checks where forms differ, the kernels or steps by length class, the
+//   buffer size.
+// - One generic entry template over the record: the checks in the family's
+//   order, then the kernel choice.
+// - Each exported function is one line that calls the entry with its record,
+//   written out in full or produced by a macro that takes the FULL exported
+//   name as its first argument (never a suffix to paste), so that grep finds
+//   every export where it is defined.
+// - Names of a shared-implementation group are one function and
+//   KBR_EXPORT_ALIAS for the others.
 #include <cstdint>
 
 #include "core/export.h"
@@ -83,44 +96,59 @@ StatusCode columnPipeline(const typename Form::Src* const* ppSrc, typename Form:
     return Form::run(ppSrc, pDst, dstStep / int(sizeof(Dst)), elements, pKernel, kernelSize, divisor, pBuffer);
 }
 
-// Buffer sizes depend on the width only; they are computed in 64 bits and a
-// size beyond the int output is refused rather than wrapped.
-template <int64_t BlockPixels, int64_t BlockBytes, int64_t Extra>
-StatusCode columnBufferSize(ImageSize roiSize, int kernelSize, int* pBufferSize) {
+// The size query; a size beyond the int output is refused rather than wrapped.
+StatusCode columnBufferSize(ColumnPipelineForm form, ImageSize roiSize, int kernelSize, int* pBufferSize) {
     if (pBufferSize == nullptr) return StatusNullPointer;
     if (roiSize.width <= 0 || roiSize.height <= 0) return StatusBadSize;
     if (kernelSize <= 0) return StatusBadSize;
-    const int64_t size = (int64_t(roiSize.width) + BlockPixels - 1) / BlockPixels * BlockBytes + Extra;
+    const int64_t size = columnPipelineBufferSize(form, roiSize.width);
     if (size > INT32_MAX) return StatusSizeTooLarge;
     *pBufferSize = int(size);
     return StatusOk;
 }
 
 }  // namespace
+
+// Work-buffer bytes by form: blocks of pixels of the width, each with a fixed
+// number of bytes, plus a fixed part.
+int64_t columnPipelineBufferSize(ColumnPipelineForm form, int64_t width) {
+    auto blocks = [width](int64_t pixels, int64_t bytes, int64_t fixed) {
+        return (width + pixels - 1) / pixels * bytes + fixed;
+    };
+    switch (form) {
+        case ColumnPipelineForm::Input16sC1: return blocks(4, 48, 64);
+        case ColumnPipelineForm::Input16sC3: return blocks(4, 144, 64);
+        case ColumnPipelineForm::Unbuffered: return blocks(1, 0, 32);
+        case ColumnPipelineForm::Low16sC1: return blocks(8, 96, 64);
+        case ColumnPipelineForm::Low16sC3: return blocks(8, 288, 64);
+    }
+    return 0;
+}
+
 }  // namespace kbr
 
 // ---------------------------------------------------------------------------
 // Exports
 // ---------------------------------------------------------------------------
 
-#define KBR_COLUMN_EXPORT(NAME, FORM, CH)                                                                        \
-    KBR_API StatusCode KBR_CALL kbriFilterColumnPipeline_##NAME##_C##CH##R(                                      \
-        const kbr::FORM::Src* const* ppSrc, kbr::FORM::Dst* pDst, int dstStep, ImageSize roiSize,                \
-        const kbr::FORM::Src* pKernel, int kernelSize, int divisor, uint8_t* pBuffer) {                          \
-        return kbr::columnPipeline<kbr::FORM, CH>(ppSrc, pDst, dstStep, roiSize, pKernel, kernelSize, divisor,   \
-                                                  pBuffer);                                                     \
+#define KBR_COLUMN_EXPORT(NAME, FORM, CH)                                                                      \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* const* ppSrc, kbr::FORM::Dst* pDst, int dstStep,     \
+                                     ImageSize roiSize, const kbr::FORM::Src* pKernel, int kernelSize,          \
+                                     int divisor, uint8_t* pBuffer) {                                           \
+        return kbr::columnPipeline<kbr::FORM, CH>(ppSrc, pDst, dstStep, roiSize, pKernel, kernelSize, divisor, \
+                                                  pBuffer);                                                    \
     }
 
-KBR_COLUMN_EXPORT(16s8s, Form16s8s, 1)
-KBR_COLUMN_EXPORT(16s8s, Form16s8s, 3)
-KBR_COLUMN_EXPORT(16s8u, Form16s8u, 1)
-KBR_COLUMN_EXPORT(16s8u, Form16s8u, 3)
-KBR_COLUMN_EXPORT(16s, Form16s, 1)
-KBR_COLUMN_EXPORT(16s, Form16s, 3)
-KBR_COLUMN_EXPORT(16u, Form16u, 1)
-KBR_COLUMN_EXPORT(16u, Form16u, 3)
-KBR_COLUMN_EXPORT(Low_16s, FormLow16s, 1)
-KBR_COLUMN_EXPORT(Low_16s, FormLow16s, 3)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s8s_C1R, Form16s8s, 1)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s8s_C3R, Form16s8s, 3)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s8u_C1R, Form16s8u, 1)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s8u_C3R, Form16s8u, 3)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s_C1R, Form16s, 1)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16s_C3R, Form16s, 3)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16u_C1R, Form16u, 1)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_16u_C3R, Form16u, 3)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_Low_16s_C1R, FormLow16s, 1)
+KBR_COLUMN_EXPORT(kbriFilterColumnPipeline_Low_16s_C3R, FormLow16s, 3)
 
 #undef KBR_COLUMN_EXPORT
 
@@ -143,14 +171,14 @@ KBR_API StatusCode KBR_CALL kbriFilterColumnPipeline_32f_C3R(const float* const*
 
 KBR_API StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16s8s_C1R(ImageSize roiSize, int kernelSize,
                                                                             int* pBufferSize) {
-    return kbr::columnBufferSize<4, 48, 64>(roiSize, kernelSize, pBufferSize);
+    return kbr::columnBufferSize(kbr::ColumnPipelineForm::Input16sC1, roiSize, kernelSize, pBufferSize);
 }
 KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s8u_C1R, kbriFilterColumnPipelineGetBufferSize_16s8s_C1R);
 KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s_C1R, kbriFilterColumnPipelineGetBufferSize_16s8s_C1R);
 
 KBR_API StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16s8s_C3R(ImageSize roiSize, int kernelSize,
                                                                             int* pBufferSize) {
-    return kbr::columnBufferSize<4, 144, 64>(roiSize, kernelSize, pBufferSize);
+    return kbr::columnBufferSize(kbr::ColumnPipelineForm::Input16sC3, roiSize, kernelSize, pBufferSize);
 }
 KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s8u_C3R, kbriFilterColumnPipelineGetBufferSize_16s8s_C3R);
 KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s_C3R, kbriFilterColumnPipelineGetBufferSize_16s8s_C3R);
@@ -159,7 +187,7 @@ KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_16s_C3R, kbriFilterColumn
 // sequence alike for every form.
 KBR_API StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_16u_C1R(ImageSize roiSize, int kernelSize,
                                                                           int* pBufferSize) {
-    return kbr::columnBufferSize<1, 0, 32>(roiSize, kernelSize, pBufferSize);
+    return kbr::columnBufferSize(kbr::ColumnPipelineForm::Unbuffered, roiSize, kernelSize, pBufferSize);
 }
 KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_16u_C3R, kbriFilterColumnPipelineGetBufferSize_16u_C1R);
 KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_32f_C1R, kbriFilterColumnPipelineGetBufferSize_16u_C1R);
@@ -167,10 +195,10 @@ KBR_EXPORT_ALIAS(kbriFilterColumnPipelineGetBufferSize_32f_C3R, kbriFilterColumn
 
 KBR_API StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_Low_16s_C1R(ImageSize roiSize, int kernelSize,
                                                                               int* pBufferSize) {
-    return kbr::columnBufferSize<8, 96, 64>(roiSize, kernelSize, pBufferSize);
+    return kbr::columnBufferSize(kbr::ColumnPipelineForm::Low16sC1, roiSize, kernelSize, pBufferSize);
 }
 
 KBR_API StatusCode KBR_CALL kbriFilterColumnPipelineGetBufferSize_Low_16s_C3R(ImageSize roiSize, int kernelSize,
                                                                               int* pBufferSize) {
-    return kbr::columnBufferSize<8, 288, 64>(roiSize, kernelSize, pBufferSize);
+    return kbr::columnBufferSize(kbr::ColumnPipelineForm::Low16sC3, roiSize, kernelSize, pBufferSize);
 }

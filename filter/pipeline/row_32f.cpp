@@ -228,16 +228,16 @@ StatusCode rowPipelineFixed_32f_C1R(const float* pSrc, int srcStepElements, floa
         const int64_t gap = (int64_t(srcStepElements) - w) * 4;
         const RowImageKernel_32f* table =
             K == 3 ? rowImage3Table_32f_C1 : (sym ? rowImage5SymTable_32f_C1 : rowImage5Table_32f_C1);
+        // The kernels leave the fence to their caller so that a band of calls
+        // could share one; this pass ends its own streaming.
+        const StreamFence fence(!fits);
         table[borderSlot(borderWord)](pSrc, ppDst, K == 3 ? w - 1 : w - 2, h, gap, &borderValue,
                                       K == 3 ? pKernel : block, fits);
-        // The kernels leave the fence to us so that a band of calls could
-        // share one; this pass ends its own streaming here.
-        if (!fits) storeFence();
         return StatusOk;
     }
     float* seg = segments<float>(pBuffer);
-    bool streamed = false;
-    const StatusCode status = forEachRow<1>(
+    StreamFence fence;  // the interior kernels stream on large images
+    return forEachRow<1>(
         pSrc, srcStepElements, ppDst, seg, roi, K, anchor,
         [&](const float* row) {
             return K == 3 ? borderedRowEdges3_32f_C1(row, seg, w, K, anchor, borderWord, borderValue)
@@ -250,13 +250,11 @@ StatusCode rowPipelineFixed_32f_C1R(const float* pSrc, int srcStepElements, floa
                 return;
             }
             const int64_t fits = fitsInCache(imageBytes) ? 1 : 0;
-            streamed = streamed || !fits;
+            fence.streamed(!fits);
             if (K == 3) rowKernel3_32f_C1(row, out, n, pKernel, fits);
             else if (sym) rowKernel5Sym_32f_C1(row, out, n, block, fits);
             else rowKernel5_32f_C1(row, out, n, block, fits);
         });
-    if (streamed) storeFence();
-    return status;
 }
 
 // The three-channel passes. Interior pixels go one at a time until the
@@ -274,7 +272,8 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
     __m128* bt = alignUp<__m128>(pBuffer, 48 * std::size_t(k));
     broadcastTaps(reinterpret_cast<float*>(bt), pKernel, k);
     const bool stream = !General && !fitsInCache(int64_t(24) * w * h);
-    const StatusCode status = forEachRow<3>(
+    const StreamFence fence(stream);
+    return forEachRow<3>(
         pSrc, srcStepElements, ppDst, seg, roi, k, anchor,
         [&](const float* row) {
             switch (General ? 0 : k) {
@@ -302,8 +301,6 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
             }
             for (; p < n; ++p) tapOrderPixel<3>(row + 3 * p, out + 3 * p, pKernel, k);
         });
-    if (stream) storeFence();
-    return status;
 }
 
 }  // namespace

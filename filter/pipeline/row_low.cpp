@@ -117,12 +117,11 @@ int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t 
     const __m128i k1 = _mm_load_si128(reinterpret_cast<const __m128i*>(k + 16));
     const __m128i k2 = _mm_load_si128(reinterpret_cast<const __m128i*>(k + 24));
     const int16_t* s = pSrc;
+    // A fence ends every call, the early return at a null row included.
+    const StreamFence fence(true);
     for (int64_t y = 0; y < height; ++y) {
         int16_t* d = ppDst[y];
-        if (d == nullptr) {
-            storeFence();
-            return 1;
-        }
+        if (d == nullptr) return 1;
         const bool aligned = isAligned16(d);
         for (int64_t b = 0; b < blocks; ++b) {
             const int64_t x = 8 * b;
@@ -159,7 +158,6 @@ int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t 
         }
         s = reinterpret_cast<const int16_t*>(reinterpret_cast<const char*>(s + w) + srcGap);
     }
-    storeFence();
     return 0;
 }
 

@@ -13,7 +13,7 @@
 #include "core/platform.h"
 #include "core/saturate.h"
 #include "core/stream_decision.h"
-#include "filter/pipeline/row.h"
+#include "filter/pipeline/row_kernels.h"
 
 namespace kbr::rowpass {
 

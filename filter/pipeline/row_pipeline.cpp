@@ -1,41 +1,159 @@
-// The exported row filter pipeline: argument checks, the row dispatchers that
-// pick a 3-tap, 5-tap or general pass, and the work-buffer sizes.
+// The exported row filter pipeline: one traits record per form, one generic
+// entry that checks the arguments in the form's order, and one generic row
+// dispatcher that picks the 3-tap, 5-tap or general pass. (The pattern is
+// written out at the top of column_pipeline.cpp.)
 #include <climits>
 #include <type_traits>
 
+#include "core/align.h"
 #include "core/export.h"
-#include "filter/pipeline/row_pass.h"
+#include "filter/pipeline/row_kernels.h"
 
 namespace kbr {
-
-int64_t rowPipelineBufferSize(RowPipelineForm form, int64_t k) {
-    // {per tap, fixed} bytes; the 32f sizes include the slack of aligning the
-    // buffer start to 32 bytes.
-    static constexpr int64_t kSizes[][2] = {
-        {48, 112}, {40, 96}, {48, 80}, {112, 80}, {128, 96}, {192, 64}, {36, 144}, {60, 144}, {24, 96}, {208, 96},
-    };
-    const auto& s = kSizes[int(form)];
-    return s[0] * k + s[1];
-}
-
 namespace {
 
-// Argument checks shared by the ten forms, up to the step checks; the
-// divisor and border checks follow in the order of each form.
-template <class Src, class Dst>
-StatusCode checkRowArgs(const Src* pSrc, int srcStep, Dst* const* ppDst, ImageSize roi, const void* pKernel,
-                        int kernelSize, int xAnchor, const void* pBuffer, int channels, const void* pBorderValue,
-                        bool stepMultiple) {
-    if (pSrc == nullptr || ppDst == nullptr || pKernel == nullptr || pBuffer == nullptr) return StatusNullPointer;
-    if (roi.height <= 0 || roi.width <= 0) return StatusBadSize;
-    for (int i = 0; i < roi.height; ++i)
-        if (ppDst[i] == nullptr) return StatusNullPointer;
-    if (channels == 3 && pBorderValue == nullptr) return StatusNullPointer;
-    if (kernelSize <= 0) return StatusBadSize;
-    if (xAnchor < 0 || xAnchor >= kernelSize) return StatusBadAnchor;
-    if (int64_t(srcStep) < int64_t(roi.width) * channels * int64_t(sizeof(Src))) return StatusBadStep;
-    if (stepMultiple && srcStep % int(sizeof(Src)) != 0) return StatusMisalignedStep;
-    return StatusOk;
+// Where a form checks its divisor among the last checks.
+enum class DivisorCheck {
+    BeforeBorder,  // divisor, then border word
+    AfterBorder,   // border word, then divisor
+    None,          // no divisor (32f)
+};
+
+// Work-buffer bytes: perTap * kernelSize + fixed. The 32f sizes include the
+// slack of aligning the buffer start to 32 bytes.
+struct RowBufferBytes {
+    int64_t perTap, fixed;
+    constexpr int64_t operator()(int64_t kernelSize) const { return perTap * kernelSize + fixed; }
+};
+
+// One form of the row pipeline.
+//   Src, Dst, Tap      element types of source rows, destination rows, kernel
+//   channels           1 or 3; the border value is a pointer for 3
+//   stepShift          source step in bytes >> stepShift = what the passes take
+//   bufferAlign        the dispatcher moves pBuffer up to this boundary
+//   divisorCheck       order of the divisor check; positiveDivisor refuses < 0
+//   pass3/5/N          the row passes by kernel length
+//   bufferLast         the passes take (..., ppDst, roiSize, ..., pBuffer)
+//                      instead of (..., ppDst, pBuffer, roiSize, ...)
+//   buffer             the work-buffer size
+template <class S, class D, class K, int Ch>
+struct RowFormBase {
+    using Src = S;
+    using Dst = D;
+    using Tap = K;
+    using Value = std::conditional_t<Ch == 1, S, const S*>;
+    static constexpr int channels = Ch;
+    static constexpr int stepShift = sizeof(S) == 4 ? 2 : sizeof(S) == 2 ? 1 : 0;
+    static constexpr std::size_t bufferAlign = 1;
+    static constexpr DivisorCheck divisorCheck = DivisorCheck::BeforeBorder;
+    static constexpr bool positiveDivisor = false;
+    static constexpr bool dispatchRefusesZeroDivisor = false;
+    static constexpr bool bufferLast = false;
+};
+
+struct Row16sC1 : RowFormBase<int16_t, int16_t, int16_t, 1> {
+    static constexpr auto pass3 = rowPipeline3_16s_C1R;
+    static constexpr auto pass5 = rowPipeline5_16s_C1R;
+    static constexpr auto passN = rowPipelineN_16s_C1R;
+    static constexpr RowBufferBytes buffer{48, 112};
+};
+struct Row16sC3 : RowFormBase<int16_t, int16_t, int16_t, 3> {
+    static constexpr DivisorCheck divisorCheck = DivisorCheck::AfterBorder;
+    static constexpr auto pass3 = rowPipeline3_16s_C3R;
+    static constexpr auto pass5 = rowPipeline5_16s_C3R;
+    static constexpr auto passN = rowPipelineN_16s_C3R;
+    static constexpr RowBufferBytes buffer{40, 96};
+};
+struct Row16uC1 : RowFormBase<uint16_t, uint16_t, uint16_t, 1> {
+    static constexpr bool positiveDivisor = true;
+    static constexpr bool bufferLast = true;
+    static constexpr auto pass3 = rowPipeline3_16u_C1R;
+    static constexpr auto pass5 = rowPipeline5_16u_C1R;
+    static constexpr auto passN = rowPipelineN_16u_C1R;
+    static constexpr RowBufferBytes buffer{48, 80};
+};
+struct Row16uC3 : RowFormBase<uint16_t, uint16_t, uint16_t, 3> {
+    static constexpr bool positiveDivisor = true;
+    static constexpr bool bufferLast = true;
+    static constexpr auto pass3 = rowPipeline3_16u_C3R;
+    static constexpr auto pass5 = rowPipeline5_16u_C3R;
+    static constexpr auto passN = rowPipelineN_16u_C3R;
+    static constexpr RowBufferBytes buffer{112, 80};
+};
+struct Row32fC1 : RowFormBase<float, float, float, 1> {
+    static constexpr std::size_t bufferAlign = 32;
+    static constexpr DivisorCheck divisorCheck = DivisorCheck::None;
+    static constexpr auto pass3 = rowPipeline3_32f_C1R;
+    static constexpr auto pass5 = rowPipeline5_32f_C1R;
+    static constexpr auto passN = rowPipelineN_32f_C1R;
+    static constexpr RowBufferBytes buffer{128, 96};
+};
+struct Row32fC3 : RowFormBase<float, float, float, 3> {
+    static constexpr std::size_t bufferAlign = 32;
+    static constexpr DivisorCheck divisorCheck = DivisorCheck::None;
+    static constexpr auto pass3 = rowPipeline3_32f_C3R;
+    static constexpr auto pass5 = rowPipeline5_32f_C3R;
+    static constexpr auto passN = rowPipelineN_32f_C3R;
+    static constexpr RowBufferBytes buffer{192, 64};
+};
+// The one-channel 8u16s dispatcher refuses a zero divisor itself, so the
+// exported form checks the divisor after the border word.
+struct Row8u16sC1 : RowFormBase<uint8_t, int16_t, int16_t, 1> {
+    static constexpr DivisorCheck divisorCheck = DivisorCheck::AfterBorder;
+    static constexpr bool dispatchRefusesZeroDivisor = true;
+    static constexpr auto pass3 = rowPipeline3_8u16s_C1R;
+    static constexpr auto pass5 = rowPipeline5_8u16s_C1R;
+    static constexpr auto passN = rowPipelineN_8u16s_C1R;
+    static constexpr RowBufferBytes buffer{36, 144};
+};
+struct Row8u16sC3 : RowFormBase<uint8_t, int16_t, int16_t, 3> {
+    static constexpr auto pass3 = rowPipeline3_8u16s_C3R;
+    static constexpr auto pass5 = rowPipeline5_8u16s_C3R;
+    static constexpr auto passN = rowPipelineN_8u16s_C3R;
+    static constexpr RowBufferBytes buffer{60, 144};
+};
+struct RowLow16sC1 : RowFormBase<int16_t, int16_t, int16_t, 1> {
+    static constexpr auto pass3 = rowPipeline3_Low_16s_C1R;
+    static constexpr auto pass5 = rowPipeline5_Low_16s_C1R;
+    static constexpr auto passN = rowPipelineN_Low_16s_C1R;
+    static constexpr RowBufferBytes buffer{24, 96};
+};
+struct RowLow16sC3 : RowFormBase<int16_t, int16_t, int16_t, 3> {
+    static constexpr auto pass3 = rowPipeline3_Low_16s_C3R;
+    static constexpr auto pass5 = rowPipeline5_Low_16s_C3R;
+    static constexpr auto passN = rowPipelineN_Low_16s_C3R;
+    static constexpr RowBufferBytes buffer{208, 96};
+};
+
+// The passes take a one-channel border value as int (float for 32f) and a
+// three-channel one as the pointer.
+template <class V>
+inline auto passValue(V v) {
+    if constexpr (std::is_integral_v<V>) return int(v);
+    else return v;
+}
+
+// Picks the pass by kernel length and calls it; checks nothing but what the
+// form's dispatcher is specified to refuse.
+template <class Form>
+StatusCode rowDispatch(const typename Form::Src* pSrc, int srcStep, typename Form::Dst* const* ppDst, ImageSize roi,
+                       const typename Form::Tap* pKernel, int kernelSize, int xAnchor, int borderType,
+                       typename Form::Value borderValue, int divisor, uint8_t* pBuffer) {
+    if (Form::dispatchRefusesZeroDivisor && divisor == 0) return StatusBadArgument;
+    const int step = srcStep >> Form::stepShift;
+    void* buf = Form::bufferAlign > 1 ? alignUp<void>(pBuffer, 0, Form::bufferAlign) : static_cast<void*>(pBuffer);
+    const auto v = passValue(borderValue);
+    auto run = [&](auto pass, auto... length) -> StatusCode {
+        if constexpr (Form::bufferLast)
+            return pass(pSrc, step, ppDst, roi, pKernel, length..., xAnchor, borderType, v, divisor, buf);
+        else if constexpr (Form::divisorCheck == DivisorCheck::None)
+            return pass(pSrc, step, ppDst, buf, roi, pKernel, length..., xAnchor, borderType, v);
+        else
+            return pass(pSrc, step, ppDst, buf, roi, pKernel, length..., xAnchor, borderType, v, divisor);
+    };
+    if (kernelSize == 3) return run(Form::pass3);
+    if (kernelSize == 5) return run(Form::pass5);
+    return run(Form::passN, kernelSize);
 }
 
 StatusCode checkBorder(int borderType) {
@@ -45,34 +163,49 @@ StatusCode checkBorder(int borderType) {
     return kind == BorderRepeatEdge || kind == BorderReflect || kind == BorderFixedValue ? StatusOk : StatusBadBorder;
 }
 
-StatusCode checkDivisor(int divisor, bool positive) {
-    return divisor == 0 || (positive && divisor < 0) ? StatusBadArgument : StatusOk;
+template <class Form>
+StatusCode checkDivisor(int divisor) {
+    return divisor == 0 || (Form::positiveDivisor && divisor < 0) ? StatusBadArgument : StatusOk;
 }
 
-enum class Order { DivisorFirst, BorderFirst, BorderOnly };
-
-StatusCode checkLast(Order order, int divisor, bool positive, int borderType) {
+// The exported filter: the checks every form shares, the form's last two
+// checks in its order, then the dispatcher.
+template <class Form>
+StatusCode rowPipeline(const typename Form::Src* pSrc, int srcStep, typename Form::Dst* const* ppDst, ImageSize roi,
+                       const typename Form::Tap* pKernel, int kernelSize, int xAnchor, int borderType,
+                       typename Form::Value borderValue, int divisor, uint8_t* pBuffer) {
+    using Src = typename Form::Src;
+    if (pSrc == nullptr || ppDst == nullptr || pKernel == nullptr || pBuffer == nullptr) return StatusNullPointer;
+    if (roi.height <= 0 || roi.width <= 0) return StatusBadSize;
+    for (int i = 0; i < roi.height; ++i)
+        if (ppDst[i] == nullptr) return StatusNullPointer;
+    if constexpr (Form::channels == 3)
+        if (borderValue == nullptr) return StatusNullPointer;
+    if (kernelSize <= 0) return StatusBadSize;
+    if (xAnchor < 0 || xAnchor >= kernelSize) return StatusBadAnchor;
+    if (int64_t(srcStep) < int64_t(roi.width) * Form::channels * int64_t(sizeof(Src))) return StatusBadStep;
+    if (srcStep % int(sizeof(Src)) != 0) return StatusMisalignedStep;
     StatusCode s = StatusOk;
-    switch (order) {
-        case Order::DivisorFirst:
-            if ((s = checkDivisor(divisor, positive)) != StatusOk) return s;
-            return checkBorder(borderType);
-        case Order::BorderFirst:
-            if ((s = checkBorder(borderType)) != StatusOk) return s;
-            return checkDivisor(divisor, positive);
-        default: return checkBorder(borderType);
+    switch (Form::divisorCheck) {
+        case DivisorCheck::BeforeBorder:
+            if ((s = checkDivisor<Form>(divisor)) == StatusOk) s = checkBorder(borderType);
+            break;
+        case DivisorCheck::AfterBorder:
+            if ((s = checkBorder(borderType)) == StatusOk) s = checkDivisor<Form>(divisor);
+            break;
+        case DivisorCheck::None: s = checkBorder(borderType); break;
     }
+    if (s != StatusOk) return s;
+    return rowDispatch<Form>(pSrc, srcStep, ppDst, roi, pKernel, kernelSize, xAnchor, borderType, borderValue,
+                             divisor, pBuffer);
 }
 
-template <class F3, class F5, class FN>
-StatusCode byLength(int kernelSize, F3&& f3, F5&& f5, FN&& fn) {
-    return kernelSize == 3 ? f3() : kernelSize == 5 ? f5() : fn();
-}
-
-StatusCode bufferSize(RowPipelineForm form, ImageSize roi, int kernelSize, int* pBufferSize) {
+// The size query; a size beyond the int output is refused rather than wrapped.
+template <class Form>
+StatusCode rowBufferSize(ImageSize roi, int kernelSize, int* pBufferSize) {
     if (pBufferSize == nullptr) return StatusNullPointer;
     if (roi.width <= 0 || roi.height <= 0 || kernelSize <= 0) return StatusBadSize;
-    const int64_t size = rowPipelineBufferSize(form, kernelSize);
+    const int64_t size = Form::buffer(kernelSize);
     if (size > INT_MAX) return StatusSizeTooLarge;
     *pBufferSize = int(size);
     return StatusOk;
@@ -80,263 +213,101 @@ StatusCode bufferSize(RowPipelineForm form, ImageSize roi, int kernelSize, int* 
 
 }  // namespace
 
+int64_t rowPipelineBufferSize(RowPipelineForm form, int64_t kernelSize) {
+    switch (form) {
+        case RowPipelineForm::S16C1: return Row16sC1::buffer(kernelSize);
+        case RowPipelineForm::S16C3: return Row16sC3::buffer(kernelSize);
+        case RowPipelineForm::U16C1: return Row16uC1::buffer(kernelSize);
+        case RowPipelineForm::U16C3: return Row16uC3::buffer(kernelSize);
+        case RowPipelineForm::F32C1: return Row32fC1::buffer(kernelSize);
+        case RowPipelineForm::F32C3: return Row32fC3::buffer(kernelSize);
+        case RowPipelineForm::U8S16C1: return Row8u16sC1::buffer(kernelSize);
+        case RowPipelineForm::U8S16C3: return Row8u16sC3::buffer(kernelSize);
+        case RowPipelineForm::Low16sC1: return RowLow16sC1::buffer(kernelSize);
+        case RowPipelineForm::Low16sC3: return RowLow16sC3::buffer(kernelSize);
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
-// Row dispatchers
+// Row dispatchers, for the filters of other areas that run the row stage
 // ---------------------------------------------------------------------------
-StatusCode rowPipelineDispatch_16s_C1R(const int16_t* pSrc, int srcStep, int16_t* const* ppDst, ImageSize roi,
-                                       const int16_t* pKernel, int k, int xAnchor, int borderType, int16_t borderValue,
-                                       int divisor, uint8_t* pBuffer) {
-    const int step = srcStep >> 1;
-    const int v = borderValue;
-    return byLength(
-        k, [&] { return rowPipeline3_16s_C1R(pSrc, step, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] { return rowPipeline5_16s_C1R(pSrc, step, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] {
-            return rowPipelineN_16s_C1R(pSrc, step, ppDst, pBuffer, roi, pKernel, k, xAnchor, borderType, v, divisor);
-        });
-}
+#define KBR_ROW_DISPATCH(NAME, FORM)                                                                               \
+    StatusCode NAME(const FORM::Src* pSrc, int srcStep, FORM::Dst* const* ppDst, ImageSize roiSize,                \
+                    const FORM::Tap* pKernel, int kernelSize, int xAnchor, int borderType, FORM::Value borderValue, \
+                    int divisor, uint8_t* pBuffer) {                                                               \
+        return rowDispatch<FORM>(pSrc, srcStep, ppDst, roiSize, pKernel, kernelSize, xAnchor, borderType,          \
+                                 borderValue, divisor, pBuffer);                                                   \
+    }
+KBR_ROW_DISPATCH(rowPipelineDispatch_16s_C1R, Row16sC1)
+KBR_ROW_DISPATCH(rowPipelineDispatch_16s_C3R, Row16sC3)
+KBR_ROW_DISPATCH(rowPipelineDispatch_16u_C1R, Row16uC1)
+KBR_ROW_DISPATCH(rowPipelineDispatch_16u_C3R, Row16uC3)
+KBR_ROW_DISPATCH(rowPipelineDispatch_8u16s_C1R, Row8u16sC1)
+KBR_ROW_DISPATCH(rowPipelineDispatch_8u16s_C3R, Row8u16sC3)
+#undef KBR_ROW_DISPATCH
 
-StatusCode rowPipelineDispatch_16s_C3R(const int16_t* pSrc, int srcStep, int16_t* const* ppDst, ImageSize roi,
-                                       const int16_t* pKernel, int k, int xAnchor, int borderType,
-                                       const int16_t* pBorderValue, int divisor, uint8_t* pBuffer) {
-    const int step = srcStep >> 1;
-    const int16_t* v = pBorderValue;
-    return byLength(
-        k, [&] { return rowPipeline3_16s_C3R(pSrc, step, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] { return rowPipeline5_16s_C3R(pSrc, step, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] {
-            return rowPipelineN_16s_C3R(pSrc, step, ppDst, pBuffer, roi, pKernel, k, xAnchor, borderType, v, divisor);
-        });
+// The 32f dispatchers take no divisor.
+StatusCode rowPipelineDispatch_32f_C1R(const float* pSrc, int srcStep, float* const* ppDst, ImageSize roiSize,
+                                       const float* pKernel, int kernelSize, int xAnchor, int borderType,
+                                       float borderValue, uint8_t* pBuffer) {
+    return rowDispatch<Row32fC1>(pSrc, srcStep, ppDst, roiSize, pKernel, kernelSize, xAnchor, borderType, borderValue,
+                                 1, pBuffer);
 }
-
-StatusCode rowPipelineDispatch_16u_C1R(const uint16_t* pSrc, int srcStep, uint16_t* const* ppDst, ImageSize roi,
-                                       const uint16_t* pKernel, int k, int xAnchor, int borderType,
-                                       uint16_t borderValue, int divisor, uint8_t* pBuffer) {
-    const int step = srcStep >> 1;
-    const int v = borderValue;
-    return byLength(
-        k, [&] { return rowPipeline3_16u_C1R(pSrc, step, ppDst, roi, pKernel, xAnchor, borderType, v, divisor, pBuffer); },
-        [&] { return rowPipeline5_16u_C1R(pSrc, step, ppDst, roi, pKernel, xAnchor, borderType, v, divisor, pBuffer); },
-        [&] {
-            return rowPipelineN_16u_C1R(pSrc, step, ppDst, roi, pKernel, k, xAnchor, borderType, v, divisor, pBuffer);
-        });
-}
-
-StatusCode rowPipelineDispatch_16u_C3R(const uint16_t* pSrc, int srcStep, uint16_t* const* ppDst, ImageSize roi,
-                                       const uint16_t* pKernel, int k, int xAnchor, int borderType,
-                                       const uint16_t* pBorderValue, int divisor, uint8_t* pBuffer) {
-    const int step = srcStep >> 1;
-    const uint16_t* v = pBorderValue;
-    return byLength(
-        k, [&] { return rowPipeline3_16u_C3R(pSrc, step, ppDst, roi, pKernel, xAnchor, borderType, v, divisor, pBuffer); },
-        [&] { return rowPipeline5_16u_C3R(pSrc, step, ppDst, roi, pKernel, xAnchor, borderType, v, divisor, pBuffer); },
-        [&] {
-            return rowPipelineN_16u_C3R(pSrc, step, ppDst, roi, pKernel, k, xAnchor, borderType, v, divisor, pBuffer);
-        });
-}
-
-StatusCode rowPipelineDispatch_32f_C1R(const float* pSrc, int srcStep, float* const* ppDst, ImageSize roi,
-                                       const float* pKernel, int k, int xAnchor, int borderType, float borderValue,
-                                       uint8_t* pBuffer) {
-    const int step = srcStep >> 2;
-    void* buf = alignUp<void>(pBuffer, 0, 32);
-    return byLength(
-        k, [&] { return rowPipeline3_32f_C1R(pSrc, step, ppDst, buf, roi, pKernel, xAnchor, borderType, borderValue); },
-        [&] { return rowPipeline5_32f_C1R(pSrc, step, ppDst, buf, roi, pKernel, xAnchor, borderType, borderValue); },
-        [&] {
-            return rowPipelineN_32f_C1R(pSrc, step, ppDst, buf, roi, pKernel, k, xAnchor, borderType, borderValue);
-        });
-}
-
-StatusCode rowPipelineDispatch_32f_C3R(const float* pSrc, int srcStep, float* const* ppDst, ImageSize roi,
-                                       const float* pKernel, int k, int xAnchor, int borderType,
+StatusCode rowPipelineDispatch_32f_C3R(const float* pSrc, int srcStep, float* const* ppDst, ImageSize roiSize,
+                                       const float* pKernel, int kernelSize, int xAnchor, int borderType,
                                        const float* pBorderValue, uint8_t* pBuffer) {
-    const int step = srcStep >> 2;
-    void* buf = alignUp<void>(pBuffer, 0, 32);
-    const float* v = pBorderValue;
-    return byLength(
-        k, [&] { return rowPipeline3_32f_C3R(pSrc, step, ppDst, buf, roi, pKernel, xAnchor, borderType, v); },
-        [&] { return rowPipeline5_32f_C3R(pSrc, step, ppDst, buf, roi, pKernel, xAnchor, borderType, v); },
-        [&] { return rowPipelineN_32f_C3R(pSrc, step, ppDst, buf, roi, pKernel, k, xAnchor, borderType, v); });
+    return rowDispatch<Row32fC3>(pSrc, srcStep, ppDst, roiSize, pKernel, kernelSize, xAnchor, borderType,
+                                 pBorderValue, 1, pBuffer);
 }
 
-StatusCode rowPipelineDispatch_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst, ImageSize roi,
-                                         const int16_t* pKernel, int k, int xAnchor, int borderType,
-                                         uint8_t borderValue, int divisor, uint8_t* pBuffer) {
-    if (divisor == 0) return StatusBadArgument;
-    const int v = borderValue;
-    return byLength(
-        k,
-        [&] { return rowPipeline3_8u16s_C1R(pSrc, srcStep, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] { return rowPipeline5_8u16s_C1R(pSrc, srcStep, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] {
-            return rowPipelineN_8u16s_C1R(pSrc, srcStep, ppDst, pBuffer, roi, pKernel, k, xAnchor, borderType, v,
-                                          divisor);
-        });
-}
-
-StatusCode rowPipelineDispatch_8u16s_C3R(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst, ImageSize roi,
-                                         const int16_t* pKernel, int k, int xAnchor, int borderType,
-                                         const uint8_t* pBorderValue, int divisor, uint8_t* pBuffer) {
-    const uint8_t* v = pBorderValue;
-    return byLength(
-        k,
-        [&] { return rowPipeline3_8u16s_C3R(pSrc, srcStep, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] { return rowPipeline5_8u16s_C3R(pSrc, srcStep, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] {
-            return rowPipelineN_8u16s_C3R(pSrc, srcStep, ppDst, pBuffer, roi, pKernel, k, xAnchor, borderType, v,
-                                          divisor);
-        });
-}
-
-namespace {
-
-// The low-precision exports select their pass themselves.
-StatusCode lowDispatch_C1R(const int16_t* pSrc, int srcStep, int16_t* const* ppDst, ImageSize roi,
-                           const int16_t* pKernel, int k, int xAnchor, int borderType, int16_t borderValue,
-                           int divisor, uint8_t* pBuffer) {
-    const int step = srcStep >> 1;
-    const int v = borderValue;
-    return byLength(
-        k,
-        [&] { return rowPipeline3_Low_16s_C1R(pSrc, step, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] { return rowPipeline5_Low_16s_C1R(pSrc, step, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] {
-            return rowPipelineN_Low_16s_C1R(pSrc, step, ppDst, pBuffer, roi, pKernel, k, xAnchor, borderType, v,
-                                            divisor);
-        });
-}
-
-StatusCode lowDispatch_C3R(const int16_t* pSrc, int srcStep, int16_t* const* ppDst, ImageSize roi,
-                           const int16_t* pKernel, int k, int xAnchor, int borderType, const int16_t* pBorderValue,
-                           int divisor, uint8_t* pBuffer) {
-    const int step = srcStep >> 1;
-    const int16_t* v = pBorderValue;
-    return byLength(
-        k,
-        [&] { return rowPipeline3_Low_16s_C3R(pSrc, step, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] { return rowPipeline5_Low_16s_C3R(pSrc, step, ppDst, pBuffer, roi, pKernel, xAnchor, borderType, v, divisor); },
-        [&] {
-            return rowPipelineN_Low_16s_C3R(pSrc, step, ppDst, pBuffer, roi, pKernel, k, xAnchor, borderType, v,
-                                            divisor);
-        });
-}
-
-// One exported filter: the shared checks, the form's last two checks, then
-// its dispatcher. `Value` is the one-channel value or the three-channel
-// pointer.
-template <class Src, class Dst, class Value, class Dispatch>
-StatusCode filterRow(const Src* pSrc, int srcStep, Dst* const* ppDst, ImageSize roi, const void* pKernel,
-                     int kernelSize, int xAnchor, int borderType, Value value, int divisor, uint8_t* pBuffer,
-                     int channels, bool stepMultiple, Order order, bool positiveDivisor, Dispatch&& dispatch) {
-    const void* pValue = nullptr;
-    if constexpr (std::is_pointer_v<Value>) pValue = value;
-    else pValue = &value;
-    StatusCode s = checkRowArgs(pSrc, srcStep, ppDst, roi, pKernel, kernelSize, xAnchor, pBuffer, channels, pValue,
-                                stepMultiple);
-    if (s == StatusOk) s = checkLast(order, divisor, positiveDivisor, borderType);
-    return s == StatusOk ? dispatch() : s;
-}
-
-}  // namespace
 }  // namespace kbr
 
-using kbr::Order;
-using kbr::RowPipelineForm;
-
 // ---------------------------------------------------------------------------
-// Buffer sizes
+// Exports
 // ---------------------------------------------------------------------------
-#define KBR_ROW_BUFFER_SIZE(suffix, form)                                                                    \
-    KBR_API StatusCode KBR_CALL kbriFilterRowBorderPipelineGetBufferSize_##suffix(ImageSize roiSize,         \
-                                                                                   int kernelSize, int* pSize) { \
-        return kbr::bufferSize(RowPipelineForm::form, roiSize, kernelSize, pSize);                            \
+#define KBR_ROW_BUFFER_SIZE_EXPORT(NAME, FORM)                                              \
+    KBR_API StatusCode KBR_CALL NAME(ImageSize roiSize, int kernelSize, int* pBufferSize) { \
+        return kbr::rowBufferSize<kbr::FORM>(roiSize, kernelSize, pBufferSize);             \
     }
-KBR_ROW_BUFFER_SIZE(16s_C1R, S16C1)
-KBR_ROW_BUFFER_SIZE(16s_C3R, S16C3)
-KBR_ROW_BUFFER_SIZE(16u_C1R, U16C1)
-KBR_ROW_BUFFER_SIZE(16u_C3R, U16C3)
-KBR_ROW_BUFFER_SIZE(32f_C1R, F32C1)
-KBR_ROW_BUFFER_SIZE(32f_C3R, F32C3)
-KBR_ROW_BUFFER_SIZE(8u16s_C1R, U8S16C1)
-KBR_ROW_BUFFER_SIZE(8u16s_C3R, U8S16C3)
-KBR_ROW_BUFFER_SIZE(Low_16s_C1R, Low16sC1)
-KBR_ROW_BUFFER_SIZE(Low_16s_C3R, Low16sC3)
-#undef KBR_ROW_BUFFER_SIZE
+KBR_ROW_BUFFER_SIZE_EXPORT(kbriFilterRowBorderPipelineGetBufferSize_16s_C1R, Row16sC1)
+KBR_ROW_BUFFER_SIZE_EXPORT(kbriFilterRowBorderPipelineGetBufferSize_16s_C3R, Row16sC3)
+KBR_ROW_BUFFER_SIZE_EXPORT(kbriFilterRowBorderPipelineGetBufferSize_16u_C1R, Row16uC1)
+KBR_ROW_BUFFER_SIZE_EXPORT(kbriFilterRowBorderPipelineGetBufferSize_16u_C3R, Row16uC3)
+KBR_ROW_BUFFER_SIZE_EXPORT(kbriFilterRowBorderPipelineGetBufferSize_32f_C1R, Row32fC1)
+KBR_ROW_BUFFER_SIZE_EXPORT(kbriFilterRowBorderPipelineGetBufferSize_32f_C3R, Row32fC3)
+KBR_ROW_BUFFER_SIZE_EXPORT(kbriFilterRowBorderPipelineGetBufferSize_8u16s_C1R, Row8u16sC1)
+KBR_ROW_BUFFER_SIZE_EXPORT(kbriFilterRowBorderPipelineGetBufferSize_8u16s_C3R, Row8u16sC3)
+KBR_ROW_BUFFER_SIZE_EXPORT(kbriFilterRowBorderPipelineGetBufferSize_Low_16s_C1R, RowLow16sC1)
+KBR_ROW_BUFFER_SIZE_EXPORT(kbriFilterRowBorderPipelineGetBufferSize_Low_16s_C3R, RowLow16sC3)
+#undef KBR_ROW_BUFFER_SIZE_EXPORT
 
-// ---------------------------------------------------------------------------
-// Filters. Per form: channels, whether the step must be a multiple of the
-// element size, the order of the divisor and border checks and whether the
-// divisor must be positive; then the form's dispatcher.
-// ---------------------------------------------------------------------------
-#define KBR_ROW_ARGS pSrc, srcStep, ppDst, roiSize, pKernel, kernelSize, xAnchor, borderType
-#define KBR_ROW_FILTER(ch, multiple, order, positive, dispatch)                                                       \
-    kbr::filterRow(KBR_ROW_ARGS, value, divisor, pBuffer, ch, multiple, Order::order, positive,                      \
-                   [&] { return dispatch(KBR_ROW_ARGS, value, divisor, pBuffer); })
+#define KBR_ROW_PIPELINE_EXPORT(NAME, FORM)                                                                       \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* pSrc, int srcStep, kbr::FORM::Dst* const* ppDst,       \
+                                     ImageSize roiSize, const kbr::FORM::Tap* pKernel, int kernelSize,            \
+                                     int xAnchor, BorderWord borderType, kbr::FORM::Value borderValue,            \
+                                     int divisor, uint8_t* pBuffer) {                                             \
+        return kbr::rowPipeline<kbr::FORM>(pSrc, srcStep, ppDst, roiSize, pKernel, kernelSize, xAnchor,           \
+                                           borderType, borderValue, divisor, pBuffer);                            \
+    }
+KBR_ROW_PIPELINE_EXPORT(kbriFilterRowBorderPipeline_16s_C1R, Row16sC1)
+KBR_ROW_PIPELINE_EXPORT(kbriFilterRowBorderPipeline_16s_C3R, Row16sC3)
+KBR_ROW_PIPELINE_EXPORT(kbriFilterRowBorderPipeline_16u_C1R, Row16uC1)
+KBR_ROW_PIPELINE_EXPORT(kbriFilterRowBorderPipeline_16u_C3R, Row16uC3)
+KBR_ROW_PIPELINE_EXPORT(kbriFilterRowBorderPipeline_8u16s_C1R, Row8u16sC1)
+KBR_ROW_PIPELINE_EXPORT(kbriFilterRowBorderPipeline_8u16s_C3R, Row8u16sC3)
+KBR_ROW_PIPELINE_EXPORT(kbriFilterRowBorderPipeline_Low_16s_C1R, RowLow16sC1)
+KBR_ROW_PIPELINE_EXPORT(kbriFilterRowBorderPipeline_Low_16s_C3R, RowLow16sC3)
+#undef KBR_ROW_PIPELINE_EXPORT
 
-KBR_API StatusCode KBR_CALL kbriFilterRowBorderPipeline_16s_C1R(const int16_t* pSrc, int srcStep, int16_t* const* ppDst,
-    ImageSize roiSize, const int16_t* pKernel, int kernelSize, int xAnchor, BorderWord borderType, int16_t value,
-    int divisor, uint8_t* pBuffer) {
-    return KBR_ROW_FILTER(1, true, DivisorFirst, false, kbr::rowPipelineDispatch_16s_C1R);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterRowBorderPipeline_16s_C3R(const int16_t* pSrc, int srcStep, int16_t* const* ppDst,
-    ImageSize roiSize, const int16_t* pKernel, int kernelSize, int xAnchor, BorderWord borderType,
-    const int16_t value[3], int divisor, uint8_t* pBuffer) {
-    return KBR_ROW_FILTER(3, true, BorderFirst, false, kbr::rowPipelineDispatch_16s_C3R);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterRowBorderPipeline_16u_C1R(const uint16_t* pSrc, int srcStep,
-    uint16_t* const* ppDst, ImageSize roiSize, const uint16_t* pKernel, int kernelSize, int xAnchor,
-    BorderWord borderType, uint16_t value, int divisor, uint8_t* pBuffer) {
-    return KBR_ROW_FILTER(1, true, DivisorFirst, true, kbr::rowPipelineDispatch_16u_C1R);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterRowBorderPipeline_16u_C3R(const uint16_t* pSrc, int srcStep,
-    uint16_t* const* ppDst, ImageSize roiSize, const uint16_t* pKernel, int kernelSize, int xAnchor,
-    BorderWord borderType, const uint16_t value[3], int divisor, uint8_t* pBuffer) {
-    return KBR_ROW_FILTER(3, true, DivisorFirst, true, kbr::rowPipelineDispatch_16u_C3R);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterRowBorderPipeline_8u16s_C1R(const uint8_t* pSrc, int srcStep,
-    int16_t* const* ppDst, ImageSize roiSize, const int16_t* pKernel, int kernelSize, int xAnchor,
-    BorderWord borderType, uint8_t value, int divisor, uint8_t* pBuffer) {
-    // The divisor is the dispatcher's check here, after the border.
-    return KBR_ROW_FILTER(1, false, BorderOnly, false, kbr::rowPipelineDispatch_8u16s_C1R);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterRowBorderPipeline_8u16s_C3R(const uint8_t* pSrc, int srcStep,
-    int16_t* const* ppDst, ImageSize roiSize, const int16_t* pKernel, int kernelSize, int xAnchor,
-    BorderWord borderType, const uint8_t value[3], int divisor, uint8_t* pBuffer) {
-    return KBR_ROW_FILTER(3, false, DivisorFirst, false, kbr::rowPipelineDispatch_8u16s_C3R);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterRowBorderPipeline_Low_16s_C1R(const int16_t* pSrc, int srcStep,
-    int16_t* const* ppDst, ImageSize roiSize, const int16_t* pKernel, int kernelSize, int xAnchor,
-    BorderWord borderType, int16_t value, int divisor, uint8_t* pBuffer) {
-    return KBR_ROW_FILTER(1, true, DivisorFirst, false, kbr::lowDispatch_C1R);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterRowBorderPipeline_Low_16s_C3R(const int16_t* pSrc, int srcStep,
-    int16_t* const* ppDst, ImageSize roiSize, const int16_t* pKernel, int kernelSize, int xAnchor,
-    BorderWord borderType, const int16_t value[3], int divisor, uint8_t* pBuffer) {
-    return KBR_ROW_FILTER(3, true, DivisorFirst, false, kbr::lowDispatch_C3R);
-}
-
-// The 32f forms have no divisor; the dispatchers take none.
-KBR_API StatusCode KBR_CALL kbriFilterRowBorderPipeline_32f_C1R(const float* pSrc, int srcStep, float* const* ppDst,
-    ImageSize roiSize, const float* pKernel, int kernelSize, int xAnchor, BorderWord borderType, float value,
-    uint8_t* pBuffer) {
-    return kbr::filterRow(KBR_ROW_ARGS, value, 1, pBuffer, 1, true, Order::BorderOnly, false,
-                          [&] { return kbr::rowPipelineDispatch_32f_C1R(KBR_ROW_ARGS, value, pBuffer); });
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterRowBorderPipeline_32f_C3R(const float* pSrc, int srcStep, float* const* ppDst,
-    ImageSize roiSize, const float* pKernel, int kernelSize, int xAnchor, BorderWord borderType, const float value[3],
-    uint8_t* pBuffer) {
-    return kbr::filterRow(KBR_ROW_ARGS, value, 1, pBuffer, 3, true, Order::BorderOnly, false,
-                          [&] { return kbr::rowPipelineDispatch_32f_C3R(KBR_ROW_ARGS, value, pBuffer); });
-}
-
-#undef KBR_ROW_FILTER
-#undef KBR_ROW_ARGS
+// The 32f forms have no divisor.
+#define KBR_ROW_PIPELINE_EXPORT_32F(NAME, FORM)                                                                  \
+    KBR_API StatusCode KBR_CALL NAME(const float* pSrc, int srcStep, float* const* ppDst, ImageSize roiSize,      \
+                                     const float* pKernel, int kernelSize, int xAnchor, BorderWord borderType,    \
+                                     kbr::FORM::Value borderValue, uint8_t* pBuffer) {                            \
+        return kbr::rowPipeline<kbr::FORM>(pSrc, srcStep, ppDst, roiSize, pKernel, kernelSize, xAnchor,           \
+                                           borderType, borderValue, 1, pBuffer);                                  \
+    }
+KBR_ROW_PIPELINE_EXPORT_32F(kbriFilterRowBorderPipeline_32f_C1R, Row32fC1)
+KBR_ROW_PIPELINE_EXPORT_32F(kbriFilterRowBorderPipeline_32f_C3R, Row32fC3)
+#undef KBR_ROW_PIPELINE_EXPORT_32F

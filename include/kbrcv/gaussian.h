@@ -47,6 +47,28 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianInit_L(ImageSizeL roiSize, in
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianInit(ImageSize roiSize, int kernelSize, float sigma,
     BorderWord borderType, PixelTypeCode dataType, int numChannels, GaussianSpec* pSpec, uint8_t* pBuffer);
 
+/* Bordered Gaussian filter on the row and column pipelines, with the taps
+ * and the border word of a GaussianSpec built for the same pixel type; the
+ * buffer has the size kbriFilterGaussianGetBufferSize reports for this ROI.
+ * The border value is used where the border word's kind is
+ * BorderFixedValue: one value for one channel, three for three. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+    int dstStep, ImageSize roiSize, uint8_t borderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianBorder_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+    int dstStep, ImageSize roiSize, const uint8_t borderValue[3], const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianBorder_16u_C1R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
+    int dstStep, ImageSize roiSize, uint16_t borderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianBorder_16u_C3R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
+    int dstStep, ImageSize roiSize, const uint16_t borderValue[3], const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianBorder_16s_C1R(const int16_t* pSrc, int srcStep, int16_t* pDst,
+    int dstStep, ImageSize roiSize, int16_t borderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianBorder_16s_C3R(const int16_t* pSrc, int srcStep, int16_t* pDst,
+    int dstStep, ImageSize roiSize, const int16_t borderValue[3], const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianBorder_32f_C1R(const float* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, float borderValue, const GaussianSpec* pSpec, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFilterGaussianBorder_32f_C3R(const float* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, const float borderValue[3], const GaussianSpec* pSpec, uint8_t* pBuffer);
+
 /* FilterGaussian: smooths the ROI with the spec's kernel in one pass, each
  * source row filtered once into a ring of float rows in the work buffer and
  * combined down the columns; integer results are rounded in the caller's

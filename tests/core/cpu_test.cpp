@@ -1,12 +1,16 @@
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
+#include <set>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
 
 #include "core/cpu.h"
 #include "support/rounding.h"
+#include "system_info.h"
 
 namespace {
 
@@ -22,28 +26,47 @@ kbr::CpuidRegs fakeCpuid(uint32_t leaf, uint32_t subleaf) {
     return it == fakeLeaves().end() ? kbr::CpuidRegs{0, 0, 0, 0} : it->second;
 }
 
-TEST(Cpu, FeatureTestsOnThisProcessor) {
-    const kbr::CpuidRegs r = kbr::cpuid(1);
+// This build runs only where the library's instruction set is there.
+TEST(Cpu, RequiredFeaturesPresent) {
     EXPECT_EQ(kbr::cpuidAvailable(), 1);
     EXPECT_EQ(kbr::hasSse(), 1);
     EXPECT_EQ(kbr::hasSse2(), 1);
     EXPECT_EQ(kbr::hasSse3(), 1);
     EXPECT_EQ(kbr::hasLongMode(), 1);
-    EXPECT_EQ(kbr::hasTimeStampCounter(), int((r.edx >> 4) & 1));
-    EXPECT_EQ(kbr::hasMmx(), int((r.edx >> 23) & 1));
-    EXPECT_EQ(kbr::hasSsse3(), int((r.ecx >> 9) & 1));
-    EXPECT_EQ(kbr::hasSse41(), int((r.ecx >> 19) & 1));
-    EXPECT_EQ(kbr::hasSse42(), int((r.ecx >> 20) & 1));
-    EXPECT_EQ(kbr::hasMovbe(), int((r.ecx >> 22) & 1));
-    // xgetbv is only reached with OSXSAVE; without it both answers are 0.
-    if (!((r.ecx >> 27) & 1)) {
-        EXPECT_EQ(kbr::hasAvxEnabled(), 0);
-        EXPECT_EQ(kbr::hasAvx512StateEnabled(), 0);
-    } else {
-        EXPECT_EQ(kbr::hasAvxEnabled(), ((r.ecx >> 28) & 1) && (kbr::xgetbv0() & 6) == 6 ? 1 : 0);
-    }
     EXPECT_GE(kbr::coresPerPackage(), 1);
     EXPECT_EQ(kbr::hasDenormalsAreZero(), 1);  // every SSE2 processor has it
+}
+
+// The feature tests against the flags the operating system reports for this
+// processor (Linux names; "pni" is SSE3). The kernel lists AVX only where the
+// operating system saves its state, as the library's AVX test requires.
+TEST(Cpu, FeatureTestsAgreeWithTheOperatingSystem) {
+    if (!systeminfo::kAvailable) GTEST_SKIP() << "no /proc/cpuinfo on this system";
+    const std::set<std::string> flags = systeminfo::cpuFlags();
+    ASSERT_TRUE(flags.count("sse2")) << "/proc/cpuinfo lists no flags";
+    const struct {
+        const char* flag;
+        int (*test)();
+    } features[] = {{"tsc", kbr::hasTimeStampCounter}, {"mmx", kbr::hasMmx},     {"sse", kbr::hasSse},
+                    {"sse2", kbr::hasSse2},            {"pni", kbr::hasSse3},    {"ssse3", kbr::hasSsse3},
+                    {"sse4_1", kbr::hasSse41},         {"sse4_2", kbr::hasSse42}, {"movbe", kbr::hasMovbe},
+                    {"lm", kbr::hasLongMode},          {"ht", kbr::hasMultipleLogicalProcessors},
+                    {"avx", kbr::hasAvxEnabled}};
+    for (const auto& f : features) EXPECT_EQ(f.test(), flags.count(f.flag) ? 1 : 0) << f.flag;
+    // AVX-512 registers listed means their state is enabled.
+    if (flags.count("avx512f")) {
+        EXPECT_EQ(kbr::hasAvx512StateEnabled(), 1);
+    }
+    if (!flags.count("avx")) {
+        EXPECT_EQ(kbr::hasAvx512StateEnabled(), 0);
+    }
+
+    kbr::CpuInfo info;
+    kbr::fillCpuInfo(&info);
+    EXPECT_EQ(info.hasSse3, flags.count("pni") ? 1 : 0);
+    EXPECT_EQ(info.hasSse42, flags.count("sse4_2") ? 1 : 0);
+    EXPECT_EQ(info.family + info.extendedFamily, std::atoi(systeminfo::cpuinfoField("cpu family").c_str()));
+    EXPECT_EQ(info.stepping, std::atoi(systeminfo::cpuinfoField("stepping").c_str()));
 }
 
 TEST(Cpu, IdentificationFromAFakeProcessor) {

@@ -6,6 +6,7 @@
 // manifest) and the core library must be imported by name.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -329,6 +330,60 @@ TEST(Exports, SharedGroupsReachOneImplementation) {
         }
     }
     EXPECT_EQ(names, 37u);
+}
+
+// The library's sources: every .cpp below the area folders, found from the
+// manifest's place in the source tree (<root>/core/exports.txt).
+std::vector<std::string> librarySources() {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(KBR_MANIFEST_PATH).parent_path().parent_path();
+    std::vector<std::string> out;
+    for (const char* area :
+         {"core", "image", "filter", "feature", "morphology", "pyramid", "segmentation", "distance", "statistics"}) {
+        std::error_code ec;
+        if (!fs::is_directory(root / area, ec)) continue;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / area, ec)) {
+            if (!e.is_regular_file() || e.path().extension() != ".cpp") continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            out.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    }
+    return out;
+}
+
+bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// True when `word` occurs in `text` with no identifier character on either side.
+bool containsWord(const std::string& text, const std::string& word) {
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        if ((at == 0 || !isWordChar(text[at - 1])) && (end == text.size() || !isWordChar(text[end]))) return true;
+    }
+    return false;
+}
+
+TEST(Exports, WordMatchRefusesPastedNames) {
+    EXPECT_TRUE(containsWord("KBR_X(kbriFoo_8u_C1R, F)", "kbriFoo_8u_C1R"));
+    EXPECT_FALSE(containsWord("kbriFoo_##NAME##_C1R kbriFoo_8u_C1R_L", "kbriFoo_8u_C1R"));
+    EXPECT_FALSE(containsWord("xkbriFoo_8u_C1R", "kbriFoo_8u_C1R"));
+}
+
+// A newcomer finds every export with grep: each name the built library
+// exports is written out, as a whole word, in a library source (never put
+// together by token pasting).
+TEST(Exports, EveryExportIsWrittenOutInALibrarySource) {
+    const std::map<std::string, const void*> addresses = exportAddresses();
+    ASSERT_FALSE(addresses.empty()) << "the library could not be loaded";
+    const std::vector<std::string> sources = librarySources();
+    ASSERT_GT(sources.size(), 10u) << "the library sources were not found beside " << KBR_MANIFEST_PATH;
+    for (const auto& [name, address] : addresses) {
+        bool found = false;
+        for (const std::string& text : sources)
+            if ((found = containsWord(text, name))) break;
+        EXPECT_TRUE(found) << name << " is exported but written out in no library .cpp";
+    }
 }
 
 #if defined(_WIN32)

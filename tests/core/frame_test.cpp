@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "core/frame.h"
 #include "kbrcv.h"
+#include "system_info.h"
 
 namespace {
 
@@ -50,6 +52,33 @@ TEST(Version, SameAddressFromManyThreads) {
     for (const BuildInfo* p : seen) EXPECT_EQ(p, expected);
 }
 
-TEST(Frame, ThreadCountIsOne) { EXPECT_EQ(kbr::threadCount(), 1); }
+// The library starts no threads: the process has as many after a run of
+// calls as before (Linux counts them in /proc/self/task).
+int processThreads() {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task", ec)) n += e.is_directory() ? 1 : 0;
+    return n;
+}
+
+TEST(Frame, StartsNoThreads) {
+    if (!systeminfo::kAvailable) GTEST_SKIP() << "no /proc/self/task on this system";
+    const int before = processThreads();
+    ASSERT_GE(before, 1);
+    // The library's own count, by which the corner measures lay out their
+    // buffers, says the same.
+    EXPECT_EQ(kbr::threadCount(), 1);
+    std::vector<float> src(64 * 8, 1.0f), dst(64 * 8);
+    std::vector<float*> rows(8);
+    for (int y = 0; y < 8; ++y) rows[size_t(y)] = dst.data() + 64 * y;
+    const float kernel[3] = {0.25f, 0.5f, 0.25f};
+    int size = 0;
+    ASSERT_EQ(kbriFilterRowBorderPipelineGetBufferSize_32f_C1R({64, 8}, 3, &size), StatusOk);
+    std::vector<uint8_t> buffer(static_cast<std::size_t>(size));
+    ASSERT_EQ(kbriFilterRowBorderPipeline_32f_C1R(src.data(), 64 * 4, rows.data(), {64, 8}, kernel, 3, 1,
+                                                  BorderRepeatEdge, 0.0f, buffer.data()),
+              StatusOk);
+    EXPECT_EQ(processThreads(), before);
+}
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Cache size from leaf-2 cache descriptors, on given register values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/cache_descriptor.h"
+#include "system_info.h"
 
 namespace {
 
@@ -50,24 +55,26 @@ TEST(CacheDescriptors, LookupInACallersTable) {
     EXPECT_EQ(kbr::lookupCacheDescriptorIn(leaf2(0x80004301, 0x80000000, 0x80000000, 0x80000000), table), 0xFFFFFFFFu);
 }
 
-TEST(CacheDescriptors, OnThisProcessor) {
-    const CpuidRegs v = kbr::cpuid(0);
-    char vendor[13] = {};
-    std::memcpy(vendor, &v.ebx, 4);
-    std::memcpy(vendor + 4, &v.edx, 4);
-    std::memcpy(vendor + 8, &v.ecx, 4);
-    EXPECT_EQ(kbr::vendorMatches(), std::strcmp(vendor, "GenuineIntel") == 0 ? 1 : 0);
+// On this processor, against what the operating system reports: the vendor
+// test agrees with /proc/cpuinfo, and a size the descriptors give is the size
+// of one of the processor's caches in /sys.
+TEST(CacheDescriptors, AgreeWithTheOperatingSystem) {
+    if (!systeminfo::kAvailable) GTEST_SKIP() << "no /proc/cpuinfo on this system";
+    const std::string vendor = systeminfo::cpuinfoField("vendor_id");
+    ASSERT_FALSE(vendor.empty());
+    EXPECT_EQ(kbr::vendorMatches(), vendor == "GenuineIntel" ? 1 : 0);
     const std::optional<int64_t> whole = kbr::descriptorCacheSize(false);
     const std::optional<int64_t> share = kbr::descriptorCacheSize(true);
-    if (!kbr::vendorMatches()) {
+    EXPECT_EQ(whole.has_value(), share.has_value());
+    if (vendor != "GenuineIntel") {
         EXPECT_FALSE(whole.has_value());
     }
-    EXPECT_EQ(whole.has_value(), share.has_value());
-    if (whole) {
-        EXPECT_GT(*share, 0);
-        EXPECT_LE(*share, *whole);
-        EXPECT_EQ(whole, kbr::cacheSizeFromLeaf2(kbr::cpuid(2)));
-    }
+    if (!whole) return;
+    const std::vector<int64_t> sizes = systeminfo::cacheSizes();
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), *whole), sizes.end()) << *whole << " is no cache of cpu0";
+    EXPECT_GT(*share, 0);
+    EXPECT_LE(*share, *whole);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/platform.h"
 #include "support/cache_double.h"
 #include "support/rounding.h"
+#include "system_info.h"
 
 namespace {
 
@@ -37,10 +41,88 @@ TEST(MxcsrGuard, RestoresExactWord) {
     ScopedMxcsr scope(0x1F80 | 0x8040 | 0x3F);  // FTZ, DAZ and every sticky flag
     const uint32_t before = kbr::getMxcsr();
     {
-        kbr::MxcsrGuard guard(kbr::kMxcsrDefault);
+        kbr::MxcsrGuard guard(kbr::KeptFlags{0}, kbr::kMxcsrDefault);
         EXPECT_EQ(kbr::getMxcsr(), kbr::kMxcsrDefault);
     }
     EXPECT_EQ(kbr::getMxcsr(), before);
+}
+
+// Raises every SSE exception flag that `word` lets through (all masked).
+void raiseAllFlags() {
+    volatile float one = 1.0f, three = 3.0f, zero = 0.0f, big = 1e38f, tiny = 1e-38f, denormal = 1e-40f;
+    volatile float r;
+    r = one / three;       // precision
+    r = one / zero;        // divide by zero
+    r = zero / zero;       // invalid
+    r = big * big;         // overflow
+    r = tiny * tiny;       // underflow
+    r = denormal * three;  // denormal operand (not under DAZ)
+    (void)r;
+}
+
+// A call under a guard: it loads its own word, raises flags and returns on
+// one of two paths. Writes the register as the call left it.
+int guardedCall(uint32_t kept, uint32_t loaded, bool early, uint32_t* atEnd) {
+    const kbr::MxcsrGuard guard(kbr::KeptFlags{kept}, loaded);
+    raiseAllFlags();
+    *atEnd = kbr::getMxcsr();
+    if (early) return 1;
+    return 0;
+}
+
+// The rule written on the guard: the caller's control fields exactly; the
+// caller's flags plus those raised that the call names, and nothing else.
+TEST(MxcsrGuard, ControlFieldsExactFlagsAsNamed) {
+    const uint32_t callers[] = {0x1F80, 0x1F80 | 0x20, 0x1F80 | 0x6000 | 0x01, 0x1F80 | 0x8040 | 0x12,
+                                (0x1F80 & ~0x0400u) | 0x2000 | 0x04};  // overflow unmasked, round down
+    const uint32_t loads[] = {0x1F80, 0x1F80 | 0x4000, 0x1F80 | 0x8040, 0x1F80 | 0x6000};
+    const uint32_t kept[] = {0, kbr::kMxcsrFlagPrecision, kbr::kMxcsrFlagsAll & ~kbr::kMxcsrFlagInvalid,
+                             kbr::kMxcsrFlagsAll, 0xFFFF};
+    for (const uint32_t caller : callers)
+        for (const uint32_t loaded : loads)
+            for (const uint32_t k : kept)
+                for (const bool early : {false, true}) {
+                    uint32_t atEnd = 0, after = 0;
+                    {
+                        ScopedMxcsr scope(caller);
+                        guardedCall(k, loaded, early, &atEnd);
+                        after = kbr::getMxcsr();
+                    }
+                    const uint32_t expected = caller | (atEnd & k & 0x3F);
+                    EXPECT_EQ(after, expected) << std::hex << "caller " << caller << " loaded " << loaded
+                                               << " kept " << k << " early " << early;
+                    EXPECT_NE(atEnd & 0x3F, 0u);  // the call did raise flags
+                }
+}
+
+// Without a word of its own a guard writes the register only to drop flags
+// the call may not leave; the flags it keeps survive without a write.
+TEST(MxcsrGuard, EntryWordAndNoWordOfItsOwn) {
+    ScopedMxcsr scope(0x1F80 | 0x6000);
+    uint32_t after = 0;
+    {
+        const kbr::MxcsrGuard guard(kbr::KeptFlags{kbr::kMxcsrFlagPrecision});
+        EXPECT_EQ(guard.entry(), 0x1F80u | 0x6000u);
+        raiseAllFlags();
+    }
+    after = kbr::getMxcsr();
+    EXPECT_EQ(after, 0x1F80u | 0x6000u | kbr::kMxcsrFlagPrecision);
+}
+
+int x87GuardedCall(uint16_t word, bool early) {
+    kbr::X87ControlGuard guard;
+    guard.load(word);
+    if (early) return 1;
+    return 0;
+}
+
+TEST(X87ControlGuard, RestoresTheCallersWordOnEveryPath) {
+    const uint16_t original = kbr::getX87ControlWord();
+    for (const uint16_t word : {uint16_t(original ^ 0x0300), uint16_t(original | 0x0C00), original})
+        for (const bool early : {false, true}) {
+            x87GuardedCall(word, early);
+            EXPECT_EQ(kbr::getX87ControlWord(), original) << std::hex << word;
+        }
 }
 
 TEST(X87Control, PrecisionSwitchAndRestore) {
@@ -97,6 +179,13 @@ TEST(CoreLibrary, ReportsLargestCache) {
     EXPECT_GT(a, 0);
     EXPECT_EQ(a, b);
     dlclose(lib);
+    // The largest of the caches the operating system reports.
+    if (systeminfo::kAvailable) {
+        const std::vector<int64_t> sizes = systeminfo::cacheSizes();
+        if (!sizes.empty()) {
+            EXPECT_EQ(a, *std::max_element(sizes.begin(), sizes.end()));
+        }
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/vector.h"
+#include "core/vector_kernels.h"
 #include "support/image.h"
 #include "support/random.h"
 #include "support/rounding.h"

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/rows.h"
 #include "image/arith.h"
 #include "support/cache_double.h"
 #include "support/image.h"

@@ -7,7 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "image/arith.h"
+#include "core/rows.h"
+#include "core/saturate.h"
+#include "image/arith_kernels.h"
 #include "support/image.h"
 #include "support/random.h"
 

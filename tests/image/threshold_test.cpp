@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "image/arith.h"
+#include "image/arith_kernels.h"
 #include "support/cache_double.h"
 #include "support/image.h"
 #include "support/random.h"

@@ -70,6 +70,11 @@ Image sparseImage(Rng& rng, int w, int h, int lines, int noise) {
     return img;
 }
 
+houghref::Result runRegion(const Image& img, PolarLine d, int threshold, int maxLines, PolarLine roi[2]);
+houghref::ProbResult runProb(const Image& img, PolarLine d, int threshold, int lineLength, int lineGap, int maxLines,
+                             int offset = 1);
+void expectSame(const houghref::ProbResult& got, const houghref::ProbResult& expect, const std::string& what);
+
 // ---------------------------------------------------------------------------
 // Standard transform
 // ---------------------------------------------------------------------------
@@ -100,10 +105,21 @@ TEST(HoughStandard, EveryRoundingModeGivesTheSameLines) {
     const PolarLine d{0.25f, 0.1f};
     const houghref::Result expect = houghref::standard(img, d, 2, 40);
     ASSERT_FALSE(expect.lines.empty());
+    // The region and probabilistic transforms (and the latter's Init) do
+    // not follow the caller's mode either.
+    const PolarLine regionD{0.25f, 0.05f};
+    const houghref::Grid g = houghref::grid(6000, 3, regionD);
+    const houghref::Region region{true, 0.2f, 2.5f, g.off - 2000, g.off + 20000};
+    const houghref::Result expectRegion = houghref::standard(img, regionD, 2, 40, region);
+    const houghref::ProbResult expectProb = houghref::probabilistic(img, PolarLine{0.7f, 0.013f}, 2, 3, 1, 50);
     kbrtest::forEachRoundingMode([&](const kbrtest::RoundingMode& m) {
         const uint32_t before = _mm_getcsr();
         expectSame(runStandard(img, d, 2, 40), expect, m.name);
         EXPECT_EQ(_mm_getcsr(), before) << m.name;  // the caller's word, flags included
+        PolarLine roi[2] = {{-2000 * 0.25f, 0.2f}, {20000 * 0.25f, 2.5f}};
+        expectSame(runRegion(img, regionD, 2, 40, roi), expectRegion, std::string("region ") + m.name);
+        expectSame(runProb(img, PolarLine{0.7f, 0.013f}, 2, 3, 1, 50), expectProb, std::string("prob ") + m.name);
+        EXPECT_EQ(_mm_getcsr(), before) << m.name;
     });
 }
 
@@ -329,7 +345,7 @@ TEST(HoughStandard, TransformChecks) {
 // ---------------------------------------------------------------------------
 
 houghref::ProbResult runProb(const Image& img, PolarLine d, int threshold, int lineLength, int lineGap, int maxLines,
-                             int offset = 1) {
+                             int offset) {
     int specSize = 0, bufSize = 0;
     EXPECT_EQ(kbriHoughProbLineGetSize_8u_C1R(ImageSize{img.w, img.h}, d, &specSize, &bufSize), StatusOk);
     std::vector<uint8_t> spec(size_t(specSize + offset)), buffer(size_t(bufSize + offset));

@@ -209,6 +209,13 @@ TEST(GaussianSpecSizes, SizesBeyondTheirOutputs) {
               StatusSizeTooLarge);
     EXPECT_EQ(buffer, -7);
 
+    // The 32-bit Init needs no buffer size: it builds specs for any region.
+    Block b(legacyPartSize(3, PixelType8u) + specLSize(3));
+    std::vector<uint8_t> scratch(64);
+    EXPECT_EQ(kbriFilterGaussianInit(ImageSize{INT32_MAX, INT32_MAX}, 3, 1.0f, BorderReflect, PixelType8u, 3,
+                                     reinterpret_cast<GaussianSpec*>(b.p), scratch.data()),
+              StatusOk);
+
     bufferL = -7;
     const int64_t w = int64_t(1) << 40;
     ASSERT_EQ(kbriFilterGaussianGetBufferSize_L(ImageSizeL{w, 1}, 3, PixelType8u, BorderReflect, 3, &bufferL),

@@ -9,16 +9,8 @@
 #include <vector>
 
 #include "support/image.h"
+#include "support/poison.h"
 #include "support/random.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define KBR_TEST_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define KBR_TEST_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define KBR_TEST_POISON(p, n) ((void)(p), (void)(n))
-#define KBR_TEST_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
 
 namespace kbrtest {
 

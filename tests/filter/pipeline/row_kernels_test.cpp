@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "filter/pipeline/row.h"
+#include "filter/pipeline/row_kernels.h"
 #include "support/random.h"
 
 namespace {

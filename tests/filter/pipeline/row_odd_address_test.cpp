@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "filter/pipeline/row.h"
+#include "filter/pipeline/row_kernels.h"
 #include "support/cache_double.h"
 #include "support/random.h"
 

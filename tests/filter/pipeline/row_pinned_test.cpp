@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "filter/pipeline/row.h"
+#include "filter/pipeline/row_kernels.h"
 
 namespace {
 

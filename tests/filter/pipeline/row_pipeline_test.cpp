@@ -10,9 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "filter/pipeline/row.h"
+#include "filter/pipeline/row_kernels.h"
 #include "row_reference.h"
 #include "support/cache_double.h"
+#include "support/poison.h"
 #include "support/random.h"
 #include "support/rounding.h"
 
@@ -384,12 +385,23 @@ void runCase(const Case& c, Rng& rng, bool fits = true) {
     int bufSize = 0;
     ASSERT_EQ(kbr::rowPipelineBufferSize(Form::form, c.k) <= INT32_MAX, true);
     bufSize = int(kbr::rowPipelineBufferSize(Form::form, c.k));
-    std::vector<uint8_t> buffer(size_t(bufSize) + 16);
-    for (auto& b : buffer) b = uint8_t(rng.next32());
-
-    const StatusCode st = Form::run(pSrc, step, rows.data(), ImageSize{c.w, c.h}, kernel.data(), c, value,
-                                    buffer.data() + c.bufOffset);
+    // The work buffer has exactly the reported size, starts c.bufOffset
+    // bytes after a 16-byte boundary and ends at guard bytes (poisoned under
+    // ASan): a pass that touches a byte beyond the size fails.
+    constexpr size_t kTail = 64;
+    std::vector<uint8_t> storage(size_t(bufSize) + 32 + kTail);
+    uint8_t* buffer = storage.data() + (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16 + c.bufOffset;
+    for (size_t i = 0; i < size_t(bufSize) + 16; ++i) {
+        const uint8_t b = uint8_t(rng.next32());
+        if (i < size_t(bufSize)) buffer[i] = b;
+    }
+    uint8_t* tail = buffer + bufSize;
+    std::memset(tail, 0x5A, kTail);
+    KBR_TEST_POISON(tail, kTail);
+    const StatusCode st = Form::run(pSrc, step, rows.data(), ImageSize{c.w, c.h}, kernel.data(), c, value, buffer);
+    KBR_TEST_UNPOISON(tail, kTail);
     ASSERT_EQ(st, StatusOk);
+    for (size_t i = 0; i < kTail; ++i) ASSERT_EQ(tail[i], 0x5A) << "work buffer overrun at byte " << bufSize + i;
 
     const Border border(c.w, c.k, c.a, c.word);
     for (int y = 0; y < c.h; ++y) {

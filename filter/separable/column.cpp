@@ -1,0 +1,230 @@
+// Column passes of every destination type: one template, the terms tap_j x
+// ring value summed in the ring's two runs, then the type's finish.
+#include <type_traits>
+
+#include "core/saturate.h"
+#include "filter/separable/separable_kernels.h"
+#include "filter/separable/separable_passes.h"
+
+namespace kbr {
+namespace {
+
+using sep::L1;
+using sep::L4;
+
+template <int K>
+using Rows = std::integral_constant<int, K>;
+
+// a > b ? a : b and a < b ? a : b, the second operand on a NaN.
+inline __m128 maxLanes(L4, __m128 a, __m128 b) { return _mm_max_ps(a, b); }
+inline __m128 minLanes(L4, __m128 a, __m128 b) { return _mm_min_ps(a, b); }
+inline float maxLanes(L1, float a, float b) { return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(a), _mm_set_ss(b))); }
+inline float minLanes(L1, float a, float b) { return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(a), _mm_set_ss(b))); }
+
+// The finish of an integer destination: v = s x inv (where the type has a
+// divisor), raised to lo where below it (a NaN stays), then lowered to hi
+// unless below it (a NaN becomes hi); truncated toward zero.
+template <class Out>
+struct Saturate {
+    static constexpr float lo = std::is_signed_v<Out> ? -32768.0f : 0.0f;
+    static constexpr float hi = sizeof(Out) == 1 ? 255.0f : std::is_signed_v<Out> ? 32767.0f : 65535.0f;
+    template <class L>
+    static typename L::F clamp(L l, typename L::F v) {
+        return minLanes(l, maxLanes(l, L::set1(lo), v), L::set1(hi));
+    }
+};
+
+template <class Out>
+inline void storeLanes(Out* p, __m128 v) {
+    if constexpr (std::is_same_v<Out, float>) {
+        _mm_storeu_ps(p, v);
+    } else {
+        __m128i i = _mm_cvttps_epi32(v);
+        if constexpr (std::is_same_v<Out, uint16_t>) {
+            // 0 .. 65535 through the signed pack: shift by 32768 and back.
+            i = _mm_packs_epi32(_mm_sub_epi32(i, _mm_set1_epi32(32768)), i);
+            i = _mm_xor_si128(i, _mm_set1_epi16(int16_t(0x8000)));
+        } else {
+            i = _mm_packs_epi32(i, i);
+            if constexpr (sizeof(Out) == 1) i = _mm_packus_epi16(i, i);
+        }
+        if constexpr (sizeof(Out) == 1) {
+            const int32_t four = _mm_cvtsi128_si32(i);
+            std::memcpy(p, &four, 4);
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), i);
+        }
+    }
+}
+
+// Sixteen outputs from four vectors: the integer forms pack them together.
+template <class Out>
+inline void storeLanes16(Out* p, const __m128 v[4]) {
+    if constexpr (std::is_same_v<Out, float>) {
+        for (int i = 0; i < 4; ++i) _mm_storeu_ps(p + 4 * i, v[i]);
+    } else {
+        __m128i i[4];
+        for (int k = 0; k < 4; ++k) {
+            i[k] = _mm_cvttps_epi32(v[k]);
+            if constexpr (std::is_same_v<Out, uint16_t>) i[k] = _mm_sub_epi32(i[k], _mm_set1_epi32(32768));
+        }
+        __m128i lo = _mm_packs_epi32(i[0], i[1]), hi = _mm_packs_epi32(i[2], i[3]);
+        if constexpr (std::is_same_v<Out, uint16_t>) {
+            lo = _mm_xor_si128(lo, _mm_set1_epi16(int16_t(0x8000)));
+            hi = _mm_xor_si128(hi, _mm_set1_epi16(int16_t(0x8000)));
+        }
+        if constexpr (sizeof(Out) == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), hi);
+        }
+    }
+}
+
+template <class Out>
+inline void storeLanes(Out* p, float v) {
+    if constexpr (std::is_same_v<Out, float>) storeElement(p, v);
+    else storeElement(p, Out(truncToInt(v)));
+}
+
+// The column taps of one call in the order their terms are added, each
+// with its ring row: run 1 (ring rows ringStart .. K - 1, taps 0 ..), then
+// run 2 (ring rows 0 .. ringStart - 1, the remaining taps), each run in
+// ascending ring row. Kernels taller than kMax walk the ring directly.
+template <class Tap>
+class ColumnTerms {
+public:
+    static constexpr int kMax = 64;
+
+    ColumnTerms(float* const* ring, const Tap* taps, int k, int ringStart) : k_(k), first_(k - ringStart) {
+        // Tap j's position in the run order is j itself.
+        for (int j = 0; j < k; ++j) {
+            rows_[j] = ring[(ringStart + j) % k];
+            taps_[j] = _mm_set1_ps(float(loadElement(taps + j)));
+        }
+        int i = 0;
+        for (int t = first_ - 1; t >= 0; --t, ++i) seqRows_[i] = rows_[t], seqTaps_[i] = taps_[t];
+        for (int t = k - 1; t >= first_; --t, ++i) seqRows_[i] = rows_[t], seqTaps_[i] = taps_[t];
+    }
+    // Both runs shorter than eight terms: the terms are added one at a time,
+    // ring rows K - 1 down to 0 (run 1 from its top, then run 2 from its top).
+    bool sequential() const { return first_ < 8 && k_ - first_ < 8; }
+
+    template <class L>
+    typename L::F term(int t, int64_t x) const {
+        if constexpr (L::N == 1) return _mm_cvtss_f32(taps_[t]) * loadElement(rows_[t] + x);
+        else return _mm_mul_ps(taps_[t], _mm_loadu_ps(rows_[t] + x));
+    }
+
+    // The sum of the terms of output(s) x in the passes' order.
+    template <class L>
+    typename L::F sum(int64_t x) const {
+        auto run = [&](typename L::F s, int from, int n) {
+            return sep::sumEightPartialsDescending<L>(s, n, [&](int t) { return term<L>(from + t, x); });
+        };
+        return run(run(L::zero(), 0, first_), first_, k_ - first_);
+    }
+
+    // Four neighbouring vectors of the sequential order at once: each term's
+    // row and tap are read once for sixteen outputs. K is the kernel height
+    // (a constant for the 3- and 5-row passes, so the terms unroll).
+    template <class K>
+    void sequential16(K k, int64_t x, __m128 out[4]) const {
+        __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+        for (int i = 0; i < k; ++i) {
+            const float* r = seqRows_[i] + x;
+            const __m128 tap = seqTaps_[i];
+            s0 = _mm_add_ps(s0, _mm_mul_ps(tap, _mm_loadu_ps(r)));
+            s1 = _mm_add_ps(s1, _mm_mul_ps(tap, _mm_loadu_ps(r + 4)));
+            s2 = _mm_add_ps(s2, _mm_mul_ps(tap, _mm_loadu_ps(r + 8)));
+            s3 = _mm_add_ps(s3, _mm_mul_ps(tap, _mm_loadu_ps(r + 12)));
+        }
+        out[0] = s0;
+        out[1] = s1;
+        out[2] = s2;
+        out[3] = s3;
+    }
+
+private:
+    int k_, first_;
+    const float* rows_[kMax];
+    __m128 taps_[kMax];
+    // The sequential order's terms as they are added: run 1 from its top,
+    // then run 2 from its top.
+    const float* seqRows_[kMax];
+    __m128 seqTaps_[kMax];
+};
+
+// One destination row. Int16 taps multiply the sum by 1/divisor before the
+// finish; integer destinations clamp and truncate.
+template <class Out, class Tap, class K>
+StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, const Tap* pTaps, K kh,
+                      int divisor, int ringStart) {
+    const int64_t n = size->width;
+    if (n <= 0) return StatusOk;
+    constexpr bool scaled = std::is_same_v<Tap, int16_t>;
+    const float inv = scaled ? 1.0f / float(divisor) : 1.0f;
+    auto finish = [&](auto l, auto s) {
+        using L = decltype(l);
+        if constexpr (scaled) s = L::mul(s, L::set1(inv));
+        if constexpr (!std::is_same_v<Out, float>) s = Saturate<Out>::clamp(l, s);
+        return s;
+    };
+    int64_t x = 0;
+    if (kh > ColumnTerms<Tap>::kMax) {
+        const sep::TapTable<Tap, float> taps(pTaps, kh);
+        auto value = [&](auto l, int64_t at) {
+            using L = decltype(l);
+            return finish(l, sep::columnSum<L>(ppRing, at, kh, ringStart,
+                                               [&](auto tl, int j) { return taps.template get<decltype(tl)>(j); }));
+        };
+        for (; x + 4 <= n; x += 4) storeLanes(pDst + x, value(L4{}, x));
+        for (; x < n; ++x) storeLanes(pDst + x, value(L1{}, x));
+        return StatusOk;
+    }
+    const ColumnTerms<Tap> terms(ppRing, pTaps, kh, ringStart);
+    if (terms.sequential()) {
+        for (; x + 16 <= n; x += 16) {
+            __m128 v[4];
+            terms.sequential16(kh, x, v);
+            for (int i = 0; i < 4; ++i) v[i] = finish(L4{}, v[i]);
+            storeLanes16(pDst + x, v);
+        }
+    }
+    for (; x + 4 <= n; x += 4) storeLanes(pDst + x, finish(L4{}, terms.template sum<L4>(x)));
+    for (; x < n; ++x) storeLanes(pDst + x, finish(L1{}, terms.template sum<L1>(x)));
+    return StatusOk;
+}
+
+}  // namespace
+
+// dstStep and pScratch are not used: a call writes one row, from registers.
+#define KBR_SEP_COLUMN_INT(name, Out, K)                                                                 \
+    StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const int16_t* pTaps, \
+                    int divisor, int ringStart, void*) {                                                 \
+        return columnPass(ppRing, pDst, size, pTaps, K, divisor, ringStart);                             \
+    }
+#define KBR_SEP_COLUMN_FLOAT(name, Out, K)                                                               \
+    StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const float* pTaps, \
+                    int ringStart, void*) {                                                              \
+        return columnPass(ppRing, pDst, size, pTaps, K, 1, ringStart);                                   \
+    }
+
+KBR_SEP_COLUMN_INT(sepFilterColumn3_16s, int16_t, Rows<3>{})
+KBR_SEP_COLUMN_INT(sepFilterColumn5_16s, int16_t, Rows<5>{})
+KBR_SEP_COLUMN_INT(sepFilterColumnN_16s, int16_t, int(size->height))
+KBR_SEP_COLUMN_INT(sepFilterColumn3_8u, uint8_t, Rows<3>{})
+KBR_SEP_COLUMN_INT(sepFilterColumn5_8u, uint8_t, Rows<5>{})
+KBR_SEP_COLUMN_INT(sepFilterColumnN_8u, uint8_t, int(size->height))
+KBR_SEP_COLUMN_FLOAT(sepFilterColumn3_16u, uint16_t, Rows<3>{})
+KBR_SEP_COLUMN_FLOAT(sepFilterColumn5_16u, uint16_t, Rows<5>{})
+KBR_SEP_COLUMN_FLOAT(sepFilterColumnN_16u, uint16_t, int(size->height))
+KBR_SEP_COLUMN_FLOAT(sepFilterColumn3_32f, float, Rows<3>{})
+KBR_SEP_COLUMN_FLOAT(sepFilterColumn5_32f, float, Rows<5>{})
+KBR_SEP_COLUMN_FLOAT(sepFilterColumnN_32f, float, int(size->height))
+
+#undef KBR_SEP_COLUMN_INT
+#undef KBR_SEP_COLUMN_FLOAT
+
+}  // namespace kbr

@@ -1,0 +1,148 @@
+// The separable filter's spec and work-buffer sizes and its two Init
+// functions. Sizes are computed wide; one that does not fit its output is
+// refused (a wrapped size would make a caller allocate too little).
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "core/export.h"
+#include "filter/separable/separable_kernels.h"
+
+namespace kbr {
+namespace {
+
+int64_t tapBytes(int kernelType) { return kernelType == PixelType32f ? 4 : 2; }
+bool isTapType(int kernelType) { return kernelType == PixelType16s || kernelType == PixelType32f; }
+bool isChannelCount(int numChannels) { return numChannels == 1 || numChannels == 3 || numChannels == 4; }
+bool isSourceType(int t) { return t == PixelType8u || t == PixelType16u || t == PixelType16s || t == PixelType32f; }
+
+// The checks after the output pointer, in the order of the _L form.
+StatusCode specSize(ImageSize kernel, int kernelType, int numChannels, int* pSpecSize, bool nullFirst) {
+    if (nullFirst && pSpecSize == nullptr) return StatusNullPointer;
+    if (kernel.width <= 0 || kernel.height <= 0) return StatusBadSize;
+    if (pSpecSize == nullptr) return StatusNullPointer;
+    if (!isTapType(kernelType)) return StatusBadPixelType;
+    if (!isChannelCount(numChannels)) return StatusBadNumChannels;
+    const int64_t size = 2 * (int64_t(kernel.width) + kernel.height) * numChannels * tapBytes(kernelType) + 127;
+    if (size > std::numeric_limits<int32_t>::max()) return StatusSizeTooLarge;
+    *pSpecSize = int(size);
+    return StatusOk;
+}
+
+// The size in 128 bits: the ring pointers, kh ring rows of (W + kw - 1)
+// pixels of floats, and the scratch area with its alignment slack.
+template <class Out>
+StatusCode bufferSize(ImageSizeL roi, ImageSize kernel, int srcType, int kernelType, int numChannels, Out* pSize) {
+    if (roi.width <= 0 || roi.height <= 0 || kernel.width <= 0 || kernel.height <= 0) return StatusBadSize;
+    if (pSize == nullptr) return StatusNullPointer;
+    if (!isSourceType(srcType) || !isTapType(kernelType)) return StatusBadPixelType;
+    if (!isChannelCount(numChannels)) return StatusBadNumChannels;
+    const __int128 kw = kernel.width, kh = kernel.height;
+    const __int128 size = 64 + 8 * kh + 4 * __int128(numChannels) * (tapBytes(kernelType) * kw + kh * (roi.width + kw - 1));
+    if (size > std::numeric_limits<Out>::max()) return StatusSizeTooLarge;
+    *pSize = Out(size);
+    return StatusOk;
+}
+
+StatusCode checkInit(const void* pRow, const void* pSpec, const void* pColumn, ImageSize kernel, int srcType,
+                     int typeA, int typeB, int numChannels) {
+    if (pRow == nullptr || pSpec == nullptr || pColumn == nullptr) return StatusNullPointer;
+    if (kernel.width <= 0 || kernel.height <= 0) return StatusBadSize;
+    if (srcType != typeA && srcType != typeB) return StatusBadPixelType;
+    if (!isChannelCount(numChannels)) return StatusBadNumChannels;
+    return StatusOk;
+}
+
+// Writes every field of the record at pSpec (any byte) and copies the taps
+// bit for bit; the padding of the header is left as it was.
+template <class Tap>
+void writeSpec(SeparableFilterSpec* pSpec, const Tap* pRow, const Tap* pColumn, ImageSize kernel, int divisor,
+               int reservedWord, int numChannels) {
+    using namespace sepspec;
+    constexpr bool intTaps = sizeof(Tap) == 2;
+    uint8_t* block = reinterpret_cast<uint8_t*>(pSpec);
+    uint8_t* rowTaps = block + kTapData;
+    uint8_t* columnTaps = rowTaps + std::size_t(kernel.width) * sizeof(Tap);
+    std::memcpy(rowTaps, pRow, std::size_t(kernel.width) * sizeof(Tap));
+    std::memcpy(columnTaps, pColumn, std::size_t(kernel.height) * sizeof(Tap));
+    write<int32_t>(pSpec, kTapKind, intTaps ? kInt16Taps : kFloatTaps);
+    write<int32_t>(pSpec, kKernelWidth, kernel.width);
+    write<int32_t>(pSpec, kKernelHeight, kernel.height);
+    write<int32_t>(pSpec, kDivisor, divisor);
+    write<int32_t>(pSpec, kReservedWord, reservedWord);
+    write<const void*>(pSpec, kRowTaps16s, intTaps ? rowTaps : nullptr);
+    write<const void*>(pSpec, kRowTaps32f, intTaps ? nullptr : rowTaps);
+    write<const void*>(pSpec, kColumnTaps16s, intTaps ? columnTaps : nullptr);
+    write<const void*>(pSpec, kColumnTaps32f, intTaps ? nullptr : columnTaps);
+    write<int32_t>(pSpec, kNumChannels, numChannels);
+}
+
+// The divisor is tested last, and a negative one is accepted.
+StatusCode init16s(const int16_t* pRow, const int16_t* pColumn, ImageSize kernel, int divisor, int reservedWord,
+                   int srcType, int numChannels, SeparableFilterSpec* pSpec) {
+    StatusCode s = checkInit(pRow, pSpec, pColumn, kernel, srcType, PixelType8u, PixelType16s, numChannels);
+    if (s == StatusOk && divisor == 0) s = StatusZeroDivisor;
+    if (s == StatusOk) writeSpec(pSpec, pRow, pColumn, kernel, divisor, reservedWord, numChannels);
+    return s;
+}
+
+StatusCode init32f(const float* pRow, const float* pColumn, ImageSize kernel, int srcType, int numChannels,
+                   SeparableFilterSpec* pSpec) {
+    const StatusCode s = checkInit(pRow, pSpec, pColumn, kernel, srcType, PixelType16u, PixelType32f, numChannels);
+    if (s == StatusOk) writeSpec(pSpec, pRow, pColumn, kernel, 1, 0, numChannels);
+    return s;
+}
+
+}  // namespace
+}  // namespace kbr
+
+KBR_API StatusCode KBR_CALL kbriFilterSeparableGetSpecSize(ImageSize kernelSize, PixelTypeCode kernelType,
+                                                           int numChannels, int* pSpecSize) {
+    return kbr::specSize(kernelSize, kernelType, numChannels, pSpecSize, true);
+}
+
+KBR_API StatusCode KBR_CALL kbriFilterSeparableGetSpecSize_L(ImageSize kernelSize, PixelTypeCode kernelType,
+                                                             int numChannels, int* pSpecSize) {
+    return kbr::specSize(kernelSize, kernelType, numChannels, pSpecSize, false);
+}
+
+// The 32-bit form tests its output first.
+KBR_API StatusCode KBR_CALL kbriFilterSeparableGetBufferSize(ImageSize roiSize, ImageSize kernelSize,
+                                                             PixelTypeCode srcType, PixelTypeCode kernelType,
+                                                             int numChannels, int* pBufferSize) {
+    if (pBufferSize == nullptr) return StatusNullPointer;
+    return kbr::bufferSize(ImageSizeL{roiSize.width, roiSize.height}, kernelSize, srcType, kernelType, numChannels,
+                           pBufferSize);
+}
+
+KBR_API StatusCode KBR_CALL kbriFilterSeparableGetBufferSize_L(ImageSizeL roiSize, ImageSize kernelSize,
+                                                               PixelTypeCode srcType, PixelTypeCode kernelType,
+                                                               int numChannels, int64_t* pBufferSize) {
+    return kbr::bufferSize(roiSize, kernelSize, srcType, kernelType, numChannels, pBufferSize);
+}
+
+KBR_API StatusCode KBR_CALL kbriFilterSeparableInit_16s(const int16_t* pRowKernel, const int16_t* pColumnKernel,
+                                                        ImageSize kernelSize, int divisor, int reservedWord,
+                                                        PixelTypeCode srcType, int numChannels,
+                                                        SeparableFilterSpec* pSpec) {
+    return kbr::init16s(pRowKernel, pColumnKernel, kernelSize, divisor, reservedWord, srcType, numChannels, pSpec);
+}
+
+KBR_API StatusCode KBR_CALL kbriFilterSeparableInit_16s_L(const int16_t* pRowKernel, const int16_t* pColumnKernel,
+                                                          ImageSize kernelSize, int divisor, int reservedWord,
+                                                          PixelTypeCode srcType, int numChannels,
+                                                          SeparableFilterSpec* pSpec) {
+    return kbr::init16s(pRowKernel, pColumnKernel, kernelSize, divisor, reservedWord, srcType, numChannels, pSpec);
+}
+
+KBR_API StatusCode KBR_CALL kbriFilterSeparableInit_32f(const float* pRowKernel, const float* pColumnKernel,
+                                                        ImageSize kernelSize, PixelTypeCode srcType, int numChannels,
+                                                        SeparableFilterSpec* pSpec) {
+    return kbr::init32f(pRowKernel, pColumnKernel, kernelSize, srcType, numChannels, pSpec);
+}
+
+KBR_API StatusCode KBR_CALL kbriFilterSeparableInit_32f_L(const float* pRowKernel, const float* pColumnKernel,
+                                                          ImageSize kernelSize, PixelTypeCode srcType,
+                                                          int numChannels, SeparableFilterSpec* pSpec) {
+    return kbr::init32f(pRowKernel, pColumnKernel, kernelSize, srcType, numChannels, pSpec);
+}

@@ -1,0 +1,232 @@
+// Sobel kernel generation and colour gradient to grey (exported).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "derivative_support.h"
+#include "kbrcv.h"
+#include "support/image.h"
+#include "support/random.h"
+
+namespace {
+
+using dertest::bits;
+using kbrtest::Rng;
+using kbrtest::TestImage;
+
+// Coefficients of (1 + x)^(n - 1 - d) (x - 1)^d, exact.
+std::vector<int64_t> sobelCoefficients(int n, int d) {
+    std::vector<int64_t> p{1};
+    auto multiply = [&](int64_t c0, int64_t c1) {  // by (c0 + c1 x)
+        std::vector<int64_t> q(p.size() + 1, 0);
+        for (size_t i = 0; i < p.size(); ++i) q[i] += c0 * p[i], q[i + 1] += c1 * p[i];
+        p = q;
+    };
+    for (int i = 0; i < n - 1 - d; ++i) multiply(1, 1);
+    for (int i = 0; i < d; ++i) multiply(-1, 1);
+    return p;
+}
+
+TEST(GenSobelKernel, EveryOrderAgainstExactCoefficients) {
+    for (int n = 1; n <= 31; n += 2)
+        for (int d = 0; d < n; ++d)
+            for (int sign : {1, 0, -1}) {
+                const auto want = sobelCoefficients(n, d);
+                std::vector<int16_t> k16(n + 2, 0x5A5A);
+                ASSERT_EQ(kbriGenSobelKernel_16s(k16.data() + 1, n, d, sign), StatusOk);
+                EXPECT_EQ(k16[0], 0x5A5A);
+                EXPECT_EQ(k16[n + 1], 0x5A5A);
+                for (int j = 0; j < n; ++j) {
+                    const int64_t v = sign < 0 ? -want[j] : want[j];
+                    ASSERT_EQ(k16[j + 1], int16_t(uint16_t(uint64_t(v) & 0xFFFF))) << n << " " << d << " " << j;
+                }
+                if (n > 25) continue;
+                std::vector<float> k32(n);
+                ASSERT_EQ(kbriGenSobelKernel_32f(k32.data(), n, d, sign), StatusOk);
+                for (int j = 0; j < n; ++j) {
+                    float v = float(want[j]);
+                    if (sign < 0) v = -v;  // flips the sign of a zero as well
+                    ASSERT_EQ(bits(k32[j]), bits(v)) << n << " " << d << " " << j;
+                }
+            }
+}
+
+TEST(GenSobelKernel, TableAndEdgeCases) {
+    struct Row {
+        int n, d;
+        std::vector<int> k;
+    };
+    const Row table[] = {{1, 0, {1}},         {3, 0, {1, 2, 1}},           {3, 1, {-1, 0, 1}},
+                         {3, 2, {1, -2, 1}},  {5, 1, {-1, -2, 0, 2, 1}},   {5, 2, {1, 0, -2, 0, 1}},
+                         {5, 4, {1, -4, 6, -4, 1}}, {7, 1, {-1, -4, -5, 0, 5, 4, 1}}};
+    for (const Row& r : table) {
+        std::vector<int16_t> k(r.n);
+        std::vector<float> f(r.n);
+        ASSERT_EQ(kbriGenSobelKernel_16s(k.data(), r.n, r.d, 0), StatusOk);
+        ASSERT_EQ(kbriGenSobelKernel_32f(f.data(), r.n, r.d, 5), StatusOk);
+        for (int j = 0; j < r.n; ++j) {
+            EXPECT_EQ(k[j], r.k[j]);
+            EXPECT_EQ(f[j], float(r.k[j]));
+        }
+    }
+    int16_t one;
+    ASSERT_EQ(kbriGenSobelKernel_16s(&one, 1, 0, -1), StatusOk);
+    EXPECT_EQ(one, -1);
+    float f3[3];
+    ASSERT_EQ(kbriGenSobelKernel_32f(f3, 3, 1, -1), StatusOk);
+    EXPECT_EQ(bits(f3[0]), bits(1.0f));
+    EXPECT_EQ(bits(f3[1]), bits(-0.0f));
+    EXPECT_EQ(bits(f3[2]), bits(-1.0f));
+    // n = 19, order 0: the centre C(18, 9) = 48620 wraps to 48620 - 65536.
+    int16_t k19[19];
+    ASSERT_EQ(kbriGenSobelKernel_16s(k19, 19, 0, 1), StatusOk);
+    EXPECT_EQ(k19[9], 48620 - 65536);
+    // Checks: a null pointer first, then the sizes.
+    EXPECT_EQ(kbriGenSobelKernel_16s(nullptr, 4, -1, 0), StatusNullPointer);
+    EXPECT_EQ(kbriGenSobelKernel_32f(nullptr, 0, 9, 0), StatusNullPointer);
+    for (auto [n, d] : {std::pair{4, 1}, std::pair{0, 0}, std::pair{-3, 0}, std::pair{5, 5}, std::pair{5, -1}}) {
+        int16_t k[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+        EXPECT_EQ(kbriGenSobelKernel_16s(k, n, d, 0), StatusBadSize) << n << " " << d;
+        EXPECT_EQ(kbriGenSobelKernel_32f(reinterpret_cast<float*>(k), n, d, 0), StatusBadSize);
+        EXPECT_EQ(k[0], 7);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Colour gradient to grey.
+// ---------------------------------------------------------------------------
+
+using Fn8u = StatusCode (*)(const uint8_t*, int, uint8_t*, int, ImageSize, int);
+
+TEST(GradientColorToGray, EveryIntegerL1Sum) {
+    // 8u: every sum 0 ... 765 is the rounded third.
+    std::vector<uint8_t> src, dst(766);
+    for (int s = 0; s <= 765; ++s) {
+        const int a = std::min(s, 255), b = std::min(s - a, 255), c = s - a - b;
+        src.insert(src.end(), {uint8_t(a), uint8_t(b), uint8_t(c)});
+    }
+    ASSERT_EQ(kbriGradientColorToGray_8u_C3C1R(src.data(), 3 * 766, dst.data(), 766, {766, 1}, NormL1), StatusOk);
+    for (int s = 0; s <= 765; ++s) ASSERT_EQ(dst[s], (2 * s + 3) / 6) << s;
+    // 16u: every sum 0 ... 3 x 65535, the fixed-point form; it stays within
+    // 4 below the rounded third and equals it below 8195.
+    const int n = 3 * 65535 + 1;
+    std::vector<uint16_t> s16, d16(n);
+    for (int s = 0; s < n; ++s) {
+        const int a = std::min(s, 65535), b = std::min(s - a, 65535), c = s - a - b;
+        s16.insert(s16.end(), {uint16_t(a), uint16_t(b), uint16_t(c)});
+    }
+    ASSERT_EQ(kbriGradientColorToGray_16u_C3C1R(s16.data(), 6 * n, d16.data(), 2 * n, {n, 1}, NormL1), StatusOk);
+    for (int s = 0; s < n; ++s) {
+        ASSERT_EQ(d16[s], (uint32_t(s) * 5461u + 8192u) >> 14) << s;
+        const int rounded = (2 * s + 3) / 6;
+        ASSERT_LE(rounded - d16[s], s < 8195 ? 0 : 4) << s;
+        ASSERT_GE(rounded - d16[s], 0) << s;
+    }
+    EXPECT_EQ(d16[n - 1], 65535 - 4);
+}
+
+TEST(GradientColorToGray, PinnedValues) {
+    const uint8_t a[] = {1, 0, 0, 1, 1, 0, 255, 255, 255, 255, 0, 0};
+    uint8_t d[4];
+    ASSERT_EQ(kbriGradientColorToGray_8u_C3C1R(a, 12, d, 4, {4, 1}, NormL1), StatusOk);
+    EXPECT_EQ(d[0], 0);
+    EXPECT_EQ(d[1], 1);
+    EXPECT_EQ(d[2], 255);
+    ASSERT_EQ(kbriGradientColorToGray_8u_C3C1R(a, 12, d, 4, {4, 1}, NormL2), StatusOk);
+    EXPECT_EQ(d[3], 147);
+    EXPECT_EQ(d[2], 255);
+    ASSERT_EQ(kbriGradientColorToGray_8u_C3C1R(a, 12, d, 4, {4, 1}, NormInf), StatusOk);
+    EXPECT_EQ(d[0], 1);
+    EXPECT_EQ(d[3], 255);
+    const uint16_t w[] = {65535, 65535, 65535};
+    uint16_t dw;
+    ASSERT_EQ(kbriGradientColorToGray_16u_C3C1R(w, 6, &dw, 2, {1, 1}, NormL2), StatusOk);
+    EXPECT_EQ(dw, 65535);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float f[] = {-1, 2, -3, -5, 3, 4, 1, nan, 2, nan, 1, 2};
+    float g[4];
+    ASSERT_EQ(kbriGradientColorToGray_32f_C3C1R(f, 48, g, 16, {4, 1}, NormL1), StatusOk);
+    EXPECT_EQ(g[0], 6.0f);
+    ASSERT_EQ(kbriGradientColorToGray_32f_C3C1R(f, 48, g, 16, {4, 1}, NormInf), StatusOk);
+    EXPECT_EQ(g[1], 5.0f);
+    EXPECT_EQ(g[2], 2.0f);
+    EXPECT_TRUE(std::isnan(g[3]));
+}
+
+// Random images with odd widths, padded steps and guard bytes against a
+// scalar reference; L2 within the square-root estimate's reach.
+template <class T, class Fn>
+void randomCheck(Fn fn, uint64_t seed) {
+    Rng rng(seed);
+    for (int w : {1, 3, 17, 255, 257, 601})
+        for (int norm : {NormInf, NormL1, NormL2}) {
+            const int h = 3;
+            TestImage<T> src(w, h, 3, 0, 3 * int(sizeof(T)), int(sizeof(T)));
+            if constexpr (std::is_same_v<T, float>) src.fillRandom(rng, -300.0, 300.0);
+            else src.fillRandom(rng);
+            TestImage<T> dst(w, h, 1, 0, 5 * int(sizeof(T)), 2 * int(sizeof(T)));
+            ASSERT_EQ(fn(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {w, h}, norm), StatusOk);
+            ASSERT_TRUE(dst.guardsIntact());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const double c0 = src.at(x, y, 0), c1 = src.at(x, y, 1), c2 = src.at(x, y, 2);
+                    const double got = dst.at(x, y);
+                    if constexpr (std::is_same_v<T, float>) {
+                        const float a = std::fabs(float(c0)), b = std::fabs(float(c1)), c = std::fabs(float(c2));
+                        if (norm == NormInf) {
+                            ASSERT_EQ(got, std::max(std::max(a, b), c));
+                        } else if (norm == NormL1) {
+                            ASSERT_EQ(bits(float(got)), bits((a + b) + c));
+                        } else {
+                            // The vector square root refines an estimate once:
+                            // within two units in the last place.
+                            const float m = ((float(c0) * float(c0) + float(c1) * float(c1)) + float(c2) * float(c2)) / 3.0f;
+                            const float exact = std::sqrt(m);
+                            ASSERT_LE(std::fabs(float(got) - exact), 2 * (std::nextafter(exact, INFINITY) - exact))
+                                << w << " at " << x;
+                        }
+                    } else {
+                        const double sum = c0 + c1 + c2;
+                        if (norm == NormInf) {
+                            ASSERT_EQ(got, std::max(std::max(c0, c1), c2));
+                        } else if (norm == NormL1) {
+                            ASSERT_EQ(got, sizeof(T) == 1 ? std::floor(sum / 3 + 0.5)
+                                                          : double((uint32_t(sum) * 5461u + 8192u) >> 14));
+                        } else {
+                            const double exact = std::sqrt((c0 * c0 + c1 * c1 + c2 * c2) / 3);
+                            ASSERT_LE(std::fabs(got - exact), 1.0) << w << " at " << x;
+                        }
+                    }
+                }
+        }
+}
+
+TEST(GradientColorToGray, RandomImagesAgainstReference) {
+    randomCheck<uint8_t>(kbriGradientColorToGray_8u_C3C1R, 42);
+    randomCheck<uint16_t>(kbriGradientColorToGray_16u_C3C1R, 420);
+    randomCheck<float>(kbriGradientColorToGray_32f_C3C1R, 4200);
+}
+
+TEST(GradientColorToGray, StatusOrder) {
+    uint8_t a[64] = {}, d[64] = {};
+    uint16_t a16[64] = {}, d16[64] = {};
+    float f[64] = {}, g[64] = {};
+    EXPECT_EQ(kbriGradientColorToGray_8u_C3C1R(nullptr, 0, d, 0, {0, 0}, 9), StatusNullPointer);
+    EXPECT_EQ(kbriGradientColorToGray_8u_C3C1R(a, 0, nullptr, 0, {0, 0}, 9), StatusNullPointer);
+    EXPECT_EQ(kbriGradientColorToGray_8u_C3C1R(a, 0, d, 0, {0, 1}, 9), StatusBadSize);
+    EXPECT_EQ(kbriGradientColorToGray_8u_C3C1R(a, 0, d, 0, {1, 0}, 9), StatusBadSize);
+    EXPECT_EQ(kbriGradientColorToGray_8u_C3C1R(a, 3 * 4 - 1, d, 4, {4, 2}, 9), StatusBadStep);
+    EXPECT_EQ(kbriGradientColorToGray_8u_C3C1R(a, 13, d, 3, {4, 2}, 9), StatusBadStep);
+    EXPECT_EQ(kbriGradientColorToGray_8u_C3C1R(a, 13, d, 5, {4, 2}, 9), StatusBadArgument);
+    EXPECT_EQ(kbriGradientColorToGray_16u_C3C1R(a16, 24, d16, 2 * 4 + 1, {4, 2}, 9), StatusMisalignedStep);
+    EXPECT_EQ(kbriGradientColorToGray_16u_C3C1R(a16, 25, d16, 8, {4, 2}, 9), StatusMisalignedStep);
+    EXPECT_EQ(kbriGradientColorToGray_16u_C3C1R(a16, 24, d16, 8, {4, 2}, 3), StatusBadArgument);
+    EXPECT_EQ(kbriGradientColorToGray_32f_C3C1R(f, 50, g, 16, {4, 2}, 3), StatusMisalignedStep);
+    EXPECT_EQ(kbriGradientColorToGray_32f_C3C1R(f, 48, g, 16, {4, 2}, -1), StatusBadArgument);
+    EXPECT_EQ(kbriGradientColorToGray_32f_C3C1R(f, 48, g, 16, {4, 2}, NormL2), StatusOk);
+}
+
+}  // namespace
