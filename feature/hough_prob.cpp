@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -101,7 +102,7 @@ public:
             const Walk walk = walkOf(best, x, y);
             int64_t x1[2], y1[2], steps[2];
             for (int d = 0; d < 2; ++d) follow(walk, d == 0 ? 1 : -1, lineGap, &x1[d], &y1[d], &steps[d]);
-            const bool longEnough = std::llabs(x1[1] - x1[0]) >= lineLength || std::llabs(y1[1] - y1[0]) >= lineLength;
+            const bool longEnough = std::abs(x1[1] - x1[0]) >= lineLength || std::abs(y1[1] - y1[0]) >= lineLength;
             for (int d = 0; d < 2; ++d) retrace(walk, d == 0 ? 1 : -1, steps[d], longEnough);
             if (!longEnough) continue;
             if (stored >= maxLines) return StatusOutputFullWarning;

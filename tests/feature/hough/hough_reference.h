@@ -210,7 +210,7 @@ inline ProbResult probabilistic(const Image& img, PolarLine d, int threshold, in
                 }
             }
         }
-        const bool good = std::llabs(ex[1] - ex[0]) >= lineLength || std::llabs(ey[1] - ey[0]) >= lineLength;
+        const bool good = std::abs(ex[1] - ex[0]) >= lineLength || std::abs(ey[1] - ey[0]) >= lineLength;
         for (int w = 0; w < 2; ++w)
             for (int64_t k = 0; k <= steps[w]; ++k) {
                 int64_t px, py;
