@@ -282,78 +282,37 @@ void cannyMagnitudeL1Row_32f(const float* pDx, const float* pDy, float* pMag, co
     magnitudeRow32f<true, true>(pDx, pDy, pMag, *pLowVector, count);
 }
 
-void cannyNonMaxRow_16s_Stack32(const int16_t* pDx, const int16_t* pDy, const int32_t* pMag, uint8_t* pMap,
-                                uint32_t* pStack, uint32_t* pCount, const int32_t* pHighVector, uint8_t* pEdge,
-                                int64_t length, int64_t row) {
-    nonMaxRow<int16_t, uint32_t, Neighbours::Adjacent>(pDx, pDy, pMag, nullptr, pMap, pStack, pCount, pHighVector,
-                                                       pEdge, length, row);
-}
-void cannyNonMaxRowPrevGiven_16s_Stack32(const int16_t* pDx, const int16_t* pDy, const int32_t* pMag,
-                                         const int32_t* pAbove, uint8_t* pMap, uint32_t* pStack, uint32_t* pCount,
-                                         const int32_t* pHighVector, uint8_t* pEdge, int64_t length, int64_t row) {
-    nonMaxRow<int16_t, uint32_t, Neighbours::PrevGiven>(pDx, pDy, pMag, pAbove, pMap, pStack, pCount, pHighVector,
-                                                        pEdge, length, row);
-}
-void cannyNonMaxRowNextGiven_16s_Stack32(const int16_t* pDx, const int16_t* pDy, const int32_t* pMag,
-                                         const int32_t* pBelow, uint8_t* pMap, uint32_t* pStack, uint32_t* pCount,
-                                         const int32_t* pHighVector, uint8_t* pEdge, int64_t length, int64_t row) {
-    nonMaxRow<int16_t, uint32_t, Neighbours::NextGiven>(pDx, pDy, pMag, pBelow, pMap, pStack, pCount, pHighVector,
-                                                        pEdge, length, row);
-}
-void cannyNonMaxRow_16s_Stack16(const int16_t* pDx, const int16_t* pDy, const int32_t* pMag, uint8_t* pMap,
-                                uint16_t* pStack, uint32_t* pCount, const int32_t* pHighVector, uint8_t* pEdge,
-                                int64_t length, int64_t row) {
-    nonMaxRow<int16_t, uint16_t, Neighbours::Adjacent>(pDx, pDy, pMag, nullptr, pMap, pStack, pCount, pHighVector,
-                                                       pEdge, length, row);
-}
-void cannyNonMaxRowPrevGiven_16s_Stack16(const int16_t* pDx, const int16_t* pDy, const int32_t* pMag,
-                                         const int32_t* pAbove, uint8_t* pMap, uint16_t* pStack, uint32_t* pCount,
-                                         const int32_t* pHighVector, uint8_t* pEdge, int64_t length, int64_t row) {
-    nonMaxRow<int16_t, uint16_t, Neighbours::PrevGiven>(pDx, pDy, pMag, pAbove, pMap, pStack, pCount, pHighVector,
-                                                        pEdge, length, row);
-}
-void cannyNonMaxRowNextGiven_16s_Stack16(const int16_t* pDx, const int16_t* pDy, const int32_t* pMag,
-                                         const int32_t* pBelow, uint8_t* pMap, uint16_t* pStack, uint32_t* pCount,
-                                         const int32_t* pHighVector, uint8_t* pEdge, int64_t length, int64_t row) {
-    nonMaxRow<int16_t, uint16_t, Neighbours::NextGiven>(pDx, pDy, pMag, pBelow, pMap, pStack, pCount, pHighVector,
-                                                        pEdge, length, row);
-}
-void cannyNonMaxRow_32f_Stack16(const float* pDx, const float* pDy, const float* pMag, uint8_t* pMap,
-                                uint16_t* pStack, uint32_t* pCount, const float* pHighVector, uint8_t* pEdge,
-                                int64_t length, int64_t row) {
-    nonMaxRow<float, uint16_t, Neighbours::Adjacent>(pDx, pDy, pMag, nullptr, pMap, pStack, pCount, pHighVector,
-                                                     pEdge, length, row);
-}
-void cannyNonMaxRowPrevGiven_32f_Stack16(const float* pDx, const float* pDy, const float* pMag, const float* pAbove,
-                                         uint8_t* pMap, uint16_t* pStack, uint32_t* pCount,
-                                         const float* pHighVector, uint8_t* pEdge, int64_t length, int64_t row) {
-    nonMaxRow<float, uint16_t, Neighbours::PrevGiven>(pDx, pDy, pMag, pAbove, pMap, pStack, pCount, pHighVector,
-                                                      pEdge, length, row);
-}
-void cannyNonMaxRowNextGiven_32f_Stack16(const float* pDx, const float* pDy, const float* pMag, const float* pBelow,
-                                         uint8_t* pMap, uint16_t* pStack, uint32_t* pCount,
-                                         const float* pHighVector, uint8_t* pEdge, int64_t length, int64_t row) {
-    nonMaxRow<float, uint16_t, Neighbours::NextGiven>(pDx, pDy, pMag, pBelow, pMap, pStack, pCount, pHighVector,
-                                                      pEdge, length, row);
-}
-void cannyNonMaxRow_32f_Stack32(const float* pDx, const float* pDy, const float* pMag, uint8_t* pMap,
-                                uint32_t* pStack, uint32_t* pCount, const float* pHighVector, uint8_t* pEdge,
-                                int64_t length, int64_t row) {
-    nonMaxRow<float, uint32_t, Neighbours::Adjacent>(pDx, pDy, pMag, nullptr, pMap, pStack, pCount, pHighVector,
-                                                     pEdge, length, row);
-}
-void cannyNonMaxRowPrevGiven_32f_Stack32(const float* pDx, const float* pDy, const float* pMag, const float* pAbove,
-                                         uint8_t* pMap, uint32_t* pStack, uint32_t* pCount,
-                                         const float* pHighVector, uint8_t* pEdge, int64_t length, int64_t row) {
-    nonMaxRow<float, uint32_t, Neighbours::PrevGiven>(pDx, pDy, pMag, pAbove, pMap, pStack, pCount, pHighVector,
-                                                      pEdge, length, row);
-}
-void cannyNonMaxRowNextGiven_32f_Stack32(const float* pDx, const float* pDy, const float* pMag, const float* pBelow,
-                                         uint8_t* pMap, uint32_t* pStack, uint32_t* pCount,
-                                         const float* pHighVector, uint8_t* pEdge, int64_t length, int64_t row) {
-    nonMaxRow<float, uint32_t, Neighbours::NextGiven>(pDx, pDy, pMag, pBelow, pMap, pStack, pCount, pHighVector,
-                                                      pEdge, length, row);
-}
+// The twelve suppression kernels: derivative type, stack entry, where the
+// neighbouring rows lie.
+#define KBR_CANNY_NONMAX_ADJACENT(NAME, D, E)                                                                      \
+    void NAME(const D* pDx, const D* pDy, const OpsOf<D>::M* pMag, uint8_t* pMap, E* pStack, uint32_t* pCount,    \
+              const OpsOf<D>::M* pHighVector, uint8_t* pEdge, int64_t length, int64_t row) {                       \
+        nonMaxRow<D, E, Neighbours::Adjacent>(pDx, pDy, pMag, nullptr, pMap, pStack, pCount, pHighVector, pEdge,  \
+                                              length, row);                                                       \
+    }
+#define KBR_CANNY_NONMAX_GIVEN(NAME, D, E, ROWS)                                                                   \
+    void NAME(const D* pDx, const D* pDy, const OpsOf<D>::M* pMag, const OpsOf<D>::M* pGiven, uint8_t* pMap,      \
+              E* pStack, uint32_t* pCount, const OpsOf<D>::M* pHighVector, uint8_t* pEdge, int64_t length,         \
+              int64_t row) {                                                                                      \
+        nonMaxRow<D, E, Neighbours::ROWS>(pDx, pDy, pMag, pGiven, pMap, pStack, pCount, pHighVector, pEdge, length, \
+                                          row);                                                                   \
+    }
+
+KBR_CANNY_NONMAX_ADJACENT(cannyNonMaxRow_16s_Stack32, int16_t, uint32_t)
+KBR_CANNY_NONMAX_GIVEN(cannyNonMaxRowPrevGiven_16s_Stack32, int16_t, uint32_t, PrevGiven)
+KBR_CANNY_NONMAX_GIVEN(cannyNonMaxRowNextGiven_16s_Stack32, int16_t, uint32_t, NextGiven)
+KBR_CANNY_NONMAX_ADJACENT(cannyNonMaxRow_16s_Stack16, int16_t, uint16_t)
+KBR_CANNY_NONMAX_GIVEN(cannyNonMaxRowPrevGiven_16s_Stack16, int16_t, uint16_t, PrevGiven)
+KBR_CANNY_NONMAX_GIVEN(cannyNonMaxRowNextGiven_16s_Stack16, int16_t, uint16_t, NextGiven)
+KBR_CANNY_NONMAX_ADJACENT(cannyNonMaxRow_32f_Stack16, float, uint16_t)
+KBR_CANNY_NONMAX_GIVEN(cannyNonMaxRowPrevGiven_32f_Stack16, float, uint16_t, PrevGiven)
+KBR_CANNY_NONMAX_GIVEN(cannyNonMaxRowNextGiven_32f_Stack16, float, uint16_t, NextGiven)
+KBR_CANNY_NONMAX_ADJACENT(cannyNonMaxRow_32f_Stack32, float, uint32_t)
+KBR_CANNY_NONMAX_GIVEN(cannyNonMaxRowPrevGiven_32f_Stack32, float, uint32_t, PrevGiven)
+KBR_CANNY_NONMAX_GIVEN(cannyNonMaxRowNextGiven_32f_Stack32, float, uint32_t, NextGiven)
+
+#undef KBR_CANNY_NONMAX_ADJACENT
+#undef KBR_CANNY_NONMAX_GIVEN
 
 void cannyTrackEdges_Stack16(const uint8_t* pMap, int64_t mapStride, uint8_t* pEdge, int64_t edgeStep,
                              uint16_t* pStack, int64_t count) {

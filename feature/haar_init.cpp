@@ -3,6 +3,7 @@
 // tilting write it with.
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "core/export.h"
 #include "feature/haar_record.h"
@@ -70,6 +71,13 @@ bool haarRectTotal(const int* counts, int length, int64_t* total) {
     return true;
 }
 
+StatusCode haarInitChecks(bool anyNull, const int* pCounts, int length, int64_t* pRects) {
+    if (anyNull) return StatusNullPointer;
+    if (length <= 0 || !haarRectTotal(pCounts, length, pRects)) return StatusBadSize;
+    if (*pRects > INT_MAX) return StatusSizeTooLarge;
+    return StatusOk;
+}
+
 namespace {
 
 StatusCode getSize(int pixelType, ImageSize roi, const int* pCounts, int length, int* pSize) {
@@ -92,14 +100,10 @@ StatusCode getSize(int pixelType, ImageSize roi, const int* pCounts, int length,
 template <class T>
 StatusCode init(uint8_t* rec, const Rect* pRects, const T* pWeights, const T* pThresholds, const T* pBelow,
                 const T* pAbove, const int* pCounts, int length) {
-    if (rec == nullptr || pRects == nullptr || pWeights == nullptr || pThresholds == nullptr || pBelow == nullptr ||
-        pAbove == nullptr || pCounts == nullptr)
-        return StatusNullPointer;
     int64_t rects = 0;
-    if (length <= 0 || !haarRectTotal(pCounts, length, &rects)) return StatusBadSize;
-    // A rectangle count beyond int32 needs more memory than the size query
-    // can report.
-    if (rects > INT_MAX) return StatusSizeTooLarge;
+    const StatusCode s = haarInitChecks(haarAnyNull(rec, pRects, pWeights, pThresholds, pBelow, pAbove, pCounts),
+                                        pCounts, length, &rects);
+    if (s != StatusOk) return s;
     haarWriteHeader(rec, length, int32_t(rects), 0);
     int64_t slot = 0, rectOut = 0;
     int32_t count2 = 0, count23 = 0;

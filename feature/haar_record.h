@@ -24,8 +24,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+#include "core/element.h"
 #include "kbrcv.h"
 
 namespace kbr {
@@ -44,15 +44,9 @@ constexpr int64_t kHaarFeatureRects = 0, kHaarFeatureRectPtr = 8, kHaarThreshold
 constexpr int64_t kHaarWeight = 32;
 
 template <class T>
-inline T haarLoad(const uint8_t* p, int64_t at) {
-    T v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
-}
+inline T haarLoad(const uint8_t* p, int64_t at) { return loadElement(reinterpret_cast<const T*>(p + at)); }
 template <class T>
-inline void haarStore(uint8_t* p, int64_t at, T v) {
-    std::memcpy(p + at, &v, sizeof v);
-}
+inline void haarStore(uint8_t* p, int64_t at, T v) { storeElement(reinterpret_cast<T*>(p + at), v); }
 
 // Four corners of a rectangle record, in record order.
 struct HaarCorners {
@@ -84,6 +78,18 @@ void haarWriteRect(uint8_t* rec, int64_t featureCount, int64_t index, const Haar
 // Writes the group counts and the scratch address (the last step of both
 // Inits).
 void haarFinish(uint8_t* rec, int64_t featureCount, int64_t rectCount, int32_t count2, int32_t count23);
+
+// The checks both Inits start with, before they write anything: a null
+// pointer (StatusNullPointer); a feature count or a rectangle count not
+// positive (StatusBadSize); a rectangle total beyond int32, more than any
+// size the size query reports (StatusSizeTooLarge). *pRects receives the
+// total.
+StatusCode haarInitChecks(bool anyNull, const int* pCounts, int length, int64_t* pRects);
+
+template <class... P>
+inline bool haarAnyNull(const P*... p) {
+    return ((p == nullptr) || ...);
+}
 
 // The sum of `length` positive counts in 64 bits; false when one is not
 // positive.

@@ -7,7 +7,6 @@
 // Mixed apply functions read tilted features from the tilted integral image
 // one column right of the plain position, so a corner may lie one column
 // left of the window (x - h >= -1) but no further, and never above it.
-#include <climits>
 #include <cstdint>
 
 #include "core/export.h"
@@ -30,12 +29,10 @@ bool allowedTilted(const HaarCorners& c) {
 template <class T>
 StatusCode tiltedInit(uint8_t* rec, const Rect* pRects, const T* pWeights, const T* pThresholds, const T* pBelow,
                       const T* pAbove, const int* pCounts, int length) {
-    if (rec == nullptr || pRects == nullptr || pWeights == nullptr || pThresholds == nullptr || pBelow == nullptr ||
-        pAbove == nullptr || pCounts == nullptr)
-        return StatusNullPointer;
     int64_t rects = 0;
-    if (length <= 0 || !haarRectTotal(pCounts, length, &rects)) return StatusBadSize;
-    if (rects > INT_MAX) return StatusSizeTooLarge;
+    const StatusCode s = haarInitChecks(haarAnyNull(rec, pRects, pWeights, pThresholds, pBelow, pAbove, pCounts),
+                                        pCounts, length, &rects);
+    if (s != StatusOk) return s;
     haarWriteHeader(rec, length, int32_t(rects), 1);
     int64_t rect = 0;
     for (int k = 0; k < length; ++k) {

@@ -14,6 +14,7 @@
 
 #include <emmintrin.h>
 
+#include "core/element.h"
 #include "core/export.h"
 #include "core/memory.h"
 #include "core/platform.h"
@@ -26,15 +27,9 @@ namespace {
 constexpr int64_t kSpecTable = 12;
 
 template <class T>
-inline T loadAt(const uint8_t* p, int64_t at) {
-    T v;
-    std::memcpy(&v, p + at, sizeof v);
-    return v;
-}
+inline T loadAt(const uint8_t* p, int64_t at) { return loadElement(reinterpret_cast<const T*>(p + at)); }
 template <class T>
-inline void storeAt(uint8_t* p, int64_t at, T v) {
-    std::memcpy(p + at, &v, sizeof v);
-}
+inline void storeAt(uint8_t* p, int64_t at, T v) { storeElement(reinterpret_cast<T*>(p + at), v); }
 
 StatusCode getSize(ImageSize roi, PolarLine delta, int* pSpecSize, int* pBufferSize) {
     if (pSpecSize == nullptr || pBufferSize == nullptr) return StatusNullPointer;
