@@ -158,6 +158,40 @@ int64_t nextNonZero(const uint8_t* row, int64_t x, int64_t end) {
 // The detector
 // ---------------------------------------------------------------------------
 
+// 3x3 suppression of one row of n pixels: cls, and the scores up, mid and
+// down (the rows above, of and below the pixels) readable one entry before
+// and after. A corner survives when its score is not below any of its eight
+// neighbours'; survivors keep byte and score, every other pixel gets 0.
+// Sixteen pixels a step. Returns the number of survivors.
+int64_t suppressRow(const uint8_t* cls, const uint8_t* up, const uint8_t* mid, const uint8_t* dn, int64_t n,
+                    uint8_t* outCorner, uint8_t* outScore) {
+    int64_t count = 0, j = 0;
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; j + 16 <= n; j += 16) {
+        const __m128i s = load(mid + j);
+        // s >= t on unsigned bytes: max(s, t) == s.
+        __m128i keep = _mm_andnot_si128(_mm_cmpeq_epi8(load(cls + j), _mm_setzero_si128()), _mm_set1_epi8(-1));
+        const uint8_t* rows[3] = {up, mid, dn};
+        for (const uint8_t* row : rows)
+            for (int64_t d = -1; d <= 1; ++d)
+                if (row != mid || d != 0) keep = _mm_and_si128(keep, _mm_cmpeq_epi8(_mm_max_epu8(s, load(row + j + d)), s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outCorner + j), _mm_and_si128(keep, load(cls + j)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outScore + j), _mm_and_si128(keep, s));
+        const unsigned m = unsigned(_mm_movemask_epi8(keep));
+        for (unsigned b = m; b != 0; b &= b - 1) ++count;
+    }
+    for (; j < n; ++j) {
+        const uint8_t s = mid[j];
+        bool keep = cls[j] != 0;
+        for (int64_t d = -1; d <= 1; ++d)
+            keep = keep && s >= up[j + d] && s >= dn[j + d] && (d == 0 || s >= mid[j + d]);
+        outCorner[j] = keep ? cls[j] : 0;
+        outScore[j] = keep ? s : 0;
+        count += keep;
+    }
+    return count;
+}
+
 class FastRun {
 public:
     FastRun(const uint8_t* pSrc, int64_t srcStep, int64_t imageW, int64_t imageH, const FastCircle& circle,
@@ -175,8 +209,7 @@ public:
     // first pixel is (dx0, dy0). Returns the number of corners written.
     int64_t run(int64_t x0, int64_t x1, int64_t y0, int64_t y1, int64_t dx0, int64_t dy0, uint8_t* pCorner,
                 int64_t cornerStep, uint8_t* pScore, int64_t scoreStep, uint8_t* pBuffer) {
-        // A threshold of 255 or more leaves every pixel similar.
-        if (test_.threshold > 254 || x0 >= x1 || y0 >= y1) return 0;
+        if (x0 >= x1 || y0 >= y1) return 0;
         if ((flags_ & FastNSuppression) != 0)
             return runSuppressed(x0, x1, y0, y1, dx0, dy0, pCorner, cornerStep, pScore, scoreStep, pBuffer);
         const bool scores = (flags_ & FastNScore) != 0;
@@ -232,20 +265,10 @@ private:
             const uint8_t* dn = sc[next];
             uint8_t* outCorner = rowAt(pCorner, y - dy0, cornerStep) + (x0 - dx0);
             uint8_t* outScore = rowAt(pScore, y - dy0, scoreStep) + (x0 - dx0);
-            for (int64_t j = nextNonZero(cls[cur], 1, ww + 1); j <= ww; j = nextNonZero(cls[cur], j + 1, ww + 1)) {
-                const uint8_t c = cls[cur][j];
-                const uint8_t s = mid[j];
-                if (s < up[j - 1] || s < up[j] || s < up[j + 1] || s < mid[j - 1] || s < mid[j + 1] ||
-                    s < dn[j - 1] || s < dn[j] || s < dn[j + 1])
-                    continue;
-                const int64_t x = x0 - 1 + j;
-                uint8_t byte = c;
-                if ((flags_ & FastNOrientation) != 0)
-                    byte = uint8_t(byte | fastOrientationBin(orientation_, test_, srcRow(y) + x));
-                outCorner[j - 1] = byte;
-                outScore[j - 1] = s;
-                ++count;
-            }
+            count += suppressRow(cls[cur] + 1, up + 1, mid + 1, dn + 1, ww, outCorner, outScore);
+            if ((flags_ & FastNOrientation) != 0)
+                for (int64_t i = nextNonZero(outCorner, 0, ww); i < ww; i = nextNonZero(outCorner, i + 1, ww))
+                    outCorner[i] = uint8_t(outCorner[i] | fastOrientationBin(orientation_, test_, srcRow(y) + x0 + i));
             const int t = prev;
             prev = cur;
             cur = next;
@@ -260,6 +283,20 @@ private:
     FastTest test_{};
     FastOrientation orientation_{};
 };
+
+// Sets the region (x0, y0, w, h) to 0 except the window [wx0, wx1) x
+// [wy0, wy1) inside it; the destination's first pixel is (x0, y0).
+void clearAround(uint8_t* pDst, int64_t step, int64_t x0, int64_t y0, int64_t w, int64_t h, int64_t wx0, int64_t wx1,
+                 int64_t wy0, int64_t wy1) {
+    auto clear = [&](int64_t xa, int64_t xb, int64_t ya, int64_t yb) {
+        if (xa < xb && ya < yb)
+            set_8u_C1R(0, rowAt(pDst, ya - y0, step) + (xa - x0), int32_t(step), ImageSize{int32_t(xb - xa), int32_t(yb - ya)});
+    };
+    clear(x0, x0 + w, y0, wy0);
+    clear(x0, x0 + w, wy1, y0 + h);
+    clear(x0, wx0, wy0, wy1);
+    clear(wx1, x0 + w, wy0, wy1);
+}
 
 StatusCode fastN(const uint8_t* pSrc, int srcStep, uint8_t* pCorner, int cornerStep, uint8_t* pScore, int scoreStep,
                  int* pNumCorner, Point offset, ImageSize roi, const uint8_t* pBlock, uint8_t* pBuffer) {
@@ -287,13 +324,19 @@ StatusCode fastN(const uint8_t* pSrc, int srcStep, uint8_t* pCorner, int cornerS
     if (x0 + w > W) w = W - x0, clipped = true;
     if (y0 + h > H) h = H - y0, clipped = true;
 
-    set_8u_C1R(0, pCorner, cornerStep, ImageSize{int32_t(w), int32_t(h)});
-    if ((flags & FastNScore) != 0) set_8u_C1R(0, pScore, scoreStep, ImageSize{int32_t(w), int32_t(h)});
     // Only pixels whose whole circle lies in the image are tested.
     const int64_t r = circle->radius;
-    const int64_t wx0 = x0 > r ? x0 : r, wx1 = x0 + w < W - r ? x0 + w : W - r;
-    const int64_t wy0 = y0 > r ? y0 : r, wy1 = y0 + h < H - r ? y0 + h : H - r;
-    FastRun run(pSrc, srcStep, W, H, *circle, n, field(spec, kThresholdInt), flags, field(spec, kBins));
+    int64_t wx0 = x0 > r ? x0 : r, wx1 = x0 + w < W - r ? x0 + w : W - r;
+    int64_t wy0 = y0 > r ? y0 : r, wy1 = y0 + h < H - r ? y0 + h : H - r;
+    const int32_t threshold = field(spec, kThresholdInt);
+    // A threshold of 255 or more leaves every pixel similar: no window.
+    if (wx0 >= wx1 || wy0 >= wy1 || threshold > 254) wx0 = wx1 = x0, wy0 = wy1 = y0;
+    // The detector writes every byte of the window, so the destinations are
+    // cleared around it only (the result is that of clearing the whole
+    // region first).
+    clearAround(pCorner, cornerStep, x0, y0, w, h, wx0, wx1, wy0, wy1);
+    if ((flags & FastNScore) != 0) clearAround(pScore, scoreStep, x0, y0, w, h, wx0, wx1, wy0, wy1);
+    FastRun run(pSrc, srcStep, W, H, *circle, n, threshold, flags, field(spec, kBins));
     const int64_t count = run.run(wx0, wx1, wy0, wy1, x0, y0, pCorner, cornerStep, pScore, scoreStep, pBuffer);
     *pNumCorner = int(count);
     return clipped ? StatusRoiClippedWarning : StatusOk;
