@@ -168,9 +168,16 @@ int64_t suppressRow(const uint8_t* cls, const uint8_t* up, const uint8_t* mid, c
     int64_t count = 0, j = 0;
     auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (; j + 16 <= n; j += 16) {
+        const __m128i none = _mm_cmpeq_epi8(load(cls + j), _mm_setzero_si128());
+        if (_mm_movemask_epi8(none) == 0xFFFF) {
+            // No corner among the sixteen (the common case).
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outCorner + j), _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outScore + j), _mm_setzero_si128());
+            continue;
+        }
         const __m128i s = load(mid + j);
         // s >= t on unsigned bytes: max(s, t) == s.
-        __m128i keep = _mm_andnot_si128(_mm_cmpeq_epi8(load(cls + j), _mm_setzero_si128()), _mm_set1_epi8(-1));
+        __m128i keep = _mm_andnot_si128(none, _mm_set1_epi8(-1));
         const uint8_t* rows[3] = {up, mid, dn};
         for (const uint8_t* row : rows)
             for (int64_t d = -1; d <= 1; ++d)
