@@ -8,9 +8,11 @@
 // row (3 taps) and on pointer alignment (5 taps); callers rely on those
 // results bit for bit, so the block widths below are part of the contract.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/align.h"
 #include "core/element.h"
@@ -336,7 +338,8 @@ void columnNBodies(const int16_t* const* ppSrc, D* pDst, int dstStep, int h, int
             __m128 acc[4];
             for (int i = 0; i < 4; ++i) acc[i] = _mm_mul_ps(_mm_load_ps(s[0] + x + 4 * i), c[0]);
             for (int j = 1; j < n; ++j)
-                for (int i = 0; i < 4; ++i) acc[i] = _mm_add_ps(acc[i], _mm_mul_ps(_mm_load_ps(s[j] + x + 4 * i), c[j]));
+                for (int i = 0; i < 4; ++i)
+                    acc[i] = _mm_add_ps(acc[i], _mm_mul_ps(_mm_load_ps(s[j] + x + 4 * i), c[j]));
             storeBody(d + x, bodyInt<Clamp>(acc[0]), bodyInt<Clamp>(acc[1]), 8);
             storeBody(d + x + 8, bodyInt<Clamp>(acc[2]), bodyInt<Clamp>(acc[3]), 8);
         }

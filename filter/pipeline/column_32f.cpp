@@ -159,7 +159,8 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
                 __m128 acc[2];
                 for (int g = 0; g < 2; ++g) acc[g] = mul(_mm_loadu_ps(rows[0] + x + 4 * g), pKernel[0]);
                 for (int j = 1; j < n; ++j)
-                    for (int g = 0; g < 2; ++g) acc[g] = _mm_add_ps(acc[g], mul(_mm_loadu_ps(rows[j] + x + 4 * g), pKernel[j]));
+                    for (int g = 0; g < 2; ++g)
+                        acc[g] = _mm_add_ps(acc[g], mul(_mm_loadu_ps(rows[j] + x + 4 * g), pKernel[j]));
                 for (int g = 0; g < 2; ++g) storeVector(d + x + 4 * g, acc[g], mode);
             }
         }

@@ -5,6 +5,7 @@
 // mode; the edge outputs and the interior outputs left to the pass truncate.
 // Both saturate to int16. The summation order of each path is fixed and
 // written at it.
+#include <cmath>
 #include <cstdlib>
 
 #include "core/element.h"

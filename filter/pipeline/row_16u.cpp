@@ -26,7 +26,8 @@ inline void store4u16(uint16_t* p, __m128 v) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), packed);
 }
 inline void store8u16(uint16_t* p, __m128 lo, __m128 hi) {
-    const __m128i packed = _mm_xor_si128(_mm_packs_epi32(truncBiased(lo), truncBiased(hi)), _mm_set1_epi16(int16_t(0x8000)));
+    const __m128i packed =
+        _mm_xor_si128(_mm_packs_epi32(truncBiased(lo), truncBiased(hi)), _mm_set1_epi16(int16_t(0x8000)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), packed);
 }
 
@@ -71,7 +72,8 @@ StatusCode rowPass16u(const uint16_t* pSrc, int srcStepElements, uint16_t* const
             // Whole blocks of four pixels go in vectors, the rest one at a time.
             const std::ptrdiff_t blocks = n & ~3;
             auto run = [&](auto L) {
-                overFloatRow<CH>(row, blocks, k, [bt, k, r, out, sums, L](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+                overFloatRow<CH>(row, blocks, k, [bt, k, r, out, sums, L](auto load, std::ptrdiff_t p0,
+                                                                          std::ptrdiff_t np) {
                     const int taps = K ? K : L ? int(L) : k;
                     const __m128 rv = _mm_set1_ps(r);
                     uint16_t* o = out + CH * p0;

@@ -35,10 +35,10 @@ inline int64_t exactSum(const uint8_t* win, const int16_t* kernel, int k, int c)
 // values are those of the tap-by-tap sum.
 
 // Bytes at p widened to eight 16-bit lanes; four bytes to the lower four.
-inline __m128i widen8(const uint8_t* p) {
+inline __m128i widenBytes8(const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
 }
-inline __m128i widen4(const uint8_t* p) {
+inline __m128i widenBytes4(const uint8_t* p) {
     int32_t v;
     std::memcpy(&v, p, 4);
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
@@ -89,13 +89,13 @@ void roundedBlocks(const uint8_t* row, int16_t* out, std::ptrdiff_t count, const
         std::ptrdiff_t p = 0;
         for (; p + 16 <= count; p += 16) {
             __m128i acc[4];
-            pairSums<2>(pairs, k, [&](int j, int v) { return widen8(row + p + 8 * v + j); }, acc);
+            pairSums<2>(pairs, k, [&](int j, int v) { return widenBytes8(row + p + 8 * v + j); }, acc);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), roundPack<Clamp>(acc[0], acc[1], r, unit));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p + 8), roundPack<Clamp>(acc[2], acc[3], r, unit));
         }
         if (p < count) {
             __m128i acc[2];
-            pairSums<1>(pairs, k, [&](int j, int) { return widen8(row + p + j); }, acc);
+            pairSums<1>(pairs, k, [&](int j, int) { return widenBytes8(row + p + j); }, acc);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), roundPack<Clamp>(acc[0], acc[1], r, unit));
         }
     } else {
@@ -105,16 +105,18 @@ void roundedBlocks(const uint8_t* row, int16_t* out, std::ptrdiff_t count, const
         for (; p + 8 <= count; p += 8) {
             const uint8_t* s = row + 3 * p;
             __m128i acc[6];
-            pairSums<3>(pairs, k, [&](int j, int v) { return widen8(s + 3 * j + 8 * v); }, acc);
+            pairSums<3>(pairs, k, [&](int j, int v) { return widenBytes8(s + 3 * j + 8 * v); }, acc);
             int16_t* o = out + 3 * p;
             for (int v = 0; v < 3; ++v)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * v), roundPack<Clamp>(acc[2 * v], acc[2 * v + 1], r, unit));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * v),
+                                 roundPack<Clamp>(acc[2 * v], acc[2 * v + 1], r, unit));
         }
         if (p < count) {
             const uint8_t* s = row + 3 * p;
             __m128i acc[4];
-            pairSums<2>(pairs, k, [&](int j, int v) { return v == 0 ? widen8(s + 3 * j) : widen4(s + 3 * j + 8); },
-                        acc);
+            pairSums<2>(
+                pairs, k, [&](int j, int v) { return v == 0 ? widenBytes8(s + 3 * j) : widenBytes4(s + 3 * j + 8); },
+                acc);
             int16_t* o = out + 3 * p;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), roundPack<Clamp>(acc[0], acc[1], r, unit));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 8), roundPack<Clamp>(acc[2], acc[3], r, unit));

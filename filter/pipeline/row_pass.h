@@ -132,12 +132,14 @@ inline void broadcastTaps(float* dst, const float* taps, int k) {
 }
 
 // ---------------------------------------------------------------------------
-// Float copies of integer rows for the vector bodies.
+// Float copies of rows for the vector bodies.
 //
 // A sample under k taps would be converted k times if every window converted
-// its own; the integer passes instead convert a stretch of the row to float
+// its own; the 16-bit passes instead convert a stretch of the row to float
 // once, on the stack, and run their vector sums over the copy. The values are
-// the same (every 16-bit value is exact in float), only the work differs.
+// the same (every 16-bit value is exact in float), only the work differs. The
+// float passes copy their rows the same way: the windows then read the first
+// level cache, and the caller's row is read once, in order.
 // ---------------------------------------------------------------------------
 
 // Four consecutive 16-bit samples as floats.
@@ -161,8 +163,8 @@ inline void widen8(__m128i v, uint16_t, __m128i& lo, __m128i& hi) {
     hi = _mm_unpackhi_epi16(v, _mm_setzero_si128());
 }
 
-// dst[i] = float(src[i]) for i < count; dst 16-byte aligned. Reads nothing
-// beyond src[count - 1].
+// dst[i] = float(src[i]) for i < count (a plain copy for float rows); dst
+// 16-byte aligned. Reads nothing beyond src[count - 1].
 template <class Src>
 inline void stageFloats(const Src* src, float* dst, std::ptrdiff_t count) {
     std::ptrdiff_t i = 0;
