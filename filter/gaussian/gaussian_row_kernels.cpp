@@ -10,6 +10,7 @@
 // destination element is written once (once a pass for kernels beyond 65
 // taps).
 #include <cstdint>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -47,8 +48,9 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
         j1 = Fixed;
         last = true;
     }
-    const int count = j1 - j0;
-    const bool first = j0 == 0;
+    // Known at compile time in the fixed-size members.
+    const int count = Fixed > 0 ? Fixed : j1 - j0;
+    const bool first = Fixed > 0 || j0 == 0;
     // Taps of the pass (broadcast and single) and the distance in elements
     // from the centre to the two samples of each pair.
     __m128 tv[kMax];
@@ -77,7 +79,7 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
                 Lanes<T>::template pairs<G>(s + e - d[i], s + e + d[i], p);
                 for (int g = 0; g < G; ++g) acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(p[g], tv[i]));
             }
-            if (last) {
+            if (Fixed > 0 || last) {
                 centreLanes<T, G>(s + e, p);
                 for (int g = 0; g < G; ++g) acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(p[g], tcv));
             }
@@ -93,42 +95,77 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
                 acc = loadElement(dst + e);
             }
             for (; i < count; ++i) acc = acc + pairValue(s + e - d[i], s + e + d[i]) * ts[i];
-            if (last) acc = acc + centreValue(s + e) * tc;
+            if (Fixed > 0 || last) acc = acc + centreValue(s + e) * tc;
             storeElement(dst + e, acc);
         });
 }
 
-template <class T, int C, int R>
-void rowFixed(const void* source, float* dst, int64_t width, const float* taps, int) {
-    if (width <= 0) return;
-    rowPass<T, C, R>(static_cast<const T*>(source), dst, width * C, R, taps, 0, R, true);
+// Every pass of a member over n elements: one for the fixed-size members and
+// for any-size kernels up to 65 taps, more beyond.
+template <class T, int C, int Fixed>
+void rowAllPasses(const T* s, float* dst, int64_t n, int r, const float* taps) {
+    if constexpr (Fixed > 0) {
+        rowPass<T, C, Fixed>(s, dst, n, Fixed, taps, 0, Fixed, true);
+    } else {
+        for (int j0 = 0; j0 < r; j0 += kRowPassPairs) {
+            const int j1 = r - j0 > kRowPassPairs ? j0 + kRowPassPairs : r;
+            rowPass<T, C, 0>(s, dst, n, r, taps, j0, j1, j1 == r);
+        }
+    }
 }
 
-// The any-size members take all pairs in one pass (up to kRowPassPairs of
-// them a pass), each element seeing the operations of the one-step expression
-// in its order: t0 * P0, the further pairs outermost first, the centre last.
-template <class T, int C>
-void rowAnySize(const void* source, float* dst, int64_t width, const float* taps, int kernelSize) {
+// 8u and 16u rows are widened to floats once, a chunk at a time, and the
+// float body runs over the chunk. Both samples of a pair are non-negative
+// integers below 2^24, so their single-precision sum is exact (and +0 only
+// for two zeros, in every rounding mode): it is the integer pair sum
+// converted, bit for bit, and each sample is converted once instead of once
+// for every tap it meets. 16s pairs keep their integer sums: a + (-a) would
+// give -0 in the round-down mode where the integer sum converts to +0.
+template <class T>
+constexpr bool kWidenFirst = std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>;
+constexpr int64_t kWidenChunk = 1024;  // output elements a chunk
+constexpr int64_t kWidenHalo = 512;    // longest reach C * r beside a chunk
+
+template <class T>
+void widenRow(const T* s, float* out, int64_t count) {
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m128 v[4];
+        centreLanes<T, 4>(s + i, v);
+        for (int g = 0; g < 4; ++g) _mm_storeu_ps(out + i + 4 * g, v[g]);
+    }
+    for (; i < count; ++i) out[i] = centreValue(s + i);
+}
+
+// Every member: the fixed-size ones with R = r, the any-size ones with R = 0.
+template <class T, int C, int R>
+void rowKernel(const void* source, float* dst, int64_t width, const float* taps, int kernelSize) {
     if (width <= 0) return;
     const T* s = static_cast<const T*>(source);
     const int64_t n = width * C;
-    const int r = kernelSize >> 1;
-    for (int j0 = 0; j0 < r; j0 += kRowPassPairs) {
-        const int j1 = r - j0 > kRowPassPairs ? j0 + kRowPassPairs : r;
-        rowPass<T, C, 0>(s, dst, n, r, taps, j0, j1, j1 == r);
+    const int r = R > 0 ? R : kernelSize >> 1;
+    if constexpr (kWidenFirst<T>) {
+        const int64_t halo = int64_t(C) * r;
+        if (halo <= kWidenHalo) {
+            alignas(16) float wide[kWidenChunk + 2 * kWidenHalo];
+            for (int64_t e0 = 0; e0 < n; e0 += kWidenChunk) {
+                const int64_t m = n - e0 < kWidenChunk ? n - e0 : kWidenChunk;
+                widenRow(s + e0 - halo, wide, m + 2 * halo);
+                rowAllPasses<float, C, R>(wide + halo, dst + e0, m, r, taps);
+            }
+            return;
+        }
     }
+    rowAllPasses<T, C, R>(s, dst, n, r, taps);
 }
 
 }  // namespace
 
 #define KBR_GAUSSIAN_ROW(name, T, C, R)                                                        \
     void name(const void* src, float* dst, int64_t width, const float* taps, int kernelSize) { \
-        rowFixed<T, C, R>(src, dst, width, taps, kernelSize);                                  \
+        rowKernel<T, C, R>(src, dst, width, taps, kernelSize);                                 \
     }
-#define KBR_GAUSSIAN_ROW_ANY(name, T, C)                                                       \
-    void name(const void* src, float* dst, int64_t width, const float* taps, int kernelSize) { \
-        rowAnySize<T, C>(src, dst, width, taps, kernelSize);                                   \
-    }
+#define KBR_GAUSSIAN_ROW_ANY(name, T, C) KBR_GAUSSIAN_ROW(name, T, C, 0)
 
 KBR_GAUSSIAN_ROW(gaussianRow3_8u_C1, uint8_t, 1, 1)
 KBR_GAUSSIAN_ROW(gaussianRow5_8u_C1, uint8_t, 1, 2)

@@ -83,18 +83,27 @@ TEST(GaussianRowKernels, MatchTheFormula16s) { sweepType<int16_t>(); }
 TEST(GaussianRowKernels, MatchTheFormula32f) { sweepType<float>(); }
 
 // Every tail and head of the block split (lengths 1 to 70 at every float
-// offset) and kernels long enough to take their pairs in more than one pass
-// over the destination (beyond 65 taps), for every type and layout.
+// offset), rows that 8u and 16u widen in more than one chunk, kernels long
+// enough to take their pairs in more than one pass over the destination
+// (beyond 65 taps), and kernels whose reach beside a chunk is too long to
+// widen it first (8u and 16u then sum their pairs in integers), for every
+// type and layout.
 template <class T>
 void sweepTails() {
     kbrtest::Rng rng(0x7A11 + typeIndex<T>());
     for (int C : {1, 3}) {
-        for (int k : {9, 13, 65, 67, 69, 131}) {
+        for (int k : {3, 5, 7, 9, 13, 65, 67, 69, 131, 345, 1029}) {
             const std::vector<float> taps = gref::gaussianTaps(k, 0.3f * k);
             const GaussianRowKernel kernel = kbr::gaussianRowKernel(typeIndex<T>(), C, k);
             std::vector<int64_t> lengths;
-            for (int64_t n = 1; n <= (k > 13 ? 24 : 70); ++n) lengths.push_back(n);
-            lengths.push_back(517);
+            if (k > 131) {
+                lengths = {1, 2, 3, 5, 16, 17, 33, 517};
+            } else {
+                for (int64_t n = 1; n <= (k > 13 ? 24 : 70); ++n) lengths.push_back(n);
+                lengths.push_back(517);
+                lengths.push_back(1100);
+                if (k <= 9) lengths.push_back(2101);
+            }
             for (int64_t pixels : lengths) {
                 std::vector<T> src(static_cast<std::size_t>((pixels + 2 * (k / 2)) * C));
                 for (T& v : src) v = randomElement<T>(rng);
