@@ -3,9 +3,11 @@
 # without questions. KBR_WITH_WINDOWS=0 leaves out the Windows build's tools:
 # the MinGW-w64 cross compiler, GoogleTest's sources (built with that
 # compiler) and wine to run the tests. The DLLs and tests are 64-bit only, so
-# wine64 is enough: no i386 architecture and no wine32 are needed.
+# wine64 is enough: no i386 architecture and no wine32 are needed. ccache
+# caches compilations between builds; pkg-config is what the install check
+# builds the demo with.
 set -euo pipefail
-pkgs=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev)
+pkgs=(cmake make g++ ccache pkgconf libgtest-dev libgmock-dev libbenchmark-dev)
 [ "${KBR_WITH_WINDOWS:-1}" = 1 ] && pkgs+=(g++-mingw-w64-x86-64 googletest wine64 wine)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,35 +1,59 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Release build, the same tests built with
+# Builds and runs every test: the Release build (with the benchmarks, built
+# but not run, so they cannot rot), the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the Windows build
 # (kbrcvq5.dll and kbrcore.dll cross-built with MinGW-w64) with its tests run
 # under wine. The Windows build is Release only: it checks the DLLs, their
-# export table and the LLP64 ABI; the sanitizers already ran on Linux.
+# export table and the LLP64 ABI; the sanitizers already ran on Linux. The
+# Release and Windows builds are then installed into temporary prefixes and
+# the demo is built against each from outside the source tree.
+#
+# Compilers run through ccache (scripts/ccache.sh); every stage prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # A fresh machine gets its packages first; on a prepared one this only checks.
 bash scripts/install-deps.sh
+source scripts/ccache.sh
 jobs=${KBR_JOBS:-$(nproc)}
 
 stage_start=0
-stage() { stage_start=$(date +%s); echo "=== $1"; }
-stage_done() { echo "=== $1 took $(( $(date +%s) - stage_start )) s"; }
+stage_counts=""
+stage() {
+  stage_start=$(date +%s)
+  stage_counts=$(kbr_ccache_counts)
+  echo "=== $1"
+}
+stage_done() {
+  kbr_ccache_report $stage_counts
+  echo "=== $1 took $(( $(date +%s) - stage_start )) s"
+}
 # Totals of the GoogleTest cases that ran in a build's last ctest run, and
-# how many manifest names the export test found exported.
+# how many manifest names the export test found exported; the sums over all
+# builds close the run.
+total_passed=0
+total_failed=0
 summary() {
   local log="$1/Testing/Temporary/LastTest.log"
   local passed failed
   passed=$({ grep -ho '^\[  PASSED  \] [0-9]*' "$log" || true; } | awk '{ s += $NF } END { print s + 0 }')
   failed=$({ grep -ho '^\[  FAILED  \] [0-9]* test' "$log" || true; } | awk '{ s += $3 } END { print s + 0 }')
   echo "$2: $passed passed, $failed failed"
+  total_passed=$(( total_passed + passed ))
+  total_failed=$(( total_failed + failed ))
   grep -h "^exported [0-9]* of [0-9]*" "$log" || true
 }
 
 stage "Linux, Release"
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=ON >/dev/null
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=ON -DKBR_BUILD_BENCH=ON \
+  "${kbr_launcher[@]}" >/dev/null
 cmake --build build-test -j"$jobs"
 (cd build-test && ctest --output-on-failure -j"$jobs")
 summary build-test linux
 stage_done "Linux, Release"
+
+stage "Linux, install and use"
+bash scripts/check-install.sh build-test
+stage_done "Linux, install and use"
 
 stage "Linux, ASan/UBSan"
 # -O1 keeps the sanitizer build quick and its reports close to the source;
@@ -40,7 +64,8 @@ stage "Linux, ASan/UBSan"
 # information.
 asan_flags="-O1 -g1 -DNDEBUG"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBR_BUILD_TESTS=ON -DKBR_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$asan_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$asan_flags" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$asan_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$asan_flags" \
+  "${kbr_launcher[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
 summary build-asan sanitizers
@@ -50,9 +75,15 @@ if [ "${KBR_WITH_WINDOWS:-1}" = 1 ]; then
   stage "Windows (MinGW-w64), tests under wine"
   # The wine prefix is created inside build-win on the first run.
   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=ON "${kbr_launcher[@]}" >/dev/null
   cmake --build build-win -j"$jobs"
   (cd build-win && ctest --output-on-failure -j"$jobs")
   summary build-win wine
   stage_done "Windows (MinGW-w64), tests under wine"
+
+  stage "Windows, install and use"
+  bash scripts/check-install.sh build-win
+  stage_done "Windows, install and use"
 fi
+
+echo "total: $total_passed passed, $total_failed failed"
