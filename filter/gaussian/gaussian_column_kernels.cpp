@@ -251,19 +251,7 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
         auto one = [&](int64_t x) { storeElement(dst + x, sum(x)); };
         if (streaming != 0) splitPass<kColumnGroups, true, 4>(dst, sizeof(float), count, put(StoreMode::Stream), one);
         else splitPass<kColumnGroups, true>(dst, sizeof(float), count, put(StoreMode::Aligned), one);
-    } else if constexpr (std::is_same_v<D, int16_t> && R == 2) {
-        // Each sum converted at once; ordinary stores whatever streaming says.
-        splitPass<kColumnGroups, true>(
-            mid, sizeof(float), count,
-            [&]<int G>(int64_t x) {
-                __m128 s[G];
-                __m128i v[G];
-                sums.template operator()<G>(x, s);
-                for (int g = 0; g < G; ++g) v[g] = _mm_cvtps_epi32(s[g]);
-                storeConverted<D, G>(dst + x, v);
-            },
-            [&](int64_t x) { storeElement(dst + x, convertOne<D>(sum(x))); });
-    } else if (std::is_same_v<D, int16_t> && streaming != 0) {
+    } else if (std::is_same_v<D, int16_t> && R != 2 && streaming != 0) {
         // The sums into the scratch row, then converted in a pass of its own
         // whose blocks align on the destination for the non-temporal stores.
         splitPass<kColumnGroups, true>(
@@ -277,23 +265,27 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
         const StreamFence fence(true);
         convertRow(scratch, dst, count, true);
     } else {
-        // The sums into the scratch row and, in the same pass, converted into
-        // the destination.
+        // Each sum converted into the destination as it is made. All members
+        // but the 16s 5-tap one also keep the sums in the scratch row, on
+        // which their blocks align; that one aligns on the centre row and
+        // stores ordinarily whatever streaming says.
+        constexpr bool keepSums = !(std::is_same_v<D, int16_t> && R == 2);
+        const void* aligner = keepSums ? static_cast<const void*>(scratch) : static_cast<const void*>(mid);
         splitPass<kColumnGroups, true>(
-            scratch, sizeof(float), count,
+            aligner, sizeof(float), count,
             [&]<int G>(int64_t x) {
                 __m128 s[G];
                 __m128i v[G];
                 sums.template operator()<G>(x, s);
                 for (int g = 0; g < G; ++g) {
-                    _mm_store_ps(scratch + x + 4 * g, s[g]);
+                    if constexpr (keepSums) _mm_store_ps(scratch + x + 4 * g, s[g]);
                     v[g] = _mm_cvtps_epi32(s[g]);
                 }
                 storeConverted<D, G>(dst + x, v);
             },
             [&](int64_t x) {
                 const float v = sum(x);
-                storeElement(scratch + x, v);
+                if constexpr (keepSums) storeElement(scratch + x, v);
                 storeElement(dst + x, convertOne<D>(v));
             });
     }
