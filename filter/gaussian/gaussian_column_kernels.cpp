@@ -123,7 +123,8 @@ inline void storeConverted(D* p, const __m128i* v) {
         if constexpr (G == 1) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pack(v[0], v[0]));
         } else {
-            for (int g = 0; g < G; g += 2) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * g), pack(v[g], v[g + 1]));
+            for (int g = 0; g < G; g += 2)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * g), pack(v[g], v[g + 1]));
         }
     }
 }
@@ -173,9 +174,10 @@ struct PairRows {
             for (int g = 0; g < G; ++g) acc[g] = loadRow(top + x + 4 * g);
         }
         for (; i < count; ++i)
-            for (int g = 0; g < G; ++g)
-                acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(_mm_add_ps(loadRow(up[i] + x + 4 * g), loadRow(down[i] + x + 4 * g)),
-                                                       tv[i]));
+            for (int g = 0; g < G; ++g) {
+                const __m128 pair = _mm_add_ps(loadRow(up[i] + x + 4 * g), loadRow(down[i] + x + 4 * g));
+                acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(pair, tv[i]));
+            }
     }
     float one(int64_t x, bool first, const float* top) const {
         int i = 0;

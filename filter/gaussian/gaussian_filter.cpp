@@ -10,8 +10,8 @@
 #include <type_traits>
 
 #include "core/align.h"
-#include "core/platform.h"
 #include "core/export.h"
+#include "core/platform.h"
 #include "core/rows.h"
 #include "core/stream_decision.h"
 #include "filter/gaussian/gaussian.h"

@@ -22,7 +22,8 @@ namespace kbr::gauss {
 // values, so the split only moves work between them (and decides which
 // stores a streaming pass makes non-temporal).
 template <int G, bool Tail4, int MinVector = 4 * G, class Block, class One>
-[[gnu::always_inline]] inline void splitPass(const void* aligner, std::size_t elemBytes, int64_t n, Block&& block, One&& one) {
+[[gnu::always_inline]] inline void splitPass(const void* aligner, std::size_t elemBytes, int64_t n, Block&& block,
+                                             One&& one) {
     constexpr int64_t B = 4 * G;
     const auto a = reinterpret_cast<std::uintptr_t>(aligner);
     int64_t head = (a % elemBytes) != 0 ? n : (a & 15) != 0 ? int64_t((16 - (a & 15)) / elemBytes) : 0;

@@ -142,7 +142,8 @@ void sweepColumnTails() {
                     std::vector<float> partial(static_cast<std::size_t>(count)), sums(partial.size());
                     for (int64_t x = 0; x < count; ++x) {
                         float acc = (win[0][x] + win[std::size_t(k - 1)][x]) * taps[0];
-                        for (int j = 1; j < r; ++j) acc = acc + (win[std::size_t(j)][x] + win[std::size_t(k - 1 - j)][x]) * taps[std::size_t(j)];
+                        for (std::size_t j = 1; j < std::size_t(r); ++j)
+                            acc = acc + (win[j][x] + win[std::size_t(k - 1) - j][x]) * taps[j];
                         partial[std::size_t(x)] = acc;
                         sums[std::size_t(x)] = gref::columnValue(win.data(), x, r, taps.data());
                     }
@@ -151,7 +152,8 @@ void sweepColumnTails() {
                     uint8_t* dst = out.data() + ((16 - a % 16) % 16) + 32 + offset;
                     kernel(ring.base, ring.pitch, centre, dst, count, taps.data(), k, streaming);
                     std::string what = "k ";
-                    for (int64_t v : {int64_t(k), count, int64_t(offset), int64_t(streaming)}) what += std::to_string(v) + " ";
+                    for (int64_t v : {int64_t(k), count, int64_t(offset), int64_t(streaming)})
+                        what += std::to_string(v) + " ";
                     for (int64_t x = 0; x < count; ++x) {
                         D got;
                         std::memcpy(&got, dst + x * int64_t(sizeof(D)), sizeof(D));
@@ -161,12 +163,14 @@ void sweepColumnTails() {
                         ASSERT_EQ(std::bit_cast<uint32_t>(top[x]), std::bit_cast<uint32_t>(partial[std::size_t(x)]))
                             << what << " top slot " << x;
                         if (!std::is_same_v<D, float>) {
-                            ASSERT_EQ(std::bit_cast<uint32_t>(ring.slot(k)[x]), std::bit_cast<uint32_t>(sums[std::size_t(x)]))
+                            ASSERT_EQ(std::bit_cast<uint32_t>(ring.slot(k)[x]),
+                                      std::bit_cast<uint32_t>(sums[std::size_t(x)]))
                                 << what << " scratch " << x;
                         }
                     }
                     for (uint8_t* p = out.data(); p < dst; ++p) ASSERT_EQ(*p, 0x5A) << what;
-                    for (uint8_t* p = dst + count * int64_t(sizeof(D)); p < out.data() + out.size(); ++p) ASSERT_EQ(*p, 0x5A) << what;
+                    for (uint8_t* p = dst + count * int64_t(sizeof(D)); p < out.data() + out.size(); ++p)
+                        ASSERT_EQ(*p, 0x5A) << what;
                 }
             }
         }
