@@ -342,6 +342,10 @@ StatusCode openCloseL_1u(bool open, const uint8_t* pSrc, int64_t srcStep, int sr
         if (st != StatusOk) return st;
         return second(temp, tempStep, 0, pDst, dstStep, dstBit, roi, p.kind, pValue, secondSpec, pBuffer);
     }
+    // The first step moves the source's bit offset by the enlargement, which
+    // would make a bad one look valid: refuse it as the first step does on the
+    // direct path, before any byte outside the rows is read.
+    if (bitOffsetBad(srcBit)) return StatusBadSize;
     const BinaryMask m = specLBinaryMask(secondSpec);
     const int64_t left = (p.first & BorderReadLeft) ? m.anchorX : 0;
     const int64_t right = (p.first & BorderReadRight) ? m.width - m.anchorX - 1 : 0;
@@ -452,7 +456,7 @@ StatusCode gradientL_1u(const uint8_t* pSrc, int64_t srcStep, int srcBit, uint8_
                         ImageSizeL roi, int border, const uint8_t* pValue, const MorphSpecL* pSpec, uint8_t* pBuffer) {
     if (roi.height >= kLimit31 || roi.width >= kLimit31) return StatusSizeTooLarge;
     if (!pSrc || !pDst || !pSpec || !pBuffer) return StatusNullPointer;
-    if (srcBit < 0 || dstBit < 0 || srcBit > 7 || dstBit > 7) return StatusBadSize;
+    if (bitOffsetBad(srcBit) || bitOffsetBad(dstBit)) return StatusBadSize;
     if ((border & kKindMask) == BorderFixedValue && !pValue) return StatusNullPointer;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     const int64_t rowBytes = (roi.width + 7) / 8;

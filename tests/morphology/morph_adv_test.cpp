@@ -451,6 +451,12 @@ TEST(MorphAdv1u, PinnedAndStatuses) {
                   StatusInPlaceNotSupported);
         EXPECT_EQ(kbriMorphCloseBorder_1u_C1R(src.row(0), 2, 0, src.row(0), 2, 0, {11, 7}, 1, 0, p, buffer.data()),
                   StatusOk);
+        // A ROI wider than any buffer could hold: the temporary image's step
+        // no longer fits an int, and the first step refuses it before
+        // anything is read or written.
+        EXPECT_EQ(kbriMorphOpenBorder_1u_C1R(src.row(0), 1 << 28, 0, dst.row(0), 1 << 28, 0, {INT32_MAX, 1}, 1, 0, p,
+                                             buffer.data()),
+                  StatusBadStep);
     }
     // A state built for width 1000 called on 100 pixels with a buffer sized
     // for 100: the steps and the temporary image stay inside it.
