@@ -308,7 +308,8 @@ void checkKernel(kbr::MorphKernel kernel, bool isMax, int C, Rng& rng, int round
                 ASSERT_TRUE(sameBits(out[std::size_t(r * outStep + i)], want[std::size_t(r * width * C + i)]))
                     << (full ? "full" : "masked") << " " << width << "x" << rows << " grid " << W << "x" << H
                     << " C " << C << " at row " << r << " sample " << i;
-            for (int64_t i = width * C; i < outStep; ++i) ASSERT_TRUE(sameBits(out[std::size_t(r * outStep + i)], T(7)));
+            for (int64_t i = width * C; i < outStep; ++i)
+                ASSERT_TRUE(sameBits(out[std::size_t(r * outStep + i)], T(7)));
         }
     }
 }

@@ -503,8 +503,9 @@ TEST(MorphL1u, Statuses) {
         for (int word : {0x16, 0x21, 0x106, 0xF0})
             for (int bit : {-1, -9, 8}) {
                 std::fill(dst.begin(), dst.end(), uint8_t(0x5A));
-                EXPECT_EQ(fn(around.data() + 384, 64, bit, dst.data() + 256, 64, 0, {64, 4}, word, &v, p, buffer.data()),
-                          StatusBadSize)
+                EXPECT_EQ(
+                    fn(around.data() + 384, 64, bit, dst.data() + 256, 64, 0, {64, 4}, word, &v, p, buffer.data()),
+                    StatusBadSize)
                     << std::hex << word << std::dec << " offset " << bit;
                 EXPECT_EQ(std::count(dst.begin(), dst.end(), uint8_t(0x5A)), 512);
             }
