@@ -124,6 +124,9 @@ TYPED_TEST(MorphAdvTest, MatchesComposedReference) {
             for (int k = 0; k < 3; ++k) {
                 int word = k == 0 ? 0xF0 : randomWord(rng);
                 if (op == kGradient && (word & 0xF) == BorderNeutral) word ^= 0x3;  // Neutral -> FixedValue
+                // The first step gets the word as it is, second group included
+                // (only the 8u one-channel dilation reads it).
+                if (k == 2 && op != kGradient && word != 0xF0) word |= int(rng.uniformInt(1, 15)) << 8;
                 const int reach = std::max(ac.mw, ac.mh);
                 TestImage<T> src(ac.w, ac.h, C, reach + 1);
                 src.fill([&](int, int, int) { return randomValue<T>(rng); });
