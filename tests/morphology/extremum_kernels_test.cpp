@@ -314,18 +314,22 @@ void checkKernel(kbr::MorphKernel kernel, bool isMax, int C, Rng& rng, int round
     }
 }
 
+// Every kernel of the table that a type has: operation dilation 0 (maximum)
+// and erosion 1, layout one channel 0, four channels 1, three channels 2.
+template <class T>
+void checkTableKernels(int typeIndex, Rng& rng, int rounds) {
+    static const int kChannels[3] = {1, 4, 3};
+    for (int op = 0; op < 2; ++op)
+        for (int layout = 0; layout < 3; ++layout)
+            if (const kbr::MorphKernel kernel = kbr::morphBorderKernelTable[op * 16 + typeIndex * 4 + layout])
+                checkKernel<T>(kernel, op == 0, kChannels[layout], rng, rounds);
+}
+
 TEST(ExtremumKernels, IntegerKernelsOverBlocks) {
     Rng rng(21);
-    checkKernel<uint8_t>(kbr::dilateBorderKernel_8u_C1R, true, 1, rng, 40);
-    checkKernel<uint8_t>(kbr::dilateBorderKernel_8u_C3R, true, 3, rng, 40);
-    checkKernel<uint8_t>(kbr::dilateBorderKernel_8u_C4R, true, 4, rng, 40);
-    checkKernel<uint8_t>(kbr::erodeBorderKernel_8u_C1R, false, 1, rng, 40);
-    checkKernel<uint8_t>(kbr::erodeBorderKernel_8u_C3R, false, 3, rng, 40);
-    checkKernel<uint8_t>(kbr::erodeBorderKernel_8u_C4R, false, 4, rng, 40);
-    checkKernel<int16_t>(kbr::dilateBorderKernel_16s_C1R, true, 1, rng, 40);
-    checkKernel<int16_t>(kbr::erodeBorderKernel_16s_C1R, false, 1, rng, 40);
-    checkKernel<uint16_t>(kbr::dilateBorderKernel_16u_C1R, true, 1, rng, 40);
-    checkKernel<uint16_t>(kbr::erodeBorderKernel_16u_C1R, false, 1, rng, 40);
+    checkTableKernels<uint8_t>(0, rng, 40);
+    checkTableKernels<int16_t>(1, rng, 40);
+    checkTableKernels<uint16_t>(2, rng, 40);
 }
 
 // NaN, infinities, signed zeros and denormals in the block: the 32f kernels
@@ -335,12 +339,7 @@ TEST(ExtremumKernels, FloatKernelsKeepTheDefinedOrder) {
     Rng rng(22);
     for (uint32_t mxcsr : {0x1F80u, 0x1F80u | 0x0040u}) {
         kbrtest::ScopedMxcsr mode(mxcsr);
-        checkKernel<float>(kbr::dilateBorderKernel_32f_C1R, true, 1, rng, 60);
-        checkKernel<float>(kbr::dilateBorderKernel_32f_C3R, true, 3, rng, 40);
-        checkKernel<float>(kbr::dilateBorderKernel_32f_C4R, true, 4, rng, 40);
-        checkKernel<float>(kbr::erodeBorderKernel_32f_C1R, false, 1, rng, 60);
-        checkKernel<float>(kbr::erodeBorderKernel_32f_C3R, false, 3, rng, 40);
-        checkKernel<float>(kbr::erodeBorderKernel_32f_C4R, false, 4, rng, 40);
+        checkTableKernels<float>(3, rng, 50);
     }
 }
 
