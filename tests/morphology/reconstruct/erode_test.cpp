@@ -79,34 +79,9 @@ TEST(ReconstructErode, WorkedCases) {
 }
 
 // Mask and marker the same image: each vertical step of the raster sweeps is
-// an element-wise minimum in place, so it lowers the mask with the marker,
-// and the in-row passes then change nothing. The forward sweep takes every
-// element to the smallest of itself and its upper neighbours as already
-// updated, the backward sweep the same upwards from the second row from the
-// bottom; the propagation passes, which combine into a row of their own, then
-// change nothing. (Only a propagation pass alone leaves such an image as it
-// was.)
-TEST(ReconstructErode, MaskIsMarker) {
-    Rng rng(19);
-    for (NormCode norm : {NormL1, NormInf}) {
-        const int w = 21, h = 7;
-        Grid<uint8_t> g(w, h);
-        for (auto& v : g.v) v = uint8_t(rng.uniformInt(0, 255));
-        Grid<uint8_t> want = g;
-        auto lower = [&](int y, int from) {
-            for (int x = 0; x < w; ++x)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if ((norm == NormL1 && dx != 0) || x + dx < 0 || x + dx >= w) continue;
-                    want.at(x, y) = std::min(want.at(x, y), want.at(x + dx, from));
-                }
-        };
-        for (int y = 1; y < h; ++y) lower(y, y - 1);
-        for (int y = h - 2; y >= 0; --y) lower(y, y + 1);
-        recontest::WorkBuffer buf({w, h}, PixelType8u);
-        ASSERT_EQ(kbriMorphReconstructErode_8u_C1IR(g.v.data(), w, g.v.data(), w, {w, h}, buf.p, norm), StatusOk);
-        EXPECT_TRUE(g == want) << norm;
-    }
-}
+// an element-wise minimum in place, so it lowers the mask with the marker;
+// the image does not stay as it was.
+TEST(ReconstructErode, MaskIsMarker) { recontest::maskIsMarker<uint8_t>(false, 21, 7, 19); }
 
 TEST(ReconstructErodePasses, SweepsOfTheThreeRows) {
     const uint8_t mask[12] = {0, 0, 0, 0, 0, 6, 6, 0, 0, 6, 0, 0};
