@@ -3,17 +3,19 @@
 // step's running value. The integer sweeps compose the steps of a vector by a
 // prefix scan. On random rows most steps reset the running value (a source
 // beyond its mask makes the step a constant), so a composition that drops or
-// misorders early steps still gives the right bits; the carrying rows keep
-// every mask beyond every source, so the value entering a vector travels
-// through all its lanes, lowered at each narrower mask, and every step
-// decides. Every layout the passes meet is covered: separate rows, the source
-// being the marker row, the mask row being the marker row, and mask rows that
-// overlap the marker row by part.
+// misorders early steps mostly still gives the right bits. On the event rows
+// the running value passes most elements unchanged and is moved only by
+// sparse narrow places and peaks, so each element rests on the last events,
+// often many lanes back, and on their order. Every layout the passes meet is
+// covered: separate rows, the source being the marker row, the mask row being
+// the marker row, and mask rows that overlap the marker row by part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -42,28 +44,50 @@ T anyValue(Rng& rng) {
     }
 }
 
-// A value from the half of the type's range that the order moves towards
-// (towards = true: dilation's upper half, erosion's lower half) or from the
-// other half.
+// The ends of the order: where dilation moves values (far) and from where.
 template <class T, ReconOrder O>
-T halfValue(Rng& rng, bool towards) {
-    const bool upper = towards == (O == ReconOrder::Dilate);
-    if constexpr (std::is_same_v<T, uint8_t>) {
-        return T(rng.uniformInt(0, 127) + (upper ? 128 : 0));
-    } else if constexpr (std::is_same_v<T, uint16_t>) {
-        return T(rng.uniformInt(0, 0x7FFF) + (upper ? 0x8000 : 0));
+T orderEnd(Rng& rng, bool far) {
+    const bool top = far == (O == ReconOrder::Dilate);
+    if constexpr (std::is_integral_v<T>) {
+        const T jitter = T(rng.uniformInt(0, 3));
+        return top ? T(std::numeric_limits<T>::max() - jitter) : jitter;
     } else {
-        const T v = T(rng.uniformInt(0, 400)) * T(0.25);
-        return upper ? v + T(0.25) : -v - T(0.25);
+        const T v = T(100) - T(rng.uniformInt(0, 3));
+        return top ? v : -v;
     }
 }
 
-// Random rows (regime 0) or carrying rows (1): masks towards the order's
-// extreme, sources and markers away from it, one element in 16 of any value.
+// A value between the near end of the order and m.
 template <class T, ReconOrder O>
-T drawValue(Rng& rng, int regime, bool isMask) {
-    if (regime == 0 || rng.uniformInt(0, 15) == 0) return anyValue<T>(rng);
-    return halfValue<T, O>(rng, isMask);
+T nearSide(Rng& rng, T m) {
+    const T end = orderEnd<T, O>(rng, false);
+    const bool below = O == ReconOrder::Dilate;
+    if ((below && end >= m) || (!below && end <= m)) return m;
+    if constexpr (std::is_integral_v<T>) {
+        return T(below ? rng.uniformInt(end, m) : rng.uniformInt(m, end));
+    } else {
+        const T d = T(rng.uniformInt(0, 40)) * T(0.25);
+        return below ? (m - d > end ? m - d : end) : (m + d < end ? m + d : end);
+    }
+}
+
+// One element of an event row: (mask, work source, marker as source).
+template <class T, ReconOrder O>
+void eventElement(Rng& rng, T& mask, T& work, T& marker) {
+    const int64_t event = rng.uniformInt(0, 19);
+    if (event == 0) {  // a narrow place: the mask anywhere, the sources on its near side
+        mask = anyValue<T>(rng);
+        work = nearSide<T, O>(rng, mask);
+        marker = nearSide<T, O>(rng, mask);
+    } else if (event == 1) {  // a peak: a source anywhere, the mask at the far end
+        mask = orderEnd<T, O>(rng, true);
+        work = anyValue<T>(rng);
+        marker = anyValue<T>(rng);
+    } else {  // the running value passes unchanged
+        mask = orderEnd<T, O>(rng, true);
+        work = orderEnd<T, O>(rng, false);
+        marker = orderEnd<T, O>(rng, false);
+    }
 }
 
 // The element rule, one element at a time, on the memory as it stands.
@@ -107,15 +131,29 @@ void checkSweep(Rng& rng, int width, const Layout& l) {
     const int pad = width + 3;
     std::vector<T> memory(static_cast<size_t>(width + 2 * pad));
     std::vector<T> maskMemory(static_cast<size_t>(width)), work(static_cast<size_t>(width));
-    // Shared memory holds the mask's values where the mask lies in it.
-    for (auto& v : memory) v = drawValue<T, O>(rng, l.regime, !l.separateMask);
-    for (auto& v : maskMemory) v = drawValue<T, O>(rng, l.regime, true);
-    for (auto& v : work) v = drawValue<T, O>(rng, l.regime, false);
+    for (auto& v : memory) v = anyValue<T>(rng);
+    for (auto& v : maskMemory) v = anyValue<T>(rng);
+    for (auto& v : work) v = anyValue<T>(rng);
+    T* marker = memory.data() + pad;
+    const T* mask = l.separateMask ? maskMemory.data() : marker + l.offset;
+    if (l.regime == 1) {
+        // Event rows, where the mask row lies apart from the marker row or is
+        // the marker row itself; rows that overlap by part stay random.
+        const bool apart = l.separateMask || l.offset >= width || l.offset <= -width;
+        if (apart || l.offset == 0) {
+            T* maskRow = l.separateMask ? maskMemory.data() : marker + l.offset;
+            for (int x = 0; x < width; ++x) {
+                T m, s, k;
+                eventElement<T, O>(rng, m, s, k);
+                if (apart) marker[x] = k;
+                maskRow[x] = m;
+                work[size_t(x)] = s;
+            }
+        }
+    }
     std::vector<T> wantMemory = memory;
     const std::vector<T> wantWork = work;
 
-    T* marker = memory.data() + pad;
-    const T* mask = l.separateMask ? maskMemory.data() : marker + l.offset;
     const T* source = l.sourceIsMarker ? marker : work.data();
     T* wantMarker = wantMemory.data() + pad;
     const T* wantMask = l.separateMask ? maskMemory.data() : wantMarker + l.offset;
