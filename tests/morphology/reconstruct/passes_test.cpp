@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -22,8 +23,11 @@ using kbrtest::Rng;
 using recontest::Grid;
 
 // ---------------------------------------------------------------------------
-// The model (values without NaN and without -0, where the operand orders of
-// the float comparisons cannot show)
+// The model. Its comparisons keep the operand orders of the passes (source
+// before running value, mask before candidate, neighbour before current), so
+// it also holds for NaN and zeros of both signs where the neighbour row is not
+// widened; a step changes an element when the new value lies below or above
+// the old one or exactly one of them is NaN.
 // ---------------------------------------------------------------------------
 
 template <class T>
@@ -56,7 +60,8 @@ struct Model {
         bool changed = false;
         for (; x >= 0 && x < w; x += dir) {
             const T v = bound(mask.at(x, y), extend(src(x), r));
-            changed |= v != marker.at(x, y);
+            const T old = marker.at(x, y);
+            changed |= (v < old) || (v > old) || ((v != v) != (old != old));
             marker.at(x, y) = v;
             r = v;
         }
@@ -188,6 +193,16 @@ void passesAgainstModel(uint64_t seed) {
         if (trial % 2 == 0)
             for (size_t i = 0; i < marker.v.size(); ++i)
                 marker.v[i] = dilate ? std::min(marker.v[i], mask.v[i]) : std::max(marker.v[i], mask.v[i]);
+        // Float images of the 4-connected passes also hold NaN and -0.
+        if constexpr (std::is_floating_point_v<T>)
+            if (!eight && trial % 3 == 0)
+                for (Grid<T>* g : {&mask, &marker})
+                    for (auto& v : g->v) {
+                        const int64_t pick = rng.uniformInt(0, 9);
+                        if (pick == 0) v = std::numeric_limits<T>::quiet_NaN();
+                        else if (pick == 1) v = T(-0.0);
+                        else if (pick == 2) v = T(0.0);
+                    }
         std::vector<T> work(static_cast<size_t>(w)), widened(static_cast<size_t>(w));
 
         // The full raster passes as the driver calls them, and a backward
