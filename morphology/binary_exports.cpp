@@ -10,8 +10,6 @@ namespace {
 
 constexpr int32_t kKindMask = 0xF;
 
-bool bitOffsetBad(int offset) { return offset < 0 || offset > 7; }
-
 // The word the core takes: bits 8-11 dropped, BorderNeutral turned into
 // BorderFixedValue with the bit that never wins (0 for dilation, 1 for
 // erosion).

@@ -16,6 +16,11 @@
 
 namespace kbr {
 
+// A bit offset that does not name a bit of the first byte; the exports
+// refuse it as they refuse a negative one (it would address bytes beyond the
+// rows).
+inline bool bitOffsetBad(int offset) { return offset < 0 || offset > 7; }
+
 // Copies count pixels from bit position srcBitOffset of pSrc to
 // dstBitOffset of pDst (offsets may be negative or above 7: they count from
 // the pointer). Every other destination bit keeps its value.

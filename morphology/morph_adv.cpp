@@ -265,8 +265,6 @@ StatusCode morphAdv(const typename CF::T* pSrc, int srcStep, typename CF::T* pDs
 // Compositions, 1u
 // ---------------------------------------------------------------------------
 
-bool bitOffsetBad(int offset) { return offset < 0 || offset > 7; }
-
 template <MorphOperation Op>
 StatusCode checkBinary(const uint8_t* pSrc, int srcStep, int srcBit, const uint8_t* pDst, int dstStep, int dstBit,
                        ImageSize roi, int border, const MorphAdvSpec* pState, const uint8_t* pBuffer) {
@@ -320,7 +318,7 @@ StatusCode morphAdv_1u(const uint8_t* pSrc, int srcStep, int srcBit, uint8_t* pD
     // which a narrower call would overrun into the temporary image).
     const int64_t B = int64_t(binaryWorkSize(roi.width, m.width, m.height));
     uint8_t* temp = pBuffer + 2 * B;
-    const int tempStep = (roi.width + 31) / 32 * 32;
+    const int tempStep = int((int64_t(roi.width) + 31) / 32 * 32);
     if (Op == MorphOperation::Gradient) {
         StatusCode st = kbriDilateBorder_1u_C1R(pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border, value,
                                                 maskSpec, pBuffer);

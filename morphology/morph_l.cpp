@@ -282,9 +282,9 @@ StatusCode checkOpenCloseL(const void* pSrc, int64_t srcStep, const void* pDst, 
 }
 
 template <class CF>
-StatusCode openCloseL(bool open, const typename CF::T* pSrc, int64_t srcStep, typename CF::T* pDst, int64_t dstStep,
-                      ImageSizeL roi, int border, const typename CF::T* pValue, const MorphSpecL* pSpec,
-                      uint8_t* pBuffer) {
+StatusCode morphOpenCloseDriver_L(bool open, const typename CF::T* pSrc, int64_t srcStep, typename CF::T* pDst,
+                                  int64_t dstStep, ImageSizeL roi, int border, const typename CF::T* pValue,
+                                  const MorphSpecL* pSpec, uint8_t* pBuffer) {
     using T = typename CF::T;
     ParsedBorder p;
     if (const StatusCode st = checkOpenCloseL(pSrc, srcStep, pDst, dstStep, roi, border, pValue, pSpec, pBuffer,
@@ -321,9 +321,9 @@ StatusCode openCloseL(bool open, const typename CF::T* pSrc, int64_t srcStep, ty
 // Opening and closing driver, 1u
 // ---------------------------------------------------------------------------
 
-StatusCode openCloseL_1u(bool open, const uint8_t* pSrc, int64_t srcStep, int srcBit, uint8_t* pDst, int64_t dstStep,
-                         int dstBit, ImageSizeL roi, int border, const uint8_t* pValue, const MorphSpecL* pSpec,
-                         uint8_t* pBuffer) {
+StatusCode morphOpenCloseDriver_1u_L(bool open, const uint8_t* pSrc, int64_t srcStep, int srcBit, uint8_t* pDst,
+                                     int64_t dstStep, int dstBit, ImageSizeL roi, int border, const uint8_t* pValue,
+                                     const MorphSpecL* pSpec, uint8_t* pBuffer) {
     ParsedBorder p;
     // One byte per pixel in the step test, as the 8u forms.
     if (const StatusCode st = checkOpenCloseL(pSrc, srcStep, pDst, dstStep, roi, border, pValue, pSpec,
@@ -342,6 +342,10 @@ StatusCode openCloseL_1u(bool open, const uint8_t* pSrc, int64_t srcStep, int sr
         if (st != StatusOk) return st;
         return second(temp, tempStep, 0, pDst, dstStep, dstBit, roi, p.kind, pValue, secondSpec, pBuffer);
     }
+    // The first step moves the source's bit offset by the enlargement, which
+    // would make a bad one look valid: refuse it as the first step does on the
+    // direct path, before any byte outside the rows is read.
+    if (bitOffsetBad(srcBit)) return StatusBadSize;
     const BinaryMask m = specLBinaryMask(secondSpec);
     const int64_t left = (p.first & BorderReadLeft) ? m.anchorX : 0;
     const int64_t right = (p.first & BorderReadRight) ? m.width - m.anchorX - 1 : 0;
@@ -375,7 +379,8 @@ StatusCode hatL(bool top, const typename CF::T* pSrc, int64_t srcStep, typename 
         return st;
     // The difference reads the source after the opening wrote the destination.
     if (static_cast<const void*>(pSrc) == pDst) return StatusInPlaceNotSupported;
-    const StatusCode st = openCloseL<CF>(top, pSrc, srcStep, pDst, dstStep, roi, border, pValue, pSpec, pBuffer);
+    const StatusCode st =
+        morphOpenCloseDriver_L<CF>(top, pSrc, srcStep, pDst, dstStep, roi, border, pValue, pSpec, pBuffer);
     if (st != StatusOk) return st;
     const bool raise = readField<int32_t>(pSpec, kModeFlag) == 0;
     return top ? subtractL<CF>(pSrc, srcStep, pDst, dstStep, pDst, dstStep, roi, raise)
@@ -399,8 +404,8 @@ StatusCode hatL_1u(bool top, const uint8_t* pSrc, int64_t srcStep, int srcBit, u
         st != StatusOk)
         return st;
     if (pSrc == pDst) return StatusInPlaceNotSupported;
-    const StatusCode st =
-        openCloseL_1u(top, pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border, pValue, pSpec, pBuffer);
+    const StatusCode st = morphOpenCloseDriver_1u_L(top, pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border,
+                                                    pValue, pSpec, pBuffer);
     if (st != StatusOk) return st;
     return top ? andNotRowsL(pSrc, srcStep, srcBit, pDst, dstStep, dstBit, pDst, dstStep, dstBit, roi)
                : andNotRowsL(pDst, dstStep, dstBit, pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi);
@@ -452,7 +457,7 @@ StatusCode gradientL_1u(const uint8_t* pSrc, int64_t srcStep, int srcBit, uint8_
                         ImageSizeL roi, int border, const uint8_t* pValue, const MorphSpecL* pSpec, uint8_t* pBuffer) {
     if (roi.height >= kLimit31 || roi.width >= kLimit31) return StatusSizeTooLarge;
     if (!pSrc || !pDst || !pSpec || !pBuffer) return StatusNullPointer;
-    if (srcBit < 0 || dstBit < 0 || srcBit > 7 || dstBit > 7) return StatusBadSize;
+    if (bitOffsetBad(srcBit) || bitOffsetBad(dstBit)) return StatusBadSize;
     if ((border & kKindMask) == BorderFixedValue && !pValue) return StatusNullPointer;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     const int64_t rowBytes = (roi.width + 7) / 8;
@@ -479,8 +484,8 @@ StatusCode morphL(const typename CF::T* pSrc, int64_t srcStep, typename CF::T* p
     switch (Op) {
         case MorphOperation::Open:
         case MorphOperation::Close:
-            return openCloseL<CF>(Op == MorphOperation::Open, pSrc, srcStep, pDst, dstStep, roi, border, pValue, pSpec,
-                                  pBuffer);
+            return morphOpenCloseDriver_L<CF>(Op == MorphOperation::Open, pSrc, srcStep, pDst, dstStep, roi, border,
+                                              pValue, pSpec, pBuffer);
         case MorphOperation::Tophat:
         case MorphOperation::Blackhat:
             return hatL<CF>(Op == MorphOperation::Tophat, pSrc, srcStep, pDst, dstStep, roi, border, pValue, pSpec,
@@ -496,8 +501,8 @@ StatusCode morphL_1u(const uint8_t* pSrc, int64_t srcStep, int srcBit, uint8_t* 
     switch (Op) {
         case MorphOperation::Open:
         case MorphOperation::Close:
-            return openCloseL_1u(Op == MorphOperation::Open, pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border,
-                                 pValue, pSpec, pBuffer);
+            return morphOpenCloseDriver_1u_L(Op == MorphOperation::Open, pSrc, srcStep, srcBit, pDst, dstStep, dstBit,
+                                             roi, border, pValue, pSpec, pBuffer);
         case MorphOperation::Tophat:
         case MorphOperation::Blackhat:
             return hatL_1u(Op == MorphOperation::Tophat, pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border,

@@ -445,6 +445,59 @@ TEST(BinaryMorphology, SecondGroupHasNoEffect) {
     }
 }
 
+// The band builders with several source rows, rows above and below and
+// both side parts: band row r, bit k is the bordered source pixel
+// (k - leftBits, r - topRows) of the band's source rows, each side read from
+// memory where the word names it (FromMemory form) and built by the kind
+// elsewhere.
+TEST(BinaryMorphology, BandBuildersFollowTheBorderedSource) {
+    Rng rng(19);
+    for (int n = 0; n < 300; ++n) {
+        const int w = int(rng.uniformInt(1, 80)), rows = int(rng.uniformInt(1, 5));
+        const int top = int(rng.uniformInt(0, 3)), below = int(rng.uniformInt(0, 3));
+        const int leftBits = int(rng.uniformInt(0, 12)), rightBits = int(rng.uniformInt(0, 12));
+        const bool fromMemory = rng.uniformInt(0, 1);
+        const int kind = rng.uniformInt(0, 1) ? BorderRepeatEdge : BorderFixedValue;
+        const int sides = fromMemory ? int(rng.uniformInt(0, 15)) << 4 : 0;
+        const int word = rng.uniformInt(0, 7) == 0 && fromMemory ? 0xF0 : kind | sides;
+        const uint8_t value = uint8_t(rng.uniformInt(0, 2));
+        const int offset = int(rng.uniformInt(0, 7));
+        BitImage src(w, rows, offset, 16, rng);
+        const int64_t bandWidth = leftBits + w + rightBits, bandRows = top + rows + below;
+        const int64_t bandStep = (bandWidth + 7) / 8 + int64_t(rng.uniformInt(0, 3));
+        GuardedBlock band(bandStep * bandRows + 16);
+        const ImageSizeL srcSize{w, rows}, bandSize{bandWidth, bandRows};
+        auto build = fromMemory ? kbr::buildBorderedBandFromMemory_1u : kbr::buildBorderedBand_1u;
+        ASSERT_EQ(build(src.row(0), src.step(), offset, &srcSize, band.data(), bandStep, &bandSize, word, value, top,
+                        leftBits),
+                  StatusOk);
+        EXPECT_TRUE(band.guardsIntact());
+        for (int64_t r = 0; r < bandRows; ++r)
+            for (int64_t k = 0; k < bandWidth; ++k) {
+                const uint8_t* row = band.data() + r * bandStep;
+                const bool got = (row[k >> 3] >> (k & 7)) & 1;
+                ASSERT_EQ(got, borderedBit(src, word, value != 0, int(k - leftBits), int(r - top)))
+                    << (fromMemory ? "from memory " : "built ") << w << "x" << rows << " top " << top << " below "
+                    << below << " left " << leftBits << " right " << rightBits << " word 0x" << std::hex << word
+                    << std::dec << " at row " << r << " bit " << k;
+            }
+    }
+    // A side to build with a kind that cannot build it; nothing to build with
+    // BorderReadAll.
+    BitImage src(9, 2, 0, 8, rng);
+    GuardedBlock band(64);
+    const ImageSizeL srcSize{9, 2}, bandSize{11, 4};
+    EXPECT_EQ(kbr::buildBorderedBand_1u(src.row(0), src.step(), 0, &srcSize, band.data(), 4, &bandSize, BorderReflect,
+                                        0, 1, 1),
+              StatusBadBorder);
+    EXPECT_EQ(kbr::buildBorderedBandFromMemory_1u(src.row(0), src.step(), 0, &srcSize, band.data(), 4, &bandSize,
+                                                  0x73, 0, 1, 1),
+              StatusBadBorder);
+    EXPECT_EQ(kbr::buildBorderedBandFromMemory_1u(src.row(0), src.step(), 0, &srcSize, band.data(), 4, &bandSize,
+                                                  0xF0, 0, 1, 1),
+              StatusOk);
+}
+
 // copyBits_1u keeps every bit outside the run, for all offset pairs.
 TEST(BinaryMorphology, CopyBitsKeepsOtherBits) {
     Rng rng(11);

@@ -3,11 +3,13 @@
 // zeros, denormals with denormals-are-zero set).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "morphology/extremum_kernels.h"
@@ -222,6 +224,123 @@ TEST(ExtremumMasked, PinnedCases) {
     std::vector<uint8_t> ones(100, 1);
     kbr::morphMaskedMax_32f(big.data(), 100, &out, 1, 1, 1, 100, 1, ones.data(), 1);
     EXPECT_EQ(out, 6.f);
+}
+
+// ---------------------------------------------------------------------------
+// Engine kernels: the masked path and the full-mask path over the ring, on
+// blocks of several rows
+// ---------------------------------------------------------------------------
+
+// What a kernel computes for a block of `rows` output rows of `width`
+// pixels: the masked path visits the selected cells row by row from the start
+// value; the full-mask path keeps the row pass of window row k of output row
+// j in slot (j + k) mod H and reads the slots in slot order, whatever their
+// age (which decides where a NaN or a signed zero of a 32f block ends up).
+template <class T>
+std::vector<T> kernelReference(bool isMax, const T* origin, int64_t inStep, int64_t width, int C, int64_t rows,
+                               int64_t W, int64_t H, const uint8_t* grid) {
+    const int64_t count = width * C;
+    std::vector<T> out(std::size_t(count * rows));
+    auto in = [&](int64_t row, int64_t i) { return origin[row * inStep + i]; };
+    if (grid) {
+        const T start = isMax ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
+        for (int64_t r = 0; r < rows; ++r)
+            for (int64_t i = 0; i < count; ++i) {
+                T v = start;
+                for (int64_t y = 0; y < H; ++y)
+                    for (int64_t x = 0; x < W; ++x)
+                        if (grid[y * W + x]) v = step(isMax, v, in(r + y, i + x * C));
+                out[std::size_t(r * count + i)] = v;
+            }
+        return out;
+    }
+    std::vector<std::vector<T>> slots(static_cast<std::size_t>(H));
+    for (std::vector<T>& slot : slots) slot.resize(std::size_t(count));
+    auto rowPass = [&](int64_t row, std::vector<T>& slot) {
+        for (int64_t i = 0; i < count; ++i) {
+            T v = in(row, i);
+            for (int64_t k = 1; k < W; ++k) v = step(isMax, v, in(row, i + k * C));
+            slot[std::size_t(i)] = v;
+        }
+    };
+    for (int64_t k = 0; k + 1 < H; ++k) rowPass(k, slots[std::size_t(k)]);
+    for (int64_t j = 0; j < rows; ++j) {
+        rowPass(j + H - 1, slots[std::size_t((j + H - 1) % H)]);
+        for (int64_t i = 0; i < count; ++i) {
+            T v = slots[0][std::size_t(i)];
+            for (int64_t s = 1; s < H; ++s) v = step(isMax, v, slots[std::size_t(s)][std::size_t(i)]);
+            out[std::size_t(j * count + i)] = v;
+        }
+    }
+    return out;
+}
+
+template <class T>
+void checkKernel(kbr::MorphKernel kernel, bool isMax, int C, Rng& rng, int rounds) {
+    static const int64_t kOdd[] = {1, 3, 5, 7, 9, 11};
+    for (int round = 0; round < rounds; ++round) {
+        const int64_t width = rng.uniformInt(1, 37), rows = rng.uniformInt(1, 9);
+        const int64_t W = kOdd[rng.uniformInt(0, 5)];
+        // Now and then a grid taller than the integer kernels pair their rows for.
+        const int64_t H = rng.uniformInt(0, 15) == 0 ? 67 : kOdd[rng.uniformInt(0, 4)];
+        const bool full = rng.uniformInt(0, 1);
+        std::vector<uint8_t> grid(std::size_t(W * H));
+        for (uint8_t& g : grid) g = rng.uniformInt(0, 2) ? 255 : 0;
+        if (rng.uniformInt(0, 5) == 0) std::fill(grid.begin(), grid.end(), uint8_t(255));
+        const int64_t inStep = (width + W - 1) * C + rng.uniformInt(0, 5);
+        std::vector<T> input(std::size_t(inStep * (rows + H - 1)));
+        for (T& v : input) v = randomSample<T>(rng);
+        const int64_t outStep = width * C + 3;
+        std::vector<T> out(std::size_t(outStep * rows), T(7));
+        // The ring: H slots of the row's bytes rounded up to 32, from a
+        // 32-byte boundary.
+        const int64_t slotBytes = (width * C * int64_t(sizeof(T)) + 31) / 32 * 32;
+        std::vector<uint8_t> ringBytes(std::size_t(H * slotBytes + 64));
+        uint8_t* ring = ringBytes.data() + (32 - reinterpret_cast<uintptr_t>(ringBytes.data()) % 32) % 32;
+        const int64_t ax = (W - 1) / 2, ay = (H - 1) / 2, e = int64_t(sizeof(T));
+        const auto* pIn = reinterpret_cast<const uint8_t*>(input.data()) + ay * inStep * e + ax * C * e;
+        kernel(pIn, inStep * e, reinterpret_cast<uint8_t*>(out.data()), outStep * e, {width, rows}, {W, H},
+               full ? nullptr : grid.data(), ring);
+        const std::vector<T> want =
+            kernelReference<T>(isMax, input.data(), inStep, width, C, rows, W, H, full ? nullptr : grid.data());
+        for (int64_t r = 0; r < rows; ++r) {
+            for (int64_t i = 0; i < width * C; ++i)
+                ASSERT_TRUE(sameBits(out[std::size_t(r * outStep + i)], want[std::size_t(r * width * C + i)]))
+                    << (full ? "full" : "masked") << " " << width << "x" << rows << " grid " << W << "x" << H
+                    << " C " << C << " at row " << r << " sample " << i;
+            for (int64_t i = width * C; i < outStep; ++i)
+                ASSERT_TRUE(sameBits(out[std::size_t(r * outStep + i)], T(7)));
+        }
+    }
+}
+
+// Every kernel of the table that a type has: operation dilation 0 (maximum)
+// and erosion 1, layout one channel 0, four channels 1, three channels 2.
+template <class T>
+void checkTableKernels(int typeIndex, Rng& rng, int rounds) {
+    static const int kChannels[3] = {1, 4, 3};
+    for (int op = 0; op < 2; ++op)
+        for (int layout = 0; layout < 3; ++layout)
+            if (const kbr::MorphKernel kernel = kbr::morphBorderKernelTable[op * 16 + typeIndex * 4 + layout])
+                checkKernel<T>(kernel, op == 0, kChannels[layout], rng, rounds);
+}
+
+TEST(ExtremumKernels, IntegerKernelsOverBlocks) {
+    Rng rng(21);
+    checkTableKernels<uint8_t>(0, rng, 40);
+    checkTableKernels<int16_t>(1, rng, 40);
+    checkTableKernels<uint16_t>(2, rng, 40);
+}
+
+// NaN, infinities, signed zeros and denormals in the block: the 32f kernels
+// give the bits of the defined order in both paths, also with
+// denormals-are-zero set.
+TEST(ExtremumKernels, FloatKernelsKeepTheDefinedOrder) {
+    Rng rng(22);
+    for (uint32_t mxcsr : {0x1F80u, 0x1F80u | 0x0040u}) {
+        kbrtest::ScopedMxcsr mode(mxcsr);
+        checkTableKernels<float>(3, rng, 50);
+    }
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ TYPED_TEST(MorphAdvTest, MatchesComposedReference) {
             for (int k = 0; k < 3; ++k) {
                 int word = k == 0 ? 0xF0 : randomWord(rng);
                 if (op == kGradient && (word & 0xF) == BorderNeutral) word ^= 0x3;  // Neutral -> FixedValue
+                // The first step gets the word as it is, second group included
+                // (only the 8u one-channel dilation reads it).
+                if (k == 2 && op != kGradient && word != 0xF0) word |= int(rng.uniformInt(1, 15)) << 8;
                 const int reach = std::max(ac.mw, ac.mh);
                 TestImage<T> src(ac.w, ac.h, C, reach + 1);
                 src.fill([&](int, int, int) { return randomValue<T>(rng); });
@@ -451,6 +454,12 @@ TEST(MorphAdv1u, PinnedAndStatuses) {
                   StatusInPlaceNotSupported);
         EXPECT_EQ(kbriMorphCloseBorder_1u_C1R(src.row(0), 2, 0, src.row(0), 2, 0, {11, 7}, 1, 0, p, buffer.data()),
                   StatusOk);
+        // A ROI wider than any buffer could hold: the temporary image's step
+        // no longer fits an int, and the first step refuses it before
+        // anything is read or written.
+        EXPECT_EQ(kbriMorphOpenBorder_1u_C1R(src.row(0), 1 << 28, 0, dst.row(0), 1 << 28, 0, {INT32_MAX, 1}, 1, 0, p,
+                                             buffer.data()),
+                  StatusBadStep);
     }
     // A state built for width 1000 called on 100 pixels with a buffer sized
     // for 100: the steps and the temporary image stay inside it.

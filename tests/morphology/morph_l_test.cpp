@@ -5,6 +5,7 @@
 // the border words, the modes, even masks, and the statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -492,6 +493,22 @@ TEST(MorphL1u, Statuses) {
     // The first step refuses a negative bit offset.
     EXPECT_EQ(kbriMorphClose_1u_C1R_L(src.data(), 64, -1, dst.data(), 64, 0, {64, 4}, 1, &v, p, buffer.data()),
               StatusBadSize);
+    // So it does on the enlarged path, where the first step's source offset
+    // moves by the enlargement (nothing enlarged on the left with these words).
+    static const decltype(&kbriMorphOpen_1u_C1R_L) openClose[] = {kbriMorphOpen_1u_C1R_L, kbriMorphClose_1u_C1R_L,
+                                                                   kbriMorphTophat_1u_C1R_L,
+                                                                   kbriMorphBlackhat_1u_C1R_L};
+    std::vector<uint8_t> around(1024);
+    for (auto fn : openClose)
+        for (int word : {0x16, 0x21, 0x106, 0xF0})
+            for (int bit : {-1, -9, 8}) {
+                std::fill(dst.begin(), dst.end(), uint8_t(0x5A));
+                EXPECT_EQ(
+                    fn(around.data() + 384, 64, bit, dst.data() + 256, 64, 0, {64, 4}, word, &v, p, buffer.data()),
+                    StatusBadSize)
+                    << std::hex << word << std::dec << " offset " << bit;
+                EXPECT_EQ(std::count(dst.begin(), dst.end(), uint8_t(0x5A)), 512);
+            }
     EXPECT_EQ(kbriMorphGradient_1u_C1R_L(src.data(), 8, -1, dst.data(), 8, 0, {64, 4}, 6, nullptr, p, buffer.data()),
               StatusBadSize);
     EXPECT_EQ(kbriMorphGradient_1u_C1R_L(src.data(), 8, 0, dst.data(), 8, 0, {0, 4}, 6, nullptr, p, buffer.data()),
