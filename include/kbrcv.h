@@ -68,8 +68,8 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 #include "kbrcv/feature.h"
 
-/* kbrcv/morphology.h */
+#include "kbrcv/morphology.h"
 
-/* kbrcv/reconstruct.h */
+#include "kbrcv/reconstruct.h"
 
 #endif /* KBRCV_H */

@@ -81,12 +81,13 @@ void addRows(const std::string& type, std::initializer_list<int> sizes) {
 }  // namespace
 
 KBR_PEER_ROWS(gaussian) {
-    addRows<uint8_t, 1>("8u", {3, 5, 7, 9});
-    addRows<uint8_t, 3>("8u", {3, 5, 7, 9});
+    // 3, 5 and 7 take the fixed-size kernels, 9 and 15 the any-size ones.
+    addRows<uint8_t, 1>("8u", {3, 5, 7, 9, 15});
+    addRows<uint8_t, 3>("8u", {3, 5, 7, 9, 15});
     addRows<int16_t, 1>("16s", {3, 5, 7, 9, 15});
     addRows<uint16_t, 1>("16u", {3, 5, 7, 9, 15});
     addRows<float, 1>("32f", {3, 5, 7, 9, 15});
-    addRows<int16_t, 3>("16s", {3, 5, 7, 9});
-    addRows<uint16_t, 3>("16u", {3, 5, 7, 9});
-    addRows<float, 3>("32f", {3, 5, 7, 9});
+    addRows<int16_t, 3>("16s", {3, 5, 7, 9, 15});
+    addRows<uint16_t, 3>("16u", {3, 5, 7, 9, 15});
+    addRows<float, 3>("32f", {3, 5, 7, 9, 15});
 }

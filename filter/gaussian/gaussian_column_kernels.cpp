@@ -101,155 +101,195 @@ void convertRow(const float* sums, D* dst, int64_t count, bool streaming) {
     }
 }
 
-// ---------------------------------------------------------------------------
-// Fixed-size members.
-// ---------------------------------------------------------------------------
-template <int R>
-struct Window {
-    const float* w[2 * R + 1];
-    float t[R + 1];
+// Converted values of G lane groups into the destination, unaligned.
+template <class D, int G>
+inline void storeConverted(D* p, const __m128i* v) {
+    if constexpr (std::is_same_v<D, uint8_t>) {
+        if constexpr (G == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                             _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3])));
+        } else if constexpr (G == 2) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), v[0]));
+        } else {
+            static_assert(G == 1);
+            const __m128i w = _mm_packus_epi16(_mm_packs_epi32(v[0], v[0]), v[0]);
+            storeElement(reinterpret_cast<int32_t*>(p), _mm_cvtsi128_si32(w));
+        }
+    } else {
+        auto pack = [](__m128i a, __m128i b) {
+            if constexpr (std::is_same_v<D, uint16_t>) return pack16u(a, b);
+            else return _mm_packs_epi32(a, b);
+        };
+        if constexpr (G == 1) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pack(v[0], v[0]));
+        } else {
+            for (int g = 0; g < G; g += 2)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * g), pack(v[g], v[g + 1]));
+        }
+    }
+}
 
-    Window(float* base, int64_t pitch, int centre, const float* taps) {
-        for (int j = 0; j <= 2 * R; ++j) w[j] = slotRow(base, pitch, windowSlot(centre, R, 2 * R + 1, j));
-        for (int j = 0; j <= R; ++j) t[j] = taps[j];
+// ---------------------------------------------------------------------------
+// One template serves every member: R = r for the fixed-size members, 0 for
+// the any-size ones.
+//
+// A pass works on blocks of 16 elements (then groups of four, then single
+// elements) and keeps a block's sums in registers over all pairs of the
+// pass. The fixed-size members and any-size kernels up to 65 taps make one
+// pass; longer kernels accumulate the first pairs over the window's top slot
+// in passes of kColumnPassPairs, the last pass adding the rest and the centre.
+// ---------------------------------------------------------------------------
+constexpr int kColumnGroups = 4;
+constexpr int kColumnPassPairs = 32;
+
+// The pairs of one pass: rows up[i] and down[i] weighted by taps[j0 + i].
+template <int N>
+struct PairRows {
+    const float* up[N];
+    const float* down[N];
+    __m128 tv[N];
+    float ts[N];
+    int count;
+
+    PairRows(float* base, int64_t pitch, int centre, int r, int k, const float* taps, int j0, int j1) : count(j1 - j0) {
+        for (int i = 0; i < count; ++i) {
+            up[i] = slotRow(base, pitch, windowSlot(centre, r, k, j0 + i));
+            down[i] = slotRow(base, pitch, windowSlot(centre, r, k, k - 1 - (j0 + i)));
+            ts[i] = taps[j0 + i];
+            tv[i] = _mm_set1_ps(ts[i]);
+        }
     }
-    float sum(int64_t x) const {
-        float acc = (at(w[0], x) + at(w[2 * R], x)) * t[0];
-        for (int j = 1; j < R; ++j) acc = acc + (at(w[j], x) + at(w[2 * R - j], x)) * t[j];
-        return acc + at(w[R], x) * t[R];
+
+    // The pass's sums of G lane groups from element x: P(j0) * t(j0) when
+    // the pass is the first, else the partial sums in `top`, plus each
+    // further pair in order.
+    template <int G>
+    void block(int64_t x, bool first, const float* top, __m128* acc) const {
+        int i = 0;
+        if (first) {
+            for (int g = 0; g < G; ++g)
+                acc[g] = _mm_mul_ps(_mm_add_ps(loadRow(up[0] + x + 4 * g), loadRow(down[0] + x + 4 * g)), tv[0]);
+            i = 1;
+        } else {
+            for (int g = 0; g < G; ++g) acc[g] = loadRow(top + x + 4 * g);
+        }
+        for (; i < count; ++i)
+            for (int g = 0; g < G; ++g) {
+                const __m128 pair = _mm_add_ps(loadRow(up[i] + x + 4 * g), loadRow(down[i] + x + 4 * g));
+                acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(pair, tv[i]));
+            }
     }
-    __m128 sum4(int64_t x) const {
-        __m128 acc = _mm_mul_ps(_mm_add_ps(loadRow(w[0] + x), loadRow(w[2 * R] + x)), _mm_set1_ps(t[0]));
-        for (int j = 1; j < R; ++j)
-            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_add_ps(loadRow(w[j] + x), loadRow(w[2 * R - j] + x)),
-                                             _mm_set1_ps(t[j])));
-        return _mm_add_ps(acc, _mm_mul_ps(loadRow(w[R] + x), _mm_set1_ps(t[R])));
+    float one(int64_t x, bool first, const float* top) const {
+        int i = 0;
+        float acc;
+        if (first) {
+            acc = (at(up[0], x) + at(down[0], x)) * ts[0];
+            i = 1;
+        } else {
+            acc = at(top, x);
+        }
+        for (; i < count; ++i) acc = acc + (at(up[i], x) + at(down[i], x)) * ts[i];
+        return acc;
     }
 };
 
-// Writes S for count elements into `out` (the scratch row or a 32f
-// destination); streaming puts the aligned blocks out with non-temporal
-// stores.
-template <class Sum, class Sum4>
-void sumPass(float* out, int64_t count, bool streaming, Sum&& sum, Sum4&& sum4) {
-    const StoreMode mode = streaming ? StoreMode::Stream : StoreMode::Aligned;
-    splitPass<2, true>(
-        out, sizeof(float), count,
-        [&]<int G>(int64_t x) {
-            for (int g = 0; g < G; ++g) storeVector(out + x + 4 * g, sum4(x + 4 * g), mode);
-        },
-        [&](int64_t x) { storeElement(out + x, sum(x)); });
-}
+template <class D, int R>
+void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_t count, const float* taps,
+                  int kernelSize, int streaming) {
+    if (count <= 0) return;
+    constexpr bool anySize = R == 0;
+    constexpr int kMax = anySize ? kColumnPassPairs : R;
+    const int k = anySize ? kernelSize : 2 * R + 1, r = k >> 1;
+    D* dst = static_cast<D*>(dstv);
+    float* scratch = slotRow(ringBase, pitch, k);
+    // The any-size members keep the partial sums of the pairs in the top
+    // slot; the fixed-size ones leave the ring as it is.
+    float* top = anySize ? slotRow(ringBase, pitch, windowSlot(centre, r, k, 0)) : nullptr;
+    const float* mid = slotRow(ringBase, pitch, centre);
+    const float tc = taps[r];
+    const __m128 tcv = _mm_set1_ps(tc);
 
-// The last pass of a member: S into the destination (32f) or into the
-// scratch row and, in the same pass, converted into the destination. A
-// streaming 16s destination is converted in a pass of its own, whose blocks
-// align on the destination for the non-temporal stores.
-template <class D, class Sum, class Sum4>
-void finalPass(float* scratch, D* dst, int64_t count, int streaming, Sum&& sum, Sum4&& sum4) {
+    int j0 = 0;
+    for (; anySize && r - j0 > kMax; j0 += kMax) {
+        const PairRows<kMax> pairs(ringBase, pitch, centre, r, k, taps, j0, j0 + kMax);
+        const bool first = j0 == 0;
+        splitPass<kColumnGroups, true>(
+            top, sizeof(float), count,
+            [&]<int G>(int64_t x) {
+                __m128 acc[G];
+                pairs.template block<G>(x, first, top, acc);
+                for (int g = 0; g < G; ++g) _mm_storeu_ps(top + x + 4 * g, acc[g]);
+            },
+            [&](int64_t x) { storeElement(top + x, pairs.one(x, first, top)); });
+    }
+
+    // The last pass: the remaining pairs, then S = acc + Wr * tr.
+    const PairRows<kMax> pairs(ringBase, pitch, centre, r, k, taps, j0, anySize ? r : R);
+    const bool first = j0 == 0;
+    auto sums = [&]<int G>(int64_t x, __m128* s) {
+        pairs.template block<G>(x, first, top, s);
+        for (int g = 0; g < G; ++g) {
+            if constexpr (anySize) _mm_storeu_ps(top + x + 4 * g, s[g]);
+            s[g] = _mm_add_ps(s[g], _mm_mul_ps(loadRow(mid + x + 4 * g), tcv));
+        }
+    };
+    auto sum = [&](int64_t x) {
+        const float acc = pairs.one(x, first, top);
+        if constexpr (anySize) storeElement(top + x, acc);
+        return acc + at(mid, x) * tc;
+    };
+
     if constexpr (std::is_same_v<D, float>) {
+        // Straight into the destination; streamed in aligned groups of four,
+        // fenced at the end of the call.
         const StreamFence fence(streaming != 0);
-        sumPass(dst, count, streaming != 0, sum, sum4);
-    } else if (std::is_same_v<D, int16_t> && streaming != 0) {
-        sumPass(scratch, count, false, sum, sum4);
+        auto put = [&](StoreMode mode) {
+            return [&, mode]<int G>(int64_t x) {
+                __m128 s[G];
+                sums.template operator()<G>(x, s);
+                for (int g = 0; g < G; ++g) storeVector(dst + x + 4 * g, s[g], mode);
+            };
+        };
+        auto one = [&](int64_t x) { storeElement(dst + x, sum(x)); };
+        if (streaming != 0) splitPass<kColumnGroups, true, 4>(dst, sizeof(float), count, put(StoreMode::Stream), one);
+        else splitPass<kColumnGroups, true>(dst, sizeof(float), count, put(StoreMode::Aligned), one);
+    } else if (std::is_same_v<D, int16_t> && R != 2 && streaming != 0) {
+        // The sums into the scratch row, then converted in a pass of its own
+        // whose blocks align on the destination for the non-temporal stores.
+        splitPass<kColumnGroups, true>(
+            scratch, sizeof(float), count,
+            [&]<int G>(int64_t x) {
+                __m128 s[G];
+                sums.template operator()<G>(x, s);
+                for (int g = 0; g < G; ++g) _mm_store_ps(scratch + x + 4 * g, s[g]);
+            },
+            [&](int64_t x) { storeElement(scratch + x, sum(x)); });
         const StreamFence fence(true);
         convertRow(scratch, dst, count, true);
     } else {
-        splitPass<2, true>(
-            scratch, sizeof(float), count,
+        // Each sum converted into the destination as it is made. All members
+        // but the 16s 5-tap one also keep the sums in the scratch row, on
+        // which their blocks align; that one aligns on the centre row and
+        // stores ordinarily whatever streaming says.
+        constexpr bool keepSums = !(std::is_same_v<D, int16_t> && R == 2);
+        const void* aligner = keepSums ? static_cast<const void*>(scratch) : static_cast<const void*>(mid);
+        splitPass<kColumnGroups, true>(
+            aligner, sizeof(float), count,
             [&]<int G>(int64_t x) {
-                __m128i v[2];
+                __m128 s[G];
+                __m128i v[G];
+                sums.template operator()<G>(x, s);
                 for (int g = 0; g < G; ++g) {
-                    const __m128 s = sum4(x + 4 * g);
-                    _mm_store_ps(scratch + x + 4 * g, s);
-                    v[g] = _mm_cvtps_epi32(s);
+                    if constexpr (keepSums) _mm_store_ps(scratch + x + 4 * g, s[g]);
+                    v[g] = _mm_cvtps_epi32(s[g]);
                 }
-                if constexpr (G == 1) v[1] = v[0];
-                __m128i packed;
-                if constexpr (std::is_same_v<D, uint8_t>) packed = _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), v[0]);
-                else if constexpr (std::is_same_v<D, uint16_t>) packed = pack16u(v[0], v[1]);
-                else packed = _mm_packs_epi32(v[0], v[1]);
-                if constexpr (G == 2 && sizeof(D) == 1) _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), packed);
-                else if constexpr (G == 2) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), packed);
-                else if constexpr (sizeof(D) == 1) storeElement(reinterpret_cast<int32_t*>(dst + x), _mm_cvtsi128_si32(packed));
-                else _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), packed);
+                storeConverted<D, G>(dst + x, v);
             },
             [&](int64_t x) {
                 const float v = sum(x);
-                storeElement(scratch + x, v);
+                if constexpr (keepSums) storeElement(scratch + x, v);
                 storeElement(dst + x, convertOne<D>(v));
             });
-    }
-}
-
-template <class D, int R>
-void columnFixed(float* ringBase, int64_t pitch, int centre, void* dstv, int64_t count, const float* taps, int,
-                 int streaming) {
-    if (count <= 0) return;
-    const Window<R> win(ringBase, pitch, centre, taps);
-    D* dst = static_cast<D*>(dstv);
-    auto sum = [&](int64_t x) { return win.sum(x); };
-    auto sum4 = [&](int64_t x) { return win.sum4(x); };
-    if constexpr (std::is_same_v<D, int16_t> && R == 2) {
-        // Each sum converted at once; ordinary stores whatever streaming says.
-        int64_t x = 0;
-        for (; x + 8 <= count; x += 8)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
-                             _mm_packs_epi32(_mm_cvtps_epi32(sum4(x)), _mm_cvtps_epi32(sum4(x + 4))));
-        for (; x < count; ++x) storeElement(dst + x, convertOne<D>(sum(x)));
-    } else {
-        finalPass(slotRow(ringBase, pitch, 2 * R + 1), dst, count, streaming, sum, sum4);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Any-size members: the pairs accumulate over the window's top slot.
-// ---------------------------------------------------------------------------
-template <class D>
-void columnAnySize(float* ringBase, int64_t pitch, int centre, void* dstv, int64_t count, const float* taps,
-                   int kernelSize, int streaming) {
-    if (count <= 0) return;
-    const int k = kernelSize, r = k >> 1;
-    float* top = slotRow(ringBase, pitch, windowSlot(centre, r, k, 0));
-    const float* mid = slotRow(ringBase, pitch, centre);
-    const float tc = taps[r];
-    // The pairs go in groups of up to kGroup, one pass over the top slot per
-    // group (one pass for every kernel up to 2 * kGroup + 1 rows). Each element
-    // sees the additions in the pass order, and the top slot ends holding the
-    // partial sums of all pairs, as the driver's ring discipline allows.
-    constexpr int kGroup = 32;
-    const float* ups[kGroup];
-    const float* downs[kGroup];
-    for (int j0 = 0; j0 < r; j0 += kGroup) {
-        const int n = r - j0 < kGroup ? r - j0 : kGroup;
-        for (int i = 0; i < n; ++i) {
-            ups[i] = slotRow(ringBase, pitch, windowSlot(centre, r, k, j0 + i));
-            downs[i] = slotRow(ringBase, pitch, windowSlot(centre, r, k, k - 1 - (j0 + i)));
-        }
-        const float* t = taps + j0;
-        const bool first = j0 == 0;
-        auto pairs = [&](int64_t x) {
-            float acc = first ? (at(ups[0], x) + at(downs[0], x)) * t[0] : at(top, x);
-            for (int i = first ? 1 : 0; i < n; ++i) acc = acc + (at(ups[i], x) + at(downs[i], x)) * t[i];
-            storeElement(top + x, acc);
-            return acc;
-        };
-        auto pairs4 = [&](int64_t x) {
-            __m128 acc = first ? _mm_mul_ps(_mm_add_ps(loadRow(ups[0] + x), loadRow(downs[0] + x)), _mm_set1_ps(t[0]))
-                               : loadRow(top + x);
-            for (int i = first ? 1 : 0; i < n; ++i)
-                acc = _mm_add_ps(acc, _mm_mul_ps(_mm_add_ps(loadRow(ups[i] + x), loadRow(downs[i] + x)),
-                                                 _mm_set1_ps(t[i])));
-            _mm_storeu_ps(top + x, acc);
-            return acc;
-        };
-        if (j0 + n < r) {
-            sumPass(top, count, false, pairs, pairs4);
-            continue;
-        }
-        auto last = [&](int64_t x) { return pairs(x) + at(mid, x) * tc; };
-        auto last4 = [&](int64_t x) { return _mm_add_ps(pairs4(x), _mm_mul_ps(loadRow(mid + x), _mm_set1_ps(tc))); };
-        finalPass(slotRow(ringBase, pitch, k), static_cast<D*>(dstv), count, streaming, last, last4);
     }
 }
 
@@ -258,13 +298,9 @@ void columnAnySize(float* ringBase, int64_t pitch, int centre, void* dstv, int64
 #define KBR_GAUSSIAN_COLUMN(name, D, R)                                                                         \
     void name(float* ringBase, int64_t ringPitch, int centreSlot, void* dst, int64_t count, const float* taps, \
               int kernelSize, int streaming) {                                                                \
-        columnFixed<D, R>(ringBase, ringPitch, centreSlot, dst, count, taps, kernelSize, streaming);          \
+        columnKernel<D, R>(ringBase, ringPitch, centreSlot, dst, count, taps, kernelSize, streaming);         \
     }
-#define KBR_GAUSSIAN_COLUMN_ANY(name, D)                                                                        \
-    void name(float* ringBase, int64_t ringPitch, int centreSlot, void* dst, int64_t count, const float* taps, \
-              int kernelSize, int streaming) {                                                                \
-        columnAnySize<D>(ringBase, ringPitch, centreSlot, dst, count, taps, kernelSize, streaming);           \
-    }
+#define KBR_GAUSSIAN_COLUMN_ANY(name, D) KBR_GAUSSIAN_COLUMN(name, D, 0)
 
 KBR_GAUSSIAN_COLUMN(gaussianColumn3_8u, uint8_t, 1)
 KBR_GAUSSIAN_COLUMN(gaussianColumn5_8u, uint8_t, 2)

@@ -11,6 +11,7 @@
 
 #include "core/align.h"
 #include "core/export.h"
+#include "core/platform.h"
 #include "core/rows.h"
 #include "core/stream_decision.h"
 #include "filter/gaussian/gaussian.h"
@@ -43,6 +44,12 @@ using Gauss32fC3 = GaussianForm<float, 3, PixelType32f, 8>;
 // size; smaller ones never stream.
 constexpr int64_t kStreamAskFrom = 0x80000;
 
+// From this many bytes a source row on, the driver fetches the next source
+// and destination rows ahead while it forms the current one. The processor's
+// own prefetchers keep up with shorter rows; on long ones, whose ring rows
+// spill from the first-level cache, the memory streams stall without it.
+constexpr int64_t kFetchAheadRowBytes = 16 * 1024;
+
 template <class Form>
 void runRing(const typename Form::Elem* pSrc, int64_t srcStep, typename Form::Elem* pDst, int64_t dstStep,
              const ImageSizeL& roi, int border, const typename Form::Elem* pBorderValue, const float* taps, int k,
@@ -59,8 +66,22 @@ void runRing(const typename Form::Elem* pSrc, int64_t srcStep, typename Form::El
     const int streaming = reachesCacheSize(__int128(Form::streamFactor) * w * C * h, kStreamAskFrom - 1) ? 1 : 0;
 
     auto slot = [&](int j) { return reinterpret_cast<float*>(reinterpret_cast<char*>(ringBase) + pitch * j); };
+    const int64_t rowBytes = w * C * int64_t(sizeof(T));
+    const bool fetchAhead = rowBytes >= kFetchAheadRowBytes;
     int newest = k - 1, centre = r;
     auto emit = [&](int64_t i) {
+        if (fetchAhead && i + 1 < h) {
+            // The source row that the next destination row adds to the ring
+            // (read where the border word allows it, else not at all) and the
+            // next destination row.
+            const char* s = reinterpret_cast<const char*>(rowAt(pSrc, i + 1 + r, srcStep));
+            const char* d = reinterpret_cast<const char*>(rowAt(pDst, i + 1, dstStep));
+            const bool sourceRow = i + 1 + r < h || (border & BorderReadBottom) != 0;
+            for (int64_t b = 0; b < rowBytes; b += 64) {
+                if (sourceRow) prefetchT0(s + b);
+                prefetchT0(d + b);
+            }
+        }
         columnKernel(ringBase, pitch, centre, rowAt(pDst, i, dstStep), w * C, taps, k, streaming);
         newest = newest + 1 == k ? 0 : newest + 1;
         centre = centre + 1 == k ? 0 : centre + 1;

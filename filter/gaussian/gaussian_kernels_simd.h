@@ -17,15 +17,17 @@ namespace kbr::gauss {
 // (elements of elemBytes): one(e) for single elements until `aligner` reaches
 // a 16-byte boundary, block<G>(e) for blocks of 4 * G elements, then, when
 // Tail4, block<1>(e) for groups of four, then one(e) for the rest. A row not on
-// an element boundary, or one too short for a block after the head, is done
-// one element at a time. The two forms compute identical values, so the split
-// only moves work between them.
-template <int G, bool Tail4, class Block, class One>
-inline void splitPass(const void* aligner, std::size_t elemBytes, int64_t n, Block&& block, One&& one) {
+// an element boundary, or one with fewer than MinVector elements after the
+// head, is done one element at a time. The two forms compute identical
+// values, so the split only moves work between them (and decides which
+// stores a streaming pass makes non-temporal).
+template <int G, bool Tail4, int MinVector = 4 * G, class Block, class One>
+[[gnu::always_inline]] inline void splitPass(const void* aligner, std::size_t elemBytes, int64_t n, Block&& block,
+                                             One&& one) {
     constexpr int64_t B = 4 * G;
     const auto a = reinterpret_cast<std::uintptr_t>(aligner);
     int64_t head = (a % elemBytes) != 0 ? n : (a & 15) != 0 ? int64_t((16 - (a & 15)) / elemBytes) : 0;
-    if (head + B > n) head = n;
+    if (head + MinVector > n) head = n;
     int64_t e = 0;
     for (; e < head; ++e) one(e);
     for (; e + B <= n; e += B) block.template operator()<G>(e);
@@ -104,13 +106,30 @@ struct Lanes<T> {
         }
         if constexpr (G % 2 == 1) out[G - 1] = extend(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * (G - 1))));
     }
-    // Widened to 32 bits before the sum: a 16u pair of 65535 is 131070.
+    // Widened to 32 bits before the sum: a 16u pair of 65535 is 131070. A
+    // 16s pair is one multiply-add of the interleaved samples by ones, which
+    // sums the two sign-extended products exactly in 32 bits.
     template <int G>
     static void pairs(const T* a, const T* b, __m128* out) {
-        __m128i x[G], y[G];
-        widen<G>(a, x);
-        widen<G>(b, y);
-        for (int g = 0; g < G; ++g) out[g] = _mm_cvtepi32_ps(_mm_add_epi32(x[g], y[g]));
+        if constexpr (std::is_same_v<T, int16_t>) {
+            const __m128i ones = _mm_set1_epi16(1);
+            for (int g = 0; g + 1 < G; g += 2) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * g));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * g));
+                out[g] = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(x, y), ones));
+                out[g + 1] = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpackhi_epi16(x, y), ones));
+            }
+            if constexpr (G % 2 == 1) {
+                const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 4 * (G - 1)));
+                const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 4 * (G - 1)));
+                out[G - 1] = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(x, y), ones));
+            }
+        } else {
+            __m128i x[G], y[G];
+            widen<G>(a, x);
+            widen<G>(b, y);
+            for (int g = 0; g < G; ++g) out[g] = _mm_cvtepi32_ps(_mm_add_epi32(x[g], y[g]));
+        }
     }
 };
 

@@ -126,6 +126,32 @@ TEST(FindPeaks, PinnedCases) {
     EXPECT_EQ(count, 0);
 }
 
+// Float equality is |v - extreme| at most 2^-126: a pixel 2^-126 below its
+// neighbourhood's maximum (above its minimum) still counts as the extreme,
+// 2^-125 away it does not; in the four-pixel groups (x = 1) and the single
+// columns after them (x = 5) alike.
+TEST(FindPeaks, FloatExtremaEqualWithinTheSmallestNormal) {
+    const float v = 0x1p-125f;
+    for (float sign : {1.0f, -1.0f})
+        for (int norm : {NormInf, NormL1}) {
+            TestImage<float> img(7, 3);
+            img.fill([&](int x, int y, int) {
+                if (y == 1 && (x == 1 || x == 3 || x == 5)) return sign * v;
+                if (y == 0 && (x == 1 || x == 5)) return sign * 0x1.8p-125f;  // v + 2^-126
+                if (y == 0 && x == 3) return sign * 0x1p-124f;                 // v + 2^-125
+                return 0.0f;
+            });
+            std::vector<Point> p;
+            int count = 0;
+            ASSERT_EQ(find(img, 0.0f, p, 10, norm, 1, &count), StatusOk);
+            ASSERT_EQ(count, 2) << "sign " << sign << " norm " << norm;
+            EXPECT_EQ(p[0].x, 1);
+            EXPECT_EQ(p[1].x, 5);
+            EXPECT_EQ(p[0].y, 1);
+            EXPECT_EQ(p[1].y, 1);
+        }
+}
+
 TEST(FindPeaks, BufferSizeAndStatusOrder) {
     int size = 0;
     EXPECT_EQ(kbriFindPeaks3x3GetBufferSize_32s_C1R(1, &size), StatusOk);

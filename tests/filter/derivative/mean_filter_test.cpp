@@ -284,6 +284,32 @@ TEST(MeanFilter, PinnedCases) {
         EXPECT_EQ(result.at(4, 4), (copy.at(4, 4) + copy.at(5, 4) + copy.at(4, 3) + copy.at(5, 3)) / 4);
         if (inPlace) dertest::cloneInto(copy, ramp);
     }
+    // The two band columns (rows) are summed afresh from the bordered block,
+    // not by the interior's running value, which has lost the 1 beside 1e8
+    // (float spacing 8 there): output 4 is (7 + 9) / 2 = 8 on both paths,
+    // where the running sum would give 7.5 (out of place) or 6 (in place).
+    for (bool vertical : {false, true})
+        for (bool inPlace : {false, true}) {
+            const int w = vertical ? 2 : 6, h = vertical ? 6 : 2;
+            TestImage<float> drift(w, h), out(w, h);
+            drift.fill([&](int x, int y, int) {
+                const int i = vertical ? y : x;
+                return i == 0 ? 1e8f : float(2 * i - 1);
+            });
+            float* d = inPlace ? drift.roi() : out.roi();
+            const int ds = inPlace ? drift.stepInt() : out.stepInt();
+            const ImageSize mask = vertical ? ImageSize{1, 2} : ImageSize{2, 1};
+            ASSERT_EQ(kbr::meanFilterBorder_32f_C1R(drift.roi(), drift.stepInt(), d, ds, {w, h}, mask, BorderReflect,
+                                                    nullptr, buf.data()),
+                      StatusOk);
+            const TestImage<float>& result = inPlace ? drift : out;
+            auto at = [&](int i, int j) { return vertical ? result.at(j, i) : result.at(i, j); };
+            for (int j = 0; j < 2; ++j) {
+                EXPECT_EQ(at(4, j), 8.0f) << "vertical " << vertical << " in place " << inPlace << " line " << j;
+                EXPECT_EQ(at(5, j), 8.0f) << "vertical " << vertical << " in place " << inPlace << " line " << j;
+            }
+            if (!inPlace) EXPECT_EQ(at(3, 0), 5.5f) << "vertical " << vertical;  // the running value's own drift
+        }
 }
 
 // The four area sizes written from the layout rules.

@@ -135,6 +135,17 @@ TEST(FilterGaussianRing, Matches16sC3) { sweepFilter<int16_t, 3>("16s C3"); }
 TEST(FilterGaussianRing, Matches32fC1) { sweepFilter<float, 1>("32f C1"); }
 TEST(FilterGaussianRing, Matches32fC3) { sweepFilter<float, 3>("32f C3"); }
 
+// Rows long enough for the driver to fetch the next rows ahead (16 KiB of
+// source row and more), with and without the real rows below the ROI.
+TEST(FilterGaussianRing, LongRows) {
+    for (int k : {3, 9}) {
+        for (int word : {0x03, 0x26, 0xF0, 0x53}) {
+            runCase<float, 3>(k, 1400, 7, word, "32f C3 long");
+            runCase<int16_t, 1>(k, 8200, 4, word, "16s C1 long");
+        }
+    }
+}
+
 // Under every rounding mode the integer outputs follow the caller's mode.
 TEST(FilterGaussianRing, RoundingModes) {
     kbrtest::forEachRoundingMode([](const kbrtest::RoundingMode&) {

@@ -115,6 +115,73 @@ TEST(GaussianColumnKernels, MatchTheFormula16u) { sweepColumns<uint16_t>(); }
 TEST(GaussianColumnKernels, MatchTheFormula16s) { sweepColumns<int16_t>(); }
 TEST(GaussianColumnKernels, MatchTheFormula32f) { sweepColumns<float>(); }
 
+// Every tail and head of the block split, and kernels long enough to take
+// their pairs in more than one pass over the top slot (beyond 65 rows): the
+// destination and the scratch row as the formula gives them, and the top slot
+// left holding the partial sums of all pairs, outermost first.
+template <class D>
+void sweepColumnTails() {
+    kbrtest::Rng rng(0x7A12 + typeIndex<D>());
+    const double hi = std::is_same_v<D, uint8_t> ? 300.0 : 70000.0;
+    for (int k : {9, 13, 65, 67, 69, 131}) {
+        const std::vector<float> taps = gref::gaussianTaps(k, 0.4f * k);
+        const int r = k / 2;
+        const GaussianColumnKernel kernel = kbr::gaussianColumnKernel(typeIndex<D>(), k);
+        std::vector<int64_t> lengths;
+        for (int64_t n = 1; n <= (k > 13 ? 24 : 70); ++n) lengths.push_back(n);
+        lengths.push_back(517);
+        for (int64_t count : lengths) {
+            for (int offset : {0, 4, 8, 12, 2}) {
+                for (int streaming : {0, 1}) {
+                    const int centre = int(rng.uniformInt(0, k - 1));
+                    Ring ring(k, count);
+                    for (int s = 0; s < k; ++s)
+                        for (int64_t x = 0; x < count; ++x) ring.slot(s)[x] = float(rng.uniformReal(-hi, hi));
+                    std::vector<const float*> win(static_cast<std::size_t>(k));
+                    for (int j = 0; j < k; ++j) win[std::size_t(j)] = ring.slot(((centre - r + j) % k + k) % k);
+                    std::vector<float> partial(static_cast<std::size_t>(count)), sums(partial.size());
+                    for (int64_t x = 0; x < count; ++x) {
+                        float acc = (win[0][x] + win[std::size_t(k - 1)][x]) * taps[0];
+                        for (std::size_t j = 1; j < std::size_t(r); ++j)
+                            acc = acc + (win[j][x] + win[std::size_t(k - 1) - j][x]) * taps[j];
+                        partial[std::size_t(x)] = acc;
+                        sums[std::size_t(x)] = gref::columnValue(win.data(), x, r, taps.data());
+                    }
+                    std::vector<uint8_t> out(std::size_t(count * sizeof(D) + 128), 0x5A);
+                    auto a = reinterpret_cast<std::uintptr_t>(out.data());
+                    uint8_t* dst = out.data() + ((16 - a % 16) % 16) + 32 + offset;
+                    kernel(ring.base, ring.pitch, centre, dst, count, taps.data(), k, streaming);
+                    std::string what = "k ";
+                    for (int64_t v : {int64_t(k), count, int64_t(offset), int64_t(streaming)})
+                        what += std::to_string(v) + " ";
+                    for (int64_t x = 0; x < count; ++x) {
+                        D got;
+                        std::memcpy(&got, dst + x * int64_t(sizeof(D)), sizeof(D));
+                        const D want = gref::convert<D>(sums[std::size_t(x)]);
+                        ASSERT_EQ(std::memcmp(&got, &want, sizeof(D)), 0) << what << " x " << x;
+                        const float* top = ring.slot(((centre - r) % k + k) % k);
+                        ASSERT_EQ(std::bit_cast<uint32_t>(top[x]), std::bit_cast<uint32_t>(partial[std::size_t(x)]))
+                            << what << " top slot " << x;
+                        if (!std::is_same_v<D, float>) {
+                            ASSERT_EQ(std::bit_cast<uint32_t>(ring.slot(k)[x]),
+                                      std::bit_cast<uint32_t>(sums[std::size_t(x)]))
+                                << what << " scratch " << x;
+                        }
+                    }
+                    for (uint8_t* p = out.data(); p < dst; ++p) ASSERT_EQ(*p, 0x5A) << what;
+                    for (uint8_t* p = dst + count * int64_t(sizeof(D)); p < out.data() + out.size(); ++p)
+                        ASSERT_EQ(*p, 0x5A) << what;
+                }
+            }
+        }
+    }
+}
+
+TEST(GaussianColumnKernels, TailsAndLongKernels8u) { sweepColumnTails<uint8_t>(); }
+TEST(GaussianColumnKernels, TailsAndLongKernels16u) { sweepColumnTails<uint16_t>(); }
+TEST(GaussianColumnKernels, TailsAndLongKernels16s) { sweepColumnTails<int16_t>(); }
+TEST(GaussianColumnKernels, TailsAndLongKernels32f) { sweepColumnTails<float>(); }
+
 // k 9, centre 2: pairs (7, 6) (8, 5) (0, 4) (1, 3), centre 2; slot 7 keeps the
 // partial sums of the four pairs, every other slot is unchanged.
 TEST(GaussianColumnKernels, AnySizeWindowAndTopSlot) {

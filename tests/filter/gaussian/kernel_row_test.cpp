@@ -64,7 +64,9 @@ void sweepType() {
             // The any-size member at 3, 5 and 7 equals the fixed ones.
             if (k <= 7) kernels.push_back(kbr::gaussianKernelTable.rows[4 * (2 * typeIndex<T>() + (C == 3)) + 3]);
             for (std::size_t m = 0; m < kernels.size(); ++m) {
-                const std::string what = std::string("C") + std::to_string(C) + (m ? " any-size" : "");
+                std::string what = "C";
+                what += std::to_string(C);
+                if (m != 0) what += " any-size";
                 for (int64_t pixels : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 19, 23, 29, 31, 33, 37, 40, 1000}) {
                     std::vector<T> src(static_cast<std::size_t>((pixels + 2 * (k / 2)) * C));
                     for (T& v : src) v = randomElement<T>(rng);
@@ -79,6 +81,44 @@ TEST(GaussianRowKernels, MatchTheFormula8u) { sweepType<uint8_t>(); }
 TEST(GaussianRowKernels, MatchTheFormula16u) { sweepType<uint16_t>(); }
 TEST(GaussianRowKernels, MatchTheFormula16s) { sweepType<int16_t>(); }
 TEST(GaussianRowKernels, MatchTheFormula32f) { sweepType<float>(); }
+
+// Every tail and head of the block split (lengths 1 to 70 at every float
+// offset), rows that 8u and 16u widen in more than one chunk, kernels long
+// enough to take their pairs in more than one pass over the destination
+// (beyond 65 taps), and kernels whose reach beside a chunk is too long to
+// widen it first (8u and 16u then sum their pairs in integers), for every
+// type and layout.
+template <class T>
+void sweepTails() {
+    kbrtest::Rng rng(0x7A11 + typeIndex<T>());
+    for (int C : {1, 3}) {
+        for (int k : {3, 5, 7, 9, 13, 65, 67, 69, 131, 345, 1029}) {
+            const std::vector<float> taps = gref::gaussianTaps(k, 0.3f * k);
+            const GaussianRowKernel kernel = kbr::gaussianRowKernel(typeIndex<T>(), C, k);
+            std::vector<int64_t> lengths;
+            if (k > 131) {
+                lengths = {1, 2, 3, 5, 16, 17, 33, 517};
+            } else {
+                for (int64_t n = 1; n <= (k > 13 ? 24 : 70); ++n) lengths.push_back(n);
+                lengths.push_back(517);
+                lengths.push_back(1100);
+                if (k <= 9) lengths.push_back(2101);
+            }
+            for (int64_t pixels : lengths) {
+                std::vector<T> src(static_cast<std::size_t>((pixels + 2 * (k / 2)) * C));
+                for (T& v : src) v = randomElement<T>(rng);
+                std::string what = "C";
+                what += std::to_string(C);
+                for (int offset : {0, 4, 8, 12, 1}) checkRow<T>(kernel, C, k, taps, src, pixels, offset, what);
+            }
+        }
+    }
+}
+
+TEST(GaussianRowKernels, TailsAndLongKernels8u) { sweepTails<uint8_t>(); }
+TEST(GaussianRowKernels, TailsAndLongKernels16u) { sweepTails<uint16_t>(); }
+TEST(GaussianRowKernels, TailsAndLongKernels16s) { sweepTails<int16_t>(); }
+TEST(GaussianRowKernels, TailsAndLongKernels32f) { sweepTails<float>(); }
 
 TEST(GaussianRowKernels, NoWidthWritesNothing) {
     std::vector<uint16_t> src(64, 7);
