@@ -333,21 +333,23 @@ void wideRows(const typename Lanes::Src* pSrc, typename Lanes::Dst* const* ppDst
     for (int64_t r = 0; r < rows; ++r) {
         Dst* d = ppDst[r];
         Dst* e = Set::kPlanes ? byteOffset(d, planeOffsetBytes) : nullptr;
-        // L: pixels -P .. 2P - 1; R: pixels w - 2P .. w + P - 1.
+        // L: pixels -P .. 2P - 1; R: pixels w - 2P .. w + P - 1. Rows may
+        // start at any byte.
+        auto px = [s](int64_t x) { return loadElement(s + x); };
         Src L[3 * P], R[3 * P];
         for (int i = 1; i <= P; ++i) {
             Src left, right;
             if (S == SlotConst) left = right = readLeft && readRight ? Src() : Lanes::value(value);
-            else if (S == SlotRepeat) left = s[0], right = s[w - 1];
-            else if (S == SlotWrap) left = s[w - i], right = s[i - 1];
-            else if (S == SlotReflect) left = s[i], right = s[w - 1 - i];
-            else left = s[i - 1], right = s[w - i];
-            L[P - i] = readLeft ? s[-i] : left;
-            R[2 * P + i - 1] = readRight ? s[w - 1 + i] : right;
+            else if (S == SlotRepeat) left = px(0), right = px(w - 1);
+            else if (S == SlotWrap) left = px(w - i), right = px(i - 1);
+            else if (S == SlotReflect) left = px(i), right = px(w - 1 - i);
+            else left = px(i - 1), right = px(w - i);
+            L[P - i] = readLeft ? px(-i) : left;
+            R[2 * P + i - 1] = readRight ? px(w - 1 + i) : right;
         }
         for (int j = 0; j < 2 * P; ++j) {
-            L[P + j] = s[j];
-            R[j] = s[w - 2 * P + j];
+            L[P + j] = px(j);
+            R[j] = px(w - 2 * P + j);
         }
         auto at = [&](int64_t x) { return Set::kPlanes ? e + x : nullptr; };
         for (int x = 0; x < P; ++x) single<Lanes, Set>(L + x, d + x, at(x));

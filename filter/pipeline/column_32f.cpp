@@ -28,6 +28,10 @@ constexpr int64_t kStreamThreshold = 131072;
 
 inline __m128 mul(__m128 a, float k) { return _mm_mul_ps(a, _mm_set1_ps(k)); }
 
+// Sample x of a row in the scalar columns: rows and destinations may start at
+// any byte, not only at multiples of 4.
+inline float at(const float* row, int x) { return loadElement(row + x); }
+
 // Shared row loop of the 3- and 5-tap kernels: blocks of four columns whose
 // loads and stores follow the alignment of the row's K source rows and its
 // destination row, then single columns.
@@ -51,7 +55,7 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
         } else {
             for (; x + 4 <= w; x += 4) storeVector(d + x, block(UnalignedLoad{}, rows, x), StoreMode::Unaligned);
         }
-        for (; x < w; ++x) d[x] = single(rows, x);
+        for (; x < w; ++x) storeElement(d + x, single(rows, x));
     }
     return StatusOk;
 }
@@ -94,7 +98,7 @@ StatusCode columnKernel3_32f(const float* const* ppSrc, float* pDst, int dstStep
                 return _mm_add_ps(mul(L.load(r[1] + x), k1),
                                   mul(_mm_add_ps(L.load(r[0] + x), L.load(r[2] + x)), k0));
             },
-            [=](const float* const* r, int x) { return k1 * r[1][x] + k0 * (r[0][x] + r[2][x]); });
+            [=](const float* const* r, int x) { return k1 * at(r[1], x) + k0 * (at(r[0], x) + at(r[2], x)); });
     }
     return columnFixed<3>(
         ppSrc, pDst, dstStep, size,
@@ -102,7 +106,7 @@ StatusCode columnKernel3_32f(const float* const* ppSrc, float* pDst, int dstStep
             return _mm_add_ps(_mm_add_ps(mul(L.load(r[0] + x), k0), mul(L.load(r[1] + x), k1)),
                               mul(L.load(r[2] + x), k2));
         },
-        [=](const float* const* r, int x) { return (k0 * r[0][x] + k1 * r[1][x]) + k2 * r[2][x]; });
+        [=](const float* const* r, int x) { return (k0 * at(r[0], x) + k1 * at(r[1], x)) + k2 * at(r[2], x); });
 }
 
 StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
@@ -117,7 +121,7 @@ StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep
                 return _mm_add_ps(inner, _mm_add_ps(mul(L.load(r[2] + x), k2), outer));
             },
             [=](const float* const* r, int x) {
-                return (k2 * r[2][x] + k1 * (r[1][x] + r[3][x])) + k0 * (r[0][x] + r[4][x]);
+                return (k2 * at(r[2], x) + k1 * (at(r[1], x) + at(r[3], x))) + k0 * (at(r[0], x) + at(r[4], x));
             });
     }
     return columnFixed<5>(
@@ -129,7 +133,7 @@ StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep
             return _mm_add_ps(_mm_add_ps(p2, p3), _mm_add_ps(p4, _mm_add_ps(p0, p1)));
         },
         [=](const float* const* r, int x) {
-            return (((k0 * r[0][x] + k1 * r[1][x]) + k2 * r[2][x]) + k3 * r[3][x]) + k4 * r[4][x];
+            return (((k0 * at(r[0], x) + k1 * at(r[1], x)) + k2 * at(r[2], x)) + k3 * at(r[3], x)) + k4 * at(r[4], x);
         });
 }
 
@@ -171,12 +175,12 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
             if (q >= 1) {
                 float s[8] = {};
                 for (int c = 0; c < q; ++c)
-                    for (int m = 0; m < 8; ++m) s[m] += pKernel[8 * c + m] * rows[8 * c + m][x];
+                    for (int m = 0; m < 8; ++m) s[m] += pKernel[8 * c + m] * at(rows[8 * c + m], x);
                 total = s[0];
                 for (int m = 1; m < 8; ++m) total += s[m];
             }
-            for (int j = n - 1; j >= 8 * q; --j) total += pKernel[j] * rows[j][x];
-            d[x] = total;
+            for (int j = n - 1; j >= 8 * q; --j) total += pKernel[j] * at(rows[j], x);
+            storeElement(d + x, total);
         }
     }
     return StatusOk;

@@ -32,8 +32,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.srcStepPad, 256);
     io.pick(c.dstStepKind, 12);
     io.pick(c.dstStepPad, 256);
-    io.pick(c.srcLead, 4);
-    io.pick(c.dstLead, 4);
+    io.pick(c.srcLead, 16);
+    io.pick(c.dstLead, 16);
     io.pick(c.norm, 6);
     io.pick(c.nulls, 256);
     io.pick(c.fill, 2);
@@ -75,8 +75,8 @@ void colorToGray(const Call& c, Bytes data) {
     const int64_t w = int32_t(c.w), h = int32_t(c.h);
     const int srcStep = int32_t(stepFor(c.srcStepKind, c.srcStepPad, 3 * w * e, e));
     const int dstStep = int32_t(stepFor(c.dstStepKind, c.dstStepPad, w * e, e));
-    Plane src(w, h, 3 * e, srcStep, {}, c.srcLead * e);
-    Plane dst(w, h, e, dstStep, {}, c.dstLead * e);
+    Plane src(w, h, 3 * e, srcStep, {}, c.srcLead);
+    Plane dst(w, h, e, dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= 3 * w * e && dstStep >= w * e;
     if (sane && (!src.fits() || !dst.fits())) return;
     fillElements<T>(src.block, data, c.fill);

@@ -10,7 +10,7 @@ struct Call {
     int env = 0;
     int64_t w = 16, h = 16;
     int stepKind = 0, stepPad = 0;
-    int lead = 0, bufferLead = 0;
+    int lead = 0, bufferLead = 0, peakLead = 0;  // bytes
     float threshold = 0.0f;
     int32_t intThreshold = 0;
     int64_t maxPeakCount = 8;
@@ -28,8 +28,9 @@ void fields(IO& io, Call& c) {
     io.dim(c.h);
     io.pick(c.stepKind, 12);
     io.pick(c.stepPad, 256);
-    io.pick(c.lead, 4);
+    io.pick(c.lead, 16);
     io.pick(c.bufferLead, 64);
+    io.pick(c.peakLead, 8);
     io.real(c.threshold);
     io.raw(c.intThreshold);
     io.dim(c.maxPeakCount);
@@ -41,12 +42,12 @@ void fields(IO& io, Call& c) {
 
 // The tests' shapes: flat, tiny, odd widths, a border as wide as allowed.
 const std::vector<Call> kSeeds = {
-    {0, 0, 16, 16, 0, 0, 0, 0, 0.0f, 0, 8, NormInf, 1, 0, 1},
-    {1, 0, 33, 9, 1, 3, 0, 5, 1.0f, 1, 1024, NormL1, 1, 0, 1},
-    {0, 1, 3, 3, 0, 0, 0, 0, -1.0f, -1, 1, NormInf, 1, 0, 0},
-    {1, 0, 70, 31, 4, 1, 1, 3, 2.0f, 2, 3, NormL1, 2, 0, 1},
-    {0, 0, 8, 4, 0, 0, 0, 0, 0.0f, 0, 1024, NormInf, 2, 0, 1},
-    {0, 2, 5, 5, 0, 0, 0, 0, 0.0f, 0, 3, 2, 1, 0, 1},
+    {0, 0, 16, 16, 0, 0, 0, 0, 0, 0.0f, 0, 8, NormInf, 1, 0, 1},
+    {1, 0, 33, 9, 1, 3, 0, 5, 0, 1.0f, 1, 1024, NormL1, 1, 0, 1},
+    {0, 1, 3, 3, 0, 0, 0, 0, 0, -1.0f, -1, 1, NormInf, 1, 0, 0},
+    {1, 0, 70, 31, 4, 1, 1, 3, 0, 2.0f, 2, 3, NormL1, 2, 0, 1},
+    {0, 0, 8, 4, 0, 0, 0, 0, 0, 0.0f, 0, 1024, NormInf, 2, 0, 1},
+    {0, 2, 5, 5, 0, 0, 0, 0, 0, 0.0f, 0, 3, 2, 1, 0, 1},
 };
 
 constexpr int kNorms[] = {NormInf, NormL1, NormInf, NormL1, NormL2, -1};
@@ -67,15 +68,16 @@ void call(const Call& c, Bytes data) {
 
     const int step = int32_t(stepFor(c.stepKind, c.stepPad, w * 4, 4));
     const int64_t maxCount = int32_t(c.maxPeakCount);
-    Plane src(w, h, 4, step, {}, c.lead * 4);
+    Plane src(w, h, 4, step, {}, c.lead);
     const bool sane = w > 0 && h > 0 && step >= w * 4 && maxCount > 0;
     if (!src.fits() && sane) return;
     if (int64_t(w) * h > (int64_t(1) << 18)) return;
     fillElements<T>(src.block, data, c.fill);
-    Block peaks(sane && maxCount <= (1 << 16) ? maxCount * int64_t(sizeof(Point)) : 64);
-    std::fill(peaks.duty.begin(), peaks.duty.end(), May);
-    Block count(sizeof(int));
-    count.duty.assign(sizeof(int), May);
+    // The peak list at any byte address, as every destination; the count is
+    // an int of the caller's.
+    const int lead = c.peakLead;
+    Block peaks = leadBlock(sane && maxCount <= (1 << 16) ? maxCount * int64_t(sizeof(Point)) : 64, lead);
+    Block count = leadBlock(sizeof(int), 0);
     if (sane && (maxCount > (1 << 16) || qs != StatusOk)) return;
     const int64_t bufferBytes = qs == StatusOk ? size.value() : 0;
     if (bufferBytes > kMaxBlock && sane) return;
@@ -83,7 +85,7 @@ void call(const Call& c, Bytes data) {
 
     const int nulls = c.nulls >= 240 ? c.nulls & 15 : 0;
     const T* pSrc = nulls & 1 ? nullptr : src.as<T>();
-    Point* pPeak = nulls & 2 ? nullptr : reinterpret_cast<Point*>(peaks.data());
+    Point* pPeak = nulls & 2 ? nullptr : reinterpret_cast<Point*>(peaks.data() + lead);
     int* pCount = nulls & 4 ? nullptr : reinterpret_cast<int*>(count.data());
     uint8_t* pBuffer = nulls & 8 ? nullptr : buffer.data() + c.bufferLead;
 
@@ -99,11 +101,11 @@ void call(const Call& c, Bytes data) {
         int n;
         std::memcpy(&n, count.data(), sizeof n);
         if (n < 0 || n > maxCount) fail("a peak count out of range");
-        for (std::size_t i = std::size_t(n) * sizeof(Point); i < peaks.size(); ++i)
+        for (std::size_t i = lead + std::size_t(n) * sizeof(Point); i < peaks.size(); ++i)
             if (peaks.data()[i] != canary) fail("a point past the peak count written");
         for (int i = 0; i < n; ++i) {
             Point p;
-            std::memcpy(&p, peaks.data() + std::size_t(i) * sizeof(Point), sizeof p);
+            std::memcpy(&p, peaks.data() + lead + std::size_t(i) * sizeof(Point), sizeof p);
             if (p.x < 0 || p.x >= w || p.y < 0 || p.y >= h) fail("a peak outside the image");
         }
     };

@@ -33,8 +33,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.srcStepPad, 256);
     io.pick(c.dstStepKind, 12);
     io.pick(c.dstStepPad, 256);
-    io.pick(c.srcLead, 4);
-    io.pick(c.dstLead, 4);
+    io.pick(c.srcLead, 16);
+    io.pick(c.dstLead, 16);
     io.pick(c.bufferLead, 64);
     io.dim(c.querySizeW);
     io.pick(c.nulls, 256);
@@ -75,6 +75,9 @@ const std::vector<Call> kSeeds = {
     {5, 0, 16, 16, 0, BorderReflect | BorderReadBottom, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {5, 0, 2, 2, 1, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {0, 0, 7, 7, 1, BorderReflect | BorderReadAll, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    // Finding: 32f rows a byte off a float boundary (wide rows, read side).
+    {0, 0, 23, 6, 0, BorderReflect | BorderReadLeft, 0.0f, 0, 0, 0, 0, 1, 3, 1, 0, 0, 1},
+    {1, 0, 16, 5, 1, BorderRepeatEdge | BorderReadRight, 0.0f, 0, 0, 0, 0, 2, 1, 0, 0, 0, 1},
 };
 
 template <class F>
@@ -103,8 +106,8 @@ void call(const Call& c, const F& form, Bytes data) {
     }
     const int srcStep = int32_t(stepFor(c.srcStepKind, c.srcStepPad, w * int64_t(sizeof(Src)), sizeof(Src)));
     const int dstStep = int32_t(stepFor(c.dstStepKind, c.dstStepPad, w * int64_t(sizeof(Dst)), sizeof(Dst)));
-    Plane src(w, h, sizeof(Src), srcStep, m, c.srcLead * int(sizeof(Src)));
-    Plane dst(w, h, sizeof(Dst), dstStep, {}, c.dstLead * int(sizeof(Dst)));
+    Plane src(w, h, sizeof(Src), srcStep, m, c.srcLead);
+    Plane dst(w, h, sizeof(Dst), dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= w * int64_t(sizeof(Src)) && dstStep >= w * int64_t(sizeof(Dst));
     if (sane && (!src.fits() || !dst.fits())) return;
     // A buffer sized for a narrower ROI than the call's is the caller's

@@ -52,8 +52,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.srcStepPad, 256);
     io.pick(c.dstStepKind, 12);
     io.pick(c.dstStepPad, 256);
-    io.pick(c.srcLead, 4);
-    io.pick(c.dstLead, 4);
+    io.pick(c.srcLead, 16);
+    io.pick(c.dstLead, 16);
     io.pick(c.bufferLead, 64);
     io.pick(c.nulls, 256);
     io.pick(c.fill, 2);
@@ -83,6 +83,9 @@ const std::vector<Call> kSeeds = {
     {1, 0, 0, 12, 12, 5, 1.0f, BorderRepeatEdge, 0, 0, 6, 5, 3, 40, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {0, 6, 0, 12, 12, 5, 1.0f, BorderReflect, 0, 0, 4, 0, 0, 0, 7, 9, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {2, 7, 0, 12, 12, 5, 1.0f, BorderReflect, 0, 0, 0, 4, 40, 3, 0, 3, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    // Finding: a sigma whose 2 sigma^2 underflows (16-bit taps of 0 / 0).
+    {2, 0, 0, 9, 2, 3, 1e-30f, BorderReflect, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {1, 6, 0, 9, 4, 5, 1e-30f, BorderRepeatEdge, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1},
 };
 
 template <class T, int Ch, int Type>
@@ -218,8 +221,8 @@ void call(const Call& c, const F& form, Bytes data) {
     int64_t srcStep = stepFor(c.srcStepKind, c.srcStepPad, row, int(e));
     int64_t dstStep = stepFor(c.dstStepKind, c.dstStepPad, row, int(e));
     if (!wide) srcStep = int32_t(srcStep), dstStep = int32_t(dstStep);
-    Plane src(w, h, ch * e, srcStep, m, c.srcLead * int(e));
-    Plane dst(w, h, ch * e, dstStep, {}, c.dstLead * int(e));
+    Plane src(w, h, ch * e, srcStep, m, c.srcLead);
+    Plane dst(w, h, ch * e, dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
     const bool fits = src.fits() && dst.fits() && bufferBytes <= kMaxBlock && w * h * int64_t(k) * ch <= (int64_t(1) << 22);
     if (sane && (!fits || bs != StatusOk)) return;

@@ -15,7 +15,7 @@ struct Call {
     int divisorKind = 0;  // 0: 1, 1: small positive, 2: raw, 3: 0, 4: -1
     int32_t divisor = 1;
     int stepKind = 0, stepPad = 0;
-    int dstLead = 0, bufferLead = 0;
+    int dstLead = 0, srcLead = 0, bufferLead = 0;  // bytes: rows may start at any address
     int64_t queryW = 0;  // 0: the buffer of the call's own width
     int nulls = 0;
     int fill = 0;
@@ -32,7 +32,8 @@ void fields(IO& io, Call& c) {
     io.raw(c.divisor);
     io.pick(c.stepKind, 12);
     io.pick(c.stepPad, 256);
-    io.pick(c.dstLead, 4);
+    io.pick(c.dstLead, 16);
+    io.pick(c.srcLead, 16);
     io.pick(c.bufferLead, 64);
     io.dim(c.queryW);
     io.pick(c.nulls, 256);
@@ -42,18 +43,22 @@ void fields(IO& io, Call& c) {
 // The tests' cases: kernels of 1, 3, 5 and longer, widths around the vector
 // blocks, divisors that round and saturate.
 const std::vector<Call> kSeeds = {
-    {0, 0, 17, 3, 3, 1, 4, 0, 0, 0, 0, 0, 0, 1},
-    {1, 0, 9, 2, 5, 1, 15, 1, 2, 1, 3, 0, 0, 1},
-    {2, 1, 33, 4, 7, 0, 1, 0, 0, 0, 0, 0, 0, 1},
-    {3, 0, 1, 5, 1, 1, 2, 0, 0, 0, 0, 0, 0, 1},
-    {4, 2, 40, 3, 3, 2, -7, 4, 1, 0, 5, 0, 0, 1},
-    {5, 0, 13, 2, 9, 1, 3, 0, 0, 0, 0, 0, 0, 0},
-    {6, 0, 64, 2, 3, 1, 100, 0, 0, 1, 0, 0, 0, 1},
-    {7, 0, 5, 3, 4, 1, 1, 0, 0, 1, 0, 0, 0, 1},
-    {8, 1, 24, 2, 5, 0, 1, 0, 0, 0, 0, 0, 0, 0},
-    {9, 0, 7, 2, 3, 0, 1, 0, 0, 0, 0, 0, 0, 1},
-    {10, 0, 31, 6, 5, 1, 16, 0, 0, 0, 0, 0, 0, 1},
-    {11, 0, 16, 2, 5, 1, 4, 0, 0, 0, 0, 0, 0, 1},
+    {0, 0, 17, 3, 3, 1, 4, 0, 0, 0, 0, 0, 0, 0, 1},
+    {1, 0, 9, 2, 5, 1, 15, 1, 2, 1, 0, 3, 0, 0, 1},
+    {2, 1, 33, 4, 7, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1},
+    {3, 0, 1, 5, 1, 1, 2, 0, 0, 0, 0, 0, 0, 0, 1},
+    {4, 2, 40, 3, 3, 2, -7, 4, 1, 0, 0, 5, 0, 0, 1},
+    {5, 0, 13, 2, 9, 1, 3, 0, 0, 0, 0, 0, 0, 0, 0},
+    {6, 0, 64, 2, 3, 1, 100, 0, 0, 1, 0, 0, 0, 0, 1},
+    {7, 0, 5, 3, 4, 1, 1, 0, 0, 1, 0, 0, 0, 0, 1},
+    {8, 1, 24, 2, 5, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+    {9, 0, 7, 2, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1},
+    {10, 0, 31, 6, 5, 1, 16, 0, 0, 0, 0, 0, 0, 0, 1},
+    {11, 0, 16, 2, 5, 1, 4, 0, 0, 0, 0, 0, 0, 0, 1},
+    // Finding: 32f rows and destinations off a float boundary (scalar columns).
+    {8, 0, 13, 3, 3, 0, 1, 0, 0, 3, 1, 0, 0, 0, 1},
+    {9, 0, 7, 2, 5, 0, 1, 0, 0, 1, 2, 0, 0, 0, 1},
+    {8, 0, 11, 2, 9, 0, 1, 0, 0, 2, 3, 0, 0, 0, 1},
 };
 
 template <class S, class D, int Ch, bool Divisor>
@@ -95,14 +100,14 @@ void call(const Call& c, const F& form, Bytes data) {
     if (rows > 1024) return;
     const int64_t srcRow = w * ch * int64_t(sizeof(Src));
     const int step = int32_t(stepFor(c.stepKind, c.stepPad, w * ch * int64_t(sizeof(Dst)), sizeof(Dst)));
-    Plane dst(w, h, ch * int64_t(sizeof(Dst)), step, {}, c.dstLead * int(sizeof(Dst)));
+    Plane dst(w, h, ch * int64_t(sizeof(Dst)), step, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && k > 0;
     const bool fits = sane && dst.fits() && rows * srcRow <= kMaxBlock && w * h * k * ch <= (int64_t(1) << 22);
     if (sane && step >= w * ch * int64_t(sizeof(Dst)) && !fits) return;
     if (sane && (qs != StatusOk || queryW < w)) return;
     const int64_t bufferBytes = qs == StatusOk ? size.value() : 0;
     Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
-    RowSet src(std::max<int64_t>(rows, 1), fits ? srcRow : 64, false);
+    RowSet src(std::max<int64_t>(rows, 1), fits ? srcRow : 64, false, c.srcLead);
     for (std::size_t i = 0; i < src.rows.size(); ++i) fillElements<Src>(src.rows[i], data.empty() ? data : data.subspan(i % data.size()), c.fill);
     Block kernel(fits ? k * int64_t(sizeof(Src)) : 64);
     fillElements<Src>(kernel, data.empty() ? data : data.subspan(data.size() / 2), c.fill);

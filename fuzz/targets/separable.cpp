@@ -52,8 +52,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.srcStepPad, 256);
     io.pick(c.dstStepKind, 12);
     io.pick(c.dstStepPad, 256);
-    io.pick(c.srcLead, 4);
-    io.pick(c.dstLead, 4);
+    io.pick(c.srcLead, 16);
+    io.pick(c.dstLead, 16);
     io.pick(c.bufferLead, 64);
     io.pick(c.nulls, 256);
     io.pick(c.fill, 2);
@@ -198,8 +198,8 @@ void call(const Call& c, const F& form, Bytes data) {
     int64_t srcStep = stepFor(c.srcStepKind, c.srcStepPad, srcRow, sizeof(Src));
     int64_t dstStep = stepFor(c.dstStepKind, c.dstStepPad, dstRow, sizeof(Dst));
     if (c.use32) srcStep = int32_t(srcStep), dstStep = int32_t(dstStep);
-    Plane src(w, h, ch * int64_t(sizeof(Src)), srcStep, m, c.srcLead * int(sizeof(Src)));
-    Plane dst(w, h, ch * int64_t(sizeof(Dst)), dstStep, {}, c.dstLead * int(sizeof(Dst)));
+    Plane src(w, h, ch * int64_t(sizeof(Src)), srcStep, m, c.srcLead);
+    Plane dst(w, h, ch * int64_t(sizeof(Dst)), dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= srcRow && dstStep >= dstRow && specServes;
     const bool fits = src.fits() && dst.fits() && bufferBytes <= kMaxBlock &&
                       w * h * (int64_t(kw) + kh) * ch <= (int64_t(1) << 22);

@@ -210,6 +210,41 @@ TEST(FixedFilter32f, CacheSizeChangesOnlyTheStoreKind) {
         }
 }
 
+// Float rows and destinations may start at any byte, not only at multiples
+// of 4: such a call stores the bytes of the same call a whole float off a
+// boundary (and, under UndefinedBehaviorSanitizer, loads and stores no
+// misaligned float). Widths from 2P + 7 on take the wide row path.
+TEST(FixedFilter32f, RowsAtAnyByteGiveTheValuesOfAlignedOnes) {
+    Rng rng(52);
+    for (const FilterCase& f : kFilters)
+        for (const int mask : {int(MaskCode3x3), int(MaskCode5x5)})
+            for (const int word : {int(BorderRepeatEdge), BorderReflect | BorderReadLeft, BorderFixedValue | BorderReadRight,
+                                   int(BorderReadAll)})
+                for (const int width : {5, 11, 16, 23}) {
+                    const int height = 6, margin = 2, pitch = width + 2 * margin;
+                    std::vector<float> values(std::size_t(pitch * (height + 2 * margin)));
+                    for (float& v : values) v = float(rng.uniformInt(-50, 50));
+                    int size = 0;
+                    ASSERT_EQ(f.size({width, height}, mask, &size), StatusOk);
+                    const int step = pitch * 4;
+                    auto run = [&](int offset) {
+                        std::vector<uint8_t> src(values.size() * 4 + 16), dst(std::size_t(step * height + 16), 0);
+                        std::vector<uint8_t> buffer(std::size_t(size) + 16);
+                        std::memcpy(src.data() + offset, values.data(), values.size() * 4);
+                        const auto* s = reinterpret_cast<const float*>(src.data() + offset + margin * step + margin * 4);
+                        auto* d = reinterpret_cast<float*>(dst.data() + offset);
+                        EXPECT_EQ(f.fn(s, step, d, step, {width, height}, mask, word, 3.0f, buffer.data() + offset),
+                                  StatusOk);
+                        return std::vector<uint8_t>(dst.begin() + offset, dst.begin() + offset + step * height);
+                    };
+                    const std::vector<uint8_t> aligned = run(4);
+                    for (const int offset : {1, 2, 3})
+                        EXPECT_EQ(run(offset), aligned)
+                            << f.name << " mask " << mask << " word 0x" << std::hex << word << std::dec << " width "
+                            << width << " offset " << offset;
+                }
+}
+
 TEST(FixedFilter32f, BufferSizes) {
     int size = 0;
     for (int h : {1, 10, 100000}) {

@@ -169,13 +169,15 @@ TEST(ColumnPipelineExports, ThreeChannelsAreOneChannelThreeTimesAsWide) {
     }
 }
 
-// 16-bit rows and destinations may start at odd addresses. Such rows are
-// never 16-byte aligned, so every kernel takes the same path as for rows two
-// bytes off a boundary and must store the same values there.
+// Rows and destinations may start at any byte: 16-bit ones at odd
+// addresses, float ones at addresses that are not a multiple of 4. Such rows
+// are never 16-byte aligned, so every kernel takes the same path as for rows
+// two bytes off a boundary and must store the same values there (under
+// UndefinedBehaviorSanitizer, without loading or storing a misaligned
+// element).
 TEST(ColumnPipelineExports, OddAddressesGiveTheValuesOfEvenOnes) {
     Rng rng(19);
     for (const Form& f : forms()) {
-        if (f.name.rfind("32f", 0) == 0) continue;
         SCOPED_TRACE(f.name);
         struct Kernel {
             int size, divisor;
@@ -184,7 +186,8 @@ TEST(ColumnPipelineExports, OddAddressesGiveTheValuesOfEvenOnes) {
         for (const Kernel k : {Kernel{3, 3}, Kernel{5, 16}, Kernel{5, 7}, Kernel{4, 5}, Kernel{9, 1}})
             for (const int width : {7, 8, 9, 13, 37}) {
                 const int height = 4, rowCount = height + k.size - 1;
-                const int rowBytes = width * f.channels * 2, slot = (rowBytes + 32 + 63) / 64 * 64;
+                const int srcBytes = f.name.rfind("32f", 0) == 0 ? 4 : 2;
+                const int rowBytes = width * f.channels * srcBytes, slot = (rowBytes + 32 + 63) / 64 * 64;
                 std::vector<uint8_t> values(std::size_t(rowCount * rowBytes));
                 for (uint8_t& v : values) v = uint8_t(rng.uniformInt(0, 255));
                 // Steps that are multiples of 16 keep every destination row at its offset.
