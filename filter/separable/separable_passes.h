@@ -158,6 +158,16 @@ inline typename L::F sumEightPartialsDescending(typename L::F s, int n, T&& term
     return s;
 }
 
+// Whether sums that start from +0 may be regrouped. 0 + t is t but for the
+// sign of a zero (0 + -0 is +0 unless rounding down), and a sum with such an
+// operand is -0 only where its operands are; so a sum in which some operand
+// is 0 + t equals, bit for bit, the same sum over the bare terms followed by
+// + 0, and adding 0 + t to a sum that began that way equals adding t. The
+// eight partial sums of one group of eight, which start at 0, thus fold to
+// the terms added one at a time. Flush-to-zero breaks this: it turns a
+// denormal t into 0 in 0 + t.
+inline bool zeroStartsFold() { return (getMxcsr() & kMxcsrFlushToZero) == 0; }
+
 // The row orders by name; Plan fixes the split of one call.
 enum class RowOrder {
     Plain,        // 3- and 5-tap passes: ((p0 + p1) + p2) ...
