@@ -183,7 +183,9 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
     if (n <= 0) return StatusOk;
     constexpr bool scaled = std::is_same_v<Tap, int16_t>;
     const float inv = scaled ? 1.0f / float(divisor) : 1.0f;
-    auto finish = [&](auto l, auto s) {
+    // inv by value: the stores into the destination cannot be taken to
+    // change it.
+    auto finish = [inv](auto l, auto s) {
         using L = decltype(l);
         if constexpr (scaled) s = L::mul(s, L::set1(inv));
         if constexpr (!std::is_same_v<Out, float>) s = Saturate<Out>::clamp(l, s);

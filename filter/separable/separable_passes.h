@@ -587,6 +587,52 @@ inline void exactRun(const T* base, float* out, int64_t count, const TapTable<in
     };
     int64_t e = 0;
     if constexpr (sizeof(T) == 1) {
+        // Where every window sum lies in a range of 65536 integers, the sums
+        // are formed modulo 2^16 in 16-bit lanes, eight products per
+        // multiply, from the bias that lifts the range's bottom to 0; the
+        // bias comes off after widening. Sums of bytes times taps lie in
+        // [-255 N, 255 P], N and P the sums of the negative and positive taps.
+        constexpr int kNarrowTaps = 32;
+        int32_t neg = 0, pos = 0;
+        for (int j = 0; j < kw && j < kNarrowTaps; ++j) {
+            const int32_t t = taps.intTap(j);
+            (t < 0 ? neg : pos) += t < 0 ? -t : t;
+        }
+        if (kw <= kNarrowTaps && 255 * (neg + pos) <= 65535) {
+            __m128i t16[kNarrowTaps];
+            for (int j = 0; j < kw; ++j) t16[j] = _mm_set1_epi16(int16_t(taps.intTap(j)));
+            // The scale as a value of this frame, so that the stores into
+            // float rows cannot be taken to change it.
+            const auto fin = finish;
+            auto blocks = [&](auto biased) {
+                constexpr bool kBiased = decltype(biased)::value;
+                const __m128i bias16 = _mm_set1_epi16(int16_t(uint16_t(255 * neg)));
+                const __m128i bias32 = _mm_set1_epi32(255 * neg);
+                auto widen = [&](float* o, __m128i v) {
+                    __m128i a = _mm_unpacklo_epi16(v, zero), b = _mm_unpackhi_epi16(v, zero);
+                    if constexpr (kBiased) a = _mm_sub_epi32(a, bias32), b = _mm_sub_epi32(b, bias32);
+                    L4::store(o, fin(L4{}, _mm_cvtepi32_ps(a)));
+                    L4::store(o + 4, fin(L4{}, _mm_cvtepi32_ps(b)));
+                };
+                for (; e + 16 <= count; e += 16) {
+                    const T* p = base + e;
+                    auto bytes = [&](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * CH)); };
+                    __m128i x = bytes(0);
+                    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), t16[0]);
+                    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), t16[0]);
+                    for (int j = 1; j < kw; ++j) {
+                        x = bytes(j);
+                        lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), t16[j]));
+                        hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), t16[j]));
+                    }
+                    if constexpr (kBiased) lo = _mm_add_epi16(lo, bias16), hi = _mm_add_epi16(hi, bias16);
+                    widen(out + e, lo);
+                    widen(out + e + 8, hi);
+                }
+            };
+            if (neg != 0) blocks(std::true_type{});
+            else blocks(std::false_type{});
+        }
         // Bytes: one 16-byte load per tap serves sixteen outputs.
         for (; e + 16 <= count; e += 16) {
             const T* p = base + e;
