@@ -28,6 +28,7 @@ StatusCode getSize(ImageSize roi, PolarLine delta, int maxLineCount, int* pSize)
     if (pSize == nullptr) return StatusNullPointer;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     const int64_t w = roi.width, h = roi.height;
+    const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     if (!houghStepsValid(w, h, delta, false)) return StatusBadArgument;
     const HoughGrid g = houghGrid(w, h, delta);
     const int64_t size = 16 * int64_t(g.nRho) + 8 * int64_t(g.nTheta) + h * (4 * w + 64) + 16 * int64_t(maxLineCount) + 296;
@@ -200,10 +201,10 @@ private:
 StatusCode houghLine(const uint8_t* pSrc, int srcStep, ImageSize roi, PolarLine delta, int threshold, PolarLine* pLine,
                      int maxLineCount, int* pLineCount, uint8_t* pBuffer) {
     if (pSrc == nullptr || pLine == nullptr || pLineCount == nullptr || pBuffer == nullptr) return StatusNullPointer;
-    const StatusCode s = checkTransform(srcStep, roi, delta, threshold, maxLineCount);
-    if (s != StatusOk) return s;
     // Votes round to nearest, ties to even, whatever the caller's mode.
     const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
+    const StatusCode s = checkTransform(srcStep, roi, delta, threshold, maxLineCount);
+    if (s != StatusOk) return s;
     HoughRun run(pSrc, srcStep, roi.width, roi.height, delta, threshold, maxLineCount, pBuffer);
     return run.run(Region{}, pLine, pLineCount);
 }
@@ -212,6 +213,7 @@ StatusCode houghLineRegion(const uint8_t* pSrc, int srcStep, ImageSize roi, Pola
                            int maxLineCount, int* pLineCount, PolarLine delta, int threshold, uint8_t* pBuffer) {
     if (pSrc == nullptr || pLine == nullptr || pLineCount == nullptr || pBuffer == nullptr || dstRoi == nullptr)
         return StatusNullPointer;
+    const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     const StatusCode s = checkTransform(srcStep, roi, delta, threshold, maxLineCount);
     if (s != StatusOk) return s;
     if (!(dstRoi[1].theta >= dstRoi[0].theta) || !(dstRoi[1].rho >= dstRoi[0].rho)) {
@@ -224,7 +226,6 @@ StatusCode houghLineRegion(const uint8_t* pSrc, int srcStep, ImageSize roi, Pola
     };
     dstRoi[1].theta = clampTheta(dstRoi[1].theta);
     dstRoi[0].theta = clampTheta(dstRoi[0].theta);
-    const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     HoughRun run(pSrc, srcStep, roi.width, roi.height, delta, threshold, maxLineCount, pBuffer);
     const HoughGrid& g = run.grid();
     // Distance cells, clamped before the conversion: beyond -1 and nRho

@@ -17,10 +17,12 @@
 
 namespace kbr {
 
-// The caller's MXCSR word with round to nearest. The transforms and the
-// probabilistic Init run under it (through a MxcsrGuard), so that their
-// tables, votes and walks, and so their lines, do not depend on the
-// caller's rounding mode.
+// The caller's MXCSR word with round to nearest. The transforms, the
+// probabilistic Init and the size queries run under it (through a
+// MxcsrGuard), from their step checks on: their tables, votes and walks, and
+// so their lines, do not depend on the caller's rounding mode, and the sizes
+// come from the grid the transforms build (the distance count
+// float(2 (w + h) + 1) / rho, truncated, can be one less when rounded down).
 inline uint32_t houghNearestWord() { return (getMxcsr() & ~kMxcsrRoundMask) | kMxcsrRoundNearest; }
 
 struct HoughGrid {

@@ -35,6 +35,7 @@ StatusCode getSize(ImageSize roi, PolarLine delta, int* pSpecSize, int* pBufferS
     if (pSpecSize == nullptr || pBufferSize == nullptr) return StatusNullPointer;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     const int64_t w = roi.width, h = roi.height;
+    const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     if (!houghStepsValid(w, h, delta, true)) return StatusBadArgument;
     const HoughGrid g = houghGrid(w, h, delta);
     const int64_t buffer = 9 * w * h + 4 * int64_t(g.nRho) * (int64_t(g.nTheta) + 1);
@@ -47,9 +48,9 @@ StatusCode getSize(ImageSize roi, PolarLine delta, int* pSpecSize, int* pBufferS
 
 StatusCode init(ImageSize roi, PolarLine delta, int threshold, uint8_t* pSpec) {
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
+    const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     if (!houghStepsValid(roi.width, roi.height, delta, true)) return StatusBadArgument;
     if (pSpec == nullptr) return StatusNullPointer;
-    const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     const HoughGrid g = houghGrid(roi.width, roi.height, delta);
     storeAt(pSpec, 0, delta.rho);
     storeAt(pSpec, 4, delta.theta);
@@ -269,8 +270,8 @@ StatusCode probLine(const uint8_t* pSrc, int srcStep, ImageSize roi, int thresho
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     if (threshold <= 0 || lineLength < 0 || lineGap < 0) return StatusBadArgument;
     const PolarLine delta{loadAt<float>(pSpec, 0), loadAt<float>(pSpec, 4)};
-    if (!houghStepsValid(roi.width, roi.height, delta, true)) return StatusBadArgument;
     const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
+    if (!houghStepsValid(roi.width, roi.height, delta, true)) return StatusBadArgument;
     ProbRun run(roi.width, roi.height, houghGrid(roi.width, roi.height, delta), pSpec, pBuffer);
     return run.run(pSrc, srcStep, threshold, lineLength, lineGap, pLine, maxLineCount, pLineCount);
 }

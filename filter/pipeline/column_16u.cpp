@@ -1,8 +1,8 @@
 // Column stage of the unsigned 16-bit pipeline. The sum of a column is
 // formed exactly (unsigned products, 64-bit sum), converted once to single
 // precision, scaled by the reciprocal of the divisor, clamped and truncated.
-// Every path yields exactly these values, so only the 3-tap kernel, the one
-// the common smoothing filters hit, is vectorised.
+// Every path yields exactly these values, so the vector and scalar columns
+// of a row may fall anywhere.
 #include <cstdint>
 
 #include "core/align.h"
@@ -10,6 +10,7 @@
 #include "core/platform.h"
 #include "core/saturate.h"
 #include "filter/pipeline/column_kernels.h"
+#include "filter/pipeline/tap_count.h"
 
 namespace kbr {
 namespace {
@@ -35,31 +36,33 @@ StatusCode columnScalar(const uint16_t* const* ppSrc, uint16_t* pDst, int dstSte
     return StatusOk;
 }
 
-// Eight exact column sums of three taps as four pairs of 64-bit lanes.
-inline void sums3(const uint16_t* const* rows, int x, const __m128i* taps, __m128i s[4]) {
+// The vector columns split every product x * k (below 2^32) into its high
+// and low 16 bits and sum each half over the taps in 32-bit lanes: S =
+// SH * 65536 + SL exactly. With at most 256 taps both halves stay below
+// 2^24, so float(SH) * 65536 and float(SL) are exact and their float sum is
+// S rounded once in the current mode, as the scalar conversion of the
+// 64-bit sum rounds it.
+constexpr int kVectorMaxTaps = 256;
+
+// Eight columns from column x: the sums of the products of rows[j][x..x+7]
+// and taps[j], as float, in two vectors of four.
+template <int K>
+inline void sums8(const uint16_t* const* rows, std::ptrdiff_t x, const __m128i* taps, int k, __m128& lo4,
+                  __m128& hi4) {
+    if constexpr (K != 0) k = K;
     const __m128i zero = _mm_setzero_si128();
-    for (int i = 0; i < 4; ++i) s[i] = zero;
-    for (int j = 0; j < 3; ++j) {
+    __m128i l0 = zero, l1 = zero, h0 = zero, h1 = zero;
+    for (int j = 0; j < k; ++j) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + x));
         const __m128i lo = _mm_mullo_epi16(v, taps[j]), hi = _mm_mulhi_epu16(v, taps[j]);
-        const __m128i p03 = _mm_unpacklo_epi16(lo, hi), p47 = _mm_unpackhi_epi16(lo, hi);
-        s[0] = _mm_add_epi64(s[0], _mm_unpacklo_epi32(p03, zero));
-        s[1] = _mm_add_epi64(s[1], _mm_unpackhi_epi32(p03, zero));
-        s[2] = _mm_add_epi64(s[2], _mm_unpacklo_epi32(p47, zero));
-        s[3] = _mm_add_epi64(s[3], _mm_unpackhi_epi32(p47, zero));
+        l0 = _mm_add_epi32(l0, _mm_unpacklo_epi16(lo, zero));
+        l1 = _mm_add_epi32(l1, _mm_unpackhi_epi16(lo, zero));
+        h0 = _mm_add_epi32(h0, _mm_unpacklo_epi16(hi, zero));
+        h1 = _mm_add_epi32(h1, _mm_unpackhi_epi16(hi, zero));
     }
-}
-
-// Two 64-bit sums below 2^52 to single precision, each rounded once: the
-// sum is exact as a double (2^52 + s read back and 2^52 removed), and the
-// double-to-float conversion rounds it in the current mode, as a direct
-// integer conversion would.
-inline __m128 toFloat(__m128i s01, __m128i s23) {
-    const __m128i magic = _mm_set1_epi64x(0x4330000000000000ll);
-    const __m128d bias = _mm_set1_pd(0x1p52);
-    const __m128 f01 = _mm_cvtpd_ps(_mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(s01, magic)), bias));
-    const __m128 f23 = _mm_cvtpd_ps(_mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(s23, magic)), bias));
-    return _mm_movelh_ps(f01, f23);
+    const __m128 scale = _mm_set1_ps(65536.0f);
+    lo4 = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(h0), scale), _mm_cvtepi32_ps(l0));
+    hi4 = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(h1), scale), _mm_cvtepi32_ps(l1));
 }
 
 inline __m128i finish4(__m128 v, __m128 r) {
@@ -68,43 +71,50 @@ inline __m128i finish4(__m128 v, __m128 r) {
     return _mm_sub_epi32(_mm_cvttps_epi32(v), _mm_set1_epi32(32768));
 }
 
-}  // namespace
-
-StatusCode columnPipeline3_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
-                               const uint16_t* pKernel, int divisor) {
+// Every row: eight columns at a time, the rest one at a time; all columns
+// take the same value either way.
+template <int K>
+StatusCode columnVector(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
+                        const uint16_t* pKernel, int kernelSize, int divisor) {
+    const int k = K != 0 ? K : kernelSize;
     const int W = size.width;
     const float r = 1.0f / float(divisor);
     const __m128 vr = _mm_set1_ps(r);
-    const __m128i taps[3] = {_mm_set1_epi16(int16_t(pKernel[0])), _mm_set1_epi16(int16_t(pKernel[1])),
-                             _mm_set1_epi16(int16_t(pKernel[2]))};
+    __m128i taps[kVectorMaxTaps];
+    for (int j = 0; j < k; ++j) taps[j] = _mm_set1_epi16(int16_t(pKernel[j]));
     for (int y = 0; y < size.height; ++y) {
         const uint16_t* const* rows = ppSrc + y;
         uint16_t* d = pDst + ptrdiff_t(y) * dstStep;
-        // Single elements up to the first 16-byte boundary of the destination.
-        int head = int(headToAlign16(d));
-        if (W < 8 || !isAligned(d, 2) || head + 8 > W) head = W;
         int x = 0;
-        for (; x < head; ++x) storeElement(d + x, element(rows, x, pKernel, 3, r));
         for (; x + 8 <= W; x += 8) {
-            __m128i s[4];
-            sums3(rows, x, taps, s);
-            const __m128i packed =
-                _mm_packs_epi32(finish4(toFloat(s[0], s[1]), vr), finish4(toFloat(s[2], s[3]), vr));
-            _mm_store_si128(reinterpret_cast<__m128i*>(d + x), _mm_xor_si128(packed, _mm_set1_epi16(-32768)));
+            __m128 lo, hi;
+            sums8<K>(rows, x, taps, k, lo, hi);
+            const __m128i packed = _mm_packs_epi32(finish4(lo, vr), finish4(hi, vr));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_xor_si128(packed, _mm_set1_epi16(-32768)));
         }
-        for (; x < W; ++x) storeElement(d + x, element(rows, x, pKernel, 3, r));
+        for (; x < W; ++x) storeElement(d + x, element(rows, x, pKernel, k, r));
     }
     return StatusOk;
 }
 
+}  // namespace
+
+StatusCode columnPipeline3_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
+                               const uint16_t* pKernel, int divisor) {
+    return columnVector<3>(ppSrc, pDst, dstStep, size, pKernel, 3, divisor);
+}
+
 StatusCode columnPipeline5_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
                                const uint16_t* pKernel, int divisor) {
-    return columnScalar(ppSrc, pDst, dstStep, size, pKernel, 5, divisor);
+    return columnVector<5>(ppSrc, pDst, dstStep, size, pKernel, 5, divisor);
 }
 
 StatusCode columnPipelineN_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
                                const uint16_t* pKernel, int kernelSize, int divisor) {
-    return columnScalar(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
+    if (kernelSize > kVectorMaxTaps) return columnScalar(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
+    return withTapCount(kernelSize, [&](auto K) {
+        return columnVector<K>(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
+    });
 }
 
 }  // namespace kbr

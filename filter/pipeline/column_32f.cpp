@@ -2,6 +2,7 @@
 // rounding to integers, every product and sum rounded on its own. The order
 // of the additions differs between the vector blocks and the single columns
 // of a row; callers see that in the last bit, so the orders below are fixed.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/align.h"
@@ -10,6 +11,7 @@
 #include "core/store_mode.h"
 #include "filter/pipeline/column_kernels.h"
 #include "filter/pipeline/row.h"
+#include "filter/pipeline/tap_count.h"
 
 namespace kbr {
 namespace {
@@ -54,18 +56,29 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
     return StatusOk;
 }
 
-template <class Load>
-void columnBlocksN(const float* const* rows, float* d, int w, const float* k, int n, StoreMode mode) {
-    for (int x = 0; x + 8 <= w; x += 8) {
-        __m128 a = mul(Load::load(rows[0] + x), k[0]);
-        __m128 b = mul(Load::load(rows[0] + x + 4), k[0]);
-        for (int j = 1; j < n; ++j) {
-            a = _mm_add_ps(a, mul(Load::load(rows[j] + x), k[j]));
-            b = _mm_add_ps(b, mul(Load::load(rows[j] + x + 4), k[j]));
-        }
-        storeVector(d + x, a, mode);
-        storeVector(d + x + 4, b, mode);
+// One block of 4G columns of the general kernel from column x on: taps in
+// ascending order from k0*r0; bk holds each tap broadcast.
+template <int G, int K, class Load>
+inline void columnBlockN(const float* const* rows, int x, float* d, const __m128* bk, int n, StoreMode mode) {
+    if constexpr (K != 0) n = K;  // a fixed length unrolls the tap loop
+    __m128 acc[G];
+    for (int g = 0; g < G; ++g) acc[g] = _mm_mul_ps(Load::load(rows[0] + x + 4 * g), bk[0]);
+    for (int j = 1; j < n; ++j) {
+        const float* r = rows[j] + x;
+        for (int g = 0; g < G; ++g) acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(Load::load(r + 4 * g), bk[j]));
     }
+    for (int g = 0; g < G; ++g) storeVector(d + x + 4 * g, acc[g], mode);
+}
+
+// The blocks of eight columns, thirty-two at a time where the row has them
+// (eight sums in flight, one broadcast tap for all); the order within a
+// column is the same either way.
+template <int K, class Load>
+void columnBlocksN(const float* const* rows, float* d, int w, const __m128* bk, int n, StoreMode mode) {
+    const int w8 = w & ~7;
+    int x = 0;
+    for (; x + 32 <= w8; x += 32) columnBlockN<8, K, Load>(rows, x, d, bk, n, mode);
+    for (; x < w8; x += 8) columnBlockN<2, K, Load>(rows, x, d, bk, n, mode);
 }
 
 }  // namespace
@@ -128,12 +141,29 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
         rowPointersUnaligned(reinterpret_cast<const void* const*>(ppSrc), size.height + n - 1) != 0;
     const bool large = int64_t(w) * size.height >= kStreamThreshold;
     const StreamFence fence(true);  // on every call, as in columnFixed
+    // Taps broadcast once per call, on the stack for the common lengths.
+    constexpr int kLocalTaps = 64;
+    __m128 local[kLocalTaps];
+    for (int j = 0; j < std::min(n, kLocalTaps); ++j) local[j] = _mm_set1_ps(pKernel[j]);
     for (int y = 0; y < size.height; ++y) {
         const float* const* rows = ppSrc + y;
         float* d = pDst + ptrdiff_t(y) * dstStep;
         const StoreMode mode = !isAligned16(d) ? StoreMode::Unaligned : large ? StoreMode::Stream : StoreMode::Aligned;
-        if (unalignedRows) columnBlocksN<UnalignedLoad>(rows, d, w, pKernel, n, mode);
-        else columnBlocksN<AlignedLoad>(rows, d, w, pKernel, n, mode);
+        if (n <= kLocalTaps) {
+            withTapCount(n, [&](auto K) {
+                if (unalignedRows) columnBlocksN<K, UnalignedLoad>(rows, d, w, local, n, mode);
+                else columnBlocksN<K, AlignedLoad>(rows, d, w, local, n, mode);
+            });
+        } else {
+            for (int x = 0; x + 8 <= w; x += 8) {
+                __m128 acc[2];
+                for (int g = 0; g < 2; ++g) acc[g] = mul(_mm_loadu_ps(rows[0] + x + 4 * g), pKernel[0]);
+                for (int j = 1; j < n; ++j)
+                    for (int g = 0; g < 2; ++g)
+                        acc[g] = _mm_add_ps(acc[g], mul(_mm_loadu_ps(rows[j] + x + 4 * g), pKernel[j]));
+                for (int g = 0; g < 2; ++g) storeVector(d + x + 4 * g, acc[g], mode);
+            }
+        }
         // Single columns: eight partial sums over whole groups of eight taps,
         // then the remaining taps from the last one down.
         for (int x = w & ~7; x < w; ++x) {

@@ -5,6 +5,7 @@
 // mode; the edge outputs and the interior outputs left to the pass truncate.
 // Both saturate to int16. The summation order of each path is fixed and
 // written at it.
+#include <cmath>
 #include <cstdlib>
 
 #include "core/element.h"
@@ -18,17 +19,26 @@ using namespace rowpass;
 constexpr float kMin16 = -32768.0f;
 constexpr float kMax16 = 32767.0f;
 
-inline __m128 load4s16(const int16_t* p) {
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
-}
-
 inline __m128 clamp16(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(kMin16)), _mm_set1_ps(kMax16)); }
+
+// True when a sum of samples times these float taps (each tap four times
+// from `block`) may come near the 32-bit range: |sum| <= 32768 * sum |t|,
+// with a factor of two to spare for the rounding of products and sums.
+// Below that the vector lanes skip the clamp before rounding; clamping to the
+// int16 range first and saturating in the pack store the same values.
+inline bool needsClamp(const float* block, int k) {
+    double a = 0;
+    for (int j = 0; j < k; ++j) a += std::abs(double(block[4 * j]));
+    return a * 32768.0 >= 0x1p30;
+}
 
 // Four lanes rounded in the current mode and packed with signed saturation.
 inline void store4s16(int16_t* p, __m128 v) {
     const __m128i i = _mm_cvtps_epi32(v);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(i, i));
+}
+inline void store8s16(int16_t* p, __m128 lo, __m128 hi) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(_mm_cvtps_epi32(lo), _mm_cvtps_epi32(hi)));
 }
 
 inline int16_t roundClamped(float v) { return int16_t(roundToInt(clampf(v, kMin16, kMax16))); }
@@ -36,14 +46,46 @@ inline int16_t truncClamped(float v) { return int16_t(truncToInt(clampf(v, kMin1
 
 // The 3- and 5-tap interior kernels. Groups of four outputs start at output
 // 0 when n >= 8; another follows while at least eight outputs remain after
-// the group written; everything else is one output at a time.
+// the group written, so the groups cover 4 * (floor(n / 4) - 1) outputs;
+// everything after them is one output at a time. The groups run over a float
+// copy of the row, two at a time where they can.
 template <int K, bool Sym, bool Clamp>
 void rowKernel16s(const int16_t* s, int16_t* d, const float* taps, int64_t n) {
     if (n <= 0) return;
-    const __m128* t = reinterpret_cast<const __m128*>(taps);
     float k[K];
     for (int j = 0; j < K; ++j) k[j] = taps[4 * j];
-    auto single = [&](int64_t i) {
+    // The unclamped forms run only where the sum stays inside the 32-bit
+    // range, so the packing saturates correctly.
+    auto finish = [](__m128 v) { return Clamp ? clamp16(v) : v; };
+    const int64_t groups = n >= 8 ? 4 * (n / 4 - 1) : 0;
+    overFloatRow<1>(s, groups, K, [taps, d, finish](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+        // Taps in registers: the stores below may alias any memory.
+        __m128 t[K];
+        for (int j = 0; j < K; ++j) t[j] = _mm_load_ps(taps + 4 * j);
+        // One group from window loads a(0) .. a(K - 1).
+        auto group = [&](auto&& a) {
+            if constexpr (K == 3) {
+                return Sym ? _mm_add_ps(_mm_mul_ps(t[0], _mm_add_ps(a(0), a(2))), _mm_mul_ps(t[1], a(1)))
+                           : _mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], a(0)), _mm_mul_ps(t[2], a(2))),
+                                        _mm_mul_ps(t[1], a(1)));
+            } else {
+                return Sym ? _mm_add_ps(_mm_mul_ps(t[4], _mm_add_ps(a(0), a(4))),
+                                        _mm_add_ps(_mm_mul_ps(t[3], _mm_add_ps(a(1), a(3))), _mm_mul_ps(t[2], a(2))))
+                           : _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], a(0)), _mm_mul_ps(t[3], a(3))),
+                                                   _mm_mul_ps(t[4], a(4))),
+                                        _mm_add_ps(_mm_mul_ps(t[1], a(1)), _mm_mul_ps(t[2], a(2))));
+            }
+        };
+        int16_t* const out = d + p0;
+        std::ptrdiff_t i = 0;
+        for (; i + 8 <= np; i += 8) {
+            const __m128 lo = group([&](int j) { return load(i + j); });
+            const __m128 hi = group([&](int j) { return load(i + 4 + j); });
+            store8s16(out + i, finish(lo), finish(hi));
+        }
+        if (i < np) store4s16(out + i, finish(group([&](int j) { return load(i + j); })));
+    });
+    for (int64_t i = groups; i < n; ++i) {
         const float a = loadElement(s + i), b = loadElement(s + i + 1), c = loadElement(s + i + 2);
         float v;
         if constexpr (K == 3) {
@@ -53,42 +95,31 @@ void rowKernel16s(const int16_t* s, int16_t* d, const float* taps, int64_t n) {
             v = (k[2] * c + k[3] * dd) + ((k[0] * a + k[1] * b) + k[4] * e);
         }
         storeElement(d + i, roundClamped(v));
-    };
-    int64_t i = 0;
-    if (n >= 8) {
-        do {
-            const int16_t* p = s + i;
-            const __m128 a = load4s16(p), b = load4s16(p + 1), c = load4s16(p + 2);
-            __m128 v;
-            if constexpr (K == 3) {
-                v = Sym ? _mm_add_ps(_mm_mul_ps(t[0], _mm_add_ps(a, c)), _mm_mul_ps(t[1], b))
-                        : _mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], a), _mm_mul_ps(t[2], c)), _mm_mul_ps(t[1], b));
-            } else {
-                const __m128 dd = load4s16(p + 3), e = load4s16(p + 4);
-                v = Sym ? _mm_add_ps(_mm_mul_ps(t[4], _mm_add_ps(a, e)),
-                                     _mm_add_ps(_mm_mul_ps(t[3], _mm_add_ps(b, dd)), _mm_mul_ps(t[2], c)))
-                        : _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], a), _mm_mul_ps(t[3], dd)),
-                                                _mm_mul_ps(t[4], e)),
-                                     _mm_add_ps(_mm_mul_ps(t[1], b), _mm_mul_ps(t[2], c)));
-            }
-            // The unclamped forms run only where the sum stays inside the
-            // 32-bit range, so the packing saturates correctly.
-            store4s16(d + i, Clamp ? clamp16(v) : v);
-            i += 4;
-        } while (n - i >= 8);
     }
-    for (; i < n; ++i) single(i);
 }
 
-// Summation of the general-length kernel over the products prod(j): from 0,
-// taps in threes as acc = (acc + p_j) + (p_j+1 + p_j+2), then the one or two
-// left one at a time. Scalar and vector lanes add alike.
-template <class T, class Prod, class Add>
-inline T tripleSum(T acc, int64_t k, Prod&& prod, Add&& add) {
-    int64_t j = 0;
-    for (; k - j >= 3; j += 3) acc = add(add(acc, prod(j)), add(prod(j + 1), prod(j + 2)));
-    for (; j < k; ++j) acc = add(acc, prod(j));
+// Summation of the general-length kernel: from 0, taps in threes as
+// acc = (acc + p_j) + (p_j+1 + p_j+2), then the one or two left one at a time.
+// The vector form sums G lane vectors at once; lanes add as the scalar form.
+inline float tripleSum(const float* taps, int k, const int16_t* s) {
+    auto p = [&](int j) { return taps[4 * j] * float(loadElement(s + j)); };
+    float acc = 0.0f;
+    int j = 0;
+    for (; k - j >= 3; j += 3) acc = (acc + p(j)) + (p(j + 1) + p(j + 2));
+    for (; j < k; ++j) acc = acc + p(j);
     return acc;
+}
+template <int G, class Load>
+inline void tripleSumG(const __m128* bt, int k, Load&& load, __m128 (&v)[G]) {
+    auto p = [&](int j, int g) { return _mm_mul_ps(bt[j], load(j, g)); };
+    for (int g = 0; g < G; ++g) v[g] = _mm_setzero_ps();
+    const int k3 = k - k % 3;
+    int j = 0;
+    for (; j < k3; j += 3)
+        for (int g = 0; g < G; ++g)
+            v[g] = _mm_add_ps(_mm_add_ps(v[g], p(j, g)), _mm_add_ps(p(j + 1, g), p(j + 2, g)));
+    for (; j < k; ++j)
+        for (int g = 0; g < G; ++g) v[g] = _mm_add_ps(v[g], p(j, g));
 }
 
 }  // namespace
@@ -118,26 +149,33 @@ void rowKernel5SymNoClamp_16s_C1(const int16_t* pSrc, int16_t* pDst, const float
     rowKernel16s<5, true, false>(pSrc, pDst, taps, n);
 }
 
+// Steps of eight outputs (two groups of four) while eight remain, then one
+// output at a time; every output clamped, rounded and saturated.
 void rowKernelN_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, int64_t n, int64_t kernelSize) {
     const __m128* bt = reinterpret_cast<const __m128*>(taps);
-    int64_t i = 0;
-    // Steps of eight outputs (two groups of four) while eight remain.
-    for (; n - i >= 8; i += 8) {
-        for (int g = 0; g < 8; g += 4) {
-            const int16_t* s = pSrc + i + g;
-            const __m128 v = tripleSum(
-                _mm_setzero_ps(), kernelSize, [&](int64_t j) { return _mm_mul_ps(bt[j], load4s16(s + j)); },
-                [](__m128 a, __m128 b) { return _mm_add_ps(a, b); });
-            store4s16(pDst + i + g, clamp16(v));
-        }
-    }
-    for (; i < n; ++i) {
-        const int16_t* s = pSrc + i;
-        const float v = tripleSum(
-            0.0f, kernelSize, [&](int64_t j) { return taps[4 * j] * float(loadElement(s + j)); },
-            [](float a, float b) { return a + b; });
-        storeElement(pDst + i, roundClamped(v));
-    }
+    const int k = int(kernelSize);
+    const int64_t steps = n & ~int64_t(7);
+    const bool clamp = needsClamp(taps, k);
+    withTapCount(k, [&](auto K) {
+        overFloatRow<1>(pSrc, steps, k, [bt, k, pDst, K, clamp](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+            const int count = K ? int(K) : k;
+            auto finish = [clamp](__m128 v) { return clamp ? clamp16(v) : v; };
+            int16_t* const out = pDst + p0;
+            std::ptrdiff_t i = 0;
+            for (; i + 16 <= np; i += 16) {
+                __m128 v[4];
+                tripleSumG<4>(bt, count, [&](int j, int g) { return load(i + 4 * g + j); }, v);
+                store8s16(out + i, finish(v[0]), finish(v[1]));
+                store8s16(out + i + 8, finish(v[2]), finish(v[3]));
+            }
+            if (i < np) {
+                __m128 v[2];
+                tripleSumG<2>(bt, count, [&](int j, int g) { return load(i + 4 * g + j); }, v);
+                store8s16(out + i, finish(v[0]), finish(v[1]));
+            }
+        });
+    });
+    for (int64_t i = steps; i < n; ++i) storeElement(pDst + i, roundClamped(tripleSum(taps, k, pSrc + i)));
 }
 
 // ---------------------------------------------------------------------------
@@ -219,12 +257,14 @@ inline float partialSum4(const int16_t* win, const int16_t* kernel, int k, float
 // with the premultiplied taps); every other pixel truncates.
 template <int K>
 StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t* const* ppDst, void* pBuffer,
-                               ImageSize roi, const int16_t* pKernel, int k, int anchor, int borderWord,
+                               ImageSize roi, const int16_t* pKernel, int kernelSize, int anchor, int borderWord,
                                const int16_t* pBorderValue, int divisor) {
+    const int k = K ? K : kernelSize;  // a fixed length unrolls the tap loops
     const float r = 1.0f / float(divisor);
     float* block = alignUp<float>(pBuffer, 24 * std::size_t(k));
     premultipliedTaps(block, pKernel, k, r);
     const __m128* bt = reinterpret_cast<const __m128*>(block);
+    const bool clamp = needsClamp(block, k);
     float kf[5];
     for (int j = 0; j < K; ++j) kf[j] = float(pKernel[j]);
     int16_t* seg = segments<int16_t>(pBuffer);
@@ -250,15 +290,25 @@ StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t
         },
         truncPixel,
         [&](const int16_t* row, int16_t* out, int n) {
-            std::ptrdiff_t p = 0;
-            for (; p < n - 4; p += 4) {
-                for (int v = 0; v < 3; ++v) {
-                    const int16_t* s = row + 3 * p + 4 * v;
-                    const __m128 o = tapOrderSumV(bt, k, [&](int j) { return load4s16(s + 3 * j); });
-                    store4s16(out + 3 * p + 4 * v, clamp16(o));
-                }
-            }
-            for (; p < n; ++p) truncPixel(row + 3 * p, out + 3 * p);
+            // Blocks start at pixels 0, 4, 8, ... while the start lies below n - 4.
+            const std::ptrdiff_t blocks = n > 4 ? (std::ptrdiff_t(n) - 1) / 4 * 4 : 0;
+            auto run = [&](auto L) {
+                overFloatRow<3>(row, blocks, k, [bt, k, out, L, clamp](auto load, std::ptrdiff_t p0,
+                                                                      std::ptrdiff_t np) {
+                    const int taps = K ? K : L ? int(L) : k;
+                    auto finish = [clamp](__m128 v) { return clamp ? clamp16(v) : v; };
+                    for (std::ptrdiff_t p = 0; p < np; p += 4) {
+                        __m128 v[3];
+                        tapOrderSumG<3>(bt, taps, [&](int j, int g) { return load(3 * (p + j) + 4 * g); }, v);
+                        int16_t* o = out + 3 * (p0 + p);
+                        store8s16(o, finish(v[0]), finish(v[1]));
+                        store4s16(o + 8, finish(v[2]));
+                    }
+                });
+            };
+            if constexpr (K != 0) run(std::integral_constant<int, 0>{});
+            else withTapCount(k, run);
+            for (std::ptrdiff_t p = blocks; p < n; ++p) truncPixel(row + 3 * p, out + 3 * p);
         });
 }
 

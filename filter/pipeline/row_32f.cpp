@@ -260,12 +260,18 @@ StatusCode rowPipelineFixed_32f_C1R(const float* pSrc, int srcStepElements, floa
 // The three-channel passes. Interior pixels go one at a time until the
 // destination is 16-byte aligned, then in blocks of four pixels (twelve
 // floats) with aligned stores, then one at a time again; the last interior
-// pixel is never in a block. `Order` gives the summation of one pixel; the
-// blocks use the same order lane by lane, so the split never changes a value.
-template <bool General>
+// pixel is never in a block. Blocks and single pixels add in tap order, so
+// the split never changes a value. K is 3, 5, or 0 for the general pass; a
+// fixed K lets the tap loop unroll. The blocks read a copy of the row on the
+// stack (every sample serves k windows; the copy reads the caller's row once,
+// in order) and go two at a time, so that six sums, each a chain of k
+// dependent additions, are in flight.
+template <int K>
 StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* const* ppDst, void* pBuffer,
-                               ImageSize roi, const float* pKernel, int k, int anchor, int borderWord,
+                               ImageSize roi, const float* pKernel, int kernelSize, int anchor, int borderWord,
                                const float* pBorderValue) {
+    constexpr bool General = K == 0;
+    const int k = General ? kernelSize : K;
     const int w = roi.width, h = roi.height;
     if (h <= 0) return StatusOk;
     float* seg = segments<float>(pBuffer);
@@ -273,33 +279,50 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
     broadcastTaps(reinterpret_cast<float*>(bt), pKernel, k);
     const bool stream = !General && !fitsInCache(int64_t(24) * w * h);
     const StreamFence fence(stream);
+    const StoreMode mode = stream ? StoreMode::Stream : StoreMode::Aligned;
+    auto single = [&](const float* win, float* out) { tapOrderPixel<3>(win, out, pKernel, k); };
     return forEachRow<3>(
         pSrc, srcStepElements, ppDst, seg, roi, k, anchor,
         [&](const float* row) {
-            switch (General ? 0 : k) {
+            switch (K) {
                 case 3: return borderedRowEdges3_32f_C3(row, seg, w, k, anchor, borderWord, pBorderValue);
                 case 5: return borderedRowEdges5_32f_C3(row, seg, w, k, anchor, borderWord, pBorderValue);
                 default: return borderedRowEdgesN_32f_C3(row, seg, w, k, anchor, borderWord, pBorderValue);
             }
         },
-        [&](const float* win, float* out) { tapOrderPixel<3>(win, out, pKernel, k); },
+        single,
         [&](const float* row, float* out, int n) {
             std::ptrdiff_t p = 0;
             while (p < n && !isAligned16(out + 3 * p)) {
-                tapOrderPixel<3>(row + 3 * p, out + 3 * p, pKernel, k);
+                single(row + 3 * p, out + 3 * p);
                 ++p;
             }
             if (p < n - 4) {
-                const StoreMode mode = stream ? StoreMode::Stream : StoreMode::Aligned;
-                for (int b = (n - 1 - p) / 4; b > 0; --b, p += 4) {
-                    const float* s = row + 3 * p;
-                    for (int v = 0; v < 3; ++v) {
-                        const __m128 o = tapOrderSumV(bt, k, [&](int j) { return _mm_loadu_ps(s + 3 * j + 4 * v); });
-                        storeVector(out + 3 * p + 4 * v, o, mode);
-                    }
-                }
+                const std::ptrdiff_t p0 = p, blocks = (n - 1 - p) / 4 * 4;
+                float* const base = out + 3 * p0;
+                auto run = [&](auto L) {
+                    overFloatRow<3>(row + 3 * p0, blocks, k, [bt, k, base, mode, L](auto load, std::ptrdiff_t q0,
+                                                                                     std::ptrdiff_t nq) {
+                        const int taps = K ? K : L ? int(L) : k;
+                        float* o = base + 3 * q0;
+                        std::ptrdiff_t q = 0;
+                        for (; q + 8 <= nq; q += 8) {
+                            __m128 v[6];
+                            tapOrderSumG<6>(bt, taps, [&](int j, int g) { return load(3 * (q + j) + 4 * g); }, v);
+                            for (int g = 0; g < 6; ++g) storeVector(o + 3 * q + 4 * g, v[g], mode);
+                        }
+                        if (q < nq) {
+                            __m128 v[3];
+                            tapOrderSumG<3>(bt, taps, [&](int j, int g) { return load(3 * (q + j) + 4 * g); }, v);
+                            for (int g = 0; g < 3; ++g) storeVector(o + 3 * q + 4 * g, v[g], mode);
+                        }
+                    });
+                };
+                if constexpr (K != 0) run(std::integral_constant<int, 0>{});
+                else withTapCount(k, run);
+                p += blocks;
             }
-            for (; p < n; ++p) tapOrderPixel<3>(row + 3 * p, out + 3 * p, pKernel, k);
+            for (; p < n; ++p) single(row + 3 * p, out + 3 * p);
         });
 }
 
@@ -320,7 +343,7 @@ StatusCode rowPipeline5_32f_C1R(const float* pSrc, int srcStepElements, float* c
 }
 
 // Every pixel, edges included, is the lane-split sum of the general passes;
-// the interior goes four pixels per vector with ordinary stores.
+// the interior goes eight pixels (two vectors) per step with ordinary stores.
 StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* const* ppDst, void* pBuffer,
                                 ImageSize roiSize, const float* pKernel, int kernelSize, int anchor, int borderWord,
                                 float borderValue) {
@@ -338,32 +361,51 @@ StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* c
         [&](const float* row) { return borderedRowEdgesN_32f_C1(row, seg, w, k, anchor, borderWord, borderValue); },
         pixel,
         [&](const float* row, float* out, int n) {
-            std::ptrdiff_t p = 0;
-            for (; p + 4 <= n; p += 4)
-                _mm_storeu_ps(out + p, laneSplitSumV(bt, k, [&](int j) { return _mm_loadu_ps(row + p + j); }));
-            for (; p < n; ++p) pixel(row + p, out + p);
+            // The vector sums run over a copy of the row on the stack: the
+            // windows read every sample k times, and the copy reads it from
+            // the caller's row once, in order.
+            const std::ptrdiff_t blocks = n & ~3;
+            withTapCount(k, [&](auto K) {
+                overFloatRow<1>(row, blocks, k, [bt, k, out, K](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+                    const int taps = K ? int(K) : k;
+                    float* o = out + p0;
+                    std::ptrdiff_t p = 0;
+                    for (; !K && p + 8 <= np; p += 8) {
+                        __m128 v[2];
+                        laneSplitSumG<2>(bt, taps, [&](int j, int g) { return load(p + 4 * g + j); }, v);
+                        _mm_storeu_ps(o + p, v[0]);
+                        _mm_storeu_ps(o + p + 4, v[1]);
+                    }
+                    for (; p < np; p += 4) {
+                        __m128 v[1];
+                        laneSplitSumG<1>(bt, taps, [&](int j, int) { return load(p + j); }, v);
+                        _mm_storeu_ps(o + p, v[0]);
+                    }
+                });
+            });
+            for (std::ptrdiff_t p = blocks; p < n; ++p) pixel(row + p, out + p);
         });
 }
 
 StatusCode rowPipeline3_32f_C3R(const float* pSrc, int srcStepElements, float* const* ppDst, void* pBuffer,
                                 ImageSize roiSize, const float* pKernel, int anchor, int borderWord,
                                 const float* pBorderValue) {
-    return rowPipeline_32f_C3R<false>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, 3, anchor, borderWord,
-                                      pBorderValue);
+    return rowPipeline_32f_C3R<3>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, 3, anchor, borderWord,
+                                  pBorderValue);
 }
 
 StatusCode rowPipeline5_32f_C3R(const float* pSrc, int srcStepElements, float* const* ppDst, void* pBuffer,
                                 ImageSize roiSize, const float* pKernel, int anchor, int borderWord,
                                 const float* pBorderValue) {
-    return rowPipeline_32f_C3R<false>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, 5, anchor, borderWord,
-                                      pBorderValue);
+    return rowPipeline_32f_C3R<5>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, 5, anchor, borderWord,
+                                  pBorderValue);
 }
 
 StatusCode rowPipelineN_32f_C3R(const float* pSrc, int srcStepElements, float* const* ppDst, void* pBuffer,
                                 ImageSize roiSize, const float* pKernel, int kernelSize, int anchor, int borderWord,
                                 const float* pBorderValue) {
-    return rowPipeline_32f_C3R<true>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, kernelSize, anchor,
-                                     borderWord, pBorderValue);
+    return rowPipeline_32f_C3R<0>(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, kernelSize, anchor,
+                                  borderWord, pBorderValue);
 }
 
 }  // namespace kbr

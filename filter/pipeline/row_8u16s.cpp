@@ -7,6 +7,9 @@
 // of the interior) truncates. Both saturate to int16. Up to 257 taps a sum
 // fits 32 bits; longer kernels sum in 64 bits so that the result still
 // saturates instead of wrapping.
+#include <cmath>
+#include <cstring>
+
 #include "core/element.h"
 #include "filter/pipeline/row_pass.h"
 
@@ -26,36 +29,121 @@ inline int64_t exactSum(const uint8_t* win, const int16_t* kernel, int k, int c)
     return s;
 }
 
-// Eight 32-bit sums (two vectors) of unsigned bytes times broadcast taps.
-struct Sums8 {
-    __m128i lo, hi;
-};
-inline void accumulate(Sums8& acc, __m128i bytes8, __m128i tap) {
-    const __m128i x = _mm_unpacklo_epi8(bytes8, _mm_setzero_si128());
-    const __m128i pl = _mm_mullo_epi16(x, tap), ph = _mm_mulhi_epi16(x, tap);
-    acc.lo = _mm_add_epi32(acc.lo, _mm_unpacklo_epi16(pl, ph));
-    acc.hi = _mm_add_epi32(acc.hi, _mm_unpackhi_epi16(pl, ph));
+// The vector sums multiply pairs of widened bytes by pairs of taps
+// (pmaddwd): one instruction forms b_j*k_j + b_j+1*k_j+1 exactly in 32 bits
+// for four outputs. Integer sums do not depend on their order, so the
+// values are those of the tap-by-tap sum.
+
+// Bytes at p widened to eight 16-bit lanes; four bytes to the lower four.
+inline __m128i widenBytes8(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+inline __m128i widenBytes4(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
 }
 
-// Rounds (or, for divisor 1, saturates directly) eight sums into int16s.
-inline __m128i roundPack(const Sums8& s, __m128 r, bool unit) {
-    if (unit) return _mm_packs_epi32(s.lo, s.hi);
-    const __m128 lo = _mm_mul_ps(_mm_cvtepi32_ps(s.lo), r), hi = _mm_mul_ps(_mm_cvtepi32_ps(s.hi), r);
-    const __m128 mn = _mm_set1_ps(-32768.0f), mx = _mm_set1_ps(32767.0f);
-    return _mm_packs_epi32(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(lo, mn), mx)),
-                           _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(hi, mn), mx)));
+// Sums of V windows of eight outputs each (2V vectors of four), from the
+// widened windows win(j, v) of tap j. pairs[q] holds (k_2q, k_2q+1) four
+// times; an odd last tap pairs with 0.
+template <int V, class Win>
+inline void pairSums(const __m128i* pairs, int k, Win&& win, __m128i (&acc)[2 * V]) {
+    for (int i = 0; i < 2 * V; ++i) acc[i] = _mm_setzero_si128();
+    const int full = k / 2;
+    auto add = [&](int v, __m128i a, __m128i b, __m128i pr) {
+        acc[2 * v] = _mm_add_epi32(acc[2 * v], _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pr));
+        acc[2 * v + 1] = _mm_add_epi32(acc[2 * v + 1], _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pr));
+    };
+    for (int q = 0; q < full; ++q) {
+        const __m128i pr = _mm_load_si128(pairs + q);
+        for (int v = 0; v < V; ++v) add(v, win(2 * q, v), win(2 * q + 1, v), pr);
+    }
+    if (k & 1) {
+        const __m128i pr = _mm_load_si128(pairs + full);
+        for (int v = 0; v < V; ++v) add(v, win(k - 1, v), _mm_setzero_si128(), pr);
+    }
 }
 
-template <int CH, bool Fixed, class Build>
+// Eight sums rounded (or, for divisor 1, saturated directly) into int16s;
+// Clamp keeps a product beyond the 32-bit range from wrapping.
+template <bool Clamp>
+inline __m128i roundPack(__m128i lo, __m128i hi, __m128 r, bool unit) {
+    if (unit) return _mm_packs_epi32(lo, hi);
+    __m128 a = _mm_mul_ps(_mm_cvtepi32_ps(lo), r), b = _mm_mul_ps(_mm_cvtepi32_ps(hi), r);
+    if (Clamp) {
+        const __m128 mn = _mm_set1_ps(-32768.0f), mx = _mm_set1_ps(32767.0f);
+        a = _mm_min_ps(_mm_max_ps(a, mn), mx);
+        b = _mm_min_ps(_mm_max_ps(b, mn), mx);
+    }
+    return _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
+}
+
+// The rounded outputs of one row: blocks of eight one-channel outputs or of
+// four three-channel pixels (twelve outputs) over pixels [0, count).
+template <int CH, int K, bool Clamp>
+void roundedBlocks(const uint8_t* row, int16_t* out, std::ptrdiff_t count, const __m128i* pairs, int k, __m128 r,
+                   bool unit) {
+    if constexpr (K != 0) k = K;  // a fixed length unrolls the pair loop
+    if constexpr (CH == 1) {
+        std::ptrdiff_t p = 0;
+        for (; p + 16 <= count; p += 16) {
+            __m128i acc[4];
+            pairSums<2>(pairs, k, [&](int j, int v) { return widenBytes8(row + p + 8 * v + j); }, acc);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), roundPack<Clamp>(acc[0], acc[1], r, unit));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p + 8), roundPack<Clamp>(acc[2], acc[3], r, unit));
+        }
+        if (p < count) {
+            __m128i acc[2];
+            pairSums<1>(pairs, k, [&](int j, int) { return widenBytes8(row + p + j); }, acc);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), roundPack<Clamp>(acc[0], acc[1], r, unit));
+        }
+    } else {
+        // Eight pixels (three vectors of eight outputs) per step, then a
+        // block of four pixels if one is left.
+        std::ptrdiff_t p = 0;
+        for (; p + 8 <= count; p += 8) {
+            const uint8_t* s = row + 3 * p;
+            __m128i acc[6];
+            pairSums<3>(pairs, k, [&](int j, int v) { return widenBytes8(s + 3 * j + 8 * v); }, acc);
+            int16_t* o = out + 3 * p;
+            for (int v = 0; v < 3; ++v)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * v),
+                                 roundPack<Clamp>(acc[2 * v], acc[2 * v + 1], r, unit));
+        }
+        if (p < count) {
+            const uint8_t* s = row + 3 * p;
+            __m128i acc[4];
+            pairSums<2>(
+                pairs, k, [&](int j, int v) { return v == 0 ? widenBytes8(s + 3 * j) : widenBytes4(s + 3 * j + 8); },
+                acc);
+            int16_t* o = out + 3 * p;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), roundPack<Clamp>(acc[0], acc[1], r, unit));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 8), roundPack<Clamp>(acc[2], acc[3], r, unit));
+        }
+    }
+}
+
+// K is 3, 5, or 0 for the general passes (k given).
+template <int CH, int K, class Build>
 StatusCode rowPass8u16s(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst, void* pBuffer, ImageSize roi,
-                        const int16_t* pKernel, int k, int anchor, int divisor, Build&& build) {
+                        const int16_t* pKernel, int kernelSize, int anchor, int divisor, Build&& build) {
+    constexpr bool Fixed = K != 0;
+    const int k = Fixed ? K : kernelSize;
     const float r = 1.0f / float(divisor);
     const bool unit = divisor == 1;
     const __m128 rv = _mm_set1_ps(r);
     uint8_t* seg = static_cast<uint8_t*>(pBuffer);
-    __m128i* kv = alignUp<__m128i>(pBuffer, 4 * CH * std::size_t(k));  // behind the segments
-    for (int j = 0; j < k; ++j) _mm_store_si128(kv + j, _mm_set1_epi16(loadElement(pKernel + j)));
+    __m128i* pairs = alignUp<__m128i>(pBuffer, 4 * CH * std::size_t(k));  // behind the segments
+    for (int j = 0; j < k; j += 2) {
+        const int16_t a = loadElement(pKernel + j), b = j + 1 < k ? loadElement(pKernel + j + 1) : int16_t(0);
+        _mm_store_si128(pairs + j / 2, _mm_set1_epi32(int32_t(uint16_t(a)) | int32_t(uint32_t(uint16_t(b)) << 16)));
+    }
     const bool vector = k <= kMaxTaps32;
+    double absTaps = 0;
+    for (int j = 0; j < k; ++j) absTaps += std::abs(double(loadElement(pKernel + j)));
+    // No rounded value can reach 2^31 in magnitude: convert without the clamp.
+    const bool clamp = absTaps * 255.0 * std::abs(double(r)) >= 0x1p30;
     auto truncPixel = [&](const uint8_t* win, int16_t* out) {
         for (int c = 0; c < CH; ++c)
             storeElement(out + c, int16_t(truncToInt(scaled(exactSum<CH>(win, pKernel, k, c), r))));
@@ -73,27 +161,14 @@ StatusCode rowPass8u16s(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst,
             const int rounded = CH == 1 ? ((Fixed ? n - 1 : n) / 8) * 8 : (n / 4) * 4;
             std::ptrdiff_t p = 0;
             if (vector) {
-                for (; p < rounded; p += CH == 1 ? 8 : 4) {
-                    if (CH == 1) {
-                        Sums8 s{_mm_setzero_si128(), _mm_setzero_si128()};
-                        for (int j = 0; j < k; ++j)
-                            accumulate(s, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + p + j)), kv[j]);
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), roundPack(s, rv, unit));
-                    } else {
-                        // Four pixels: twelve bytes per tap, as 8 + 4.
-                        Sums8 a{_mm_setzero_si128(), _mm_setzero_si128()}, b = a;
-                        for (int j = 0; j < k; ++j) {
-                            const uint8_t* s = row + 3 * (p + j);
-                            int32_t tail;
-                            __builtin_memcpy(&tail, s + 8, 4);
-                            accumulate(a, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), kv[j]);
-                            accumulate(b, _mm_cvtsi32_si128(tail), kv[j]);
-                        }
-                        int16_t* o = out + 3 * p;
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), roundPack(a, rv, unit));
-                        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 8), roundPack(b, rv, unit));
-                    }
-                }
+                auto blocks = [&](auto L) {
+                    constexpr int Length = K != 0 ? K : decltype(L)::value;
+                    if (clamp) roundedBlocks<CH, Length, true>(row, out, rounded, pairs, k, rv, unit);
+                    else roundedBlocks<CH, Length, false>(row, out, rounded, pairs, k, rv, unit);
+                };
+                if constexpr (Fixed) blocks(std::integral_constant<int, 0>{});
+                else withTapCount(k, blocks);
+                p = rounded;
             } else {
                 for (; p < rounded; ++p) roundPixel(row + CH * p, out + CH * p);
             }
@@ -106,7 +181,7 @@ StatusCode rowPass8u16s(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst,
 StatusCode rowPipeline3_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst, void* pBuffer,
                                   ImageSize roiSize, const int16_t* pKernel, int anchor, int borderWord, int borderValue,
                                   int divisor) {
-    return rowPass8u16s<1, true>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, 3, anchor, divisor,
+    return rowPass8u16s<1, 3>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, 3, anchor, divisor,
                                  [&](const uint8_t* row, uint8_t* seg) {
                                      return borderedRowEdges3_8u_C1(row, seg, roiSize.width, 3, anchor, borderWord,
                                                                     borderValue);
@@ -116,7 +191,7 @@ StatusCode rowPipeline3_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* con
 StatusCode rowPipeline5_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst, void* pBuffer,
                                   ImageSize roiSize, const int16_t* pKernel, int anchor, int borderWord, int borderValue,
                                   int divisor) {
-    return rowPass8u16s<1, true>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, 5, anchor, divisor,
+    return rowPass8u16s<1, 5>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, 5, anchor, divisor,
                                  [&](const uint8_t* row, uint8_t* seg) {
                                      return borderedRowEdges5_8u_C1(row, seg, roiSize.width, 5, anchor, borderWord,
                                                                     borderValue);
@@ -126,7 +201,7 @@ StatusCode rowPipeline5_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* con
 StatusCode rowPipelineN_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst, void* pBuffer,
                                   ImageSize roiSize, const int16_t* pKernel, int kernelSize, int anchor, int borderWord,
                                   int borderValue, int divisor) {
-    return rowPass8u16s<1, false>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, kernelSize, anchor, divisor,
+    return rowPass8u16s<1, 0>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, kernelSize, anchor, divisor,
                                   [&](const uint8_t* row, uint8_t* seg) {
                                       return borderedRowEdgesN_8u_C1(row, seg, roiSize.width, kernelSize, anchor,
                                                                      borderWord, borderValue);
@@ -136,7 +211,7 @@ StatusCode rowPipelineN_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* con
 StatusCode rowPipeline3_8u16s_C3R(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst, void* pBuffer,
                                   ImageSize roiSize, const int16_t* pKernel, int anchor, int borderWord,
                                   const uint8_t* pBorderValue, int divisor) {
-    return rowPass8u16s<3, true>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, 3, anchor, divisor,
+    return rowPass8u16s<3, 3>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, 3, anchor, divisor,
                                  [&](const uint8_t* row, uint8_t* seg) {
                                      return borderedRowEdges3_8u_C3(row, seg, roiSize.width, 3, anchor, borderWord,
                                                                     pBorderValue);
@@ -146,7 +221,7 @@ StatusCode rowPipeline3_8u16s_C3R(const uint8_t* pSrc, int srcStep, int16_t* con
 StatusCode rowPipeline5_8u16s_C3R(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst, void* pBuffer,
                                   ImageSize roiSize, const int16_t* pKernel, int anchor, int borderWord,
                                   const uint8_t* pBorderValue, int divisor) {
-    return rowPass8u16s<3, true>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, 5, anchor, divisor,
+    return rowPass8u16s<3, 5>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, 5, anchor, divisor,
                                  [&](const uint8_t* row, uint8_t* seg) {
                                      return borderedRowEdges5_8u_C3(row, seg, roiSize.width, 5, anchor, borderWord,
                                                                     pBorderValue);
@@ -156,7 +231,7 @@ StatusCode rowPipeline5_8u16s_C3R(const uint8_t* pSrc, int srcStep, int16_t* con
 StatusCode rowPipelineN_8u16s_C3R(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst, void* pBuffer,
                                   ImageSize roiSize, const int16_t* pKernel, int kernelSize, int anchor, int borderWord,
                                   const uint8_t* pBorderValue, int divisor) {
-    return rowPass8u16s<3, false>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, kernelSize, anchor, divisor,
+    return rowPass8u16s<3, 0>(pSrc, srcStep, ppDst, pBuffer, roiSize, pKernel, kernelSize, anchor, divisor,
                                   [&](const uint8_t* row, uint8_t* seg) {
                                       return borderedRowEdgesN_8u_C3(row, seg, roiSize.width, kernelSize, anchor,
                                                                      borderWord, pBorderValue);

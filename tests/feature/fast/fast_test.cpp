@@ -333,6 +333,67 @@ TEST(FastDetector, AgainstReferenceFlagsAndRegions) {
     EXPECT_GT(corners, 500);
 }
 
+// Centres whose circles are built to lie on either side of the test: an arc
+// of one class and of n - 2 to len points from a random start (wrapping past
+// point 0 too), its two neighbours similar or of the other class, the rest
+// random; differences of exactly the threshold count as similar. Circles do
+// not overlap. Dense layouts put several designed centres in one block of
+// sixteen pixels; sparse ones a single centre a block with the rest of its
+// circle similar, so that a block whose rejection tests drop that centre
+// keeps no other candidate: every rejection the detector applies before the
+// full arc test meets corners that only just pass.
+TEST(FastDetector, DesignedArcsEveryRadiusAndN) {
+    Rng rng(55);
+    int corners = 0, designed = 0;
+    for (int radius : kRadii) {
+        const std::vector<Pt> c = circleOf(radius);
+        const int len = int(c.size());
+        for (int n = len / 2 + 1; n <= len; ++n)
+            for (const bool sparse : {false, true}) {
+                Params p;
+                p.radius = radius;
+                p.n = n;
+                p.flags = n % 2 ? 0x24 : 0x26;
+                p.threshold = float(rng.uniformInt(5, 40));
+                const int t = int(p.threshold);
+                const int spacing = sparse ? std::max(2 * radius + 1, 17) : 2 * radius + 1;
+                const int cols = (sparse ? 96 : 40) / spacing + 2, rows = sparse ? 4 : 3;
+                Image img;
+                img.W = spacing * cols, img.H = spacing * rows, img.step = img.W + 1;
+                img.data.assign(size_t(img.step * img.H), 128);
+                auto valueOf = [&](int cls) {
+                    if (cls == 0)
+                        return 128 + int(rng.uniformInt(0, 3) == 0 ? (rng.uniformInt(0, 1) ? t : -t)
+                                                                    : rng.uniformInt(-t, t));
+                    return 128 + cls * (t + 1 + int(rng.uniformInt(0, 3) == 0 ? 0 : rng.uniformInt(0, 60)));
+                };
+                for (int j = 0; j < rows; ++j)
+                    for (int i = 0; i < cols; ++i) {
+                        const int cx = radius + i * spacing, cy = radius + j * spacing;
+                        const int kind = rng.uniformInt(0, 1) ? 1 : -1, start = int(rng.uniformInt(0, len - 1));
+                        const int lengths[] = {n - 2, n - 1, n - 1, n, n, n + 1, len};
+                        const int arc = std::max(1, std::min(len, lengths[rng.uniformInt(0, 6)]));
+                        std::vector<int> cls(static_cast<size_t>(len));
+                        for (int k = 0; k < len; ++k) {
+                            const int at = ((k - start) % len + len) % len;  // position along the arc
+                            if (at < arc) cls[size_t(k)] = kind;
+                            else if (at == arc || at == len - 1) cls[size_t(k)] = rng.uniformInt(0, 1) ? 0 : -kind;
+                            else cls[size_t(k)] = sparse ? 0 : int(rng.uniformInt(-1, 1));
+                        }
+                        for (int k = 0; k < len; ++k)
+                            img.data[size_t((cy + c[size_t(k)].y) * img.step + cx + c[size_t(k)].x)] =
+                                uint8_t(valueOf(cls[size_t(k)]));
+                        designed += arc >= n;
+                    }
+                corners += compareRegion(img, p, Point{0, 0}, ImageSize{img.W, img.H},
+                                         std::string(sparse ? "sparse" : "dense") + " r " + std::to_string(radius) +
+                                             " n " + std::to_string(n));
+            }
+    }
+    EXPECT_GT(designed, 1000);
+    EXPECT_GT(corners, designed / 2);
+}
+
 TEST(FastDetector, LargeThresholds) {
     Rng rng(53);
     const Image img = makeImage(rng, 40, 30, 0);

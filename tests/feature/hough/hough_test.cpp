@@ -309,6 +309,47 @@ TEST(HoughSizes, FormulasOverflowAndSteps) {
     EXPECT_EQ(kbriHoughProbLineInit_8u32f_C1R(roi, d, 1, nullptr), StatusNullPointer);
 }
 
+// The sizes come from the grid the transforms use, whatever the caller's
+// rounding mode: with rho = 0.9f + 1 ulp and w + h = 4 the distance count
+// 9 / rho is 10 when rounded to nearest but 9.999999 (9 cells) when rounded
+// down or toward zero. The probabilistic buffer has no slack, so a
+// size from the smaller grid lets the transform write past its end.
+TEST(HoughSizes, SameGridInEveryRoundingMode) {
+    const ImageSize roi{2, 2};
+    const PolarLine d{0x1.cccccep-1f, 0.5f};
+    ASSERT_EQ(houghref::grid(2, 2, d).nRho, 10);
+    int line = 0, spec = 0, buffer = 0;
+    ASSERT_EQ(kbriHoughLineGetSize_8u_C1R(roi, d, 4, &line), StatusOk);
+    ASSERT_EQ(kbriHoughProbLineGetSize_8u_C1R(roi, d, &spec, &buffer), StatusOk);
+    EXPECT_EQ(buffer, 9 * 4 + 4 * 10 * 7);
+    const Image img{2, 2, std::vector<uint8_t>(4, 1)};
+    const houghref::ProbResult expect = houghref::probabilistic(img, d, 1, 0, 0, 8);
+    kbrtest::forEachRoundingMode([&](const kbrtest::RoundingMode& m) {
+        int l = 0, s = 0, b = 0;
+        EXPECT_EQ(kbriHoughLineGetSize_8u_C1R(roi, d, 4, &l), StatusOk);
+        EXPECT_EQ(kbriHoughProbLineGetSize_8u_C1R(roi, d, &s, &b), StatusOk);
+        EXPECT_EQ(l, line) << m.name;
+        EXPECT_EQ(s, spec) << m.name;
+        EXPECT_EQ(b, buffer) << m.name;
+        // Every pixel an edge: the point list fills the buffer to its end.
+        std::vector<uint8_t> specBlock(size_t(s) + 16, 0xA5), work(size_t(b) + 16, 0xA5);
+        HoughProbLineSpec* ps = reinterpret_cast<HoughProbLineSpec*>(specBlock.data());
+        ASSERT_EQ(kbriHoughProbLineInit_8u32f_C1R(roi, d, 1, ps), StatusOk);
+        Point out[16];
+        int count = -1;
+        const StatusCode st = kbriHoughProbLine_8u32f_C1R(img.px.data(), 2, roi, 1, 0, 0, out, 8, &count, work.data(), ps);
+        for (size_t k = 0; k < 16; ++k) {
+            EXPECT_EQ(specBlock[size_t(s) + k], 0xA5) << m.name << " spec guard " << k;
+            EXPECT_EQ(work[size_t(b) + k], 0xA5) << m.name << " buffer guard " << k;
+        }
+        houghref::ProbResult got;
+        got.status = st;
+        for (int j = 0; j < count; ++j)
+            got.segments.push_back({out[2 * j].x, out[2 * j].y, out[2 * j + 1].x, out[2 * j + 1].y});
+        expectSame(got, expect, m.name);
+    });
+}
+
 TEST(HoughStandard, TransformChecks) {
     const Image img{10, 10, std::vector<uint8_t>(100, 1)};
     std::vector<uint8_t> buffer(1 << 16);

@@ -223,6 +223,45 @@ void sweep(uint64_t seed) {
     }
 }
 
+// The 5-tap and general bodies convert each source row once per strip of
+// 128 columns into a ring of float rows (kernels up to 32 taps; longer ones
+// convert in every block): widths around one, two and three strips, heights
+// beyond the ring, the lengths with unrolled tap loops and both sides of the
+// ring's limit, aligned and misaligned rows (the 5-tap body width follows
+// their alignment), taps small enough to skip the clamp and full-range ones.
+template <class D>
+void strips(uint64_t seed) {
+    Rng rng(seed);
+    const int divisors[] = {1, 3, 16, -7, 1000};
+    int i = 0;
+    for (const int n : {5, 7, 9, 11, 13, 15, 17, 31, 32, 33, 40})
+        for (const int width : {120, 128, 131, 256, 263, 389, 400}) {
+            Case c;
+            c.width = width + (n == 5 ? i % 8 : 0);
+            c.height = 1 + (i * 7) % 40;
+            c.divisor = divisors[i % 5];
+            const bool full = i % 3 == 2;
+            for (int j = 0; j < n; ++j)
+                c.taps.push_back(int16_t(full ? rng.uniformInt(-32768, 32767) : rng.uniformInt(-60, 60)));
+            c.rowOffsets = kbrtest::sweepRowOffsets(i, 2);
+            c.dstOffset = (i * int(sizeof(D)) * 3) % 16;
+            const int rowBytes = c.width * int(sizeof(D));
+            c.padBytes = i % 2 == 0 ? (16 - rowBytes % 16) % 16 + 16 : int(sizeof(D)) * (1 + i % 5);
+            c.bufferOffset = i % 16;
+            SourceRows<int16_t> rows(c.height + n - 1, c.width, c.rowOffsets);
+            if (full) rows.fillRandomInt(rng, -32768, 32767);
+            else rows.fillRandomInt(rng, -2000, 2000);
+            const std::string failure = runCase<D>(c, rows);
+            ASSERT_TRUE(failure.empty()) << "w " << c.width << " h " << c.height << " n " << n << " divisor "
+                                         << c.divisor << " case " << i << ": " << failure;
+            ++i;
+        }
+}
+
+TEST(ColumnPipeline16s, StripsTo8s) { strips<int8_t>(41); }
+TEST(ColumnPipeline16s, StripsTo8u) { strips<uint8_t>(42); }
+TEST(ColumnPipeline16s, StripsTo16s) { strips<int16_t>(43); }
+
 TEST(ColumnPipeline16s, MatchesReferenceTo8s) { sweep<int8_t>(11); }
 TEST(ColumnPipeline16s, MatchesReferenceTo8u) { sweep<uint8_t>(12); }
 TEST(ColumnPipeline16s, MatchesReferenceTo16s) { sweep<int16_t>(13); }

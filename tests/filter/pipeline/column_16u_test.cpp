@@ -42,6 +42,18 @@ std::vector<uint16_t> run(SourceRows<uint16_t>& rows, const std::vector<uint16_t
     return out;
 }
 
+// Runs case i with taps and samples drawn from [lo, 65535] and compares every
+// element with the reference.
+void checkCase(Rng& rng, int i, const std::vector<uint16_t>& k, int divisor, int width, int height, int lo) {
+    SourceRows<uint16_t> rows(height + int(k.size()) - 1, width, kbrtest::sweepRowOffsets(i, 2));
+    rows.fillRandomInt(rng, lo, 65535);
+    const std::vector<uint16_t> got = run(rows, k, divisor, width, height, (i * 6) % 16, 2 * (1 + i % 9));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(got[std::size_t(y * width + x)], reference(rows.pointers() + y, x, k, divisor))
+                << "w " << width << " h " << height << " n " << k.size() << " x " << x << " y " << y;
+}
+
 TEST(ColumnPipeline16u, MatchesReference) {
     Rng rng(21);
     const int generalLengths[] = {1, 2, 4, 6, 7, 8, 9, 16};
@@ -49,21 +61,34 @@ TEST(ColumnPipeline16u, MatchesReference) {
     int i = 0;
     for (const int width : kbrtest::sweepWidths()) {
         for (const int n : {3, 5, generalLengths[i % 8]}) {
-            const int height = 1 + i % 9;
             std::vector<uint16_t> k;
             const bool full = i % 3 == 0;
             for (int j = 0; j < n; ++j) k.push_back(uint16_t(rng.uniformInt(0, full ? 65535 : 300)));
             const int divisor = divisors[rng.uniformInt(0, 8)];
-            SourceRows<uint16_t> rows(height + n - 1, width, kbrtest::sweepRowOffsets(i, 2));
-            rows.fillRandomInt(rng, 0, 65535);
-            const std::vector<uint16_t> got = run(rows, k, divisor, width, height, (i * 6) % 16, 2 * (1 + i % 9));
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    ASSERT_EQ(got[std::size_t(y * width + x)], reference(rows.pointers() + y, x, k, divisor))
-                        << "w " << width << " h " << height << " n " << n << " x " << x << " y " << y;
+            checkCase(rng, i, k, divisor, width, 1 + i % 9, 0);
+            if (::testing::Test::HasFatalFailure()) return;
             ++i;
         }
     }
+}
+
+// Every length is summed in vectors up to 256 taps (the high and low halves
+// of the products in 32-bit lanes), longer kernels one column at a time:
+// the lengths with unrolled tap loops, both sides of 256, full-range taps
+// and samples, every tail of eight columns.
+TEST(ColumnPipeline16u, LongAndUnrolledKernels) {
+    Rng rng(23);
+    int i = 0;
+    for (const int n : {7, 9, 11, 13, 15, 17, 64, 255, 256, 257})
+        for (const int width : {8, 13, 40, 61}) {
+            const int lo = i % 2 ? 60000 : 0;
+            std::vector<uint16_t> k;
+            for (int j = 0; j < n; ++j) k.push_back(uint16_t(rng.uniformInt(lo, 65535)));
+            const int divisor = i % 3 == 0 ? 1 : int(rng.uniformInt(1, 1 << 30));
+            checkCase(rng, i, k, divisor, width, 1 + i % 4, lo);
+            if (::testing::Test::HasFatalFailure()) return;
+            ++i;
+        }
 }
 
 // The sum is converted, and scaled, in the caller's rounding mode on every
@@ -73,19 +98,20 @@ TEST(ColumnPipeline16u, MatchesReference) {
 TEST(ColumnPipeline16u, FollowsTheCurrentRoundingMode) {
     kbrtest::forEachRoundingMode([](const kbrtest::RoundingMode& mode) {
         Rng rng(6);
-        const std::vector<uint16_t> k{65535, 65535, 65535};
-        for (const int width : {7, 40})
-            for (const int dstOffset : {0, 6}) {
-                SourceRows<uint16_t> rows(3 + 2, width);
-                std::vector<uint16_t> column(static_cast<std::size_t>(width));
-                for (uint16_t& v : column) v = uint16_t(rng.uniformInt(0, 65535));
-                rows.fill([&](int, int x) { return column[std::size_t(x)]; });
-                const std::vector<uint16_t> got = run(rows, k, 3 * 65535, width, 3, dstOffset);
-                for (int y = 0; y < 3; ++y)
-                    for (int x = 0; x < width; ++x)
-                        ASSERT_EQ(got[std::size_t(y * width + x)], reference(rows.pointers() + y, x, k, 3 * 65535))
-                            << mode.name << " w " << width << " x " << x << " y " << y;
-            }
+        for (const int n : {3, 5, 9})
+            for (const int width : {7, 40})
+                for (const int dstOffset : {0, 6}) {
+                    const std::vector<uint16_t> k(static_cast<std::size_t>(n), 65535);
+                    SourceRows<uint16_t> rows(3 + n - 1, width);
+                    std::vector<uint16_t> column(static_cast<std::size_t>(width));
+                    for (uint16_t& v : column) v = uint16_t(rng.uniformInt(0, 65535));
+                    rows.fill([&](int, int x) { return column[std::size_t(x)]; });
+                    const std::vector<uint16_t> got = run(rows, k, n * 65535, width, 3, dstOffset);
+                    for (int y = 0; y < 3; ++y)
+                        for (int x = 0; x < width; ++x)
+                            ASSERT_EQ(got[std::size_t(y * width + x)], reference(rows.pointers() + y, x, k, n * 65535))
+                                << mode.name << " n " << n << " w " << width << " x " << x << " y " << y;
+                }
     });
 }
 

@@ -73,28 +73,46 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
     return ::testing::AssertionSuccess();
 }
 
+// Sweep case i: random taps (symmetric ones every fourth case), rows at the
+// case's offsets, destination rows aligned or not.
+::testing::AssertionResult randomCase(Rng& rng, int i, int n, int width, int height) {
+    std::vector<float> k;
+    for (int j = 0; j < n; ++j) k.push_back(float(rng.uniformReal(-2, 2)));
+    if (i % 4 == 1) {  // symmetric forms
+        k[std::size_t(n - 1)] = k[0];
+        if (n == 5) k[3] = k[1];
+    }
+    SourceRows<float> rows(height + n - 1, width, kbrtest::sweepRowOffsets(i, 4));
+    rows.fill([&](int, int) { return float(rng.uniformReal(-1000, 1000)); });
+    const int rowBytes = width * 4;
+    const int pad = i % 2 == 0 ? (16 - rowBytes % 16) % 16 + 16 : 4 * (1 + i % 3);
+    return runAndCompare(rows, k, width, height, (i * 4) % 16, pad) << " (w " << width << " h " << height << " n "
+                                                                      << n << ")";
+}
+
 TEST(ColumnPipeline32f, MatchesReference) {
     Rng rng(31);
     const int generalLengths[] = {1, 2, 4, 6, 7, 8, 9, 16};
     int i = 0;
     for (const int width : kbrtest::sweepWidths()) {
         for (const int n : {3, 5, generalLengths[i % 8]}) {
-            const int height = 1 + i % 9;
-            std::vector<float> k;
-            for (int j = 0; j < n; ++j) k.push_back(float(rng.uniformReal(-2, 2)));
-            if (i % 4 == 1) {  // symmetric forms
-                k[std::size_t(n - 1)] = k[0];
-                if (n == 5) k[3] = k[1];
-            }
-            SourceRows<float> rows(height + n - 1, width, kbrtest::sweepRowOffsets(i, 4));
-            rows.fill([&](int, int) { return float(rng.uniformReal(-1000, 1000)); });
-            const int rowBytes = width * 4;
-            const int pad = i % 2 == 0 ? (16 - rowBytes % 16) % 16 + 16 : 4 * (1 + i % 3);
-            ASSERT_TRUE(runAndCompare(rows, k, width, height, (i * 4) % 16, pad))
-                << "w " << width << " h " << height << " n " << n;
+            ASSERT_TRUE(randomCase(rng, i, n, width, 1 + i % 9));
             ++i;
         }
     }
+}
+
+// The general kernel's blocks go 32 columns at a time where the row has them,
+// then 8 at a time; the lengths 7 to 15 run unrolled, kernels longer than 64
+// taps without the broadcast table: every block boundary, both sides of 64.
+TEST(ColumnPipeline32f, WideBlocksAndLongKernels) {
+    Rng rng(37);
+    int i = 0;
+    for (const int n : {7, 9, 11, 13, 15, 17, 64, 65, 70})
+        for (const int width : {31, 32, 33, 40, 63, 64, 65, 71, 100}) {
+            ASSERT_TRUE(randomCase(rng, i, n, width, 1 + i % 5));
+            ++i;
+        }
 }
 
 TEST(ColumnPipeline32f, FollowsTheCurrentRoundingMode) {

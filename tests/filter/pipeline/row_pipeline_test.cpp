@@ -338,6 +338,13 @@ struct U8S16 {
     }
 };
 
+// Full-range taps at every length: long kernels whose sums can reach the
+// 32-bit range, where the vector blocks clamp before rounding.
+template <int Ch>
+struct U8S16Wide : U8S16<Ch> {
+    static int16_t tap(Rng& r, int) { return int16_t(r.uniformInt(-32768, 32767)); }
+};
+
 // ---------------------------------------------------------------------------
 // Harness
 // ---------------------------------------------------------------------------
@@ -502,10 +509,55 @@ void streaming(uint64_t seed) {
             }
 }
 
+// The vector bodies run over stretches of the row copied to the stack (256
+// pixels each) and unroll the tap loops of the odd lengths 7 to 15: rows
+// whose interior ends at every offset around the first and second stretch
+// boundary, kernel lengths around those the copy holds (up to 64; longer
+// ones convert straight from the row) and around the unrolled ones, every
+// source and destination offset.
+template <class Form>
+void stretches(uint64_t seed) {
+    Rng rng(seed);
+    const std::vector<int> words = acceptedWords();
+    const int elem = int(sizeof(typename Form::Src));
+    const int delem = int(sizeof(typename Form::Dst));
+    int iter = 0;
+    auto one = [&](int k, int w) {
+        Case c{};
+        c.w = w;
+        c.h = 2;
+        c.k = k;
+        c.a = iter % 2 ? k / 2 : int(rng.uniformInt(0, k - 1));
+        c.word = iter % 3 ? BorderReflect : words[size_t(iter) % words.size()];
+        c.divisor = kDivisors[iter % 10];
+        c.srcOffset = (iter * elem) % 16;
+        c.dstOffset = ((iter / 2) * delem) % 16;
+        c.bufOffset = iter % 16;
+        runCase<Form>(c, rng);
+        ++iter;
+    };
+    // Every interior length from 16 below to 16 above one and two stretches.
+    for (int k : {3, 5, 9})
+        for (int m : {1, 2})
+            for (int r = -16; r <= 16; ++r) {
+                one(k, k - 1 + 256 * m + r);
+                if (::testing::Test::HasFailure()) return;
+            }
+    for (int k : {6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 31, 63, 64, 65, 66, 80}) {
+        for (int t = 0; t < 3; ++t) {
+            one(k, k - 1 + 256 * int(rng.uniformInt(1, 2)) + int(rng.uniformInt(-16, 16)));
+            if (::testing::Test::HasFailure()) return;
+        }
+        one(k, k + int(rng.uniformInt(0, 40)));
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 #define KBR_FORM_TESTS(name, Form)                                                  \
     TEST(RowPipelineSweep, name##Widths) { sweep<Form>(0x1234 + __LINE__); }         \
     TEST(RowPipelineSweep, name##WordsAndAnchors) { everyWordAndAnchor<Form>(__LINE__); } \
-    TEST(RowPipelineSweep, name##Streaming) { streaming<Form>(__LINE__); }
+    TEST(RowPipelineSweep, name##Streaming) { streaming<Form>(__LINE__); }          \
+    TEST(RowPipelineSweep, name##Stretches) { stretches<Form>(0x5678 + __LINE__); }
 
 KBR_FORM_TESTS(F32C1, F32C1)
 KBR_FORM_TESTS(F32C3, F32C3)
@@ -517,6 +569,22 @@ KBR_FORM_TESTS(U16C1, U16<1>)
 KBR_FORM_TESTS(U16C3, U16<3>)
 KBR_FORM_TESTS(U8S16C1, U8S16<1>)
 KBR_FORM_TESTS(U8S16C3, U8S16<3>)
+
+// Long 8u kernels with full-range taps: sums near the 32-bit limit, where the
+// vector blocks clamp before rounding, up to the longest vector kernel (257
+// taps) and beyond it.
+TEST(RowPipelineSweep, U8S16LongFullRangeKernels) {
+    Rng rng(77);
+    int iter = 0;
+    for (int k : {129, 150, 200, 257, 258})
+        for (int div : {1, 2, -3, 100000}) {
+            const Case c{k + 5 + iter % 23, 2, k, k / 2, BorderRepeatEdge, div, iter % 7, (2 * iter) % 16, iter % 16};
+            runCase<U8S16Wide<1>>(c, rng);
+            runCase<U8S16Wide<3>>(c, rng);
+            if (::testing::Test::HasFailure()) return;
+            ++iter;
+        }
+}
 
 // The dst pointer offsets of every row step through all alignments, which
 // decide the low-precision lead-ins and the 32f streaming lead-ins.

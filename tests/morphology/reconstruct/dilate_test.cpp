@@ -108,33 +108,9 @@ TEST(ReconstructDilate, NanMarkerEnds) {
     recontest::nanEnds<double>(22);
 }
 
-// Mask and marker the same image: each combination with a neighbour row
-// raises the mask with the marker, and the sweeps then change nothing. So
-// the forward raster pass takes every element to the largest of itself and
-// its upper neighbours as already updated, the backward pass the same upwards,
-// and the propagation passes change nothing.
-TEST(ReconstructDilate, MaskIsMarker) {
-    Rng rng(9);
-    for (NormCode norm : {NormL1, NormInf}) {
-        const int w = 13, h = 7;
-        Grid<uint16_t> g(w, h);
-        for (auto& v : g.v) v = uint16_t(rng.uniformInt(0, 65535));
-        Grid<uint16_t> want = g;
-        auto raise = [&](int y, int from) {
-            for (int x = 0; x < w; ++x)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if ((norm == NormL1 && dx != 0) || x + dx < 0 || x + dx >= w) continue;
-                    want.at(x, y) = std::max(want.at(x, y), want.at(x + dx, from));
-                }
-        };
-        for (int y = 1; y < h; ++y) raise(y, y - 1);
-        for (int y = h - 2; y >= 0; --y) raise(y, y + 1);
-        recontest::WorkBuffer buf({w, h}, PixelType16u);
-        ASSERT_EQ(kbriMorphReconstructDilate_16u_C1IR(g.v.data(), 2 * w, g.v.data(), 2 * w, {w, h}, buf.p, norm),
-                  StatusOk);
-        EXPECT_TRUE(g == want) << norm;
-    }
-}
+// Mask and marker the same image: the in-place combinations raise the mask
+// with the marker (the propagation passes then change nothing).
+TEST(ReconstructDilate, MaskIsMarker) { recontest::maskIsMarker<uint16_t>(true, 13, 7, 9); }
 
 // ---------------------------------------------------------------------------
 // The passes

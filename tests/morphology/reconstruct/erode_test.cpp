@@ -78,6 +78,11 @@ TEST(ReconstructErode, WorkedCases) {
               (std::vector<uint16_t>{0x7FFF, 0x7FFF, 0x7FFF}));
 }
 
+// Mask and marker the same image: each vertical step of the raster sweeps is
+// an element-wise minimum in place, so it lowers the mask with the marker;
+// the image does not stay as it was.
+TEST(ReconstructErode, MaskIsMarker) { recontest::maskIsMarker<uint8_t>(false, 21, 7, 19); }
+
 TEST(ReconstructErodePasses, SweepsOfTheThreeRows) {
     const uint8_t mask[12] = {0, 0, 0, 0, 0, 6, 6, 0, 0, 6, 0, 0};
     uint8_t marker[12] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 3};

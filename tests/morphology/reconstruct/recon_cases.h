@@ -123,6 +123,39 @@ void nanEnds(uint64_t seed) {
         }
 }
 
+// Mask and marker the same image: each combination with a neighbour row is
+// done in place, so it moves the mask with the marker, and the sweeps then
+// change nothing. So the forward raster pass takes every element to the
+// extreme of itself and its upper neighbours (three with NormInf) as already
+// updated, the backward pass the same upwards from the second row from the
+// bottom; the propagation passes, which combine into a row of their own, then
+// change nothing. (Only a propagation pass alone leaves such an image as it
+// was.)
+template <class T>
+void maskIsMarker(bool dilate, int w, int h, uint64_t seed) {
+    Rng rng(seed);
+    for (NormCode norm : {NormL1, NormInf}) {
+        Grid<T> g(w, h);
+        for (auto& v : g.v) v = T(rng.uniformInt(0, std::numeric_limits<T>::max()));
+        Grid<T> want = g;
+        auto take = [&](int y, int from) {
+            for (int x = 0; x < w; ++x)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if ((norm == NormL1 && dx != 0) || x + dx < 0 || x + dx >= w) continue;
+                    const T n = want.at(x + dx, from);
+                    T& v = want.at(x, y);
+                    v = dilate ? (n > v ? n : v) : (n < v ? n : v);
+                }
+        };
+        for (int y = 1; y < h; ++y) take(y, y - 1);
+        for (int y = h - 2; y >= 0; --y) take(y, y + 1);
+        WorkBuffer buf({w, h}, pixelTypeOf<T>());
+        const int step = w * int(sizeof(T));
+        ASSERT_EQ(reconstruct(dilate, g.v.data(), step, g.v.data(), step, {w, h}, buf.p, norm), StatusOk);
+        EXPECT_TRUE(g == want) << norm;
+    }
+}
+
 // One row with a barrier (a mask element that stops every value) at each
 // position and the value entering from either end: the vector sweeps of the
 // integer types must not carry it past the barrier, wherever it lies in a
