@@ -53,16 +53,14 @@ std::vector<float> awkwardFloats(kbrtest::Rng& rng, int n) {
     return v;
 }
 
-// Taps at a chosen address modulo 16.
+// Copies the taps into `storage` at a chosen address modulo 16.
 template <class Tap>
-struct PlacedTaps {
-    alignas(64) uint8_t block[64 + 1024];
-    Tap* taps;
-    PlacedTaps(const std::vector<Tap>& values, int offsetMod16) {
-        taps = reinterpret_cast<Tap*>(block + 64 + offsetMod16);
-        std::memcpy(static_cast<void*>(taps), values.data(), values.size() * sizeof(Tap));
-    }
-};
+Tap* placeTaps(const std::vector<Tap>& values, int offsetMod16, std::vector<uint8_t>& storage) {
+    storage.assign(values.size() * sizeof(Tap) + 32, 0);
+    uint8_t* p = storage.data() + (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16 + offsetMod16;
+    std::memcpy(p, values.data(), values.size() * sizeof(Tap));
+    return reinterpret_cast<Tap*>(p);
+}
 
 // One row of w pixels, starting `shift` elements into its buffer, through a
 // row pass; every interior output against the reference order. The
@@ -101,27 +99,28 @@ TEST(SeparableBlockPaths, FloatRowsWithOneGroupOfLanes) {
         for (int offset : {0, 4, 8, 12, 2})
             for (int kw : {8, 9, 11, 12, 15, 16, 17, 18}) {
                 const std::vector<float> tapValues = awkwardFloats(rng, kw);
-                const PlacedTaps<float> placed(tapValues, offset);
-                const RowOrderSpec c1 = septest::alignedEight(placed.taps, 4, kw);
+                std::vector<uint8_t> storage;
+                const float* taps = placeTaps(tapValues, offset, storage);
+                const RowOrderSpec c1 = septest::alignedEight(taps, 4, kw);
                 const std::vector<float> src = awkwardFloats(rng, 3 * (kw + 44));
                 std::vector<uint16_t> src16(src.size());
                 for (auto& v : src16) v = uint16_t(rng.uniformInt(0, 3) == 0 ? 0 : rng.uniformInt(0, 65535));
                 for (int w = kw; w <= kw + 40; w += (w < kw + 20 ? 1 : 7))
                     for (int shift : {0, 1, 3}) {
                         checkRow<float, float>(
-                            1, kw, src, shift, w, placed.taps, 1, c1,
+                            1, kw, src, shift, w, taps, 1, c1,
                             [&](const float* s, float* const* r, const ImageSizeL* z, const float* t, float* l) {
                                 return kbr::sepFilterRowN_32f_C1(s, 0, r, z, t, kw, 0x03, 0.0f, l);
                             },
                             "32f C1");
                         checkRow<uint16_t, float>(
-                            1, kw, src16, shift, w, placed.taps, 1, c1,
+                            1, kw, src16, shift, w, taps, 1, c1,
                             [&](const uint16_t* s, float* const* r, const ImageSizeL* z, const float* t, uint16_t* l) {
                                 return kbr::sepFilterRowN_16u_C1(s, 0, r, z, t, kw, 0x03, 0, l);
                             },
                             "16u C1");
                         checkRow<float, float>(
-                            3, kw, src, shift, w, placed.taps, 1, {Order::EightDescend, 0},
+                            3, kw, src, shift, w, taps, 1, {Order::EightDescend, 0},
                             [&](const float* s, float* const* r, const ImageSizeL* z, const float* t, float* l) {
                                 return kbr::sepFilterRowN_32f_C3(s, 0, r, z, t, kw, 0x03, nullptr, l);
                             },
@@ -141,7 +140,8 @@ TEST(SeparableBlockPaths, IntRowsWithOneGroupOfLanes) {
             for (int kw : {8, 9, 13, 15, 16, 22}) {
                 std::vector<int16_t> tapValues(static_cast<std::size_t>(kw));
                 for (auto& t : tapValues) t = int16_t(rng.uniformInt(-32768, 32767));
-                const PlacedTaps<int16_t> placed(tapValues, offset);
+                std::vector<uint8_t> storage;
+                const int16_t* taps = placeTaps(tapValues, offset, storage);
                 std::vector<int16_t> src16(std::size_t(3 * (kw + 44)));
                 for (auto& v : src16) v = int16_t(rng.uniformInt(-32768, 32767));
                 std::vector<uint8_t> src8(src16.size());
@@ -150,19 +150,19 @@ TEST(SeparableBlockPaths, IntRowsWithOneGroupOfLanes) {
                 for (int w = kw; w <= kw + 40; w += (w < kw + 20 ? 1 : 7))
                     for (int shift : {0, 1}) {
                         checkRow<int16_t, int16_t>(
-                            1, kw, src16, shift, w, placed.taps, divisor, {Order::EightLanes, 0},
+                            1, kw, src16, shift, w, taps, divisor, {Order::EightLanes, 0},
                             [&](const int16_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, int16_t* l) {
                                 return kbr::sepFilterRowN_16s_C1(s, 0, r, z, t, kw, 0x03, 0, divisor, l);
                             },
                             "16s C1");
                         checkRow<uint8_t, int16_t>(
-                            1, kw, src8, shift, w, placed.taps, divisor, {Order::EightLanes, 0},
+                            1, kw, src8, shift, w, taps, divisor, {Order::EightLanes, 0},
                             [&](const uint8_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, uint8_t* l) {
                                 return kbr::sepFilterRowN_8u_C1(s, 0, r, z, t, kw, 0x03, 0, divisor, l);
                             },
                             "8u C1");
                         checkRow<uint8_t, int16_t>(
-                            3, kw, src8, shift, w, placed.taps, divisor, septest::alignedEight(placed.taps, 2, kw),
+                            3, kw, src8, shift, w, taps, divisor, septest::alignedEight(taps, 2, kw),
                             [&](const uint8_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, uint8_t* l) {
                                 return kbr::sepFilterRowN_8u_C3(s, 0, r, z, t, kw, 0x03, nullptr, divisor, l);
                             },
