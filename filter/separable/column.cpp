@@ -97,19 +97,36 @@ class ColumnTerms {
 public:
     static constexpr int kMax = 64;
 
-    ColumnTerms(float* const* ring, const Tap* taps, int k, int ringStart) : k_(k), first_(k - ringStart) {
+    // fold: runs of eight to fifteen terms may be added one at a time
+    // (zeroStartsFold).
+    ColumnTerms(float* const* ring, const Tap* taps, int k, int ringStart, bool fold) : k_(k), first_(k - ringStart) {
+        // The engine passes 0 <= ringStart < k.
+        if (ringStart < 0 || ringStart >= k || k > kMax) __builtin_unreachable();
         // Tap j's position in the run order is j itself.
         for (int j = 0; j < k; ++j) {
             rows_[j] = ring[(ringStart + j) % k];
             taps_[j] = _mm_set1_ps(float(loadElement(taps + j)));
         }
+        const int limit = fold ? 16 : 8;
+        sequential_ = first_ < limit && k - first_ < limit;
+        // A run below eight terms adds them from its top down; a run of one
+        // group of eight adds the group's partial sums (the group's terms,
+        // each from 0 but the first) in turn, then the rest from its top.
+        if (!sequential_) return;
         int i = 0;
-        for (int t = first_ - 1; t >= 0; --t, ++i) seqRows_[i] = rows_[t], seqTaps_[i] = taps_[t];
-        for (int t = k - 1; t >= first_; --t, ++i) seqRows_[i] = rows_[t], seqTaps_[i] = taps_[t];
+        auto run = [&](int from, int n) {
+            const int e = n & ~7;
+            for (int u = 0; u < n; ++u, ++i) {
+                const int t = from + (u < e ? u : n - 1 - (u - e));
+                seqRows_[i] = rows_[t];
+                seqTaps_[i] = taps_[t];
+            }
+        };
+        run(0, first_);
+        run(first_, k - first_);
     }
-    // Both runs shorter than eight terms: the terms are added one at a time,
-    // ring rows K - 1 down to 0 (run 1 from its top, then run 2 from its top).
-    bool sequential() const { return first_ < 8 && k_ - first_ < 8; }
+    // Every term is added one at a time, in the order of seqRows_.
+    bool sequential() const { return sequential_; }
 
     template <class L>
     typename L::F term(int t, int64_t x) const {
@@ -126,32 +143,33 @@ public:
         return run(run(L::zero(), 0, first_), first_, k_ - first_);
     }
 
-    // Four neighbouring vectors of the sequential order at once: each term's
-    // row and tap are read once for sixteen outputs. K is the kernel height
-    // (a constant for the 3- and 5-row passes, so the terms unroll).
-    template <class K>
-    void sequential16(K k, int64_t x, __m128 out[4]) const {
-        __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
-        for (int i = 0; i < k; ++i) {
-            const float* r = seqRows_[i] + x;
-            const __m128 tap = seqTaps_[i];
-            s0 = _mm_add_ps(s0, _mm_mul_ps(tap, _mm_loadu_ps(r)));
-            s1 = _mm_add_ps(s1, _mm_mul_ps(tap, _mm_loadu_ps(r + 4)));
-            s2 = _mm_add_ps(s2, _mm_mul_ps(tap, _mm_loadu_ps(r + 8)));
-            s3 = _mm_add_ps(s3, _mm_mul_ps(tap, _mm_loadu_ps(r + 12)));
+    // G neighbouring vectors (L4) or one value (L1) of the sequential order:
+    // each term's row and tap are read once for all of them. K is the kernel
+    // height (a constant for the 3- and 5-row passes, so the terms unroll).
+    // Bare: the first term stands alone instead of 0 + term, which differs
+    // only in the sign of a zero sum (where the terms fold).
+    template <class L, int G, bool Bare, class K>
+    void sequentialSums(K k, int64_t x, typename L::F* out) const {
+        for (int g = 0; g < G; ++g) {
+            const typename L::F t = seqTerm<L>(0, x + 4 * g);
+            out[g] = Bare ? t : L::add(L::zero(), t);
         }
-        out[0] = s0;
-        out[1] = s1;
-        out[2] = s2;
-        out[3] = s3;
+        for (int i = 1; i < k; ++i)
+            for (int g = 0; g < G; ++g) out[g] = L::add(out[g], seqTerm<L>(i, x + 4 * g));
     }
 
 private:
+    template <class L>
+    typename L::F seqTerm(int i, int64_t x) const {
+        if constexpr (L::N == 1) return _mm_cvtss_f32(seqTaps_[i]) * loadElement(seqRows_[i] + x);
+        else return _mm_mul_ps(seqTaps_[i], _mm_loadu_ps(seqRows_[i] + x));
+    }
+
     int k_, first_;
+    bool sequential_;
     const float* rows_[kMax];
     __m128 taps_[kMax];
-    // The sequential order's terms as they are added: run 1 from its top,
-    // then run 2 from its top.
+    // The sequential order's terms as they are added.
     const float* seqRows_[kMax];
     __m128 seqTaps_[kMax];
 };
@@ -165,7 +183,9 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
     if (n <= 0) return StatusOk;
     constexpr bool scaled = std::is_same_v<Tap, int16_t>;
     const float inv = scaled ? 1.0f / float(divisor) : 1.0f;
-    auto finish = [&](auto l, auto s) {
+    // inv by value: the stores into the destination cannot be taken to
+    // change it.
+    auto finish = [inv](auto l, auto s) {
         using L = decltype(l);
         if constexpr (scaled) s = L::mul(s, L::set1(inv));
         if constexpr (!std::is_same_v<Out, float>) s = Saturate<Out>::clamp(l, s);
@@ -183,17 +203,36 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
         for (; x < n; ++x) storeLanes(pDst + x, value(L1{}, x));
         return StatusOk;
     }
-    const ColumnTerms<Tap> terms(ppRing, pTaps, kh, ringStart);
-    if (terms.sequential()) {
+    const bool fold = sep::zeroStartsFold();
+    const ColumnTerms<Tap> terms(ppRing, pTaps, kh, ringStart, fold);
+    if (!terms.sequential()) {
+        for (; x + 4 <= n; x += 4) storeLanes(pDst + x, finish(L4{}, terms.template sum<L4>(x)));
+        for (; x < n; ++x) storeLanes(pDst + x, finish(L1{}, terms.template sum<L1>(x)));
+        return StatusOk;
+    }
+    // An integer destination cannot tell a zero's sign: its sums start with
+    // their first term where the terms fold.
+    auto rows = [&](auto bare) {
+        constexpr bool kBare = decltype(bare)::value;
         for (; x + 16 <= n; x += 16) {
             __m128 v[4];
-            terms.sequential16(kh, x, v);
+            terms.template sequentialSums<L4, 4, kBare>(kh, x, v);
             for (int i = 0; i < 4; ++i) v[i] = finish(L4{}, v[i]);
             storeLanes16(pDst + x, v);
         }
-    }
-    for (; x + 4 <= n; x += 4) storeLanes(pDst + x, finish(L4{}, terms.template sum<L4>(x)));
-    for (; x < n; ++x) storeLanes(pDst + x, finish(L1{}, terms.template sum<L1>(x)));
+        for (; x + 4 <= n; x += 4) {
+            __m128 v;
+            terms.template sequentialSums<L4, 1, kBare>(kh, x, &v);
+            storeLanes(pDst + x, finish(L4{}, v));
+        }
+        for (; x < n; ++x) {
+            float v;
+            terms.template sequentialSums<L1, 1, kBare>(kh, x, &v);
+            storeLanes(pDst + x, finish(L1{}, v));
+        }
+    };
+    if (!std::is_same_v<Out, float> && fold) rows(std::true_type{});
+    else rows(std::false_type{});
     return StatusOk;
 }
 

@@ -158,6 +158,16 @@ inline typename L::F sumEightPartialsDescending(typename L::F s, int n, T&& term
     return s;
 }
 
+// Whether sums that start from +0 may be regrouped. 0 + t is t but for the
+// sign of a zero (0 + -0 is +0 unless rounding down), and a sum with such an
+// operand is -0 only where its operands are; so a sum in which some operand
+// is 0 + t equals, bit for bit, the same sum over the bare terms followed by
+// + 0, and adding 0 + t to a sum that began that way equals adding t. The
+// eight partial sums of one group of eight, which start at 0, thus fold to
+// the terms added one at a time. Flush-to-zero breaks this: it turns a
+// denormal t into 0 in 0 + t.
+inline bool zeroStartsFold() { return (getMxcsr() & kMxcsrFlushToZero) == 0; }
+
 // The row orders by name; Plan fixes the split of one call.
 enum class RowOrder {
     Plain,        // 3- and 5-tap passes: ((p0 + p1) + p2) ...
@@ -407,15 +417,129 @@ inline StatusCode rowPassLoop(const T* pSrc, int64_t srcStep, float* const* ppRi
     return StatusOk;
 }
 
-// Outputs of one run through the order of the plan: four at a time, then one
-// at a time. prod(L, p, j) is the rounded product of tap j with the
-// element(s) at p; finish(L, s) turns a window sum into the stored value.
+// ---------------------------------------------------------------------------
+// Blocks of G vectors: the orders of up to one group of lanes, folded
+// ---------------------------------------------------------------------------
+
+// G neighbouring vectors of four outputs each, computed together so that
+// every tap serves all of them while the sums stay in registers.
+template <int G>
+struct Vecs {
+    __m128 v[G];
+};
+
+template <int G>
+inline Vecs<G> operator+(const Vecs<G>& a, const Vecs<G>& b) {
+    Vecs<G> r;
+    for (int g = 0; g < G; ++g) r.v[g] = _mm_add_ps(a.v[g], b.v[g]);
+    return r;
+}
+
+template <int G>
+inline Vecs<G> zeroVecs() {
+    Vecs<G> r;
+    for (int g = 0; g < G; ++g) r.v[g] = _mm_setzero_ps();
+    return r;
+}
+
+// Whether blockSum computes the plan's order for a kernel of k taps with
+// fewer operations than the order as written: one group of lanes where the
+// zero starts fold (the eight-lane orders up to q + 15 taps, eight partial
+// sums from 8 to 15 taps). The other orders are written as they run.
+inline bool blockOrder(const RowPlan& plan, int k, bool fold) {
+    if (!fold) return false;
+    if (plan.order == RowOrder::EightDescend) return k >= 8 && k < 16;
+    return plan.order == RowOrder::EightLanes && k < plan.q + 16;
+}
+
+// The window sums of G vectors of outputs in the plan's order, where
+// blockOrder allows it. prod(j) yields the G vectors of products of tap j.
+// With one group of lanes, whose sums start from +0 (zeroStartsFold):
+//   eight partial sums: 0 + p0 + ... + p7, then p(k-1) down to p8;
+//   eight lanes: A0 = s0 + p(q) with the prefix s0 = 0 + p0 + ... + p(q-1),
+//   v0 = A0 + p(q+4), w_l = p(q+l) + p(q+4+l): s = (v0 + w2) + (w1 + w3),
+//   then p(E) .. p(k-1).
+template <int G, RowOrder O, class Q, class K, class P>
+inline Vecs<G> blockSum(OrderTag<O>, Q q, K k, P&& prod) {
+    // Each statement adds one product to one sum, so that no more than the
+    // sums and one product are alive.
+    auto add = [&](Vecs<G>& s, int j) { s = s + prod(j); };
+    auto ascending = [&](Vecs<G>& s, int from, int to) {
+        for (int j = from; j < to; ++j) add(s, j);
+    };
+    Vecs<G> s = zeroVecs<G>();
+    if constexpr (O == RowOrder::EightDescend) {
+        const int e = int(k) & ~7;
+#pragma GCC unroll 2
+        for (int j = 0; j < e; ++j) add(s, j);
+#pragma GCC unroll 2
+        for (int j = int(k) - 1; j >= e; --j) add(s, j);
+    } else {
+        static_assert(O == RowOrder::EightLanes);
+        ascending(s, 0, q + 1);
+        add(s, q + 4);
+        Vecs<G> t = prod(q + 2);
+        add(t, q + 6);
+        s = s + t;
+        t = prod(q + 1);
+        add(t, q + 5);
+        Vecs<G> u = prod(q + 3);
+        add(u, q + 7);
+        t = t + u;
+        s = s + t;
+        ascending(s, q + 8, k);
+    }
+    return s;
+}
+
+// Outputs of one run through the order of the plan: blocks of G vectors in
+// the folded form where blockOrder allows (fold: zeroStartsFold), then four
+// at a time, then one at a time. prod(L, p, j) is the rounded product of tap j with the element(s)
+// at p; finish(L, s) turns a window sum into the stored value.
 template <int CH, class T, class K, class Prod, class Finish>
-inline void orderedRun(const T* base, float* out, int64_t count, const RowPlan& plan, K kw, Prod&& prod,
+inline void orderedRun(const T* base, float* out, int64_t count, const RowPlan& plan, K kw, bool fold, Prod&& prod,
                        Finish&& finish) {
     withOrder(plan.order, [&](auto order) {
         const int q = plan.q;
         int64_t e = 0;
+        constexpr RowOrder kOrder = decltype(order)::value;
+        if constexpr (kOrder == RowOrder::EightLanes || kOrder == RowOrder::EightDescend) {
+            constexpr bool lanes = kOrder == RowOrder::EightLanes;
+            // Eight-lane sums keep three partial vectors alive per output
+            // vector, eight partial sums one.
+            constexpr int G = lanes ? 2 : 4;
+            // The eight-lane split as a constant, so that the group's taps
+            // and samples lie at fixed offsets.
+            auto blocks = [&](auto qc) {
+                for (; e + 4 * G <= count; e += 4 * G) {
+                    const T* p = base + e;
+                    const Vecs<G> s = blockSum<G>(order, qc, kw, [&](int j) {
+                        Vecs<G> r;
+                        for (int g = 0; g < G; ++g) r.v[g] = prod(L4{}, p + 4 * g + j * CH, j);
+                        return r;
+                    });
+                    for (int g = 0; g < G; ++g) L4::store(out + e + 4 * g, finish(L4{}, s.v[g]));
+                }
+            };
+            if (blockOrder(plan, kw, fold)) {
+                if constexpr (lanes) {
+                    // q < 16 / tap bytes.
+                    switch (q) {
+                        case 0: blocks(std::integral_constant<int, 0>{}); break;
+                        case 1: blocks(std::integral_constant<int, 1>{}); break;
+                        case 2: blocks(std::integral_constant<int, 2>{}); break;
+                        case 3: blocks(std::integral_constant<int, 3>{}); break;
+                        case 4: blocks(std::integral_constant<int, 4>{}); break;
+                        case 5: blocks(std::integral_constant<int, 5>{}); break;
+                        case 6: blocks(std::integral_constant<int, 6>{}); break;
+                        case 7: blocks(std::integral_constant<int, 7>{}); break;
+                        default: break;
+                    }
+                } else {
+                    blocks(0);
+                }
+            }
+        }
         for (; e + 4 <= count; e += 4) {
             const T* p = base + e;
             L4::store(out + e, finish(L4{}, rowSum<L4>(order, q, kw, [&](int j) { return prod(L4{}, p + j * CH, j); })));
@@ -463,6 +587,52 @@ inline void exactRun(const T* base, float* out, int64_t count, const TapTable<in
     };
     int64_t e = 0;
     if constexpr (sizeof(T) == 1) {
+        // Where every window sum lies in a range of 65536 integers, the sums
+        // are formed modulo 2^16 in 16-bit lanes, eight products per
+        // multiply, from the bias that lifts the range's bottom to 0; the
+        // bias comes off after widening. Sums of bytes times taps lie in
+        // [-255 N, 255 P], N and P the sums of the negative and positive taps.
+        constexpr int kNarrowTaps = 32;
+        int32_t neg = 0, pos = 0;
+        for (int j = 0; j < kw && j < kNarrowTaps; ++j) {
+            const int32_t t = taps.intTap(j);
+            (t < 0 ? neg : pos) += t < 0 ? -t : t;
+        }
+        if (kw <= kNarrowTaps && 255 * (neg + pos) <= 65535) {
+            __m128i t16[kNarrowTaps];
+            for (int j = 0; j < kw; ++j) t16[j] = _mm_set1_epi16(int16_t(taps.intTap(j)));
+            // The scale as a value of this frame, so that the stores into
+            // float rows cannot be taken to change it.
+            const auto fin = finish;
+            auto blocks = [&](auto biased) {
+                constexpr bool kBiased = decltype(biased)::value;
+                const __m128i bias16 = _mm_set1_epi16(int16_t(uint16_t(255 * neg)));
+                const __m128i bias32 = _mm_set1_epi32(255 * neg);
+                auto widen = [&](float* o, __m128i v) {
+                    __m128i a = _mm_unpacklo_epi16(v, zero), b = _mm_unpackhi_epi16(v, zero);
+                    if constexpr (kBiased) a = _mm_sub_epi32(a, bias32), b = _mm_sub_epi32(b, bias32);
+                    L4::store(o, fin(L4{}, _mm_cvtepi32_ps(a)));
+                    L4::store(o + 4, fin(L4{}, _mm_cvtepi32_ps(b)));
+                };
+                for (; e + 16 <= count; e += 16) {
+                    const T* p = base + e;
+                    auto bytes = [&](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * CH)); };
+                    __m128i x = bytes(0);
+                    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), t16[0]);
+                    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), t16[0]);
+                    for (int j = 1; j < kw; ++j) {
+                        x = bytes(j);
+                        lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), t16[j]));
+                        hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), t16[j]));
+                    }
+                    if constexpr (kBiased) lo = _mm_add_epi16(lo, bias16), hi = _mm_add_epi16(hi, bias16);
+                    widen(out + e, lo);
+                    widen(out + e + 8, hi);
+                }
+            };
+            if (neg != 0) blocks(std::true_type{});
+            else blocks(std::false_type{});
+        }
         // Bytes: one 16-byte load per tap serves sixteen outputs.
         for (; e + 16 <= count; e += 16) {
             const T* p = base + e;
@@ -525,13 +695,14 @@ inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppR
     if (size->height <= 0) return StatusOk;
     const TapTable<float> taps(pTaps, kw);
     auto none = [](auto, auto s) { return s; };
+    const bool fold = zeroStartsFold();
     return taps.withLocality(kw, [&](auto local) {
         auto prod = [&](auto l, const T* p, int j) {
             using L = decltype(l);
             return L::mul(taps.template get<L, local()>(j), loadFloats<L>(p));
         };
         return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
-            orderedRun<CH>(base, out, n, plan, kw, prod, none);
+            orderedRun<CH>(base, out, n, plan, kw, fold, prod, none);
         });
     });
 }
@@ -546,6 +717,7 @@ inline StatusCode intTapRows(const T* pSrc, int64_t srcStep, float* const* ppRin
                              Build&& build) {
     if (size->height <= 0) return StatusOk;
     const float inv = 1.0f / float(divisor);
+    const bool fold = zeroStartsFold();
     const TapTable<int16_t> taps(pTaps, kw);
     auto scale = [inv](auto l, auto s) {
         using L = decltype(l);
@@ -563,7 +735,7 @@ inline StatusCode intTapRows(const T* pSrc, int64_t srcStep, float* const* ppRin
             else return _mm_cvtepi32_ps(_mm_madd_epi16(loadInts<L>(p), taps.template get<L, local()>(j)));
         };
         return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
-            orderedRun<CH>(base, out, n, plan, kw, prod, scale);
+            orderedRun<CH>(base, out, n, plan, kw, fold, prod, scale);
         });
     });
 }

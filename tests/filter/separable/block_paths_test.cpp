@@ -1,0 +1,297 @@
+// The vector paths that compute several outputs at once or regroup an order
+// (row passes with one group of lanes, column passes of up to 15 rows, the
+// 16-bit 8u row sums) against the orders as written, over every tail length
+// of a run, several source alignments, signed zeros, NaN, denormals and
+// cancellation, in every rounding mode, with denormals-are-zero and with
+// flush-to-zero (where the orders are kept as written).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "filter/separable/separable_kernels.h"
+#include "sep_reference.h"
+#include "support/random.h"
+#include "support/rounding.h"
+
+namespace {
+
+using septest::Order;
+using septest::RowOrderSpec;
+
+// MXCSR words the paths must agree under: each rounding mode, then
+// denormals-are-zero and flush-to-zero with rounding to nearest and down.
+// nearestOnly: the int16-tap checks, whose reference of this folder parts
+// from the passes in the directed modes whatever the path.
+std::vector<uint32_t> mxcsrWords(bool nearestOnly = false) {
+    std::vector<uint32_t> words;
+    for (const auto& m : kbrtest::kRoundingModes)
+        if (!nearestOnly || m.field == 0) words.push_back(0x1F80u | m.field);
+    for (uint32_t extra : {0x0040u, 0x8000u, 0x8040u})
+        for (uint32_t mode : {0x0000u, 0x2000u})
+            if (!nearestOnly || mode == 0) words.push_back(0x1F80u | extra | mode);
+    return words;
+}
+
+// Floats with the values that tell regrouped sums apart: signed zeros,
+// denormals, a NaN, huge values that cancel, and ordinary ones.
+std::vector<float> awkwardFloats(kbrtest::Rng& rng, int n) {
+    std::vector<float> v(static_cast<std::size_t>(n));
+    for (auto& x : v) {
+        switch (rng.uniformInt(0, 9)) {
+            case 0: x = 0.0f; break;
+            case 1: x = -0.0f; break;
+            case 2: x = std::numeric_limits<float>::denorm_min() * float(rng.uniformInt(-9, 9)); break;
+            case 3: x = rng.uniformInt(0, 1) ? 3e37f : -3e37f; break;
+            case 4: x = rng.uniformInt(0, 30) == 0 ? NAN : 1.0f; break;
+            default: x = float(rng.uniformReal(-1e4, 1e4));
+        }
+    }
+    return v;
+}
+
+// Copies the taps into `storage` at a chosen address modulo 16.
+template <class Tap>
+Tap* placeTaps(const std::vector<Tap>& values, int offsetMod16, std::vector<uint8_t>& storage) {
+    storage.assign(values.size() * sizeof(Tap) + 32, 0);
+    uint8_t* p = storage.data() + (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16 + offsetMod16;
+    std::memcpy(p, values.data(), values.size() * sizeof(Tap));
+    return reinterpret_cast<Tap*>(p);
+}
+
+// One row of w pixels, starting `shift` elements into its buffer, through a
+// row pass; every interior output against the reference order. The
+// interior run is w - kw + 1 outputs long, so widths kw .. kw + 40 give
+// every tail of the blocks.
+template <class Src, class Tap, class Pass>
+void checkRow(int ch, int kw, const std::vector<Src>& buffer, int shift, int w, const Tap* taps, int divisor,
+              RowOrderSpec order, Pass&& pass, const char* what) {
+    const Src* row = buffer.data() + shift * ch;
+    std::vector<float> ring(std::size_t(w * ch) + 4, 7.0f);
+    float* rows[1] = {ring.data()};
+    std::vector<Src> line(std::size_t(3 * kw * ch + 8));
+    const ImageSizeL size{w, 1};
+    ASSERT_EQ(pass(row, rows, &size, taps, line.data()), StatusOk);
+    const int a = (kw - 1) / 2;
+    for (int x = a; x <= w - kw + a; ++x)
+        for (int c = 0; c < ch; ++c) {
+            std::vector<Src> b(static_cast<std::size_t>(kw));
+            for (int j = 0; j < kw; ++j) b[std::size_t(j)] = row[(x - a + j) * ch + c];
+            const float want = septest::windowValue(b, taps, kw, order, divisor);
+            const float got = ring[std::size_t(x * ch + c)];
+            // Where two NaNs meet, which one an addition passes on is the
+            // compiler's choice of operand order: NaNs match any NaN.
+            if (std::isnan(got) && std::isnan(want)) continue;
+            ASSERT_EQ(std::memcmp(&got, &want, 4), 0)
+                << what << " kw " << kw << " w " << w << " shift " << shift << " x " << x << " c " << c << ": " << got
+                << " vs " << want << " mxcsr " << std::hex << _mm_getcsr();
+        }
+    EXPECT_EQ(ring[std::size_t(w * ch)], 7.0f) << what << ": a value past the row was written";
+}
+
+TEST(SeparableBlockPaths, FloatRowsWithOneGroupOfLanes) {
+    kbrtest::Rng rng(41);
+    for (uint32_t word : mxcsrWords()) {
+        const kbrtest::ScopedMxcsr mxcsr(word);
+        for (int offset : {0, 4, 8, 12, 2})
+            for (int kw : {8, 9, 11, 12, 15, 16, 17, 18}) {
+                const std::vector<float> tapValues = awkwardFloats(rng, kw);
+                std::vector<uint8_t> storage;
+                const float* taps = placeTaps(tapValues, offset, storage);
+                const RowOrderSpec c1 = septest::alignedEight(taps, 4, kw);
+                const std::vector<float> src = awkwardFloats(rng, 3 * (kw + 44));
+                std::vector<uint16_t> src16(src.size());
+                for (auto& v : src16) v = uint16_t(rng.uniformInt(0, 3) == 0 ? 0 : rng.uniformInt(0, 65535));
+                for (int w = kw; w <= kw + 40; w += (w < kw + 20 ? 1 : 7))
+                    for (int shift : {0, 1, 3}) {
+                        checkRow<float, float>(
+                            1, kw, src, shift, w, taps, 1, c1,
+                            [&](const float* s, float* const* r, const ImageSizeL* z, const float* t, float* l) {
+                                return kbr::sepFilterRowN_32f_C1(s, 0, r, z, t, kw, 0x03, 0.0f, l);
+                            },
+                            "32f C1");
+                        checkRow<uint16_t, float>(
+                            1, kw, src16, shift, w, taps, 1, c1,
+                            [&](const uint16_t* s, float* const* r, const ImageSizeL* z, const float* t, uint16_t* l) {
+                                return kbr::sepFilterRowN_16u_C1(s, 0, r, z, t, kw, 0x03, 0, l);
+                            },
+                            "16u C1");
+                        checkRow<float, float>(
+                            3, kw, src, shift, w, taps, 1, {Order::EightDescend, 0},
+                            [&](const float* s, float* const* r, const ImageSizeL* z, const float* t, float* l) {
+                                return kbr::sepFilterRowN_32f_C3(s, 0, r, z, t, kw, 0x03, nullptr, l);
+                            },
+                            "32f C3");
+                    }
+            }
+    }
+}
+
+// Int16 taps too large for the exact sums: the 16s and 8u any-width passes
+// keep their lane orders, folded where they have one group.
+TEST(SeparableBlockPaths, IntRowsWithOneGroupOfLanes) {
+    kbrtest::Rng rng(42);
+    for (uint32_t word : mxcsrWords(true)) {
+        const kbrtest::ScopedMxcsr mxcsr(word);
+        for (int offset : {0, 2, 4, 6, 10, 1})
+            for (int kw : {8, 9, 13, 15, 16, 22}) {
+                std::vector<int16_t> tapValues(static_cast<std::size_t>(kw));
+                for (auto& t : tapValues) t = int16_t(rng.uniformInt(-32768, 32767));
+                std::vector<uint8_t> storage;
+                const int16_t* taps = placeTaps(tapValues, offset, storage);
+                std::vector<int16_t> src16(std::size_t(3 * (kw + 44)));
+                for (auto& v : src16) v = int16_t(rng.uniformInt(-32768, 32767));
+                std::vector<uint8_t> src8(src16.size());
+                for (auto& v : src8) v = uint8_t(rng.uniformInt(0, 255));
+                const int divisor = rng.uniformInt(0, 1) ? 3 : -7;
+                for (int w = kw; w <= kw + 40; w += (w < kw + 20 ? 1 : 7))
+                    for (int shift : {0, 1}) {
+                        checkRow<int16_t, int16_t>(
+                            1, kw, src16, shift, w, taps, divisor, {Order::EightLanes, 0},
+                            [&](const int16_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, int16_t* l) {
+                                return kbr::sepFilterRowN_16s_C1(s, 0, r, z, t, kw, 0x03, 0, divisor, l);
+                            },
+                            "16s C1");
+                        checkRow<uint8_t, int16_t>(
+                            1, kw, src8, shift, w, taps, divisor, {Order::EightLanes, 0},
+                            [&](const uint8_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, uint8_t* l) {
+                                return kbr::sepFilterRowN_8u_C1(s, 0, r, z, t, kw, 0x03, 0, divisor, l);
+                            },
+                            "8u C1");
+                        checkRow<uint8_t, int16_t>(
+                            3, kw, src8, shift, w, taps, divisor, septest::alignedEight(taps, 2, kw),
+                            [&](const uint8_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, uint8_t* l) {
+                                return kbr::sepFilterRowN_8u_C3(s, 0, r, z, t, kw, 0x03, nullptr, divisor, l);
+                            },
+                            "8u C3");
+                    }
+            }
+    }
+}
+
+// 8u windows whose sums span at most 65536 integers go through 16-bit sums:
+// the exact sum times 1/divisor, at the bound and just past it, with
+// negative taps, for the fixed and any-width passes.
+TEST(SeparableBlockPaths, EightBitSixteenBitSums) {
+    kbrtest::Rng rng(43);
+    // Tap sets by the sum of their magnitudes: 257 (255 x 257 = 65535, the
+    // last that fits), 258 (past it), small mixed signs, one of -257.
+    auto tapsOf = [&](int kw, int magnitude, bool mixed) {
+        std::vector<int16_t> t(static_cast<std::size_t>(kw), 0);
+        int left = magnitude;
+        for (int j = 0; j < kw; ++j) {
+            const int v = j == kw - 1 ? left : std::min(left, int(rng.uniformInt(0, 2 * magnitude / kw + 1)));
+            left -= v;
+            t[std::size_t(j)] = int16_t(mixed && rng.uniformInt(0, 1) ? -v : v);
+        }
+        return t;
+    };
+    std::vector<uint8_t> src(3 * 80);
+    for (auto& v : src) v = uint8_t(rng.uniformInt(0, 3) == 0 ? 255 : rng.uniformInt(0, 255));
+    for (uint32_t word : mxcsrWords(true))
+    for (int kw : {3, 5, 1, 2, 7, 9, 12, 31, 33})
+        for (int magnitude : {257, 258, 40})
+            for (bool mixed : {false, true}) {
+                std::vector<int16_t> taps = tapsOf(kw, magnitude, mixed);
+                if (kw == 9 && magnitude == 257 && mixed) std::fill(taps.begin(), taps.end(), int16_t(0)), taps[4] = -257;
+                for (int divisor : {16, -3}) {
+                    const kbrtest::ScopedMxcsr mxcsr(word);
+                    const RowOrderSpec exact{Order::Exact, 0};
+                    for (int w = std::max(kw, 1); w <= kw + 40; ++w) {
+                        auto c1 = [&](const uint8_t* s, float* const* r, const ImageSizeL* z, const int16_t* t,
+                                      uint8_t* l) {
+                            if (kw == 3) return kbr::sepFilterRow3_8u_C1(s, 0, r, z, t, 0x03, 0, divisor, l);
+                            if (kw == 5) return kbr::sepFilterRow5_8u_C1(s, 0, r, z, t, 0x03, 0, divisor, l);
+                            return kbr::sepFilterRowN_8u_C1(s, 0, r, z, t, kw, 0x03, 0, divisor, l);
+                        };
+                        auto c3 = [&](const uint8_t* s, float* const* r, const ImageSizeL* z, const int16_t* t,
+                                      uint8_t* l) {
+                            if (kw == 3) return kbr::sepFilterRow3_8u_C3(s, 0, r, z, t, 0x03, nullptr, divisor, l);
+                            if (kw == 5) return kbr::sepFilterRow5_8u_C3(s, 0, r, z, t, 0x03, nullptr, divisor, l);
+                            return kbr::sepFilterRowN_8u_C3(s, 0, r, z, t, kw, 0x03, nullptr, divisor, l);
+                        };
+                        checkRow<uint8_t, int16_t>(1, kw, src, w % 3, w, taps.data(), divisor, exact, c1, "8u C1");
+                        checkRow<uint8_t, int16_t>(3, kw, src, w % 2, w, taps.data(), divisor, exact, c3, "8u C3");
+                    }
+                }
+            }
+}
+
+// The column order as written: two runs, eight partial sums per group of
+// eight from Q0 = s, the rest highest first; then the type's finish.
+float columnLiteral(const std::vector<float>& T, int rs) {
+    const int kh = int(T.size());
+    auto run = [&](float s, int from, int n) {
+        const int e = n & ~7;
+        if (e > 0) {
+            float q[8] = {s, 0, 0, 0, 0, 0, 0, 0};
+            for (int g = 0; g < e; g += 8)
+                for (int l = 0; l < 8; ++l) q[l] = q[l] + T[std::size_t(from + g + l)];
+            s = q[0];
+            for (int l = 1; l < 8; ++l) s = s + q[l];
+        }
+        for (int t = n - 1; t >= e; --t) s = s + T[std::size_t(from + t)];
+        return s;
+    };
+    return run(run(0.0f, 0, kh - rs), kh - rs, rs);
+}
+
+template <class Dst, class Tap, class Column>
+void checkColumn(int kh, int rs, int64_t n, const std::vector<std::vector<float>>& rows, const Tap* taps, int divisor,
+                 Column&& column, const char* what) {
+    std::vector<float*> ptrs;
+    for (const auto& r : rows) ptrs.push_back(const_cast<float*>(r.data()));
+    std::vector<Dst> dst(std::size_t(n) + 1, Dst(99));
+    const ImageSizeL size{n, kh};
+    column(ptrs.data(), dst.data(), size, taps, rs);
+    for (int64_t x = 0; x < n; ++x) {
+        std::vector<float> T(static_cast<std::size_t>(kh));
+        for (int j = 0; j < kh; ++j)
+            T[std::size_t(j)] = float(septest::tapAt(taps, j)) * rows[std::size_t((rs + j) % kh)][std::size_t(x)];
+        const Dst want = septest::finishColumn<Dst>(columnLiteral(T, rs), divisor, std::is_same_v<Tap, int16_t>);
+        if constexpr (std::is_same_v<Dst, float>)
+            if (std::isnan(dst[std::size_t(x)]) && std::isnan(want)) continue;
+        ASSERT_EQ(std::memcmp(&dst[std::size_t(x)], &want, sizeof(Dst)), 0)
+            << what << " kh " << kh << " rs " << rs << " n " << n << " x " << x << " mxcsr " << std::hex << _mm_getcsr();
+    }
+    EXPECT_EQ(dst[std::size_t(n)], Dst(99)) << what;
+}
+
+TEST(SeparableBlockPaths, ColumnsOfEveryHeightBelowSixteen) {
+    kbrtest::Rng rng(44);
+    for (uint32_t word : mxcsrWords()) {
+        const kbrtest::ScopedMxcsr mxcsr(word);
+        for (int kh : {1, 2, 3, 5, 7, 8, 9, 12, 15, 16, 17}) {
+            const std::vector<float> ftaps = awkwardFloats(rng, kh);
+            std::vector<int16_t> itaps(static_cast<std::size_t>(kh));
+            for (auto& t : itaps) t = int16_t(rng.uniformInt(-300, 300));
+            std::vector<std::vector<float>> rows;
+            for (int i = 0; i < kh; ++i) rows.push_back(awkwardFloats(rng, 40));
+            for (int rs = 0; rs < kh; ++rs)
+                for (int64_t n : {1, 3, 4, 15, 16, 17, 21, 32, 37}) {
+                    auto f32 = [&](float* const* r, float* d, ImageSizeL z, const float* t, int s) {
+                        kbr::sepColumnDispatch_32f(r, d, 0, z, t, kh, s, nullptr);
+                    };
+                    auto u16 = [&](float* const* r, uint16_t* d, ImageSizeL z, const float* t, int s) {
+                        kbr::sepColumnDispatch_16u(r, d, 0, z, t, kh, s, nullptr);
+                    };
+                    auto s16 = [&](float* const* r, int16_t* d, ImageSizeL z, const int16_t* t, int s) {
+                        kbr::sepColumnDispatch_16s(r, d, 0, z, t, kh, 7, s, nullptr);
+                    };
+                    auto u8 = [&](float* const* r, uint8_t* d, ImageSizeL z, const int16_t* t, int s) {
+                        kbr::sepColumnDispatch_8u(r, d, 0, z, t, kh, -3, s, nullptr);
+                    };
+                    checkColumn<float>(kh, rs, n, rows, ftaps.data(), 1, f32, "32f");
+                    checkColumn<uint16_t>(kh, rs, n, rows, ftaps.data(), 1, u16, "16u");
+                    if ((word & 0x6000) != 0) continue;
+                    checkColumn<int16_t>(kh, rs, n, rows, itaps.data(), 7, s16, "16s");
+                    checkColumn<uint8_t>(kh, rs, n, rows, itaps.data(), -3, u8, "8u");
+                }
+        }
+    }
+}
+
+}  // namespace
