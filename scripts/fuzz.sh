@@ -32,8 +32,12 @@ if ! command -v "$cxx" >/dev/null 2>&1; then
   echo "fuzz: $cxx not found (scripts/install-deps.sh installs clang)" >&2
   exit 1
 fi
-cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER="$cxx" "${kbr_launcher[@]}" >/dev/null
-cmake --build build-fuzz -j"${KBR_JOBS:-$(nproc)}" >/dev/null
+# KBR_FUZZ_BUILD=0 runs the targets as built (several runs of this script at
+# once must not build the same tree together).
+if [ "${KBR_FUZZ_BUILD:-1}" = 1 ]; then
+  cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER="$cxx" "${kbr_launcher[@]}" >/dev/null
+  cmake --build build-fuzz -j"${KBR_JOBS:-$(nproc)}" >/dev/null
+fi
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
