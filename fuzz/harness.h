@@ -556,6 +556,52 @@ struct SizeOut {
     }
 };
 
+// Size queries under the contract: outputs written only on success, and no
+// size negative. Returns the status.
+template <class F, class... T>
+StatusCode querySizes(F&& call, SizeOut<T>&... outs) {
+    Contract q;
+    q.outputs = {&outs.block...};
+    const StatusCode s = expectContract(q, call);
+    if (s == StatusOk && ((outs.value() < 0) || ...)) fail("a negative size");
+    return s;
+}
+
+// The divisor of a call from (kind, raw): 1, a small positive one, the raw
+// int, 0 or -1.
+inline int divisorOf(int kind, int32_t raw) {
+    switch (kind) {
+        case 1: return (raw & 0xFF) + 1;
+        case 2: return raw;
+        case 3: return 0;
+        case 4: return -1;
+        default: return 1;
+    }
+}
+
+// One border value per channel, value + i for channel i, in a block.
+template <class T>
+Block borderValues(float value, int count) {
+    Block b(count * int64_t(sizeof(T)));
+    for (int i = 0; i < count; ++i) {
+        const T v = valueOf<T>(value + float(i));
+        std::memcpy(b.data() + i * sizeof(T), &v, sizeof v);
+    }
+    return b;
+}
+
+// The pixels beyond each side that a border word reads from memory: the
+// given reach on the sides whose flags it sets.
+inline Margins readMargins(int word, int64_t left, int64_t right, int64_t top, int64_t bottom) {
+    Margins m;
+    if (unsigned(word) > 0xFFu) return m;
+    m.left = word & BorderReadLeft ? left : 0;
+    m.right = word & BorderReadRight ? right : 0;
+    m.top = word & BorderReadTop ? top : 0;
+    m.bottom = word & BorderReadBottom ? bottom : 0;
+    return m;
+}
+
 // ---------------------------------------------------------------------------
 // Seeds and the entry points
 // ---------------------------------------------------------------------------

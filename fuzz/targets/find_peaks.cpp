@@ -58,13 +58,12 @@ void call(const Call& c, Bytes data) {
     const int norm = kNorms[c.norm];
     // The size query, then the buffer it reports.
     SizeOut<int> size;
-    Contract q;
-    q.outputs = {&size.block};
-    const StatusCode qs = expectContract(q, [&] {
-        return std::is_same_v<T, float> ? kbriFindPeaks3x3GetBufferSize_32f_C1R(int(w), size.ptr())
-                                        : kbriFindPeaks3x3GetBufferSize_32s_C1R(int(w), size.ptr());
-    });
-    if (qs == StatusOk && size.value() < 0) fail("a negative buffer size");
+    const StatusCode qs = querySizes(
+        [&] {
+            return std::is_same_v<T, float> ? kbriFindPeaks3x3GetBufferSize_32f_C1R(int(w), size.ptr())
+                                            : kbriFindPeaks3x3GetBufferSize_32s_C1R(int(w), size.ptr());
+        },
+        size);
 
     const int step = int32_t(stepFor(c.stepKind, c.stepPad, w * 4, 4));
     const int64_t maxCount = int32_t(c.maxPeakCount);

@@ -89,21 +89,12 @@ void call(const Call& c, const F& form, Bytes data) {
     const int mask = kMasks[c.mask];
     const int64_t queryW = c.querySizeW == 0 ? w : int32_t(c.querySizeW);
     SizeOut<int> size;
-    Contract q;
-    q.outputs = {&size.block};
-    const StatusCode qs = expectContract(q, [&] { return form.size(ImageSize{int(queryW), int(h)}, mask, size.ptr()); });
-    if (qs == StatusOk && size.value() < 0) fail("a negative buffer size");
+    const StatusCode qs = querySizes([&] { return form.size(ImageSize{int(queryW), int(h)}, mask, size.ptr()); }, size);
 
     // The reach of the mask on each side the border word reads from memory.
     const int r = mask == MaskCode5x5 ? 2 : 1;
     const int word = c.border;
-    Margins m;
-    if (unsigned(word) <= 0xFFu) {
-        m.left = word & BorderReadLeft ? r : 0;
-        m.right = word & BorderReadRight ? r : 0;
-        m.top = word & BorderReadTop ? r : 0;
-        m.bottom = word & BorderReadBottom ? r : 0;
-    }
+    const Margins m = readMargins(word, r, r, r, r);
     const int srcStep = int32_t(stepFor(c.srcStepKind, c.srcStepPad, w * int64_t(sizeof(Src)), sizeof(Src)));
     const int dstStep = int32_t(stepFor(c.dstStepKind, c.dstStepPad, w * int64_t(sizeof(Dst)), sizeof(Dst)));
     Plane src(w, h, sizeof(Src), srcStep, m, c.srcLead);

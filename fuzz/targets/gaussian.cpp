@@ -100,18 +100,6 @@ struct Form {
     StatusCode (*border)(const T*, int, T*, int, ImageSize, BorderValue, const GaussianSpec*, uint8_t*);
 };
 
-// The bytes beyond each side that a border word reads from memory, for a
-// kernel of radius r.
-Margins reach(int word, int64_t r) {
-    Margins m;
-    if (unsigned(word) > 0xFFu) return m;
-    m.left = word & BorderReadLeft ? r : 0;
-    m.right = word & BorderReadRight ? r : 0;
-    m.top = word & BorderReadTop ? r : 0;
-    m.bottom = word & BorderReadBottom ? r : 0;
-    return m;
-}
-
 template <class F>
 void call(const Call& c, const F& form, Bytes data) {
     using T = typename F::Elem;
@@ -132,18 +120,14 @@ void call(const Call& c, const F& form, Bytes data) {
     if (wide) {
         SizeOut<int64_t> specSize, initSize;
         SizeOut<int> specSize32, initSize32;
-        Contract q;
-        q.outputs = {&specSize.block, &initSize.block};
-        const StatusCode qs = expectContract(q, [&] {
-            return kbriFilterGaussianGetSpecSize_L(k, specType, specCh, specSize.ptr(), initSize.ptr());
-        });
-        q.outputs = {&specSize32.block, &initSize32.block};
-        const StatusCode qs32 = expectContract(q, [&] {
-            return kbriFilterGaussianGetSpecSize(k, specType, specCh, specSize32.ptr(), initSize32.ptr());
-        });
+        const StatusCode qs = querySizes(
+            [&] { return kbriFilterGaussianGetSpecSize_L(k, specType, specCh, specSize.ptr(), initSize.ptr()); },
+            specSize, initSize);
+        const StatusCode qs32 = querySizes(
+            [&] { return kbriFilterGaussianGetSpecSize(k, specType, specCh, specSize32.ptr(), initSize32.ptr()); },
+            specSize32, initSize32);
         if (qs32 == StatusOk && (qs != StatusOk || specSize32.value() != specSize.value())) fail("spec sizes differ");
         if (qs != StatusOk || specSize.value() > kMaxBlock || initSize.value() > kMaxBlock) return;
-        if (specSize.value() < 0 || initSize.value() < 0) fail("a negative size");
         spec = leadBlock(specSize.value(), c.specLead);
         initBuffer = leadBlock(initSize.value(), 0);
         // The 64-bit Init does not write its buffer.
@@ -158,14 +142,13 @@ void call(const Call& c, const F& form, Bytes data) {
         if (is != StatusOk) return;
     } else {
         SizeOut<int> specSize, bufferSize;
-        Contract q;
-        q.outputs = {&specSize.block, &bufferSize.block};
-        const StatusCode qs = expectContract(q, [&] {
-            return kbriFilterGaussianGetBufferSize(ImageSize{int(specW), int(specH)}, k, specType, specCh,
-                                                   specSize.ptr(), bufferSize.ptr());
-        });
+        const StatusCode qs = querySizes(
+            [&] {
+                return kbriFilterGaussianGetBufferSize(ImageSize{int(specW), int(specH)}, k, specType, specCh,
+                                                       specSize.ptr(), bufferSize.ptr());
+            },
+            specSize, bufferSize);
         if (qs != StatusOk || specSize.value() > kMaxBlock || bufferSize.value() > kMaxBlock) return;
-        if (specSize.value() < 0 || bufferSize.value() < 0) fail("a negative size");
         spec = leadBlock(specSize.value(), c.specLead);
         initBuffer = leadBlock(bufferSize.value(), c.bufferLead);
         Contract init;
@@ -195,28 +178,25 @@ void call(const Call& c, const F& form, Bytes data) {
     StatusCode bs;
     if (wide) {
         SizeOut<int64_t> size;
-        Contract q;
-        q.outputs = {&size.block};
-        bs = expectContract(q, [&] {
-            return kbriFilterGaussianGetBufferSize_L(ImageSizeL{w, h}, k, F::pixelType, c.border, ch, size.ptr());
-        });
+        bs = querySizes(
+            [&] { return kbriFilterGaussianGetBufferSize_L(ImageSizeL{w, h}, k, F::pixelType, c.border, ch, size.ptr()); },
+            size);
         if (bs == StatusOk) bufferBytes = size.value();
     } else {
         SizeOut<int> specSize, size;
-        Contract q;
-        q.outputs = {&specSize.block, &size.block};
-        bs = expectContract(q, [&] {
-            return kbriFilterGaussianGetBufferSize(ImageSize{int(w), int(h)}, k, F::pixelType, ch, specSize.ptr(),
-                                                   size.ptr());
-        });
+        bs = querySizes(
+            [&] {
+                return kbriFilterGaussianGetBufferSize(ImageSize{int(w), int(h)}, k, F::pixelType, ch, specSize.ptr(),
+                                                       size.ptr());
+            },
+            specSize, size);
         if (bs == StatusOk) bufferBytes = size.value();
     }
-    if (bufferBytes < 0) fail("a negative buffer size");
 
     // The bordered filter takes its word from the spec; the ring filters
     // from the call.
     const int word = c.api == 2 ? specWord : c.border;
-    const Margins m = reach(word, k / 2);
+    const Margins m = readMargins(word, k / 2, k / 2, k / 2, k / 2);
     const int64_t row = w * ch * e;
     int64_t srcStep = stepFor(c.srcStepKind, c.srcStepPad, row, int(e));
     int64_t dstStep = stepFor(c.dstStepKind, c.dstStepPad, row, int(e));
@@ -229,11 +209,7 @@ void call(const Call& c, const F& form, Bytes data) {
     Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
     fillElements<T>(src.block, data, c.fill);
     dst.defineRoi();
-    Block values(3 * e);
-    for (int i = 0; i < 3; ++i) {
-        const T v = valueOf<T>(c.value + float(i));
-        std::memcpy(values.data() + i * e, &v, sizeof v);
-    }
+    Block values = borderValues<T>(c.value, 3);
 
     const int nulls = c.nulls >= 224 && c.nulls < 255 ? c.nulls - 224 : 0;
     const T* s = nulls & 1 ? nullptr : src.as<T>();

@@ -80,19 +80,10 @@ void call(const Call& c, const F& form, Bytes data) {
     using Dst = typename F::Dst;
     constexpr int ch = F::channels;
     const int64_t w = int32_t(c.w), h = int32_t(c.h), k = int32_t(c.kernelSize);
-    int divisor = 1;
-    switch (c.divisorKind) {
-        case 1: divisor = (c.divisor & 0xFF) + 1; break;
-        case 2: divisor = c.divisor; break;
-        case 3: divisor = 0; break;
-        case 4: divisor = -1; break;
-    }
+    const int divisor = divisorOf(c.divisorKind, c.divisor);
     const int64_t queryW = c.queryW == 0 ? w : int32_t(c.queryW);
     SizeOut<int> size;
-    Contract q;
-    q.outputs = {&size.block};
-    const StatusCode qs = expectContract(q, [&] { return form.size(ImageSize{int(queryW), int(h)}, int(k), size.ptr()); });
-    if (qs == StatusOk && size.value() < 0) fail("a negative buffer size");
+    const StatusCode qs = querySizes([&] { return form.size(ImageSize{int(queryW), int(h)}, int(k), size.ptr()); }, size);
 
     // The call reads height + kernelSize - 1 source pointers before it looks
     // at the kernel size or the step.

@@ -90,27 +90,15 @@ void call(const Call& c, const F& form, Bytes data) {
     if (c.anchorKind == 0) anchor = k / 2;
     else if (c.anchorKind == 1 && k > 0) anchor = (anchor % k + k) % k;
     else if (c.anchorKind == 3) anchor = k - 1;
-    int divisor = 1;
-    switch (c.divisorKind) {
-        case 1: divisor = (c.divisor & 0xFF) + 1; break;
-        case 2: divisor = c.divisor; break;
-        case 3: divisor = 0; break;
-        case 4: divisor = -1; break;
-    }
+    const int divisor = divisorOf(c.divisorKind, c.divisor);
     const int64_t queryK = c.queryKernelSize == 0 ? k : int32_t(c.queryKernelSize);
     SizeOut<int> size;
-    Contract q;
-    q.outputs = {&size.block};
-    const StatusCode qs = expectContract(q, [&] { return form.size(ImageSize{int(w), int(h)}, int(queryK), size.ptr()); });
-    if (qs == StatusOk && size.value() < 0) fail("a negative buffer size");
+    const StatusCode qs =
+        querySizes([&] { return form.size(ImageSize{int(w), int(h)}, int(queryK), size.ptr()); }, size);
 
     const int word = c.border;
     const bool sane = w > 0 && h > 0 && k > 0 && anchor >= 0 && anchor < k;
-    Margins m;
-    if (sane && unsigned(word) <= 0xFFu) {
-        m.left = word & BorderReadLeft ? anchor : 0;
-        m.right = word & BorderReadRight ? k - 1 - anchor : 0;
-    }
+    const Margins m = sane ? readMargins(word, anchor, k - 1 - anchor, 0, 0) : Margins{};
     const int64_t pixel = ch * int64_t(sizeof(Src));
     const int step = int32_t(stepFor(c.stepKind, c.stepPad, w * pixel, sizeof(Src)));
     Plane src(w, h, pixel, step, m, c.srcLead);
@@ -125,7 +113,7 @@ void call(const Call& c, const F& form, Bytes data) {
     Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
     RowSet dst(std::max<int64_t>(h, 1), fits ? dstRow : 64, fits, c.dstLead);
     Block kernel(fits && k > 0 ? k * int64_t(sizeof(Tap)) : 64);
-    Block values(3 * sizeof(Src));
+    Block values = borderValues<Src>(c.value, 3);
     fillElements<Src>(src.block, data, c.fill);
     fillElements<Tap>(kernel, data.empty() ? data : data.subspan(data.size() / 2), c.fill);
     for (int i = 0; i < 3; ++i) {
@@ -164,56 +152,16 @@ void call(const Call& c, const F& form, Bytes data) {
 
 void run(const Call& c, Bytes data) {
     switch (c.form) {
-        case 0: {
-            constexpr Form<int16_t, int16_t, int16_t, 1, true> f{kbriFilterRowBorderPipelineGetBufferSize_16s_C1R,
-                                                                 kbriFilterRowBorderPipeline_16s_C1R};
-            return call(c, f, data);
-        }
-        case 1: {
-            constexpr Form<int16_t, int16_t, int16_t, 3, true> f{kbriFilterRowBorderPipelineGetBufferSize_16s_C3R,
-                                                                 kbriFilterRowBorderPipeline_16s_C3R};
-            return call(c, f, data);
-        }
-        case 2: {
-            constexpr Form<uint16_t, uint16_t, uint16_t, 1, true> f{kbriFilterRowBorderPipelineGetBufferSize_16u_C1R,
-                                                                    kbriFilterRowBorderPipeline_16u_C1R};
-            return call(c, f, data);
-        }
-        case 3: {
-            constexpr Form<uint16_t, uint16_t, uint16_t, 3, true> f{kbriFilterRowBorderPipelineGetBufferSize_16u_C3R,
-                                                                    kbriFilterRowBorderPipeline_16u_C3R};
-            return call(c, f, data);
-        }
-        case 4: {
-            constexpr Form<float, float, float, 1, false> f{kbriFilterRowBorderPipelineGetBufferSize_32f_C1R,
-                                                            kbriFilterRowBorderPipeline_32f_C1R};
-            return call(c, f, data);
-        }
-        case 5: {
-            constexpr Form<float, float, float, 3, false> f{kbriFilterRowBorderPipelineGetBufferSize_32f_C3R,
-                                                            kbriFilterRowBorderPipeline_32f_C3R};
-            return call(c, f, data);
-        }
-        case 6: {
-            constexpr Form<uint8_t, int16_t, int16_t, 1, true> f{kbriFilterRowBorderPipelineGetBufferSize_8u16s_C1R,
-                                                                 kbriFilterRowBorderPipeline_8u16s_C1R};
-            return call(c, f, data);
-        }
-        case 7: {
-            constexpr Form<uint8_t, int16_t, int16_t, 3, true> f{kbriFilterRowBorderPipelineGetBufferSize_8u16s_C3R,
-                                                                 kbriFilterRowBorderPipeline_8u16s_C3R};
-            return call(c, f, data);
-        }
-        case 8: {
-            constexpr Form<int16_t, int16_t, int16_t, 1, true> f{kbriFilterRowBorderPipelineGetBufferSize_Low_16s_C1R,
-                                                                 kbriFilterRowBorderPipeline_Low_16s_C1R};
-            return call(c, f, data);
-        }
-        default: {
-            constexpr Form<int16_t, int16_t, int16_t, 3, true> f{kbriFilterRowBorderPipelineGetBufferSize_Low_16s_C3R,
-                                                                 kbriFilterRowBorderPipeline_Low_16s_C3R};
-            return call(c, f, data);
-        }
+        case 0: return call(c, Form<int16_t, int16_t, int16_t, 1, true>{kbriFilterRowBorderPipelineGetBufferSize_16s_C1R, kbriFilterRowBorderPipeline_16s_C1R}, data);
+        case 1: return call(c, Form<int16_t, int16_t, int16_t, 3, true>{kbriFilterRowBorderPipelineGetBufferSize_16s_C3R, kbriFilterRowBorderPipeline_16s_C3R}, data);
+        case 2: return call(c, Form<uint16_t, uint16_t, uint16_t, 1, true>{kbriFilterRowBorderPipelineGetBufferSize_16u_C1R, kbriFilterRowBorderPipeline_16u_C1R}, data);
+        case 3: return call(c, Form<uint16_t, uint16_t, uint16_t, 3, true>{kbriFilterRowBorderPipelineGetBufferSize_16u_C3R, kbriFilterRowBorderPipeline_16u_C3R}, data);
+        case 4: return call(c, Form<float, float, float, 1, false>{kbriFilterRowBorderPipelineGetBufferSize_32f_C1R, kbriFilterRowBorderPipeline_32f_C1R}, data);
+        case 5: return call(c, Form<float, float, float, 3, false>{kbriFilterRowBorderPipelineGetBufferSize_32f_C3R, kbriFilterRowBorderPipeline_32f_C3R}, data);
+        case 6: return call(c, Form<uint8_t, int16_t, int16_t, 1, true>{kbriFilterRowBorderPipelineGetBufferSize_8u16s_C1R, kbriFilterRowBorderPipeline_8u16s_C1R}, data);
+        case 7: return call(c, Form<uint8_t, int16_t, int16_t, 3, true>{kbriFilterRowBorderPipelineGetBufferSize_8u16s_C3R, kbriFilterRowBorderPipeline_8u16s_C3R}, data);
+        case 8: return call(c, Form<int16_t, int16_t, int16_t, 1, true>{kbriFilterRowBorderPipelineGetBufferSize_Low_16s_C1R, kbriFilterRowBorderPipeline_Low_16s_C1R}, data);
+        default: return call(c, Form<int16_t, int16_t, int16_t, 3, true>{kbriFilterRowBorderPipelineGetBufferSize_Low_16s_C3R, kbriFilterRowBorderPipeline_Low_16s_C3R}, data);
     }
 }
 

@@ -110,13 +110,12 @@ void call(const Call& c, const F& form, Bytes data) {
 
     // The spec block: the size query of the Init's arguments, then the Init.
     SizeOut<int> specSize;
-    Contract q;
-    q.outputs = {&specSize.block};
-    const StatusCode ss = expectContract(q, [&] {
-        return c.use32 ? kbriFilterSeparableGetSpecSize(ImageSize{kw, kh}, initTaps, initCh, specSize.ptr())
-                       : kbriFilterSeparableGetSpecSize_L(ImageSize{kw, kh}, initTaps, initCh, specSize.ptr());
-    });
-    if (ss == StatusOk && specSize.value() < 0) fail("a negative spec size");
+    const StatusCode ss = querySizes(
+        [&] {
+            return c.use32 ? kbriFilterSeparableGetSpecSize(ImageSize{kw, kh}, initTaps, initCh, specSize.ptr())
+                           : kbriFilterSeparableGetSpecSize_L(ImageSize{kw, kh}, initTaps, initCh, specSize.ptr());
+        },
+        specSize);
     const bool specSized = ss == StatusOk && specSize.value() <= kMaxBlock && c.init != 4;
     Block spec = leadBlock(specSized ? specSize.value() : 256, c.specLead);
     uint8_t* specAt = spec.data() + c.specLead;
@@ -127,13 +126,7 @@ void call(const Call& c, const F& form, Bytes data) {
         Block tapBlock(taps * (floatInit ? 4 : 2));
         fillElements<int16_t>(tapBlock, data.empty() ? data : data.subspan(data.size() / 3), c.fill);
         if (floatInit) fillElements<float>(tapBlock, data.empty() ? data : data.subspan(data.size() / 3), c.fill);
-        int divisor = 1;
-        switch (c.divisorKind) {
-            case 1: divisor = (c.divisor & 0xFF) + 1; break;
-            case 2: divisor = c.divisor; break;
-            case 3: divisor = 0; break;
-            case 4: divisor = -1; break;
-        }
+        const int divisor = divisorOf(c.divisorKind, c.divisor);
         const int nullInit = c.nulls >= 248 ? c.nulls & 7 : 0;
         const uint8_t* rowTaps = nullInit & 1 ? nullptr : tapBlock.data();
         const uint8_t* colTaps = nullInit & 2 ? nullptr : tapBlock.data() + int64_t(kw) * (floatInit ? 4 : 2);
@@ -174,26 +167,25 @@ void call(const Call& c, const F& form, Bytes data) {
     // The work buffer of the call's ROI and form and the spec's kernel.
     SizeOut<int64_t> bufferSize;
     SizeOut<int> bufferSize32;
-    Contract bq;
-    bq.outputs = {c.use32 ? &bufferSize32.block : &bufferSize.block};
-    const StatusCode bs = expectContract(bq, [&] {
-        return c.use32 ? kbriFilterSeparableGetBufferSize(ImageSize{int(w), int(h)}, ImageSize{kw, kh}, F::srcType,
-                                                          F::tapType, ch, bufferSize32.ptr())
-                       : kbriFilterSeparableGetBufferSize_L(ImageSizeL{w, h}, ImageSize{kw, kh}, F::srcType,
-                                                            F::tapType, ch, bufferSize.ptr());
-    });
+    const ImageSize kernel{kw, kh};
+    const StatusCode bs =
+        c.use32 ? querySizes(
+                      [&] {
+                          return kbriFilterSeparableGetBufferSize(ImageSize{int(w), int(h)}, kernel, F::srcType,
+                                                                  F::tapType, ch, bufferSize32.ptr());
+                      },
+                      bufferSize32)
+                : querySizes(
+                      [&] {
+                          return kbriFilterSeparableGetBufferSize_L(ImageSizeL{w, h}, kernel, F::srcType, F::tapType,
+                                                                    ch, bufferSize.ptr());
+                      },
+                      bufferSize);
     const int64_t bufferBytes = bs != StatusOk ? 0 : c.use32 ? bufferSize32.value() : bufferSize.value();
-    if (bufferBytes < 0) fail("a negative buffer size");
 
     const int word = c.border;
-    Margins m;
-    if (specServes && unsigned(word) <= 0xFFu) {
-        const int aw = (kw - 1) / 2, ah = (kh - 1) / 2;
-        m.left = word & BorderReadLeft ? aw : 0;
-        m.right = word & BorderReadRight ? kw - 1 - aw : 0;
-        m.top = word & BorderReadTop ? ah : 0;
-        m.bottom = word & BorderReadBottom ? kh - 1 - ah : 0;
-    }
+    const int64_t aw = (int64_t(kw) - 1) / 2, ah = (int64_t(kh) - 1) / 2;
+    const Margins m = specServes ? readMargins(word, aw, kw - 1 - aw, ah, kh - 1 - ah) : Margins{};
     const int64_t srcRow = w * ch * int64_t(sizeof(Src)), dstRow = w * ch * int64_t(sizeof(Dst));
     int64_t srcStep = stepFor(c.srcStepKind, c.srcStepPad, srcRow, sizeof(Src));
     int64_t dstStep = stepFor(c.dstStepKind, c.dstStepPad, dstRow, sizeof(Dst));
@@ -207,11 +199,7 @@ void call(const Call& c, const F& form, Bytes data) {
     Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
     fillElements<Src>(src.block, data, c.fill);
     dst.defineRoi();
-    Block values(4 * sizeof(Src));
-    for (int i = 0; i < 4; ++i) {
-        const Src v = valueOf<Src>(c.value + float(i));
-        std::memcpy(values.data() + i * sizeof(Src), &v, sizeof v);
-    }
+    Block values = borderValues<Src>(c.value, 4);
 
     const int nulls = c.nulls >= 224 && c.nulls < 248 ? c.nulls - 224 : 0;
     const Src* s = nulls & 1 ? nullptr : src.as<Src>();
