@@ -12,7 +12,9 @@
 # finding; a fuzzing run keeps the units it adds in build-fuzz/corpus/<target>/
 # and its findings in build-fuzz/findings/<target>/. Per target the script
 # prints executions, coverage (edges and features) and the findings; it
-# exits non-zero when a target found something.
+# exits non-zero when a target found something. KBR_FUZZ_RUNS sets the CI
+# run's mutations (2000), KBR_FUZZ_CXX the compiler (clang++), KBR_JOBS the
+# build's jobs, KBR_FUZZ_BUILD=0 skips the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ccache.sh
