@@ -63,8 +63,8 @@ Tap* placeTaps(const std::vector<Tap>& values, int offsetMod16, std::vector<uint
 // row pass; every interior output against the reference order. The
 // interior run is w - kw + 1 outputs long, so widths kw .. kw + 40 give
 // every tail of the blocks.
-// zeroSums, where given, counts the outputs that are a window sum of -0
-// times 1/divisor (a zero whose sign is not the divisor's).
+// negativeZeroSums, where given, counts the outputs that are a window sum of
+// -0 times 1/divisor (a zero whose sign is not the divisor's).
 template <class Src, class Tap, class Pass>
 void checkRow(int ch, int kw, const std::vector<Src>& buffer, int shift, int w, const Tap* taps, int divisor,
               RowOrderSpec order, Pass&& pass, const char* what, int* negativeZeroSums = nullptr) {
