@@ -671,8 +671,10 @@ inline void exactRun(const T* base, float* out, int64_t count, const TapTable<in
 
 // True when every order of an int16-tap window over pixels of magnitude at
 // most maxPixel adds exact integers below 2^24, so that each gives the exact
-// sum S rounded once. Under rounding toward minus infinity an exact zero sum
-// of opposite terms is -0 where S converts to +0, so that mode keeps the
+// sum S rounded once, whatever the rounding mode. Only the sign of a zero can
+// tell them apart: no product is -0 (an integer converts to +0), and an exact
+// zero sum of opposite terms is +0 in every mode but rounding toward minus
+// infinity, where it is -0 while S converts to +0; so that mode keeps the
 // ordered sums.
 inline bool exactSumsAgree(const int16_t* taps, int k, int32_t maxPixel) {
     if ((getMxcsr() & kMxcsrRoundMask) == kMxcsrRoundDown) return false;

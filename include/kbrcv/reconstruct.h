@@ -14,6 +14,9 @@
  * pBuffer is scratch for one call, of the size kbriMorphReconstructGetBufferSize
  * reports for the ROI and the pixel type (any alignment). Float images may
  * hold NaN: a NaN mask element bounds nothing, and every call ends.
+ *
+ * Mask and marker may be one image; the passes then work on it in place, as
+ * on the marker, so the call changes it.
  */
 #ifndef KBRCV_RECONSTRUCT_H
 #define KBRCV_RECONSTRUCT_H

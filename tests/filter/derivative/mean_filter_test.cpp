@@ -308,7 +308,9 @@ TEST(MeanFilter, PinnedCases) {
                 EXPECT_EQ(at(4, j), 8.0f) << "vertical " << vertical << " in place " << inPlace << " line " << j;
                 EXPECT_EQ(at(5, j), 8.0f) << "vertical " << vertical << " in place " << inPlace << " line " << j;
             }
-            if (!inPlace) EXPECT_EQ(at(3, 0), 5.5f) << "vertical " << vertical;  // the running value's own drift
+            if (!inPlace) {
+                EXPECT_EQ(at(3, 0), 5.5f) << "vertical " << vertical;  // the running value's own drift
+            }
         }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "filter/separable/separable_kernels.h"
@@ -24,15 +25,11 @@ using septest::RowOrderSpec;
 
 // MXCSR words the paths must agree under: each rounding mode, then
 // denormals-are-zero and flush-to-zero with rounding to nearest and down.
-// nearestOnly: the int16-tap checks, whose reference of this folder parts
-// from the passes in the directed modes whatever the path.
-std::vector<uint32_t> mxcsrWords(bool nearestOnly = false) {
+std::vector<uint32_t> mxcsrWords() {
     std::vector<uint32_t> words;
-    for (const auto& m : kbrtest::kRoundingModes)
-        if (!nearestOnly || m.field == 0) words.push_back(0x1F80u | m.field);
+    for (const auto& m : kbrtest::kRoundingModes) words.push_back(0x1F80u | m.field);
     for (uint32_t extra : {0x0040u, 0x8000u, 0x8040u})
-        for (uint32_t mode : {0x0000u, 0x2000u})
-            if (!nearestOnly || mode == 0) words.push_back(0x1F80u | extra | mode);
+        for (uint32_t mode : {0x0000u, 0x2000u}) words.push_back(0x1F80u | extra | mode);
     return words;
 }
 
@@ -66,9 +63,11 @@ Tap* placeTaps(const std::vector<Tap>& values, int offsetMod16, std::vector<uint
 // row pass; every interior output against the reference order. The
 // interior run is w - kw + 1 outputs long, so widths kw .. kw + 40 give
 // every tail of the blocks.
+// negativeZeroSums, where given, counts the outputs that are a window sum of
+// -0 times 1/divisor (a zero whose sign is not the divisor's).
 template <class Src, class Tap, class Pass>
 void checkRow(int ch, int kw, const std::vector<Src>& buffer, int shift, int w, const Tap* taps, int divisor,
-              RowOrderSpec order, Pass&& pass, const char* what) {
+              RowOrderSpec order, Pass&& pass, const char* what, int* negativeZeroSums = nullptr) {
     const Src* row = buffer.data() + shift * ch;
     std::vector<float> ring(std::size_t(w * ch) + 4, 7.0f);
     float* rows[1] = {ring.data()};
@@ -88,6 +87,7 @@ void checkRow(int ch, int kw, const std::vector<Src>& buffer, int shift, int w, 
             ASSERT_EQ(std::memcmp(&got, &want, 4), 0)
                 << what << " kw " << kw << " w " << w << " shift " << shift << " x " << x << " c " << c << ": " << got
                 << " vs " << want << " mxcsr " << std::hex << _mm_getcsr();
+            if (negativeZeroSums != nullptr && got == 0.0f && std::signbit(got) != (divisor < 0)) ++*negativeZeroSums;
         }
     EXPECT_EQ(ring[std::size_t(w * ch)], 7.0f) << what << ": a value past the row was written";
 }
@@ -134,7 +134,7 @@ TEST(SeparableBlockPaths, FloatRowsWithOneGroupOfLanes) {
 // keep their lane orders, folded where they have one group.
 TEST(SeparableBlockPaths, IntRowsWithOneGroupOfLanes) {
     kbrtest::Rng rng(42);
-    for (uint32_t word : mxcsrWords(true)) {
+    for (uint32_t word : mxcsrWords()) {
         const kbrtest::ScopedMxcsr mxcsr(word);
         for (int offset : {0, 2, 4, 6, 10, 1})
             for (int kw : {8, 9, 13, 15, 16, 22}) {
@@ -191,7 +191,7 @@ TEST(SeparableBlockPaths, EightBitSixteenBitSums) {
     };
     std::vector<uint8_t> src(3 * 80);
     for (auto& v : src) v = uint8_t(rng.uniformInt(0, 3) == 0 ? 255 : rng.uniformInt(0, 255));
-    for (uint32_t word : mxcsrWords(true))
+    for (uint32_t word : mxcsrWords())
     for (int kw : {3, 5, 1, 2, 7, 9, 12, 31, 33})
         for (int magnitude : {257, 258, 40})
             for (bool mixed : {false, true}) {
@@ -199,7 +199,12 @@ TEST(SeparableBlockPaths, EightBitSixteenBitSums) {
                 if (kw == 9 && magnitude == 257 && mixed) std::fill(taps.begin(), taps.end(), int16_t(0)), taps[4] = -257;
                 for (int divisor : {16, -3}) {
                     const kbrtest::ScopedMxcsr mxcsr(word);
-                    const RowOrderSpec exact{Order::Exact, 0};
+                    // Each pass's own order: the exact sum for the fixed
+                    // lengths, and for the others their order, which adds
+                    // exact integers here and gives the exact sum but for
+                    // the sign of a zero when rounding down.
+                    const RowOrderSpec o1 = septest::rowOrderOf(septest::Type::T8u, 1, kw, taps.data());
+                    const RowOrderSpec o3 = septest::rowOrderOf(septest::Type::T8u, 3, kw, taps.data());
                     for (int w = std::max(kw, 1); w <= kw + 40; ++w) {
                         auto c1 = [&](const uint8_t* s, float* const* r, const ImageSizeL* z, const int16_t* t,
                                       uint8_t* l) {
@@ -213,11 +218,106 @@ TEST(SeparableBlockPaths, EightBitSixteenBitSums) {
                             if (kw == 5) return kbr::sepFilterRow5_8u_C3(s, 0, r, z, t, 0x03, nullptr, divisor, l);
                             return kbr::sepFilterRowN_8u_C3(s, 0, r, z, t, kw, 0x03, nullptr, divisor, l);
                         };
-                        checkRow<uint8_t, int16_t>(1, kw, src, w % 3, w, taps.data(), divisor, exact, c1, "8u C1");
-                        checkRow<uint8_t, int16_t>(3, kw, src, w % 2, w, taps.data(), divisor, exact, c3, "8u C3");
+                        checkRow<uint8_t, int16_t>(1, kw, src, w % 3, w, taps.data(), divisor, o1, c1, "8u C1");
+                        checkRow<uint8_t, int16_t>(3, kw, src, w % 2, w, taps.data(), divisor, o3, c3, "8u C3");
                     }
                 }
             }
+}
+
+// Windows that cancel exactly. Where every partial sum is an exact integer
+// below 2^24 the passes may form the sum in integers, which makes a zero sum
+// +0. An ordered single-precision sum of such terms is the same value in
+// every mode, and the same zero too except when rounding down, where
+// x + (-x) is -0: so the 16s passes and the 8u any-width passes (defined by
+// their orders) must give -0 sums when rounding down and +0 otherwise, and
+// the 8u fixed-length passes (the exact sum rounded once) +0 in every mode.
+// The value then takes the divisor's sign.
+TEST(SeparableBlockPaths, CancellingIntWindowsKeepTheirZeroSign) {
+    using septest::Type;
+    kbrtest::Rng rng(45);
+    for (uint32_t word : mxcsrWords()) {
+        const kbrtest::ScopedMxcsr mxcsr(word);
+        const bool down = (word & 0x6000) == 0x2000;
+        for (int kw : {2, 3, 4, 5, 7, 8, 9, 12, 16, 17})
+            for (int offset : {0, 2, 6}) {
+                // Pairs of opposite taps; an odd kernel ends with a zero.
+                std::vector<int16_t> tapValues(static_cast<std::size_t>(kw), 0);
+                for (int j = 0; j + 1 < kw; j += 2) {
+                    const int v = int(rng.uniformInt(1, 40));
+                    tapValues[std::size_t(j)] = int16_t(v);
+                    tapValues[std::size_t(j + 1)] = int16_t(-v);
+                }
+                std::vector<uint8_t> storage;
+                const int16_t* taps = placeTaps(tapValues, offset, storage);
+                // Runs of one value, inside which every window cancels,
+                // between random stretches.
+                const std::size_t n = std::size_t(4 * (kw + 44));
+                std::vector<uint8_t> src8(n);
+                std::vector<int16_t> src16(n);
+                int v8 = 0, v16 = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (i % 80 == 0) v8 = int(rng.uniformInt(1, 255)), v16 = int(rng.uniformInt(-32768, 32767));
+                    const bool run = i % 80 < 72;
+                    src8[i] = uint8_t(run ? v8 : rng.uniformInt(0, 255));
+                    src16[i] = int16_t(run ? v16 : rng.uniformInt(-32768, 32767));
+                }
+                for (int divisor : {7, -7}) {
+                    int zeros16 = 0, zeros8Any = 0, zeros8Fixed = 0;
+                    for (int w = kw; w <= kw + 40; w += (w < kw + 20 ? 1 : 7)) {
+                        const int shift = w % 2;
+                        auto r16 = [&](int ch) { return septest::rowOrderOf(Type::T16s, ch, kw, taps); };
+                        auto r8 = [&](int ch) { return septest::rowOrderOf(Type::T8u, ch, kw, taps); };
+                        const bool fixed = kw == 3 || kw == 5;
+                        int* zeros8 = fixed ? &zeros8Fixed : &zeros8Any;
+                        checkRow<int16_t, int16_t>(
+                            1, kw, src16, shift, w, taps, divisor, r16(1),
+                            [&](const int16_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, int16_t* l) {
+                                return kbr::sepRowDispatch_16s_C1(s, 0, r, *z, t, kw, 0x03, 0, divisor, l);
+                            },
+                            "16s C1", &zeros16);
+                        checkRow<int16_t, int16_t>(
+                            3, kw, src16, shift, w, taps, divisor, r16(3),
+                            [&](const int16_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, int16_t* l) {
+                                return kbr::sepRowDispatch_16s_C3(s, 0, r, *z, t, kw, 0x03, nullptr, divisor, l);
+                            },
+                            "16s C3", &zeros16);
+                        checkRow<int16_t, int16_t>(
+                            4, kw, src16, shift, w, taps, divisor, r16(4),
+                            [&](const int16_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, int16_t* l) {
+                                return kbr::sepFilterRowN_16s_C4(s, 0, r, *z, t, kw, 0x03, nullptr, divisor, l);
+                            },
+                            "16s C4", &zeros16);
+                        checkRow<uint8_t, int16_t>(
+                            1, kw, src8, shift, w, taps, divisor, r8(1),
+                            [&](const uint8_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, uint8_t* l) {
+                                return kbr::sepRowDispatch_8u_C1(s, 0, r, *z, t, kw, 0x03, 0, divisor, l);
+                            },
+                            "8u C1", zeros8);
+                        checkRow<uint8_t, int16_t>(
+                            3, kw, src8, shift, w, taps, divisor, r8(3),
+                            [&](const uint8_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, uint8_t* l) {
+                                return kbr::sepRowDispatch_8u_C3(s, 0, r, *z, t, kw, 0x03, nullptr, divisor, l);
+                            },
+                            "8u C3", zeros8);
+                        checkRow<uint8_t, int16_t>(
+                            4, kw, src8, shift, w, taps, divisor, r8(4),
+                            [&](const uint8_t* s, float* const* r, const ImageSizeL* z, const int16_t* t, uint8_t* l) {
+                                return kbr::sepFilterRowN_8u_C4(s, 0, r, *z, t, kw, 0x03, nullptr, divisor, l);
+                            },
+                            "8u C4", &zeros8Any);
+                    }
+                    // The data reaches the case: -0 sums exactly where the
+                    // pass adds in order and rounds down.
+                    const std::string at = "kw " + std::to_string(kw) + " mxcsr " + std::to_string(word);
+                    if (down) EXPECT_GT(zeros16, 0) << at;
+                    else EXPECT_EQ(zeros16, 0) << at;
+                    if (down) EXPECT_GT(zeros8Any, 0) << at;
+                    else EXPECT_EQ(zeros8Any, 0) << at;
+                    EXPECT_EQ(zeros8Fixed, 0) << at;
+                }
+            }
+    }
 }
 
 // The column order as written: two runs, eight partial sums per group of
@@ -286,7 +386,6 @@ TEST(SeparableBlockPaths, ColumnsOfEveryHeightBelowSixteen) {
                     };
                     checkColumn<float>(kh, rs, n, rows, ftaps.data(), 1, f32, "32f");
                     checkColumn<uint16_t>(kh, rs, n, rows, ftaps.data(), 1, u16, "16u");
-                    if ((word & 0x6000) != 0) continue;
                     checkColumn<int16_t>(kh, rs, n, rows, itaps.data(), 7, s16, "16s");
                     checkColumn<uint8_t>(kh, rs, n, rows, itaps.data(), -3, u8, "8u");
                 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <xmmintrin.h>
@@ -274,6 +275,46 @@ TEST(SeparableMxcsr, DenormalMaskRule) {
     // Modes and the other control fields always stay the caller's.
     for (uint32_t word : {0x3F80u, 0x5F80u, 0x7FC0u, 0x9F80u})
         EXPECT_EQ(aroundCall(word, ok).after & ~0x3Fu, word & ~0x3Fu);
+}
+
+// The filters run in the caller's rounding mode: the call masks the
+// denormal exception and sets no mode of its own. A 1 x 1 kernel of taps 3
+// and 3 with divisor 3 over ones gives 3 x (1/3) in the ring and
+// 3 x that x (1/3) before the truncation: 1 where the reciprocal 1/3 rounds
+// up (to nearest, up), 0 where it rounds down (down, toward zero).
+TEST(SeparableMxcsr, DivisorReciprocalInTheCallersMode) {
+    const std::pair<uint32_t, int> pins[] = {{0x0000, 1}, {0x2000, 0}, {0x4000, 1}, {0x6000, 0}};
+    constexpr int kW = 19, kH = 3;
+    const std::vector<uint8_t> src8(std::size_t(4 * kW * kH), 1);
+    const std::vector<int16_t> src16(std::size_t(4 * kW * kH), 1);
+    Spec s8 = spec16s({3}, {3}, 3, PixelType8u);
+    Spec s16 = spec16s({3}, {3}, 3);
+    const uint8_t values8[4] = {};
+    const int16_t values16[4] = {};
+    for (const auto& [mode, want] : pins) {
+        const kbrtest::ScopedMxcsr scope(0x1F80 | mode);
+        std::vector<uint8_t> buf = buffer(kW, 1, 1, 4, PixelType16s);
+        std::vector<uint8_t> d8(std::size_t(4 * kW * kH), 9);
+        std::vector<int16_t> d16(std::size_t(4 * kW * kH), 9);
+        auto expectAll = [&](const auto& dst, const char* what) {
+            for (std::size_t i = 0; i < dst.size(); ++i)
+                ASSERT_EQ(int(dst[i]), want) << what << " mode " << std::hex << mode << " i " << std::dec << i;
+        };
+        ASSERT_EQ(kbriFilterSeparable_8u_C1R(src8.data(), kW, d8.data(), kW, {kW, 4 * kH}, 0x01, 0, s8.get(),
+                                             buf.data()),
+                  StatusOk);
+        expectAll(d8, "8u C1");
+        ASSERT_EQ(kbriFilterSeparable_8u16s_C4R(src8.data(), 4 * kW, d16.data(), 8 * kW, {kW, kH}, 0x01, values8,
+                                                s8.get(), buf.data()),
+                  StatusOk);
+        expectAll(d16, "8u16s C4");
+        ASSERT_EQ(kbriFilterSeparable_16s_C3R(src16.data(), 6 * kW, d16.data(), 6 * kW, {kW, kH}, 0x01, values16,
+                                              s16.get(), buf.data()),
+                  StatusOk);
+        d16.resize(std::size_t(3 * kW * kH));
+        expectAll(d16, "16s C3");
+        EXPECT_EQ(_mm_getcsr() & 0x6000u, mode);
+    }
 }
 
 }  // namespace

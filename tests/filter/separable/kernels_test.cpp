@@ -313,6 +313,78 @@ TEST(SeparableRowPass, CancellationUnderRoundingDown) {
     for (float v : ring) EXPECT_TRUE(v == 0.0f && !std::signbit(v));
 }
 
+// The divisor's reciprocal, every product and every sum round in the
+// caller's mode; only a column pass's conversion truncates. For divisor 3 the
+// reciprocal is 0.333333343 to nearest or up and 0.333333313 down or toward
+// zero, so 5/3 and 3/3 part by mode, and 41 x (1/41) reaches 1 only when
+// rounding up. The reference is pinned alongside with divisors the compiler
+// can see: evaluated while building, 1/3 would be the nearest one in every
+// mode.
+TEST(SeparableRounding, ReciprocalInTheCallersMode) {
+    struct Pin {
+        uint32_t mode;
+        uint32_t fiveThirds;   // bits of 5 x (1/3)
+        uint32_t threeThirds;  // bits of 3 x (1/3)
+        int fortyOne;          // 41 x (1/41) truncated
+    };
+    const Pin pins[] = {
+        {0x0000, 0x3FD55556, 0x3F800000, 0},  // 1.66666675, 1
+        {0x2000, 0x3FD55554, 0x3F7FFFFF, 0},  // 1.66666651, 0.99999994
+        {0x4000, 0x3FD55556, 0x3F800001, 1},  // 1.66666675, 1.00000012
+        {0x6000, 0x3FD55554, 0x3F7FFFFF, 0},  // 1.66666651, 0.99999994
+    };
+    auto bitsOf = [](float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        return u;
+    };
+    // Rows long enough for the vector bodies and a scalar tail.
+    constexpr int kW = 21;
+    const std::vector<int16_t> fives(std::size_t(4 * kW), 5);
+    const std::vector<uint8_t> ones(std::size_t(4 * kW), 1);
+    const int16_t one = 1, three = 3, middle1[3] = {0, 1, 0}, middle3[3] = {0, 3, 0};
+    for (const Pin& p : pins) {
+        const kbrtest::ScopedMxcsr mode(0x1F80 | p.mode);
+        std::vector<float> ring(std::size_t(4 * kW), -1.0f);
+        float* rows[1] = {ring.data()};
+        int16_t line16[64];
+        uint8_t line8[64];
+        const ImageSizeL size{kW, 1};
+        auto expectAll = [&](int n, uint32_t want, const char* what) {
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(bitsOf(ring[std::size_t(i)]), want) << what << " mode " << std::hex << p.mode << " i " << i;
+        };
+        // 16s any width (the ordered sum, or the exact one where it agrees).
+        kbr::sepFilterRowN_16s_C1(fives.data(), 0, rows, &size, &one, 1, 0x01, 0, 3, line16);
+        expectAll(kW, p.fiveThirds, "16s N C1");
+        kbr::sepFilterRow3_16s_C3(fives.data(), 0, rows, &size, middle1, 0x01, nullptr, 3, line16);
+        expectAll(3 * kW, p.fiveThirds, "16s 3 C3");
+        // 8u fixed length (the exact sum, 16-bit lanes) and four channels.
+        kbr::sepFilterRow3_8u_C1(ones.data(), 0, rows, &size, middle3, 0x01, 0, 3, line8);
+        expectAll(kW, p.threeThirds, "8u 3 C1");
+        kbr::sepFilterRowN_8u_C4(ones.data(), 0, rows, size, &three, 1, 0x01, nullptr, 3, line8);
+        expectAll(4 * kW, p.threeThirds, "8u N C4");
+        // Column passes: a sum of exactly 41, divisor 41.
+        std::vector<float> sums(std::size_t(kW), 41.0f);
+        float* column[1] = {sums.data()};
+        std::vector<uint8_t> o8(std::size_t(kW), 9);
+        std::vector<int16_t> o16(std::size_t(kW), 9);
+        kbr::sepFilterColumnN_8u(column, o8.data(), 0, &size, &one, 41, 0, nullptr);
+        kbr::sepFilterColumnN_16s(column, o16.data(), 0, &size, &one, 41, 0, nullptr);
+        for (int i = 0; i < kW; ++i) {
+            EXPECT_EQ(o8[std::size_t(i)], p.fortyOne) << std::hex << p.mode;
+            EXPECT_EQ(o16[std::size_t(i)], p.fortyOne) << std::hex << p.mode;
+        }
+        // The reference, with literal divisors.
+        EXPECT_EQ(bitsOf(septest::windowValue(std::vector<int16_t>{5}, &one, 1, {Order::Ascending, 0}, 3)),
+                  p.fiveThirds);
+        EXPECT_EQ(bitsOf(septest::windowValue(std::vector<uint8_t>{1}, &three, 1, {Order::Exact, 0}, 3)),
+                  p.threeThirds);
+        EXPECT_EQ(septest::finishColumn<uint8_t>(41.0f, 41, true), p.fortyOne);
+        EXPECT_EQ(septest::finishColumn<int16_t>(41.0f, 41, true), p.fortyOne);
+    }
+}
+
 TEST(SeparableRowPass, NullRingRowStopsThere) {
     const float src[3 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     float r0[4] = {-1, -1, -1, -1}, r2[4] = {-1, -1, -1, -1};

@@ -17,6 +17,26 @@
 namespace septest {
 
 // ---------------------------------------------------------------------------
+// Run-time values
+// ---------------------------------------------------------------------------
+
+// v as the running program holds it. The compiler evaluates arithmetic on
+// values it can see, such as 1.0f / float(3) for a literal divisor, at build
+// time in round-to-nearest whatever the caller's MXCSR will say, so such a
+// reference would keep the nearest result in the directed modes where the
+// library computes in the current one. Every operand that may be a constant
+// where a test calls the reference enters its rounded arithmetic through here
+// (arrays through their address, which hides the values behind it).
+template <class T>
+T atRunTime(T v) {
+    volatile T held = v;
+    return held;
+}
+
+// 1 / divisor in single precision, rounded once in the current mode.
+inline float reciprocal(int divisor) { return 1.0f / float(atRunTime(divisor)); }
+
+// ---------------------------------------------------------------------------
 // Bordered row
 // ---------------------------------------------------------------------------
 
@@ -87,8 +107,9 @@ inline RowOrderSpec alignedEight(const void* taps, int tapBytes, int kw) {
     return {Order::EightLanes, q};
 }
 
-inline float orderedSum(const std::vector<float>& p, RowOrderSpec o) {
-    const int k = int(p.size());
+inline float orderedSum(const std::vector<float>& terms, RowOrderSpec o) {
+    const int k = int(terms.size());
+    const float* const p = atRunTime(terms.data());
     switch (o.order) {
         case Order::Plain: {
             float s = p[0];
@@ -141,8 +162,9 @@ inline float orderedSum(const std::vector<float>& p, RowOrderSpec o) {
 }
 
 // The column order over terms T[j], j = 0 .. K-1 (tap j), ringStart rs.
-inline float columnOrderSum(const std::vector<float>& T, int rs) {
-    const int K = int(T.size());
+inline float columnOrderSum(const std::vector<float>& terms, int rs) {
+    const int K = int(terms.size());
+    const float* const T = atRunTime(terms.data());
     auto run = [&](float s, int first, int n) {
         const int G = n / 8;
         if (G > 0) {
@@ -233,16 +255,18 @@ template <class Tap, class Pix>
 float windowValue(const std::vector<Pix>& b, const Tap* taps, int kw, RowOrderSpec o, int divisor) {
     std::vector<float> p(std::size_t(kw), 0.0f);
     if constexpr (std::is_same_v<Tap, float>) {
-        for (int j = 0; j < kw; ++j) p[std::size_t(j)] = tapAt(taps, j) * float(b[std::size_t(j)]);
+        for (int j = 0; j < kw; ++j) p[std::size_t(j)] = atRunTime(tapAt(taps, j)) * float(b[std::size_t(j)]);
         return orderedSum(p, o);
     } else {
-        const float inv = 1.0f / float(divisor);
+        // The reciprocal and every product are rounded in the caller's mode.
+        const float inv = reciprocal(divisor);
         if (o.order == Order::Exact) {
             int32_t s = 0;
             for (int j = 0; j < kw; ++j) s += int32_t(tapAt(taps, j)) * int32_t(b[std::size_t(j)]);
-            return float(s) * inv;
+            return float(atRunTime(s)) * inv;
         }
-        for (int j = 0; j < kw; ++j) p[std::size_t(j)] = float(int32_t(tapAt(taps, j)) * int32_t(b[std::size_t(j)]));
+        for (int j = 0; j < kw; ++j)
+            p[std::size_t(j)] = float(atRunTime(int32_t(tapAt(taps, j)) * int32_t(b[std::size_t(j)])));
         return orderedSum(p, o) * inv;
     }
 }
@@ -253,7 +277,8 @@ Dst finishColumn(float s, int divisor, bool intTaps) {
     if constexpr (std::is_same_v<Dst, float>) {
         return s;
     } else {
-        float v = intTaps ? s * (1.0f / float(divisor)) : s;
+        float v = atRunTime(s);
+        if (intTaps) v = v * reciprocal(divisor);
         const float lo = std::is_signed_v<Dst> ? -32768.0f : 0.0f;
         const float hi = sizeof(Dst) == 1 ? 255.0f : (std::is_signed_v<Dst> ? 32767.0f : 65535.0f);
         if (v < lo) v = lo;
@@ -309,11 +334,11 @@ struct Filter {
         std::vector<float> out(std::size_t(W * ch));
         if (vr.constant) {
             float sum = 0.0f;
-            for (int j = 0; j < kw; ++j) sum = sum + float(rowTaps[j]);
+            for (int j = 0; j < kw; ++j) sum = sum + atRunTime(float(rowTaps[j]));
             for (int64_t x = 0; x < W; ++x)
                 for (int c = 0; c < ch; ++c) {
-                    float v = float(value[std::size_t(c)]) * sum;
-                    if (kIntTaps) v = v / float(divisor);
+                    float v = atRunTime(float(value[std::size_t(c)])) * sum;
+                    if (kIntTaps) v = v / float(atRunTime(divisor));
                     out[std::size_t(x * ch + c)] = v;
                 }
             return out;
