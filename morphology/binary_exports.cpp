@@ -70,6 +70,7 @@ StatusCode dilateErodeBorder_1u(const uint8_t* pSrc, int srcStep, int srcBitOffs
         (borderType != BorderReadAll && kind != BorderRepeatEdge && kind != BorderNeutral && kind != BorderFixedValue))
         return StatusBadBorder;
     if (pSrc == pDst) return StatusInPlaceNotSupported;
+    if (!binarySpecInPlace(pSpec)) return StatusBadSpec;
     return runBinary(Op, pSrc, srcStep, srcBitOffset, pDst, dstStep, dstBitOffset, {roiSize.width, roiSize.height},
                      borderType, borderValue, binaryBorderSpecMask(pSpec), pBuffer);
 }
@@ -97,6 +98,7 @@ StatusCode dilateErode_1u_L(const uint8_t* pSrc, int64_t srcStep, int srcBitOffs
     } else {
         return StatusBadBorder;
     }
+    if (!specLInPlace(pSpec, true)) return StatusBadSpec;
     // The work buffer is sized for the ROI width given to Init: a wider call
     // would not fit its bands.
     if (roiSize.width > specLInitWidth(pSpec)) return StatusBadSize;

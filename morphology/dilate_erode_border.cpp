@@ -38,6 +38,7 @@ StatusCode dilateErodeBorder(const typename Form::T* pSrc, int srcStep, typename
     if (!borderWordAccepted(borderType)) return StatusBadBorder;
     // The engine reads source rows after writing destination rows above them.
     if (static_cast<const void*>(pSrc) == static_cast<const void*>(pDst)) return StatusInPlaceNotSupported;
+    if (!borderSpecInPlace(pSpec)) return StatusBadSpec;
 
     int32_t word = borderType & 0xFF;
     if (FoldSecondGroup) word |= (borderType >> 4) & BorderReadAll;

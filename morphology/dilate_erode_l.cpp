@@ -88,6 +88,7 @@ StatusCode dilateErodeL(const typename Form::T* pSrc, int64_t srcStep, typename 
     if (srcStep >= kLimit31 || dstStep >= kLimit31)
         return Lim == Limit::BadSizeAndStep ? StatusBadStep : StatusSizeTooLarge;
     if (Form::C == 1 && kind == BorderFixedValue && !pValue) return StatusNullPointer;
+    if (!specLInPlace(pSpec, false)) return StatusBadSpec;
 
     const BorderRequest<Form> request(word, pValue, Op);
     const EngineCall call{reinterpret_cast<const uint8_t*>(pSrc),

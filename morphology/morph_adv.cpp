@@ -43,6 +43,28 @@ const MorphologyBorderSpec* specAt(const MorphAdvSpec* state, std::size_t field)
 
 bool allSides(int border) { return (border & BorderReadAll) == BorderReadAll; }
 
+// The state lies where Init built it: the mask's spec right after the
+// header, the reflected mask's spec right after that one, the second step's
+// spec one of the two. A copied state still points into its old block.
+bool stateInPlace(const MorphAdvSpec* pState, bool binary) {
+    const auto* first = reinterpret_cast<const MorphologyBorderSpec*>(reinterpret_cast<const uint8_t*>(pState) + kStateHead);
+    if (specAt(pState, kMaskSpec) != first || !(binary ? binarySpecInPlace(first) : borderSpecInPlace(first)))
+        return false;
+    int64_t bytes = 0;
+    if (binary) {
+        const BinaryMask m = binaryBorderSpecMask(first);
+        bytes = int64_t(binarySpecSize(m.width, m.height));
+    } else {
+        const MaskGrid m = borderSpecMask(first);
+        bytes = int64_t(morphologyBorderSizesWide(1, 1, m.width, m.height, PixelType8u, 1).spec);
+    }
+    const auto* reflected =
+        reinterpret_cast<const MorphologyBorderSpec*>(reinterpret_cast<const uint8_t*>(first) + bytes);
+    const MorphologyBorderSpec* second = specAt(pState, kSecondSpec);
+    return specAt(pState, kReflectedSpec) == reflected && (second == first || second == reflected) &&
+           (binary ? binarySpecInPlace(reflected) : borderSpecInPlace(reflected));
+}
+
 // The second step builds its border by the first word's kind; a word of
 // side flags alone (all four) gives BorderNeutral.
 int secondStepWord(int border, bool binary) {
@@ -233,6 +255,7 @@ StatusCode morphAdv(const typename CF::T* pSrc, int srcStep, typename CF::T* pDs
     // The differences read the source after the steps wrote the destination.
     if (Op != MorphOperation::Open && Op != MorphOperation::Close && static_cast<const void*>(pSrc) == pDst)
         return StatusInPlaceNotSupported;
+    if (!stateInPlace(pState, false)) return StatusBadSpec;
 
     if (Op == MorphOperation::Tophat || Op == MorphOperation::Blackhat) {
         const bool open = Op == MorphOperation::Tophat;
@@ -302,6 +325,7 @@ StatusCode morphAdv_1u(const uint8_t* pSrc, int srcStep, int srcBit, uint8_t* pD
     const StatusCode checked = checkBinary<Op>(pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border, pState, pBuffer);
     if (checked != StatusOk) return checked;
     if (Op != MorphOperation::Open && Op != MorphOperation::Close && pSrc == pDst) return StatusInPlaceNotSupported;
+    if (!stateInPlace(pState, true)) return StatusBadSpec;
 
     if (Op == MorphOperation::Tophat || Op == MorphOperation::Blackhat) {
         const StatusCode st = morphAdv_1u<Op == MorphOperation::Tophat ? MorphOperation::Open : MorphOperation::Close>(

@@ -59,6 +59,21 @@ StatusCode parseMorphBorder(int borderType, int* pKind, int* pFirstGroup, int* p
     return StatusOk;
 }
 
+// The spec lies where Init built it: the mask's spec right after the header,
+// the reflected mask's spec right after that one (both sized for the ROI
+// width recorded at Init), the second step's spec one of the two. A copied
+// spec still points into its old block.
+bool specInPlace(const MorphSpecL* pSpec) {
+    const auto* first = reinterpret_cast<const DilateErodeSpecL*>(reinterpret_cast<const uint8_t*>(pSpec) + kStateHead);
+    if (specAt(pSpec, kMaskSpec) != first || !specLInPlace(first, true)) return false;
+    const GridReach g = specLGridReach(first);
+    const int64_t bytes = int64_t(dilateErodeSpecSize({specLInitWidth(first), 1}, {g.width, g.height}));
+    const auto* reflected = reinterpret_cast<const DilateErodeSpecL*>(reinterpret_cast<const uint8_t*>(first) + bytes);
+    const DilateErodeSpecL* second = specAt(pSpec, kSecondSpec);
+    return specAt(pSpec, kReflectedSpec) == reflected && (second == first || second == reflected) &&
+           specLInPlace(reflected, true);
+}
+
 ParsedBorder parse(int border, StatusCode* status) {
     ParsedBorder p{};
     *status = parseMorphBorder(border, &p.kind, &p.first, &p.second, BorderNeutral);
@@ -291,6 +306,7 @@ StatusCode morphOpenCloseDriver_L(bool open, const typename CF::T* pSrc, int64_t
                                                   CF::kPixel, CF::kElement, &p);
         st != StatusOk)
         return st;
+    if (!specInPlace(pSpec)) return StatusBadSpec;
     T* temp = reinterpret_cast<T*>(pBuffer + tempOffset(roi, pSpec, CF::type, CF::C));
     const DilateErodeSpecL* maskSpec = specAt(pSpec, kMaskSpec);
     const DilateErodeSpecL* secondSpec = specAt(pSpec, kSecondSpec);
@@ -330,6 +346,7 @@ StatusCode morphOpenCloseDriver_1u_L(bool open, const uint8_t* pSrc, int64_t src
                                                     pBuffer, 1, 1, &p);
         st != StatusOk)
         return st;
+    if (!specInPlace(pSpec)) return StatusBadSpec;
     uint8_t* temp = pBuffer + tempOffset(roi, pSpec, PixelType1u, 1);
     const DilateErodeSpecL* maskSpec = specAt(pSpec, kMaskSpec);
     const DilateErodeSpecL* secondSpec = specAt(pSpec, kSecondSpec);
@@ -441,6 +458,7 @@ StatusCode gradientL(const typename CF::T* pSrc, int64_t srcStep, typename CF::T
         st != StatusOk)
         return st;
     if (static_cast<const void*>(pSrc) == pDst) return StatusInPlaceNotSupported;
+    if (!specInPlace(pSpec)) return StatusBadSpec;
     T* temp = reinterpret_cast<T*>(pBuffer + tempOffset(roi, pSpec, CF::type, CF::C));
     const int64_t tempStep = (roi.width * CF::kPixel + 31) / 32 * 32;
     StatusCode st = stepL<CF>(true, pSrc, srcStep, pDst, dstStep, roi, border & 0xFF, pValue,
@@ -467,6 +485,7 @@ StatusCode gradientL_1u(const uint8_t* pSrc, int64_t srcStep, int srcBit, uint8_
     if (st != StatusOk) return st;
     if ((border & kKindMask) == BorderReflect) return StatusBadBorder;
     if (pSrc == pDst) return StatusInPlaceNotSupported;
+    if (!specInPlace(pSpec)) return StatusBadSpec;
     uint8_t* temp = pBuffer + tempOffset(roi, pSpec, PixelType1u, 1);
     const int64_t tempStep = (roi.width + 31) / 32 * 32;
     st = kbriDilate_1u_C1R_L(pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border, pValue,

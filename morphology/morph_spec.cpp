@@ -112,6 +112,20 @@ void morphologyBorderSpecInit(const uint8_t* pMask, ImageSize maskSize, Morpholo
     writeField<uint32_t>(pSpec, kBsFlags, computeMorphMaskFlags_L(grid, {gridWidth, gridHeight}));
 }
 
+namespace {
+
+// Whether the pointer stored in a field points `offset` bytes past base,
+// compared as integers: a pointer into another block is no valid operand of
+// pointer arithmetic.
+bool pointsAt(const void* record, std::size_t field, const void* base, WideSize offset) {
+    const auto stored = reinterpret_cast<std::uintptr_t>(readField<const uint8_t*>(record, field));
+    return WideSize(stored) - WideSize(reinterpret_cast<std::uintptr_t>(base)) == offset;
+}
+
+}  // namespace
+
+bool borderSpecInPlace(const MorphologyBorderSpec* pSpec) { return pointsAt(pSpec, kBsGrid, pSpec, kBorderSpecFixed); }
+
 MaskGrid borderSpecMask(const MorphologyBorderSpec* pSpec) {
     return MaskGrid{readField<const uint8_t*>(pSpec, kBsGrid), readField<int32_t>(pSpec, kBsWidth),
                     readField<int32_t>(pSpec, kBsHeight), readField<uint32_t>(pSpec, kBsFlags)};
@@ -160,6 +174,8 @@ void morphologyBorderSpecInit_1u(int64_t roiWidth, const uint8_t* pMask, ImageSi
     writeField<int32_t>(pSpec, kBbBandStep, int32_t(std::min<int64_t>(bandStep, kLimit31)));
     writeField<int32_t>(pSpec, kBbMode, general ? BinaryMaskGeneral : BinaryMaskEmpty);
 }
+
+bool binarySpecInPlace(const MorphologyBorderSpec* pSpec) { return pointsAt(pSpec, kBbCells, pSpec, kBinarySpecFixed); }
 
 BinaryMask binaryBorderSpecMask(const MorphologyBorderSpec* pSpec) {
     return BinaryMask{readField<const uint8_t*>(pSpec, kBbCells),
@@ -224,6 +240,20 @@ void dilateErodeSpecInit_L(int64_t roiWidth, const uint8_t* pMask, ImageSizeL ma
     writeField<int64_t>(binaryPart, kBpBandStep, general ? binaryBandStep(roiWidth, maskSize.width) : 0);
     writeField<int32_t>(binaryPart, kBpMode, general ? BinaryMaskGeneral : BinaryMaskEmpty);
     writeField<int64_t>(binaryPart, kBpInitWidth, roiWidth);
+}
+
+// The mask part right after the two pointers, its grid after its header, the
+// binary part after the mask part (whose size follows from the grid), its
+// copy of the mask after its header.
+bool specLInPlace(const DilateErodeSpecL* pSpec, bool withBinaryPart) {
+    const auto* maskPart = reinterpret_cast<const uint8_t*>(pSpec) + kSpecLHead;
+    if (!pointsAt(pSpec, kSlMaskPart, maskPart, 0) || !pointsAt(maskPart, kMpGrid, maskPart, kMaskPartHead))
+        return false;
+    if (!withBinaryPart) return true;
+    const WideSize partBytes = maskPartSize(readField<int64_t>(maskPart, kMpWidth), readField<int64_t>(maskPart, kMpHeight));
+    if (!pointsAt(pSpec, kSlBinaryPart, maskPart, partBytes)) return false;
+    const uint8_t* binaryPart = readField<const uint8_t*>(pSpec, kSlBinaryPart);
+    return pointsAt(binaryPart, kBpCells, binaryPart, kBinaryPartHead);
 }
 
 MaskGrid specLMask(const DilateErodeSpecL* pSpec) {

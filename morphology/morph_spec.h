@@ -101,6 +101,15 @@ uint32_t computeMorphMaskFlags_L(const uint8_t* grid, ImageSizeL gridSize);
 
 MaskGrid borderSpecMask(const MorphologyBorderSpec* pSpec);
 
+// Whether a record lies where its Init laid it out: its pointers point into
+// it at the offsets Init gave them. A record copied elsewhere still points
+// into the block it came from (which may be gone), and neither a block no
+// Init has seen nor a spec of the other layout (binary for 8u to 32f and
+// the reverse) points into itself; the exports refuse them with
+// StatusBadSpec before reading anything through a pointer.
+bool borderSpecInPlace(const MorphologyBorderSpec* pSpec);
+bool binarySpecInPlace(const MorphologyBorderSpec* pSpec);
+
 // The binary bordered spec: layout, size and what the operations read.
 WideSize binarySpecSize(int64_t maskWidth, int64_t maskHeight);
 void morphologyBorderSpecInit_1u(int64_t roiWidth, const uint8_t* pMask, ImageSize maskSize, Point anchor,
@@ -131,6 +140,10 @@ WideSize dilateErodeBufferSize(ImageSizeL roiSize, ImageSizeL maskSize, PixelTyp
 
 // Lays out the whole spec (both parts) for a mask that passed the checks.
 void dilateErodeSpecInit_L(int64_t roiWidth, const uint8_t* pMask, ImageSizeL maskSize, DilateErodeSpecL* pSpec);
+
+// The mask part alone (what the 8u to 32f operations read), or with the
+// binary part (what the 1u operations read).
+bool specLInPlace(const DilateErodeSpecL* pSpec, bool withBinaryPart);
 
 MaskGrid specLMask(const DilateErodeSpecL* pSpec);
 BinaryMask specLBinaryMask(const DilateErodeSpecL* pSpec);

@@ -24,9 +24,13 @@
  * Only the bits of the ROI are written.
  *
  * Specs and states are opaque records laid out by their Init functions in
- * blocks of the sizes their size functions report (any alignment). A source
- * and destination that are the same image are refused with
- * StatusInPlaceNotSupported, except by the opening and the closing.
+ * blocks of the sizes their size functions report (any alignment). They
+ * point into themselves and serve only where Init built them: a copy at
+ * another address, a block no Init has seen, or a spec of the other layout
+ * (a 1u spec for the other types, or the reverse) is refused with
+ * StatusBadSpec. A source and destination that are the same image are
+ * refused with StatusInPlaceNotSupported, except by the opening and the
+ * closing.
  */
 #ifndef KBRCV_MORPHOLOGY_H
 #define KBRCV_MORPHOLOGY_H
