@@ -13,6 +13,7 @@
 
 #include <emmintrin.h>
 
+#include "core/element.h"
 #include "core/export.h"
 #include "core/rows.h"
 #include "core/vector_select.h"
@@ -150,7 +151,8 @@ struct GrayJob {
     }
 };
 
-// One output pixel with every coordinate clamped: the edge columns.
+// One output pixel with every coordinate clamped: the edge columns. Rows
+// may lie at any byte: elements are loaded and stored through memcpy.
 template <class S, class Fold>
 typename S::T grayPixel(const GrayJob<S>& job, int x, int y) {
     typename S::T acc = job.start;
@@ -160,7 +162,7 @@ typename S::T grayPixel(const GrayJob<S>& job, int x, int y) {
         for (int c = 0; c < job.f.maskW; ++c, ++cell) {
             int xs = x + c - job.f.anchorX;
             xs = xs < 0 ? 0 : (xs >= job.width ? job.width - 1 : xs);
-            acc = Fold::one(acc, S::sum(s[xs], job.value(cell)));
+            acc = Fold::one(acc, S::sum(loadElement(s + xs), job.value(cell)));
         }
     }
     return acc;
@@ -193,7 +195,7 @@ void grayRows(const GrayJob<S>& job) {
     const int innerEnd = int64_t(w) - reachRight > inner ? int(w - reachRight) : inner;
     for (int y = 0; y < job.height; ++y) {
         typename S::T* d = rowAt(job.dst, y, job.dstStep);
-        for (int x = 0; x < inner; ++x) d[x] = grayPixel<S, Fold>(job, x, y);
+        for (int x = 0; x < inner; ++x) storeElement(d + x, grayPixel<S, Fold>(job, x, y));
         int x = inner;
         for (; x + 4 * L <= innerEnd; x += 4 * L) grayVectors<4, S, Fold>(job, x, y, d);
         for (; x + L <= innerEnd; x += L) grayVectors<1, S, Fold>(job, x, y, d);
@@ -202,9 +204,9 @@ void grayRows(const GrayJob<S>& job) {
             // already written, with the same values.
             if (innerEnd - inner >= L) grayVectors<1, S, Fold>(job, innerEnd - L, y, d);
             else
-                for (; x < innerEnd; ++x) d[x] = grayPixel<S, Fold>(job, x, y);
+                for (; x < innerEnd; ++x) storeElement(d + x, grayPixel<S, Fold>(job, x, y));
         }
-        for (x = innerEnd; x < w; ++x) d[x] = grayPixel<S, Fold>(job, x, y);
+        for (x = innerEnd; x < w; ++x) storeElement(d + x, grayPixel<S, Fold>(job, x, y));
     }
 }
 

@@ -329,6 +329,32 @@ TEST(GrayMorph, SmallerRoiThanTheSpecs) {
         for (int x = 0; x < 30; ++x) ASSERT_EQ(dst.at(x, y), ref.at(x, y));
 }
 
+// Float rows may start at any byte: a source and destination off a float
+// boundary give the bits that aligned images give (the edge columns load and
+// store elements through memcpy, so the sanitizer sees no misaligned access).
+TEST(GrayMorph, FloatRowsAtAnyByte) {
+    Rng rng(0x6f646421u);
+    for (int w : {1, 3, 7, 21}) {
+        constexpr int h = 4, mw = 3, mh = 2;
+        TestImage<float> src(w, h, 1, 0, 8);
+        fillSource(src, rng, 5);
+        const std::vector<float> mask = randomMask<float>(rng, mw * mh, false);
+        const int step = w * 4 + 4;
+        std::vector<uint8_t> s(static_cast<std::size_t>(step * h + 8));
+        for (int y = 0; y < h; ++y) std::memcpy(s.data() + 1 + y * step, &src.at(0, y), std::size_t(w) * 4);
+        SpecBlock block({w, h}, mask.data(), {mw, mh}, {1, 0});
+        for (bool dilate : {true, false}) {
+            const Plane<float> want = runGray(dilate, src, mask, mw, mh, 1, 0);
+            std::vector<uint8_t> d(s.size(), 0);
+            ASSERT_EQ(run(dilate, reinterpret_cast<const float*>(s.data() + 1), step,
+                          reinterpret_cast<float*>(d.data() + 3), step, {w, h}, BorderRepeatEdge, block.spec()),
+                      StatusOk);
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ(std::memcmp(d.data() + 3 + y * step, &want.at(0, y), std::size_t(w) * 4), 0) << w << " " << y;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The spec
 // ---------------------------------------------------------------------------
