@@ -229,6 +229,8 @@ enum Duty : uint8_t {
     Keep = 0,   // must not write it
     Write = 1,  // must write it
     May = 2,    // may write it (a target checks such bytes itself)
+    Own = 3,    // the target's check alone judges it (bytes shared with
+                // pixels outside the region, as in bit-packed rows)
 };
 
 // A heap block of exactly the bytes asked for, so that AddressSanitizer
@@ -458,6 +460,14 @@ struct Contract {
     bool repeatable = true;             // the same call must give the same bytes
     // Checks of the target's own after each run (status, canary of the run).
     std::function<void(StatusCode, uint8_t)> check;
+    // Images a call reads and writes in place: restored to `initial` before
+    // each run; on an error status unchanged, on success their Keep bytes
+    // unchanged and the others the same in both runs (when repeatable).
+    struct InOut {
+        Block* block;
+        std::vector<uint8_t> initial;
+    };
+    std::vector<InOut> inouts;
 };
 
 // With KBR_FUZZ_STATS set, a target prints at exit how often each status
@@ -488,6 +498,7 @@ StatusCode expectContract(const Contract& c, F&& call) {
     auto runOnce = [&](uint8_t canary, uint8_t scratchFill) {
         for (Block* b : c.outputs) b->fill(canary);
         for (Block* b : c.scratch) b->fill(scratchFill);
+        for (const Contract::InOut& io : c.inouts) std::memcpy(io.block->data(), io.initial.data(), io.initial.size());
         auto scratchKept = [&] {
             for (Block* b : c.scratch)
                 for (std::size_t i = 0; i < b->size(); ++i)
@@ -515,17 +526,25 @@ StatusCode expectContract(const Contract& c, F&& call) {
             if (s < 0) fail("an error status with an output byte written");
             if (b->duty[i] == Keep) fail("an output byte outside the region written");
         }
+    for (const Contract::InOut& io : c.inouts)
+        for (std::size_t i = 0; i < io.initial.size(); ++i) {
+            if (io.block->data()[i] == io.initial[i]) continue;
+            if (s < 0) fail("an error status with an in-place byte written");
+            if (io.block->duty[i] == Keep) fail("an in-place byte outside the region written");
+        }
     if (c.check) c.check(s, kCanary1);
     if (s < 0 || (!unwrittenSeen && !c.repeatable)) return s;
     // Second run with the other canary: a defined byte that holds the canary
     // both times was never written; every other byte must repeat.
     std::vector<std::vector<uint8_t>> first;
     for (Block* b : c.outputs) first.emplace_back(b->data(), b->data() + b->size());
+    for (const Contract::InOut& io : c.inouts) first.emplace_back(io.block->data(), io.block->data() + io.initial.size());
     const StatusCode s2 = runOnce(kCanary2, 0xFF);
     if (s2 != s) fail("the same call gave another status");
     for (std::size_t k = 0; k < c.outputs.size(); ++k) {
         const Block* b = c.outputs[k];
         for (std::size_t i = 0; i < b->size(); ++i) {
+            if (b->duty[i] == Own) continue;
             const uint8_t now = b->data()[i], was = first[k][i];
             if (b->duty[i] == Keep) {
                 if (now != kCanary2) fail("an output byte outside the region written");
@@ -537,6 +556,16 @@ StatusCode expectContract(const Contract& c, F&& call) {
             } else if (c.repeatable && now != was) {
                 fail("the same call wrote other bytes");
             }
+        }
+    }
+    for (std::size_t k = 0; k < c.inouts.size(); ++k) {
+        const Contract::InOut& io = c.inouts[k];
+        const std::vector<uint8_t>& was = first[c.outputs.size() + k];
+        for (std::size_t i = 0; i < io.initial.size(); ++i) {
+            const uint8_t now = io.block->data()[i];
+            if (io.block->duty[i] == Keep ? now != io.initial[i] : c.repeatable && now != was[i])
+                fail(io.block->duty[i] == Keep ? "an in-place byte outside the region written"
+                                               : "the same call wrote other bytes");
         }
     }
     if (c.check) c.check(s2, kCanary2);

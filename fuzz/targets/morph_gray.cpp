@@ -1,0 +1,184 @@
+// Grey-scale (non-flat) dilation and erosion, 8u and 32f, with a
+// MorphGraySpec: the size query and Init under both names, anchors inside
+// and outside the mask, extreme mask values (int32 limits, NaN and
+// infinities), specs built for another ROI, moved or copied after their
+// Init or never built, and calls in place.
+#include "morph_fuzz.h"
+
+namespace {
+
+using namespace kbrfuzz;
+
+struct Call {
+    bool is32f = false;
+    bool erode = false;
+    int env = 0;
+    int64_t w = 8, h = 8;
+    int64_t mw = 3, mh = 3;
+    int64_t ax = 1, ay = 1;
+    int values = 0;  // 0: the input's bytes; 1: small values; 2: extremes
+    int names = 0;   // bit 0: the 32f size query, bit 1: the 32f Init
+    int64_t initW = 0, initH = 0;  // 0: the call's ROI
+    int specLead = 0;
+    int spec = 0;  // 0: where built; 1: moved (the old block freed); 2: copied (the old kept); 3: never built
+    int border = BorderRepeatEdge;
+    int srcStepKind = 0, srcStepPad = 0, dstStepKind = 0, dstStepPad = 0;
+    int srcLead = 0, dstLead = 0;
+    int inPlace = 0;  // 7: source and destination one image
+    int nulls = 0;
+    int fill = 0;
+};
+
+template <class IO>
+void fields(IO& io, Call& c) {
+    io.flag(c.is32f);
+    io.flag(c.erode);
+    io.pick(c.env, 16);
+    io.dim(c.w);
+    io.dim(c.h);
+    io.dim(c.mw);
+    io.dim(c.mh);
+    io.dim(c.ax);
+    io.dim(c.ay);
+    io.pick(c.values, 3);
+    io.pick(c.names, 4);
+    io.dim(c.initW);
+    io.dim(c.initH);
+    io.pick(c.specLead, 64);
+    io.pick(c.spec, 4);
+    io.border(c.border);
+    io.pick(c.srcStepKind, 12);
+    io.pick(c.srcStepPad, 256);
+    io.pick(c.dstStepKind, 12);
+    io.pick(c.dstStepPad, 256);
+    io.pick(c.srcLead, 16);
+    io.pick(c.dstLead, 16);
+    io.pick(c.inPlace, 8);
+    io.pick(c.nulls, 256);
+    io.pick(c.fill, 2);
+}
+
+// The tests' cases: masks 1x1 to 7x7 with anchors at their corners, a 3x1
+// zero mask, widths across the vector blocks, extreme values, a ROI smaller
+// than the spec's.
+const std::vector<Call> kSeeds = {
+    {false, false, 0, 40, 9, 3, 1, 1, 0, 1, 0, 0, 0, 0, 0, BorderRepeatEdge, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {false, true, 0, 17, 5, 7, 7, 6, 0, 2, 1, 0, 0, 3, 0, BorderRepeatEdge, 4, 3, 0, 0, 1, 2, 0, 0, 1},
+    {true, false, 1, 33, 4, 5, 3, 0, 2, 0, 2, 0, 0, 0, 0, BorderRepeatEdge, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {true, true, 0, 1, 1, 7, 7, 3, 3, 2, 3, 0, 0, 0, 0, BorderRepeatEdge, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {false, false, 0, 64, 3, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, BorderRepeatEdge, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {true, false, 2, 20, 20, 4, 6, 3, 5, 1, 0, 40, 30, 0, 0, BorderRepeatEdge, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {false, true, 0, 9, 9, 3, 3, 1, 1, 1, 0, 0, 0, 0, 1, BorderRepeatEdge, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {true, true, 0, 9, 9, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, BorderRepeatEdge | BorderReadTop, 0, 0, 0, 0, 0, 0, 7, 0, 1},
+    // Finding: float rows a byte off a float boundary.
+    {true, false, 0, 21, 4, 3, 2, 1, 0, 1, 3, 0, 0, 0, 0, BorderRepeatEdge, 0, 0, 0, 0, 1, 2, 0, 0, 1},
+    {true, true, 0, 7, 3, 5, 3, 2, 1, 1, 3, 0, 0, 0, 0, BorderRepeatEdge, 0, 0, 0, 0, 3, 1, 0, 0, 1},
+};
+
+// The mask values: w x h 32-bit words, int32 for 8u, float for 32f.
+Block valuesBlock(const Call& c, Bytes data) {
+    const int64_t n = c.mw > 0 && c.mh > 0 ? c.mw * c.mh : 1;
+    Block b(4 * n);
+    for (int64_t i = 0; i < n; ++i) {
+        const uint8_t d = data.empty() ? uint8_t(i * 37 + 11) : data[std::size_t(i) % data.size()];
+        uint32_t bits = 0;
+        if (c.values == 0) {
+            for (int k = 0; k < 4; ++k)
+                bits |= uint32_t(data.empty() ? d : data[std::size_t(4 * i + k) % data.size()]) << (8 * k);
+        } else if (c.is32f) {
+            const float v = c.values == 1 ? float(int8_t(d)) / 4.0f : decodeReal(d, uint32_t(int8_t(d)) * 0x01000193u);
+            std::memcpy(&bits, &v, 4);
+        } else {
+            static constexpr int32_t kExtremes[] = {INT32_MAX, INT32_MIN, 255, -255, 256, -256, 0, 1};
+            bits = uint32_t(c.values == 1 ? int32_t(int8_t(d)) : kExtremes[d % 8]);
+        }
+        std::memcpy(b.data() + 4 * i, &bits, 4);
+    }
+    return b;
+}
+
+template <class T>
+void call(const Call& c, StatusCode (*dilate)(const T*, int, T*, int, ImageSize, BorderWord, const MorphGraySpec*),
+          StatusCode (*erode)(const T*, int, T*, int, ImageSize, BorderWord, const MorphGraySpec*), Bytes data) {
+    const int64_t w = int32_t(c.w), h = int32_t(c.h);
+    if (tooCostly(w, h, c.mw, c.mh, 1)) return;
+    const Block values = valuesBlock(c, data);
+    const ImageSize roi{int32_t(c.initW == 0 ? w : c.initW), int32_t(c.initH == 0 ? h : c.initH)};
+    const ImageSize maskSize{int32_t(c.mw), int32_t(c.mh)};
+    const Point anchor{int32_t(c.ax), int32_t(c.ay)};
+
+    SizeOut<int> size;
+    const StatusCode qs = querySizes(
+        [&] {
+            return c.names & 1 ? kbriMorphGrayGetSize_32f_C1R(roi, values.data(), maskSize, size.ptr())
+                               : kbriMorphGrayGetSize_8u_C1R(roi, values.data(), maskSize, size.ptr());
+        },
+        size);
+    Block spec;
+    std::size_t at = std::size_t(c.specLead);
+    if (c.spec == 3) {
+        spec = leadBlock(qs == StatusOk ? std::min(size.value(), 4096) : 256, c.specLead);
+        spec.fill(data);
+    } else {
+        if (qs != StatusOk || size.value() > kMaxBlock) return;
+        spec = leadBlock(size.value(), c.specLead);
+        Contract init;
+        init.inputs = {&values};
+        init.outputs = {&spec};
+        const StatusCode is = expectContract(init, [&] {
+            auto* p = reinterpret_cast<MorphGraySpec*>(spec.data() + at);
+            return c.names & 2 ? kbriMorphGrayInit_32f_C1R(p, roi, values.data(), maskSize, anchor)
+                               : kbriMorphGrayInit_8u_C1R(p, roi, values.data(), maskSize, anchor);
+        });
+        if (is != StatusOk) return;
+    }
+    std::fill(spec.duty.begin(), spec.duty.end(), Keep);
+    Block original;
+    if (c.spec == 1 || c.spec == 2) {
+        Block moved = leadBlock(int64_t(spec.size() - at), c.specLead + 1);
+        std::memcpy(moved.data() + c.specLead + 1, spec.data() + at, spec.size() - at);
+        std::fill(moved.duty.begin(), moved.duty.end(), Keep);
+        if (c.spec == 2) original = std::move(spec);
+        spec = std::move(moved);
+        at = std::size_t(c.specLead + 1);
+    }
+
+    const int64_t row = w * int64_t(sizeof(T));
+    const int srcStep = int32_t(stepFor(c.srcStepKind, c.srcStepPad, row, sizeof(T)));
+    const int dstStep = int32_t(stepFor(c.dstStepKind, c.dstStepPad, row, sizeof(T)));
+    Plane src(w, h, sizeof(T), srcStep, {}, c.srcLead);
+    Plane dst(w, h, sizeof(T), dstStep, {}, c.dstLead);
+    const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
+    if (sane && (!src.fits() || !dst.fits())) return;
+    fillElements<T>(src.block, data, c.fill);
+
+    const int nulls = c.nulls >= 248 ? c.nulls & 7 : 0;
+    const auto* p = nulls & 4 ? nullptr : reinterpret_cast<const MorphGraySpec*>(spec.data() + at);
+    const auto fn = c.erode ? erode : dilate;
+    Contract k;
+    k.env = c.env;
+    k.inputs = {&spec};
+    if (original.size() != 0) k.inputs.push_back(&original);
+    if (c.inPlace == 7 && src.fits()) {
+        // Refused: nothing may change.
+        k.inouts = {{&src.block, std::vector<uint8_t>(src.block.data(), src.block.data() + src.block.size())}};
+        expectContract(k, [&] { return fn(src.as<T>(), srcStep, src.as<T>(), srcStep, ImageSize{int(w), int(h)}, c.border, p); });
+        return;
+    }
+    dst.defineRoi();
+    k.inputs.push_back(&src.block);
+    k.outputs = {&dst.block};
+    expectContract(k, [&] {
+        return fn(nulls & 1 ? nullptr : src.as<T>(), srcStep, nulls & 2 ? nullptr : dst.as<T>(), dstStep,
+                  ImageSize{int(w), int(h)}, c.border, p);
+    });
+}
+
+void run(const Call& c, Bytes data) {
+    if (c.is32f) return call<float>(c, kbriGrayDilateBorder_32f_C1R, kbriGrayErodeBorder_32f_C1R, data);
+    call<uint8_t>(c, kbriGrayDilateBorder_8u_C1R, kbriGrayErodeBorder_8u_C1R, data);
+}
+
+}  // namespace
+
+KBR_FUZZ_TARGET(Call, fields, kSeeds, run)
