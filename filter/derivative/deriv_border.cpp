@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/align.h"
+#include "core/border_word.h"
 #include "core/element.h"
 #include "core/memory.h"
 #include "core/rows.h"
@@ -111,7 +112,7 @@ StatusCode derivBorder32f(const float* src, int32_t srcStep, float* dst, int32_t
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     if (srcStep % 4 != 0 || dstStep % 4 != 0) return StatusMisalignedStep;
     if (!maskAccepted(isScharr<Index>, maskCode)) return StatusBadMaskCode;
-    if (!derivBorderAccepted(border)) return StatusBadBorder;
+    if (!isFilterBorderWord(border)) return StatusBadBorder;
     derivFilterBorder_32f_C1R(src, srcStep, dst, dstStep, roi, isScharr<Index> ? MaskCode3x3 : maskCode, border,
                               borderValue, buffer, Index);
     return StatusOk;
@@ -124,7 +125,7 @@ StatusCode derivBorder8u16s(const uint8_t* src, int32_t srcStep, int16_t* dst, i
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     if (dstStep % 2 != 0) return StatusMisalignedStep;
     if (!maskAccepted(isScharr<Index>, maskCode)) return StatusBadMaskCode;
-    if (!derivBorderAccepted(border)) return StatusBadBorder;
+    if (!isFilterBorderWord(border)) return StatusBadBorder;
     derivFilterBorder_8u16s_C1R(src, srcStep, dst, dstStep, roi, isScharr<Index> ? MaskCode3x3 : maskCode, border,
                                 uint8_t(borderValue), buffer, Index);
     return StatusOk;
@@ -189,7 +190,7 @@ void derivFilterBorder_32f_C1R(const float* src, int32_t srcStep, float* dst, in
     float* const block = alignUp<float>(buffer, 0, 32);
     float* const strips = block + roundUp32(4 * blockElements(roi, r)) / 4;
     float* const scratch = strips + roundUp32(4 * r * (2 * w + 2 * h)) / 4;
-    if ((border & BorderReadAll) == BorderReadAll) {
+    if (readsAllSides(border)) {
         kernel(src, srcStep, dst, dstStep, roi, maskCode, scratch);
         return;
     }
@@ -235,7 +236,7 @@ void derivFilterBorder_8u16s_C1R(const uint8_t* src, int32_t srcStep, int16_t* d
                                  int32_t maskCode, int32_t border, uint8_t borderValue, uint8_t* buffer,
                                  DerivativeKernelIndex index) {
     const DerivativeKernel8u16s kernel = derivKernelTable_8u16s[index];
-    if ((border & BorderReadAll) == BorderReadAll) {
+    if (readsAllSides(border)) {
         kernel(src, srcStep, dst, dstStep, roi, maskCode);
         return;
     }

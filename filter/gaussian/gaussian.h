@@ -112,17 +112,6 @@ inline StatusCode checkGaussianKernelTypeChannels(int kernelSize, int pixelType,
     return StatusOk;
 }
 
-inline bool isGaussianBorderKind(int borderWord) {
-    const int kind = borderWord & 0xF;
-    return kind == BorderRepeatEdge || kind == BorderReflect || kind == BorderFixedValue;
-}
-
-// The border words of the 32-bit-size API: at most 255, and either exactly
-// BorderReadAll or of kind RepeatEdge, Reflect or FixedValue with any flags.
-inline bool isLegacyGaussianBorder(int borderWord) {
-    if (unsigned(borderWord) > 0xFFu) return false;
-    return borderWord == BorderReadAll || isGaussianBorderKind(borderWord);
-}
 
 // ---------------------------------------------------------------------------
 // Legacy cores
@@ -141,7 +130,7 @@ StatusCode gaussianLegacyGetSize(ImageSize roiSize, int kernelSize, int pixelTyp
 // floats. Checks, in order, with nothing written on failure: null pSpec or
 // pBuffer (StatusNullPointer); height, then width below 1 (StatusBadSize);
 // checkGaussianKernelTypeChannels; sigma not greater than 0, NaN included
-// (StatusBadArgument); a border word that isLegacyGaussianBorder refuses
+// (StatusBadArgument); a border word that isFilterBorderWord refuses
 // (StatusBadBorder).
 StatusCode gaussianLegacySpecInit(ImageSize roiSize, int kernelSize, float sigma, int borderWord, int pixelType,
                                   int channels, uint8_t* pSpec, uint8_t* pBuffer);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/border_word.h"
 #include "core/export.h"
 #include "core/platform.h"
 #include "filter/separable/separable_kernels.h"
@@ -49,12 +50,7 @@ using Sep8uC1 = SeparableForm<uint8_t, uint8_t, 1, kInt, separableEngine_8u_C1R>
 using Sep8uC3 = SeparableForm<uint8_t, uint8_t, 3, kInt, separableEngine_8u_C3R>;
 using Sep8uC4 = SeparableForm<uint8_t, uint8_t, 4, kInt, separableEngine_8u_C4R>;
 
-StatusCode checkBorder(int border) {
-    if (unsigned(border) > 0xFFu) return StatusBadBorder;
-    if (border == BorderReadAll) return StatusOk;
-    const int kind = border & 0xF;
-    return kind == BorderRepeatEdge || kind == BorderReflect || kind == BorderFixedValue ? StatusOk : StatusBadBorder;
-}
+StatusCode checkBorder(int border) { return isFilterBorderWord(border) ? StatusOk : StatusBadBorder; }
 
 // A spec serves only at the place its Init built it, and only filters of its
 // tap kind: the pointers of that kind point at its own taps (a copied or
