@@ -21,9 +21,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "core/align.h"
+#include "core/element.h"
 #include "kbrcv.h"
 
 namespace kbr {
@@ -41,15 +41,9 @@ inline constexpr int kGaussianReserved = 16;    // GaussianSpecL
 inline constexpr int kGaussianTapShift = 16;    // legacy part
 inline constexpr int kGaussianHeaderBytes = 20;
 
-inline int32_t gaussianSpecField(const void* spec, int offset) {
-    int32_t v;
-    std::memcpy(&v, static_cast<const uint8_t*>(spec) + offset, sizeof v);
-    return v;
-}
+inline int32_t gaussianSpecField(const void* spec, int offset) { return loadElementAt<int32_t>(spec, offset); }
 
-inline void setGaussianSpecField(void* spec, int offset, int32_t v) {
-    std::memcpy(static_cast<uint8_t*>(spec) + offset, &v, sizeof v);
-}
+inline void setGaussianSpecField(void* spec, int offset, int32_t v) { storeElementAt(spec, offset, v); }
 
 // The half-kernel taps of a GaussianSpecL.
 inline const float* gaussianSpecLTaps(const void* spec) {

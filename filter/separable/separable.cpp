@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/border_word.h"
+#include "core/element.h"
 #include "core/export.h"
 #include "core/platform.h"
 #include "filter/separable/separable_kernels.h"
@@ -60,11 +61,13 @@ template <class Form>
 bool specFits(const SeparableFilterSpec* pSpec) {
     using namespace sepspec;
     constexpr bool intTaps = Form::kTapKind == kInt16Taps;
-    if (read<int32_t>(pSpec, kTapKind) != Form::kTapKind) return false;
-    const int32_t kw = read<int32_t>(pSpec, kKernelWidth), kh = read<int32_t>(pSpec, kKernelHeight);
+    if (loadElementAt<int32_t>(pSpec, kTapKind) != Form::kTapKind) return false;
+    const int32_t kw = loadElementAt<int32_t>(pSpec, kKernelWidth), kh = loadElementAt<int32_t>(pSpec, kKernelHeight);
     if (kw <= 0 || kh <= 0) return false;
-    if (intTaps && read<int32_t>(pSpec, kDivisor) == 0) return false;
-    const auto at = [&](std::size_t offset) { return reinterpret_cast<std::uintptr_t>(read<const void*>(pSpec, offset)); };
+    if (intTaps && loadElementAt<int32_t>(pSpec, kDivisor) == 0) return false;
+    const auto at = [&](std::size_t offset) {
+        return reinterpret_cast<std::uintptr_t>(loadElementAt<const void*>(pSpec, offset));
+    };
     const std::uintptr_t taps = reinterpret_cast<std::uintptr_t>(pSpec) + kTapData;
     return at(intTaps ? kRowTaps16s : kRowTaps32f) == taps &&
            at(intTaps ? kColumnTaps16s : kColumnTaps32f) == taps + std::uintptr_t(kw) * Form::kTapBytes;
