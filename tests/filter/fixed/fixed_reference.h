@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "support/bits.h"
 #include "support/border_reference.h"
 #include "support/correlation_reference.h"
 #include "support/image.h"
@@ -118,9 +119,6 @@ private:
     T* start_;
 };
 
-template <class T>
-inline bool sameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+using kbrtest::sameBits;
 
 }  // namespace fixedref

@@ -12,6 +12,7 @@
 
 #include "filter/pipeline/row_kernels.h"
 #include "row_reference.h"
+#include "support/bits.h"
 #include "support/cache_double.h"
 #include "support/poison.h"
 #include "support/random.h"
@@ -348,10 +349,7 @@ struct U8S16Wide : U8S16<Ch> {
 // ---------------------------------------------------------------------------
 // Harness
 // ---------------------------------------------------------------------------
-template <class T>
-bool sameBits(T a, T b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+using kbrtest::sameBits;
 
 template <class Form>
 void runCase(const Case& c, Rng& rng, bool fits = true) {

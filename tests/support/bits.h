@@ -1,0 +1,30 @@
+// Bit patterns: results are compared bit for bit, so that a NaN equals the
+// same NaN and +0 differs from -0.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace kbrtest {
+
+inline uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+// The unsigned integer of the value's size holding its bytes.
+template <class T>
+auto bitsOf(T v) {
+    using U = std::conditional_t<
+        sizeof(T) == 8, uint64_t,
+        std::conditional_t<sizeof(T) == 4, uint32_t, std::conditional_t<sizeof(T) == 2, uint16_t, uint8_t>>>;
+    U u = 0;
+    std::memcpy(&u, &v, sizeof(T));
+    return u;
+}
+
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace kbrtest
