@@ -1,8 +1,10 @@
 // Bit patterns: results are compared bit for bit, so that a NaN equals the
-// same NaN and +0 differs from -0.
+// same NaN and +0 differs from -0. And the raw fields of records placed at
+// any byte.
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -25,6 +27,14 @@ auto bitsOf(T v) {
 template <class T>
 bool sameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The field of type T at a byte offset from the record's start.
+template <class T = int32_t>
+T field(const void* record, std::ptrdiff_t offset) {
+    T v;
+    std::memcpy(&v, static_cast<const uint8_t*>(record) + offset, sizeof v);
+    return v;
 }
 
 }  // namespace kbrtest
