@@ -89,45 +89,29 @@ struct ScharrX {  // slot 2: right minus left, smoothed (3 10 3) down
     }
 };
 
-struct ScharrY {  // slot 3
-    static constexpr int R = 1;
+// The operators below share one pass with a 3x3 or 5x5 Sobel: they take its
+// radius and that pass from it and replace the other.
+
+struct ScharrY : SobelY3 {  // slot 3: the difference down, smoothed (3 10 3) along
     template <class O>
     static typename O::V row(const float* s) {
         return O::add(O::mul(O::add(O::load(s - 1), O::load(s + 1)), 3.0f), O::mul(O::load(s), 10.0f));
     }
-    template <class O>
-    static typename O::V col(const typename O::V* p) {
-        return O::sub(p[2], p[0]);
-    }
 };
 
-struct PrewittX {  // slot 4
-    static constexpr int R = 1;
-    template <class O>
-    static typename O::V row(const float* s) {
-        return O::sub(O::load(s - 1), O::load(s + 1));
-    }
+struct PrewittX : SobelX3 {  // slot 4: the difference along, plain sum down
     template <class O>
     static typename O::V col(const typename O::V* p) {
         return O::add(O::add(p[0], p[2]), p[1]);
     }
 };
 
-struct PrewittY {  // slot 5
-    static constexpr int R = 1;
+struct PrewittY : SobelY3 {  // slot 5: the difference down, plain sum along
     template <class O>
     static typename O::V row(const float* s) {
         return O::add(O::add(O::load(s - 1), O::load(s)), O::load(s + 1));
     }
-    template <class O>
-    static typename O::V col(const typename O::V* p) {
-        return O::sub(p[2], p[0]);
-    }
 };
-
-// The second derivatives and the reversed Sobel share one pass with a first
-// derivative: they take its radius and that pass from it and replace the
-// other.
 
 struct SobelXX3 : SobelX3 {  // slot 8, 3x3
     template <class O>
