@@ -206,15 +206,6 @@ StatusCode gradientComponentsSobelBorder_32f_C1R(const float* pSrc, int32_t srcS
                           border, borderValue, pBuffer, kernel, gradientBorderBlock_32f_C1R);
 }
 
-StatusCode gradientComponentsScharrBorder_32f_C1R(const float* pSrc, int32_t srcStep, float* pDx, int32_t dxStep,
-                                                  float* pDy, int32_t dyStep, float* pMag, int32_t magStep,
-                                                  float* pAngle, int32_t angleStep, ImageSize roi, int32_t mask,
-                                                  int32_t norm, int32_t border, float borderValue, uint8_t* pBuffer,
-                                                  GradientRowKernel<float, float> kernel) {
-    return gradientDriver(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle, angleStep, roi, mask, norm,
-                          border, borderValue, pBuffer, kernel, gradientBorderBlock_32f_C1R);
-}
-
 // ---------------------------------------------------------------------------
 // Entry points.
 // ---------------------------------------------------------------------------
