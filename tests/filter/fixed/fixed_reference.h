@@ -90,6 +90,10 @@ struct AlignedBytes {
     AlignedBytes& operator=(const AlignedBytes&) = delete;
 };
 
+// The second plane of a two-plane row kernel's output starts at the width
+// rounded up to eight elements.
+inline int64_t align8(int64_t n) { return (n + 7) & ~int64_t(7); }
+
 // A 16-byte aligned row of n elements inside an allocation with guard
 // elements (a fixed bit pattern) before and after it.
 template <class T>
