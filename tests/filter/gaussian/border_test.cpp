@@ -14,6 +14,7 @@
 
 #include "border_reference.h"
 #include "kbrcv.h"
+#include "ring_canvas.h"
 #include "support/border_reference.h"
 #include "support/image.h"
 #include "support/poison.h"
@@ -23,15 +24,10 @@
 namespace {
 
 using namespace borderref;
+using gref::randomValue;
 using kbrtest::Layout;
 using kbrtest::Rng;
 using kbrtest::TestImage;
-
-template <class T>
-T randomValue(Rng& rng) {
-    if constexpr (std::is_floating_point_v<T>) return T(rng.uniformReal(-1000, 1000));
-    else return T(rng.uniformInt(std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-}
 
 // A spec built by the 32-bit Init at an odd address, and the reported
 // buffer size.
