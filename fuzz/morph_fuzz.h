@@ -144,4 +144,41 @@ public:
     Plane plane;
 };
 
+// The bit offset a field names: 0 to 7, or 8 and -1 (which every call
+// refuses).
+inline int bitOffset(int code) { return code < 8 ? code : (code == 8 ? 8 : -1); }
+
+// A block a call reads and writes in place, as it holds now.
+inline Contract::InOut inPlaceBlock(Block& b) { return {&b, std::vector<uint8_t>(b.data(), b.data() + b.size())}; }
+
+// The images of a call under the contract. Out of place the source is an
+// input and the destination's ROI must be written; in place (the source
+// handed as the destination too) the source is read and written, and
+// outside its ROI nothing may change.
+inline void placeImages(Contract& k, Plane& src, Plane& dst, bool inPlace) {
+    if (inPlace) {
+        src.defineRoi();
+        std::replace(src.block.duty.begin(), src.block.duty.end(), Write, May);
+        k.inouts = {inPlaceBlock(src.block)};
+        return;
+    }
+    dst.defineRoi();
+    k.inputs.push_back(&src.block);
+    k.outputs = {&dst.block};
+}
+
+// The same for the binary dilation and erosion, which refuse in place (then
+// nothing may change); the destination's shared bytes are its check's.
+inline void placeBits(Contract& k, BitPlane& src, BitPlane& dst, bool inPlace) {
+    if (inPlace) {
+        std::fill(src.block().duty.begin(), src.block().duty.end(), Keep);
+        k.inouts = {inPlaceBlock(src.block())};
+        return;
+    }
+    dst.defineRoi();
+    k.inputs.push_back(&src.block());
+    k.outputs = {&dst.block()};
+    k.check = [&dst](StatusCode st, uint8_t canary) { dst.check(st, canary); };
+}
+
 }  // namespace kbrfuzz

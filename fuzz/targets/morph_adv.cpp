@@ -204,7 +204,7 @@ bool makeSpec(const Call& c, const Block& mask, Bytes data, Spec& out) {
         // The mode rewrites the header only; a refused mode nothing.
         Contract mode;
         std::fill(out.block.duty.begin() + c.specLead, out.block.duty.begin() + c.specLead + 64, May);
-        mode.inouts = {{&out.block, std::vector<uint8_t>(out.block.data(), out.block.data() + out.block.size())}};
+        mode.inouts = {inPlaceBlock(out.block)};
         expectContract(mode, [&] {
             return c.wide ? kbriMorphSetMode_L(kModes[c.mode], reinterpret_cast<MorphSpecL*>(at))
                           : kbriMorphSetMode(kModes[c.mode], reinterpret_cast<MorphAdvSpec*>(at));
@@ -335,9 +335,7 @@ void call(const Call& c, const F& form, Bytes data) {
     ip.env = c.env;
     ip.inputs = {&spec.block, &values};
     ip.scratch = {&buffer};
-    src.defineRoi();
-    std::replace(src.block.duty.begin(), src.block.duty.end(), Write, May);
-    ip.inouts = {{&src.block, std::vector<uint8_t>(src.block.data(), src.block.data() + src.block.size())}};
+    placeImages(ip, src, dst, true);
     ip.check = [&](StatusCode st, uint8_t) {
         if (st == StatusOk && s == StatusOk && !sameRoi(src.roi(), srcStep, dst.roi(), dstStep, row, h))
             fail("in place gave another result than out of place");
@@ -373,8 +371,8 @@ void callBinary(const Call& c, Bytes data) {
     int64_t srcStep = stepFor(c.srcStepKind, c.srcStepPad, stepRow, 1);
     int64_t dstStep = stepFor(c.dstStepKind, c.dstStepPad, stepRow, 1);
     if (!c.wide) srcStep = int32_t(srcStep), dstStep = int32_t(dstStep);
-    const int srcBit = c.srcBit < 8 ? c.srcBit : (c.srcBit == 8 ? 8 : -1);
-    const int dstBit = c.dstBit < 8 ? c.dstBit : (c.dstBit == 8 ? 8 : -1);
+    const int srcBit = bitOffset(c.srcBit);
+    const int dstBit = bitOffset(c.dstBit);
     BitPlane src(w, h, srcBit, srcStep, m, c.srcLead);
     BitPlane dst(w, h, dstBit, dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;

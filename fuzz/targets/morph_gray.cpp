@@ -161,7 +161,7 @@ void call(const Call& c, StatusCode (*dilate)(const T*, int, T*, int, ImageSize,
     if (original.size() != 0) k.inputs.push_back(&original);
     if (c.inPlace == 7 && src.fits()) {
         // Refused: nothing may change.
-        k.inouts = {{&src.block, std::vector<uint8_t>(src.block.data(), src.block.data() + src.block.size())}};
+        k.inouts = {inPlaceBlock(src.block)};
         expectContract(k, [&] { return fn(src.as<T>(), srcStep, src.as<T>(), srcStep, ImageSize{int(w), int(h)}, c.border, p); });
         return;
     }

@@ -206,16 +206,8 @@ void call(const Call& c, const F& form, Bytes data) {
     k.inputs = {&spec.block, &values};
     k.scratch = {&buffer};
     T* d = dst.as<T>();
-    if (inPlace) {
-        d = src.as<T>();
-        src.defineRoi();
-        std::replace(src.block.duty.begin(), src.block.duty.end(), Write, May);
-        k.inouts = {{&src.block, std::vector<uint8_t>(src.block.data(), src.block.data() + src.block.size())}};
-    } else {
-        dst.defineRoi();
-        k.inputs.push_back(&src.block);
-        k.outputs = {&dst.block};
-    }
+    placeImages(k, src, dst, inPlace);
+    if (inPlace) d = src.as<T>();
     const T* s = nulls & 1 ? nullptr : src.as<T>();
     if (nulls & 2) d = nullptr;
     uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
@@ -242,8 +234,8 @@ void callBinary(const Call& c, Bytes data) {
     const int64_t row = (w + 7) / 8;
     const int64_t srcStep = stepFor(c.srcStepKind, c.srcStepPad, row, 1);
     const int64_t dstStep = stepFor(c.dstStepKind, c.dstStepPad, row, 1);
-    const int srcBit = c.srcBit < 8 ? c.srcBit : (c.srcBit == 8 ? 8 : -1);
-    const int dstBit = c.dstBit < 8 ? c.dstBit : (c.dstBit == 8 ? 8 : -1);
+    const int srcBit = bitOffset(c.srcBit);
+    const int dstBit = bitOffset(c.dstBit);
     const bool inPlace = c.inPlace == 7;
     BitPlane src(w, h, srcBit, srcStep, m, c.srcLead);
     BitPlane dst(w, h, dstBit, dstStep, {}, c.dstLead);
@@ -259,16 +251,8 @@ void callBinary(const Call& c, Bytes data) {
     k.inputs = {&spec.block, &values};
     k.scratch = {&buffer};
     uint8_t* d = dst.roi();
-    if (inPlace) {
-        d = src.roi();
-        std::fill(src.block().duty.begin(), src.block().duty.end(), Keep);
-        k.inouts = {{&src.block(), std::vector<uint8_t>(src.block().data(), src.block().data() + src.block().size())}};
-    } else {
-        dst.defineRoi();
-        k.inputs.push_back(&src.block());
-        k.outputs = {&dst.block()};
-        k.check = [&](StatusCode st, uint8_t canary) { dst.check(st, canary); };
-    }
+    placeBits(k, src, dst, inPlace);
+    if (inPlace) d = src.roi();
     const uint8_t* s = nulls & 1 ? nullptr : src.roi();
     if (nulls & 2) d = nullptr;
     uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;

@@ -170,7 +170,7 @@ void call(const Call& c, StatusCode (*fn)(const T*, int, T*, int, ImageSize, uin
     k.env = c.env;
     if (!c.alias) k.inputs = {&mask.block};
     k.scratch = {&buffer};
-    k.inouts = {{&target.block, std::vector<uint8_t>(target.block.data(), target.block.data() + target.block.size())}};
+    k.inouts = {inPlaceBlock(target.block)};
     const int nulls = c.nulls >= 248 ? c.nulls & 7 : 0;
     const int norm = kNorms[c.norm];
     // The oracle compares as the call does, in the call's denormal mode.
