@@ -1,8 +1,10 @@
 // Column passes of every destination type: one template, the terms tap_j x
 // ring value summed in the ring's two runs, then the type's finish.
 #include <type_traits>
+#include <utility>
 
 #include "core/saturate.h"
+#include "core/tap_count.h"
 #include "filter/separable/separable_kernels.h"
 #include "filter/separable/separable_passes.h"
 
@@ -154,11 +156,24 @@ public:
             const typename L::F t = seqTerm<L>(0, x + 4 * g);
             out[g] = Bare ? t : L::add(L::zero(), t);
         }
-        for (int i = 1; i < k; ++i)
-            for (int g = 0; g < G; ++g) out[g] = L::add(out[g], seqTerm<L>(i, x + 4 * g));
+        if constexpr (std::is_same_v<K, int>) {
+            for (int i = 1; i < k; ++i)
+                for (int g = 0; g < G; ++g) out[g] = L::add(out[g], seqTerm<L>(i, x + 4 * g));
+        } else {
+            // A constant height: the terms unroll, each row pointer and tap
+            // at a fixed place.
+            [&]<int... I>(std::integer_sequence<int, I...>) {
+                ((addTerm<L, G>(I + 1, x, out)), ...);
+            }(std::make_integer_sequence<int, K::value - 1>{});
+        }
     }
 
 private:
+    template <class L, int G>
+    void addTerm(int i, int64_t x, typename L::F* out) const {
+        for (int g = 0; g < G; ++g) out[g] = L::add(out[g], seqTerm<L>(i, x + 4 * g));
+    }
+
     template <class L>
     typename L::F seqTerm(int i, int64_t x) const {
         if constexpr (L::N == 1) return _mm_cvtss_f32(seqTaps_[i]) * loadElement(seqRows_[i] + x);
@@ -212,27 +227,40 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
     }
     // An integer destination cannot tell a zero's sign: its sums start with
     // their first term where the terms fold.
-    auto rows = [&](auto bare) {
+    auto rows = [&](auto bare, auto k) {
         constexpr bool kBare = decltype(bare)::value;
-        for (; x + 16 <= n; x += 16) {
-            __m128 v[4];
-            terms.template sequentialSums<L4, 4, kBare>(kh, x, v);
-            for (int i = 0; i < 4; ++i) v[i] = finish(L4{}, v[i]);
-            storeLanes16(pDst + x, v);
+        // A constant height takes 32 outputs a block: eight sums in
+        // registers, each term's row and tap read once for all of them.
+        constexpr int kBlocks = std::is_same_v<decltype(k), int> ? 1 : 2;
+        for (; x + 16 * kBlocks <= n; x += 16 * kBlocks) {
+            __m128 v[4 * kBlocks];
+            terms.template sequentialSums<L4, 4 * kBlocks, kBare>(k, x, v);
+            for (int i = 0; i < 4 * kBlocks; ++i) v[i] = finish(L4{}, v[i]);
+            for (int b = 0; b < kBlocks; ++b) storeLanes16(pDst + x + 16 * b, v + 4 * b);
         }
         for (; x + 4 <= n; x += 4) {
             __m128 v;
-            terms.template sequentialSums<L4, 1, kBare>(kh, x, &v);
+            terms.template sequentialSums<L4, 1, kBare>(k, x, &v);
             storeLanes(pDst + x, finish(L4{}, v));
         }
         for (; x < n; ++x) {
             float v;
-            terms.template sequentialSums<L1, 1, kBare>(kh, x, &v);
+            terms.template sequentialSums<L1, 1, kBare>(k, x, &v);
             storeLanes(pDst + x, finish(L1{}, v));
         }
     };
-    if (!std::is_same_v<Out, float> && fold) rows(std::true_type{});
-    else rows(std::false_type{});
+    auto heights = [&](auto bare) {
+        if constexpr (std::is_same_v<K, int>) {
+            withTapCount(kh, [&](auto k) {
+                if constexpr (k() == 0) rows(bare, kh);
+                else rows(bare, k);
+            });
+        } else {
+            rows(bare, kh);
+        }
+    };
+    if (!std::is_same_v<Out, float> && fold) heights(std::true_type{});
+    else heights(std::false_type{});
     return StatusOk;
 }
 

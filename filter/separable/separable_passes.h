@@ -21,6 +21,7 @@
 
 #include "core/element.h"
 #include "core/platform.h"
+#include "core/tap_count.h"
 #include "kbrcv.h"
 
 namespace kbr::sep {
@@ -442,18 +443,23 @@ inline Vecs<G> zeroVecs() {
     return r;
 }
 
-// Whether blockSum computes the plan's order for a kernel of k taps with
-// fewer operations than the order as written: one group of lanes where the
-// zero starts fold (the eight-lane orders up to q + 15 taps, eight partial
-// sums from 8 to 15 taps). The other orders are written as they run.
+// Whether blockSum computes the plan's order for a kernel of k taps: the
+// sequential orders always; the lane orders with one group of lanes, where
+// the zero starts fold, with fewer operations than as written (the
+// eight-lane orders up to q + 15 taps, eight partial sums from 8 to 15 taps).
 inline bool blockOrder(const RowPlan& plan, int k, bool fold) {
-    if (!fold) return false;
-    if (plan.order == RowOrder::EightDescend) return k >= 8 && k < 16;
-    return plan.order == RowOrder::EightLanes && k < plan.q + 16;
+    switch (plan.order) {
+        case RowOrder::Plain:
+        case RowOrder::Ascending: return true;
+        case RowOrder::EightDescend: return fold && k >= 8 && k < 16;
+        case RowOrder::EightLanes: return fold && k < plan.q + 16;
+        default: return false;
+    }
 }
 
 // The window sums of G vectors of outputs in the plan's order, where
 // blockOrder allows it. prod(j) yields the G vectors of products of tap j.
+// The sequential orders as written: p0 + p1 + ..., 0 + p0 + p1 + ....
 // With one group of lanes, whose sums start from +0 (zeroStartsFold):
 //   eight partial sums: 0 + p0 + ... + p7, then p(k-1) down to p8;
 //   eight lanes: A0 = s0 + p(q) with the prefix s0 = 0 + p0 + ... + p(q-1),
@@ -464,16 +470,35 @@ inline Vecs<G> blockSum(OrderTag<O>, Q q, K k, P&& prod) {
     // Each statement adds one product to one sum, so that no more than the
     // sums and one product are alive.
     auto add = [&](Vecs<G>& s, int j) { s = s + prod(j); };
+    // A constant width unrolls every loop; a run-time one keeps them short.
+    constexpr bool kUnroll = !std::is_same_v<K, int>;
     auto ascending = [&](Vecs<G>& s, int from, int to) {
-        for (int j = from; j < to; ++j) add(s, j);
+        if constexpr (kUnroll) {
+#pragma GCC unroll 16
+            for (int j = from; j < to; ++j) add(s, j);
+        } else {
+            for (int j = from; j < to; ++j) add(s, j);
+        }
     };
     Vecs<G> s = zeroVecs<G>();
-    if constexpr (O == RowOrder::EightDescend) {
+    if constexpr (O == RowOrder::Plain) {
+        s = prod(0);
+        ascending(s, 1, k);
+    } else if constexpr (O == RowOrder::Ascending) {
+        ascending(s, 0, k);
+    } else if constexpr (O == RowOrder::EightDescend) {
         const int e = int(k) & ~7;
+        if constexpr (kUnroll) {
+#pragma GCC unroll 16
+            for (int j = 0; j < e; ++j) add(s, j);
+#pragma GCC unroll 16
+            for (int j = int(k) - 1; j >= e; --j) add(s, j);
+        } else {
 #pragma GCC unroll 2
-        for (int j = 0; j < e; ++j) add(s, j);
+            for (int j = 0; j < e; ++j) add(s, j);
 #pragma GCC unroll 2
-        for (int j = int(k) - 1; j >= e; --j) add(s, j);
+            for (int j = int(k) - 1; j >= e; --j) add(s, j);
+        }
     } else {
         static_assert(O == RowOrder::EightLanes);
         ascending(s, 0, q + 1);
@@ -492,33 +517,51 @@ inline Vecs<G> blockSum(OrderTag<O>, Q q, K k, P&& prod) {
     return s;
 }
 
+// Blocks of G vectors of outputs from output e on, each window summed by
+// blockSum; returns the first output left. The arguments come by value, so
+// that the stores into the ring cannot be taken to change them.
+template <int G, int CH, RowOrder O, class T, class Q, class K, class Prod, class Finish>
+inline int64_t blockRun(const T* base, float* out, int64_t e, int64_t count, Q q, K kw, Prod prod, Finish finish) {
+    for (; e + 4 * G <= count; e += 4 * G) {
+        const T* p = base + e;
+        const Vecs<G> s = blockSum<G>(OrderTag<O>{}, q, kw, [&](int j) {
+            Vecs<G> r;
+            for (int g = 0; g < G; ++g) r.v[g] = prod(L4{}, p + 4 * g + j * CH, j);
+            return r;
+        });
+        for (int g = 0; g < G; ++g) L4::store(out + e + 4 * g, finish(L4{}, s.v[g]));
+    }
+    return e;
+}
+
 // Outputs of one run through the order of the plan: blocks of G vectors in
 // the folded form where blockOrder allows (fold: zeroStartsFold), then four
 // at a time, then one at a time. prod(L, p, j) is the rounded product of tap j with the element(s)
-// at p; finish(L, s) turns a window sum into the stored value.
-template <int CH, class T, class K, class Prod, class Finish>
+// at p; finish(L, s) turns a window sum into the stored value. Unroll: the
+// blocks take the common odd widths 7 to 15 as constants (taps from a
+// 16-byte boundary where the split depends on it).
+template <int CH, bool Unroll = false, class T, class K, class Prod, class Finish>
 inline void orderedRun(const T* base, float* out, int64_t count, const RowPlan& plan, K kw, bool fold, Prod&& prod,
                        Finish&& finish) {
     withOrder(plan.order, [&](auto order) {
         const int q = plan.q;
         int64_t e = 0;
         constexpr RowOrder kOrder = decltype(order)::value;
-        if constexpr (kOrder == RowOrder::EightLanes || kOrder == RowOrder::EightDescend) {
+        if constexpr (kOrder != RowOrder::FourLanes) {
             constexpr bool lanes = kOrder == RowOrder::EightLanes;
             // Eight-lane sums keep three partial vectors alive per output
-            // vector, eight partial sums one.
+            // vector, the others one.
             constexpr int G = lanes ? 2 : 4;
             // The eight-lane split as a constant, so that the group's taps
             // and samples lie at fixed offsets.
             auto blocks = [&](auto qc) {
-                for (; e + 4 * G <= count; e += 4 * G) {
-                    const T* p = base + e;
-                    const Vecs<G> s = blockSum<G>(order, qc, kw, [&](int j) {
-                        Vecs<G> r;
-                        for (int g = 0; g < G; ++g) r.v[g] = prod(L4{}, p + 4 * g + j * CH, j);
-                        return r;
+                if constexpr (Unroll && std::is_same_v<K, int> && decltype(qc)::value == 0) {
+                    withTapCount(kw, [&](auto kc) {
+                        if constexpr (kc() == 0) e = blockRun<G, CH, kOrder>(base, out, e, count, qc, kw, prod, finish);
+                        else e = blockRun<G, CH, kOrder>(base, out, e, count, qc, kc, prod, finish);
                     });
-                    for (int g = 0; g < G; ++g) L4::store(out + e + 4 * g, finish(L4{}, s.v[g]));
+                } else {
+                    e = blockRun<G, CH, kOrder>(base, out, e, count, qc, kw, prod, finish);
                 }
             };
             if (blockOrder(plan, kw, fold)) {
@@ -536,7 +579,7 @@ inline void orderedRun(const T* base, float* out, int64_t count, const RowPlan& 
                         default: break;
                     }
                 } else {
-                    blocks(0);
+                    blocks(std::integral_constant<int, 0>{});
                 }
             }
         }
@@ -704,7 +747,7 @@ inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppR
             return L::mul(taps.template get<L, local()>(j), loadFloats<L>(p));
         };
         return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
-            orderedRun<CH>(base, out, n, plan, kw, fold, prod, none);
+            orderedRun<CH, true>(base, out, n, plan, kw, fold, prod, none);
         });
     });
 }
