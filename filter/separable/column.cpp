@@ -32,6 +32,11 @@ struct Saturate {
     static constexpr float hi = sizeof(Out) == 1 ? 255.0f : std::is_signed_v<Out> ? 32767.0f : 65535.0f;
     template <class L>
     static typename L::F clamp(L l, typename L::F v) {
+        // The vector stores of 8u and 16s pack with signed saturation, which
+        // takes every value below lo to lo (after truncation; a value beyond
+        // the int32 range, which truncates to 0x80000000, included); so only
+        // the upper bound is applied (a NaN still becomes hi).
+        if constexpr (L::N == 4 && !std::is_same_v<Out, uint16_t>) return minLanes(l, v, L::set1(hi));
         return minLanes(l, maxLanes(l, L::set1(lo), v), L::set1(hi));
     }
 };

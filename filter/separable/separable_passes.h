@@ -84,6 +84,14 @@ inline typename L::F loadFloats(const T* p) {
 // ---------------------------------------------------------------------------
 
 // ((p0 + p1) + p2) + ...: the fixed 3- and 5-tap passes.
+// The value of a constant kernel length (std::integral_constant), or
+// `otherwise` for one known only at run time (int).
+template <class K>
+constexpr int constantOr(int otherwise) {
+    if constexpr (std::is_same_v<K, int>) return otherwise;
+    else return K::value;
+}
+
 template <class L, class P>
 inline typename L::F sumPlain(int k, P&& prod) {
     typename L::F s = prod(0);
@@ -602,6 +610,53 @@ inline __m128i loadEight16(const T* p) {
     else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// Sixteen outputs a step of byte windows whose exact sums lie in a range of
+// 65536 integers: each sum formed modulo 2^16 in 16-bit lanes, one multiply
+// per tap for eight outputs, from the bias that lifts the range's bottom to
+// 0 (Biased); the bias comes off after widening. t16[j] holds tap j in every
+// lane. Returns the first output left. The arguments come by value, so that
+// the stores into the ring cannot be taken to change them.
+template <int CH, bool Biased, class K, class Finish>
+inline int64_t narrowRun(const uint8_t* base, float* out, int64_t e, int64_t count, const __m128i* t16, K kw,
+                         int32_t bias, Finish finish) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias16 = _mm_set1_epi16(int16_t(uint16_t(bias)));
+    const __m128i bias32 = _mm_set1_epi32(bias);
+    constexpr int kLocal = constantOr<K>(1);
+    __m128i t[kLocal];
+    if constexpr (!std::is_same_v<K, int>)
+        for (int j = 0; j < kLocal; ++j) t[j] = t16[j];
+    auto tap = [&](int j) { return std::is_same_v<K, int> ? t16[j] : t[j]; };
+    auto widen = [&](float* o, __m128i v) {
+        __m128i a = _mm_unpacklo_epi16(v, zero), b = _mm_unpackhi_epi16(v, zero);
+        if constexpr (Biased) a = _mm_sub_epi32(a, bias32), b = _mm_sub_epi32(b, bias32);
+        L4::store(o, finish(L4{}, _mm_cvtepi32_ps(a)));
+        L4::store(o + 4, finish(L4{}, _mm_cvtepi32_ps(b)));
+    };
+    for (; e + 16 <= count; e += 16) {
+        const uint8_t* p = base + e;
+        auto bytes = [&](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * CH)); };
+        __m128i x = bytes(0);
+        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), tap(0));
+        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), tap(0));
+        auto add = [&](int j) {
+            x = bytes(j);
+            lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), tap(j)));
+            hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), tap(j)));
+        };
+        if constexpr (std::is_same_v<K, int>) {
+            for (int j = 1; j < kw; ++j) add(j);
+        } else {
+#pragma GCC unroll 16
+            for (int j = 1; j < kLocal; ++j) add(j);
+        }
+        if constexpr (Biased) lo = _mm_add_epi16(lo, bias16), hi = _mm_add_epi16(hi, bias16);
+        widen(out + e, lo);
+        widen(out + e + 8, hi);
+    }
+    return e;
+}
+
 // Windows of int16 taps over 8- or 16-bit pixels summed exactly in 32-bit
 // integers, two taps at a time (pixel pairs times tap pairs), eight outputs a
 // step; the sum S is then rounded once to single precision. Used where S
@@ -644,33 +699,19 @@ inline void exactRun(const T* base, float* out, int64_t count, const TapTable<in
         if (kw <= kNarrowTaps && 255 * (neg + pos) <= 65535) {
             __m128i t16[kNarrowTaps];
             for (int j = 0; j < kw; ++j) t16[j] = _mm_set1_epi16(int16_t(taps.intTap(j)));
-            // The scale as a value of this frame, so that the stores into
-            // float rows cannot be taken to change it.
-            const auto fin = finish;
             auto blocks = [&](auto biased) {
-                constexpr bool kBiased = decltype(biased)::value;
-                const __m128i bias16 = _mm_set1_epi16(int16_t(uint16_t(255 * neg)));
-                const __m128i bias32 = _mm_set1_epi32(255 * neg);
-                auto widen = [&](float* o, __m128i v) {
-                    __m128i a = _mm_unpacklo_epi16(v, zero), b = _mm_unpackhi_epi16(v, zero);
-                    if constexpr (kBiased) a = _mm_sub_epi32(a, bias32), b = _mm_sub_epi32(b, bias32);
-                    L4::store(o, fin(L4{}, _mm_cvtepi32_ps(a)));
-                    L4::store(o + 4, fin(L4{}, _mm_cvtepi32_ps(b)));
+                auto run = [&](auto k) {
+                    e = narrowRun<CH, decltype(biased)::value>(base, out, e, count, t16, k, 255 * neg, finish);
                 };
-                for (; e + 16 <= count; e += 16) {
-                    const T* p = base + e;
-                    auto bytes = [&](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * CH)); };
-                    __m128i x = bytes(0);
-                    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), t16[0]);
-                    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), t16[0]);
-                    for (int j = 1; j < kw; ++j) {
-                        x = bytes(j);
-                        lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), t16[j]));
-                        hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), t16[j]));
-                    }
-                    if constexpr (kBiased) lo = _mm_add_epi16(lo, bias16), hi = _mm_add_epi16(hi, bias16);
-                    widen(out + e, lo);
-                    widen(out + e + 8, hi);
+                // The common odd widths as constants: the taps stay in
+                // registers and the loop over them unrolls.
+                if constexpr (!std::is_same_v<K, int>) {
+                    run(kw);
+                } else {
+                    withTapCount(kw, [&](auto kc) {
+                        if constexpr (kc() == 0) run(kw);
+                        else run(kc);
+                    });
                 }
             };
             if (neg != 0) blocks(std::true_type{});
