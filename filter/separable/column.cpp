@@ -259,11 +259,14 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
     }
     // An integer destination cannot tell a zero's sign: its sums start with
     // their first term where the terms fold.
-    auto rows = [&](auto bare, auto k) {
+    // The position and the fetch as values of the loop's own frame, so that
+    // the stores into the destination cannot be taken to change them.
+    auto rows = [&, n, pDst, fetch](auto bare, auto k) mutable {
         constexpr bool kBare = decltype(bare)::value;
         // A constant height takes 32 outputs a block: eight sums in
         // registers, each term's row and tap read once for all of them.
         constexpr int kBlocks = std::is_same_v<decltype(k), int> ? 1 : 2;
+        int64_t x = 0;
         for (; x + 16 * kBlocks <= n; x += 16 * kBlocks) {
             fetch.ahead(x + 16 * kBlocks);
             __m128 v[4 * kBlocks];
@@ -281,6 +284,7 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
             terms.template sequentialSums<L1, 1, kBare>(k, x, &v);
             storeLanes(pDst + x, finish(L1{}, v));
         }
+        fetch.ahead(n);
     };
     auto heights = [&](auto bare) {
         if constexpr (std::is_same_v<K, int>) {
@@ -294,7 +298,6 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
     };
     if (!std::is_same_v<Out, float> && fold) heights(std::true_type{});
     else heights(std::false_type{});
-    fetch.ahead(n);
     return StatusOk;
 }
 
