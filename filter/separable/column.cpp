@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
-#include <utility>
 
 #include "core/platform.h"
 #include "core/saturate.h"
@@ -170,17 +169,13 @@ public:
         } else {
             // A constant height: the terms unroll, each row pointer and tap
             // at a fixed place.
-            [&]<int... I>(std::integer_sequence<int, I...>) {
-                ((addTerm<L, G>(I + 1, x, out)), ...);
-            }(std::make_integer_sequence<int, K::value - 1>{});
+#pragma GCC unroll 16
+            for (int i = 1; i < K::value; ++i)
+                for (int g = 0; g < G; ++g) out[g] = L::add(out[g], seqTerm<L>(i, x + 4 * g));
         }
     }
 
 private:
-    template <class L, int G>
-    void addTerm(int i, int64_t x, typename L::F* out) const {
-        for (int g = 0; g < G; ++g) out[g] = L::add(out[g], seqTerm<L>(i, x + 4 * g));
-    }
 
     template <class L>
     typename L::F seqTerm(int i, int64_t x) const {
