@@ -9,8 +9,8 @@
 #include "core/element.h"
 #include "core/platform.h"
 #include "core/saturate.h"
-#include "core/tap_count.h"
 #include "filter/pipeline/column_kernels.h"
+#include "filter/pipeline/tap_count.h"
 
 namespace kbr {
 namespace {

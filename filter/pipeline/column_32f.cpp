@@ -9,9 +9,9 @@
 #include "core/element.h"
 #include "core/platform.h"
 #include "core/store_mode.h"
-#include "core/tap_count.h"
 #include "filter/pipeline/column_kernels.h"
 #include "filter/pipeline/row.h"
+#include "filter/pipeline/tap_count.h"
 
 namespace kbr {
 namespace {

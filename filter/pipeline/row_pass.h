@@ -14,8 +14,8 @@
 #include "core/platform.h"
 #include "core/saturate.h"
 #include "core/stream_decision.h"
-#include "core/tap_count.h"
 #include "filter/pipeline/row_kernels.h"
+#include "filter/pipeline/tap_count.h"
 
 namespace kbr::rowpass {
 

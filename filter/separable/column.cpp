@@ -6,7 +6,7 @@
 
 #include "core/platform.h"
 #include "core/saturate.h"
-#include "core/tap_count.h"
+#include "filter/pipeline/tap_count.h"
 #include "filter/separable/separable_kernels.h"
 #include "filter/separable/separable_passes.h"
 

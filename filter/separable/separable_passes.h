@@ -21,7 +21,7 @@
 
 #include "core/element.h"
 #include "core/platform.h"
-#include "core/tap_count.h"
+#include "filter/pipeline/tap_count.h"
 #include "kbrcv.h"
 
 namespace kbr::sep {
