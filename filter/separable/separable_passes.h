@@ -452,14 +452,15 @@ inline Vecs<G> zeroVecs() {
 }
 
 // Whether blockSum computes the plan's order for a kernel of k taps: the
-// sequential orders always; the lane orders with one group of lanes, where
+// sequential orders always (eight partial sums below eight taps are one sum
+// from 0, highest tap first); the lane orders with one group of lanes, where
 // the zero starts fold, with fewer operations than as written (the
 // eight-lane orders up to q + 15 taps, eight partial sums from 8 to 15 taps).
 inline bool blockOrder(const RowPlan& plan, int k, bool fold) {
     switch (plan.order) {
         case RowOrder::Plain:
         case RowOrder::Ascending: return true;
-        case RowOrder::EightDescend: return fold && k >= 8 && k < 16;
+        case RowOrder::EightDescend: return k < 8 || (fold && k < 16);
         case RowOrder::EightLanes: return fold && k < plan.q + 16;
         default: return false;
     }
@@ -467,7 +468,8 @@ inline bool blockOrder(const RowPlan& plan, int k, bool fold) {
 
 // The window sums of G vectors of outputs in the plan's order, where
 // blockOrder allows it. prod(j) yields the G vectors of products of tap j.
-// The sequential orders as written: p0 + p1 + ..., 0 + p0 + p1 + ....
+// The sequential orders as written: p0 + p1 + ..., 0 + p0 + p1 + ...; eight
+// partial sums below eight taps: 0 + p(k-1) + ... + p0.
 // With one group of lanes, whose sums start from +0 (zeroStartsFold):
 //   eight partial sums: 0 + p0 + ... + p7, then p(k-1) down to p8;
 //   eight lanes: A0 = s0 + p(q) with the prefix s0 = 0 + p0 + ... + p(q-1),

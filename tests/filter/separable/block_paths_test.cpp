@@ -396,8 +396,9 @@ TEST(SeparableBlockPaths, ColumnsOfEveryHeightBelowSixteen) {
 }
 
 // The row passes whose block loops take the common odd widths as constants,
-// and their neighbours: every float-tap pass (one, three and four channels)
-// in its own order, every tail of the interior run (widths kw .. kw + 40
+// and their neighbours (the widths below eight, whose three-channel 32f
+// sum is one sum from 0, take the blocks too): every float-tap pass (one,
+// three and four channels) in its own order, every tail of the interior run (widths kw .. kw + 40
 // cover the blocks of 8 and 16 outputs), every source alignment, taps on
 // and off a 16-byte boundary (the constant width serves the aligned split).
 TEST(SeparableBlockPaths, FloatRowsOfEveryCommonWidth) {
@@ -408,7 +409,7 @@ TEST(SeparableBlockPaths, FloatRowsOfEveryCommonWidth) {
         const kbrtest::ScopedMxcsr mxcsr(words[wi]);
         // Every width in round-to-nearest, a sample in the other words.
         const int step = wi == 0 ? 1 : 5;
-        for (int kw : {3, 5, 6, 7, 8, 9, 11, 13, 15})
+        for (int kw : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 15})
             for (int offset : {0, 4, 2}) {
                 const std::vector<float> tapValues = awkwardFloats(rng, kw);
                 std::vector<uint8_t> storage;
