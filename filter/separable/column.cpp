@@ -252,8 +252,6 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
         fetch.ahead(n);
         return StatusOk;
     }
-    // An integer destination cannot tell a zero's sign: its sums start with
-    // their first term where the terms fold.
     // The position and the fetch as values of the loop's own frame, so that
     // the stores into the destination cannot be taken to change them.
     auto rows = [&, n, pDst, fetch](auto bare, auto k) mutable {
@@ -291,6 +289,8 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
             rows(bare, kh);
         }
     };
+    // An integer destination cannot tell a zero's sign: its sums start with
+    // their first term where the terms fold.
     if (!std::is_same_v<Out, float> && fold) heights(std::true_type{});
     else heights(std::false_type{});
     return StatusOk;

@@ -161,13 +161,13 @@ StatusCode sepFilterColumnN_16s(float* const* ppRing, int16_t* pDst, int64_t dst
                                 const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumn3_8u(float* const* ppRing, uint8_t* pDst, int64_t dstStep, const ImageSizeL* size,
                                const int16_t* pTaps, int divisor, int ringStart, void* pScratch,
-                                const SourcePrefetch* next = nullptr);
+                               const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumn5_8u(float* const* ppRing, uint8_t* pDst, int64_t dstStep, const ImageSizeL* size,
                                const int16_t* pTaps, int divisor, int ringStart, void* pScratch,
-                                const SourcePrefetch* next = nullptr);
+                               const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumnN_8u(float* const* ppRing, uint8_t* pDst, int64_t dstStep, const ImageSizeL* size,
                                const int16_t* pTaps, int divisor, int ringStart, void* pScratch,
-                                const SourcePrefetch* next = nullptr);
+                               const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumn3_16u(float* const* ppRing, uint16_t* pDst, int64_t dstStep, const ImageSizeL* size,
                                 const float* pTaps, int ringStart, void* pScratch,
                                 const SourcePrefetch* next = nullptr);
@@ -223,7 +223,7 @@ StatusCode sepColumnDispatch_32f(float* const* ppRing, float* pDst, int64_t dstS
                                  const SourcePrefetch* next = nullptr);
 StatusCode sepColumnDispatch_8u(float* const* ppRing, uint8_t* pDst, int64_t dstStep, ImageSizeL size,
                                 const int16_t* pTaps, int kh, int divisor, int ringStart, void* pScratch,
-                                 const SourcePrefetch* next = nullptr);
+                                const SourcePrefetch* next = nullptr);
 
 // ---------------------------------------------------------------------------
 // Engines: filter one ROI with a checked spec (kernel sizes >= 1, taps of the
