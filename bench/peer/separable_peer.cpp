@@ -1,5 +1,5 @@
 // The general separable filter beside cv::sepFilter2D at 1920x1080: binomial
-// kernels of 3, 5 and 9 taps, mirrored borders without repeated edge
+// kernels of 3, 5, 7, 9 and 15 taps, mirrored borders without repeated edge
 // (BORDER_REFLECT_101), one thread. Integer taps with their divisor on our
 // side are the float taps tap / divisor on OpenCV's (our divisor scales each
 // pass, so the two filters compute the same smoothing).
@@ -108,7 +108,7 @@ struct Run {
 };
 
 void addRows(Kind kind, int ch, const std::string& name) {
-    for (int k : {3, 5, 9})
+    for (int k : {3, 5, 7, 9, 15})
         kbrpeer::add("separable", name + " k" + std::to_string(k), int64_t(kW) * kH, [kind, ch, k] {
             auto run = std::make_shared<Run>(kind, ch, k);
             return kbrpeer::Pair{[run] { run->ours(); }, [run] { run->opencv(); }};

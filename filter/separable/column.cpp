@@ -1,8 +1,12 @@
 // Column passes of every destination type: one template, the terms tap_j x
 // ring value summed in the ring's two runs, then the type's finish.
+#include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
+#include "core/platform.h"
 #include "core/saturate.h"
+#include "filter/pipeline/tap_count.h"
 #include "filter/separable/separable_kernels.h"
 #include "filter/separable/separable_passes.h"
 
@@ -30,6 +34,11 @@ struct Saturate {
     static constexpr float hi = sizeof(Out) == 1 ? 255.0f : std::is_signed_v<Out> ? 32767.0f : 65535.0f;
     template <class L>
     static typename L::F clamp(L l, typename L::F v) {
+        // The vector stores of 8u and 16s pack with signed saturation, which
+        // takes every value below lo to lo (after truncation; a value beyond
+        // the int32 range, which truncates to 0x80000000, included); so only
+        // the upper bound is applied (a NaN still becomes hi).
+        if constexpr (L::N == 4 && !std::is_same_v<Out, uint16_t>) return minLanes(l, v, L::set1(hi));
         return minLanes(l, maxLanes(l, L::set1(lo), v), L::set1(hi));
     }
 };
@@ -104,7 +113,7 @@ public:
         if (ringStart < 0 || ringStart >= k || k > kMax) __builtin_unreachable();
         // Tap j's position in the run order is j itself.
         for (int j = 0; j < k; ++j) {
-            rows_[j] = ring[(ringStart + j) % k];
+            rows_[j] = ring[ringStart + j < k ? ringStart + j : ringStart + j - k];
             taps_[j] = _mm_set1_ps(float(loadElement(taps + j)));
         }
         const int limit = fold ? 16 : 8;
@@ -154,11 +163,20 @@ public:
             const typename L::F t = seqTerm<L>(0, x + 4 * g);
             out[g] = Bare ? t : L::add(L::zero(), t);
         }
-        for (int i = 1; i < k; ++i)
-            for (int g = 0; g < G; ++g) out[g] = L::add(out[g], seqTerm<L>(i, x + 4 * g));
+        if constexpr (std::is_same_v<K, int>) {
+            for (int i = 1; i < k; ++i)
+                for (int g = 0; g < G; ++g) out[g] = L::add(out[g], seqTerm<L>(i, x + 4 * g));
+        } else {
+            // A constant height: the terms unroll, each row pointer and tap
+            // at a fixed place.
+#pragma GCC unroll 16
+            for (int i = 1; i < K::value; ++i)
+                for (int g = 0; g < G; ++g) out[g] = L::add(out[g], seqTerm<L>(i, x + 4 * g));
+        }
     }
 
 private:
+
     template <class L>
     typename L::F seqTerm(int i, int64_t x) const {
         if constexpr (L::N == 1) return _mm_cvtss_f32(seqTaps_[i]) * loadElement(seqRows_[i] + x);
@@ -174,13 +192,35 @@ private:
     __m128 seqTaps_[kMax];
 };
 
+// The lines of a source row, fetched in step with a column pass: ahead(x)
+// asks for the bytes that belong to the outputs before x.
+class Prefetcher {
+public:
+    Prefetcher(const SourcePrefetch* next, int64_t values) {
+        if (next == nullptr) return;
+        const std::uintptr_t row = reinterpret_cast<std::uintptr_t>(next->row);
+        at_ = row & ~std::uintptr_t(63);
+        row_ = row;
+        end_ = row + std::uintptr_t(values * next->perValue);
+        perValue_ = std::uintptr_t(next->perValue);
+    }
+    void ahead(int64_t x) {
+        const std::uintptr_t until = std::min(end_, row_ + std::uintptr_t(x) * perValue_);
+        for (; at_ < until; at_ += 64) prefetchT0(reinterpret_cast<const void*>(at_));
+    }
+
+private:
+    std::uintptr_t at_ = 0, row_ = 0, end_ = 0, perValue_ = 0;
+};
+
 // One destination row. Int16 taps multiply the sum by 1/divisor before the
 // finish; integer destinations clamp and truncate.
 template <class Out, class Tap, class K>
 StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, const Tap* pTaps, K kh,
-                      int divisor, int ringStart) {
+                      int divisor, int ringStart, const SourcePrefetch* next) {
     const int64_t n = size->width;
     if (n <= 0) return StatusOk;
+    Prefetcher fetch(next, n);
     constexpr bool scaled = std::is_same_v<Tap, int16_t>;
     const float inv = scaled ? 1.0f / float(divisor) : 1.0f;
     // inv by value: the stores into the destination cannot be taken to
@@ -199,40 +239,60 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
             return finish(l, sep::columnSum<L>(ppRing, at, kh, ringStart,
                                                [&](auto tl, int j) { return taps.template get<decltype(tl)>(j); }));
         };
-        for (; x + 4 <= n; x += 4) storeLanes(pDst + x, value(L4{}, x));
+        for (; x + 4 <= n; x += 4) fetch.ahead(x + 4), storeLanes(pDst + x, value(L4{}, x));
         for (; x < n; ++x) storeLanes(pDst + x, value(L1{}, x));
+        fetch.ahead(n);
         return StatusOk;
     }
     const bool fold = sep::zeroStartsFold();
     const ColumnTerms<Tap> terms(ppRing, pTaps, kh, ringStart, fold);
     if (!terms.sequential()) {
-        for (; x + 4 <= n; x += 4) storeLanes(pDst + x, finish(L4{}, terms.template sum<L4>(x)));
+        for (; x + 4 <= n; x += 4) fetch.ahead(x + 4), storeLanes(pDst + x, finish(L4{}, terms.template sum<L4>(x)));
         for (; x < n; ++x) storeLanes(pDst + x, finish(L1{}, terms.template sum<L1>(x)));
+        fetch.ahead(n);
         return StatusOk;
     }
-    // An integer destination cannot tell a zero's sign: its sums start with
-    // their first term where the terms fold.
-    auto rows = [&](auto bare) {
+    // The position and the fetch as values of the loop's own frame, so that
+    // the stores into the destination cannot be taken to change them.
+    auto rows = [&, n, pDst, fetch](auto bare, auto k) mutable {
         constexpr bool kBare = decltype(bare)::value;
-        for (; x + 16 <= n; x += 16) {
-            __m128 v[4];
-            terms.template sequentialSums<L4, 4, kBare>(kh, x, v);
-            for (int i = 0; i < 4; ++i) v[i] = finish(L4{}, v[i]);
-            storeLanes16(pDst + x, v);
+        // A constant height takes 32 outputs a block: eight sums in
+        // registers, each term's row and tap read once for all of them.
+        constexpr int kBlocks = std::is_same_v<decltype(k), int> ? 1 : 2;
+        int64_t x = 0;
+        for (; x + 16 * kBlocks <= n; x += 16 * kBlocks) {
+            fetch.ahead(x + 16 * kBlocks);
+            __m128 v[4 * kBlocks];
+            terms.template sequentialSums<L4, 4 * kBlocks, kBare>(k, x, v);
+            for (int i = 0; i < 4 * kBlocks; ++i) v[i] = finish(L4{}, v[i]);
+            for (int b = 0; b < kBlocks; ++b) storeLanes16(pDst + x + 16 * b, v + 4 * b);
         }
         for (; x + 4 <= n; x += 4) {
             __m128 v;
-            terms.template sequentialSums<L4, 1, kBare>(kh, x, &v);
+            terms.template sequentialSums<L4, 1, kBare>(k, x, &v);
             storeLanes(pDst + x, finish(L4{}, v));
         }
         for (; x < n; ++x) {
             float v;
-            terms.template sequentialSums<L1, 1, kBare>(kh, x, &v);
+            terms.template sequentialSums<L1, 1, kBare>(k, x, &v);
             storeLanes(pDst + x, finish(L1{}, v));
         }
+        fetch.ahead(n);
     };
-    if (!std::is_same_v<Out, float> && fold) rows(std::true_type{});
-    else rows(std::false_type{});
+    auto heights = [&](auto bare) {
+        if constexpr (std::is_same_v<K, int>) {
+            withTapCount(kh, [&](auto k) {
+                if constexpr (k() == 0) rows(bare, kh);
+                else rows(bare, k);
+            });
+        } else {
+            rows(bare, kh);
+        }
+    };
+    // An integer destination cannot tell a zero's sign: its sums start with
+    // their first term where the terms fold.
+    if (!std::is_same_v<Out, float> && fold) heights(std::true_type{});
+    else heights(std::false_type{});
     return StatusOk;
 }
 
@@ -241,13 +301,13 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
 // dstStep and pScratch are not used: a call writes one row, from registers.
 #define KBR_SEP_COLUMN_INT(name, Out, K)                                                                 \
     StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const int16_t* pTaps, \
-                    int divisor, int ringStart, void*) {                                                 \
-        return columnPass(ppRing, pDst, size, pTaps, K, divisor, ringStart);                             \
+                    int divisor, int ringStart, void*, const SourcePrefetch* next) {                     \
+        return columnPass(ppRing, pDst, size, pTaps, K, divisor, ringStart, next);                       \
     }
 #define KBR_SEP_COLUMN_FLOAT(name, Out, K)                                                               \
     StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const float* pTaps, \
-                    int ringStart, void*) {                                                              \
-        return columnPass(ppRing, pDst, size, pTaps, K, 1, ringStart);                                   \
+                    int ringStart, void*, const SourcePrefetch* next) {                                  \
+        return columnPass(ppRing, pDst, size, pTaps, K, 1, ringStart, next);                             \
     }
 
 KBR_SEP_COLUMN_INT(sepFilterColumn3_16s, int16_t, Rows<3>{})

@@ -51,22 +51,22 @@ KBR_SEP_ROW_DISPATCH_FLOAT(sepRowDispatch_32f_C3, float, const float*, sepFilter
 #undef KBR_SEP_ROW_DISPATCH_INT
 #undef KBR_SEP_ROW_DISPATCH_FLOAT
 
-// The column passes read the kernel height from the size.
+// The column passes read the kernel height from the size; `next` goes on too.
 #define KBR_SEP_COLUMN_DISPATCH_INT(name, Dst, col3, col5, colN)                                                  \
     StatusCode name(float* const* ppRing, Dst* pDst, int64_t dstStep, ImageSizeL size, const int16_t* pTaps,      \
-                    int kh, int divisor, int ringStart, void* pScratch) {                                         \
+                    int kh, int divisor, int ringStart, void* pScratch, const SourcePrefetch* next) {             \
         return byLength(                                                                                          \
-            kh, [&] { return col3(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); },          \
-            [&] { return col5(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); },              \
-            [&] { return colN(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch); });             \
+            kh, [&] { return col3(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch, next); },    \
+            [&] { return col5(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch, next); },        \
+            [&] { return colN(ppRing, pDst, dstStep, &size, pTaps, divisor, ringStart, pScratch, next); });       \
     }
 #define KBR_SEP_COLUMN_DISPATCH_FLOAT(name, Dst, col3, col5, colN)                                                \
     StatusCode name(float* const* ppRing, Dst* pDst, int64_t dstStep, ImageSizeL size, const float* pTaps,        \
-                    int kh, int ringStart, void* pScratch) {                                                      \
+                    int kh, int ringStart, void* pScratch, const SourcePrefetch* next) {                          \
         return byLength(                                                                                          \
-            kh, [&] { return col3(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); },                   \
-            [&] { return col5(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); },                       \
-            [&] { return colN(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch); });                      \
+            kh, [&] { return col3(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch, next); },             \
+            [&] { return col5(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch, next); },                 \
+            [&] { return colN(ppRing, pDst, dstStep, &size, pTaps, ringStart, pScratch, next); });                \
     }
 
 KBR_SEP_COLUMN_DISPATCH_INT(sepColumnDispatch_16s, int16_t, sepFilterColumn3_16s, sepFilterColumn5_16s,

@@ -32,9 +32,9 @@ struct EngineForm {
         else RowPass(src, step, ring, size, taps, kw, border, value, scratch);
     }
     static void column(float* const* ring, Dst* dst, int64_t step, ImageSizeL size, const Tap* taps, int kh,
-                       int divisor, int ringStart, void* scratch) {
-        if constexpr (kIntTaps) ColumnPass(ring, dst, step, size, taps, kh, divisor, ringStart, scratch);
-        else ColumnPass(ring, dst, step, size, taps, kh, ringStart, scratch);
+                       int divisor, int ringStart, void* scratch, const SourcePrefetch* next) {
+        if constexpr (kIntTaps) ColumnPass(ring, dst, step, size, taps, kh, divisor, ringStart, scratch, next);
+        else ColumnPass(ring, dst, step, size, taps, kh, ringStart, scratch, next);
     }
     // Border value of channel c in single precision.
     static float valueOf(Value value, int c) {
@@ -107,14 +107,14 @@ StatusCode runEngine(const typename F::Src* pSrc, int64_t srcStep, typename F::D
         if (m < 0) m += period;
         return m < h ? m : period - m;
     };
-    auto prefetchRow = [&](const typename F::Src* row) {
-        const char* bytes = reinterpret_cast<const char*>(row);
-        const int64_t srcBytes = values * int64_t(sizeof(typename F::Src));
-        for (int64_t b = 0; b < srcBytes; b += 64) prefetchT0(bytes + b);
-    };
-    auto column = [&](int64_t y) {
+    // The column pass of destination row y; `next`, where given, is the
+    // source row that the next row pass reads: the column pass fetches it
+    // on the way (the hardware's own stream detection falls behind on one
+    // row at a time between passes over the ring).
+    auto column = [&](int64_t y, const typename F::Src* next = nullptr) {
+        const SourcePrefetch fetch{next, int64_t(sizeof(typename F::Src))};
         F::column(ring, rowAt(pDst, y, dstStep), dstStep, ImageSizeL{values, kh}, columnTaps, kh, divisor,
-                  int(y % kh), scratch);
+                  int(y % kh), scratch, next != nullptr ? &fetch : nullptr);
     };
 
     // The first window: virtual rows -a .. kh - 1 - a in slots 0 .. kh - 1.
@@ -173,11 +173,8 @@ StatusCode runEngine(const typename F::Src* pSrc, int64_t srcStep, typename F::D
         } else {
             return StatusBadBorder;
         }
-        // The source row that the next row pass reads, on its way while this
-        // column pass runs: the hardware's own stream detection falls behind
-        // on one row at a time between passes over the ring.
-        if (const int64_t next = y + kh - a; next < h) prefetchRow(rowAt(pSrc, next, srcStep));
-        column(y);
+        const int64_t next = y + kh - a;
+        column(y, next < h ? rowAt(pSrc, next, srcStep) : nullptr);
     }
     return StatusOk;
 }

@@ -140,32 +140,52 @@ StatusCode sepFilterRowN_8u_C4(const uint8_t* pSrc, int64_t srcStep, float* cons
                                void* pScratch);
 
 // ---------------------------------------------------------------------------
-// Column passes.
+// Column passes. `next`, where given, names a source row that the pass
+// brings into the cache a line at a time in step with its outputs: the
+// engine's next row, on its way while the ring is combined (a whole row of
+// prefetches at once would hold up the ring's own loads).
 // ---------------------------------------------------------------------------
+struct SourcePrefetch {
+    const void* row;    // first byte of the row
+    int64_t perValue;   // source bytes per output value
+};
+
 StatusCode sepFilterColumn3_16s(float* const* ppRing, int16_t* pDst, int64_t dstStep, const ImageSizeL* size,
-                                const int16_t* pTaps, int divisor, int ringStart, void* pScratch);
+                                const int16_t* pTaps, int divisor, int ringStart, void* pScratch,
+                                const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumn5_16s(float* const* ppRing, int16_t* pDst, int64_t dstStep, const ImageSizeL* size,
-                                const int16_t* pTaps, int divisor, int ringStart, void* pScratch);
+                                const int16_t* pTaps, int divisor, int ringStart, void* pScratch,
+                                const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumnN_16s(float* const* ppRing, int16_t* pDst, int64_t dstStep, const ImageSizeL* size,
-                                const int16_t* pTaps, int divisor, int ringStart, void* pScratch);
+                                const int16_t* pTaps, int divisor, int ringStart, void* pScratch,
+                                const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumn3_8u(float* const* ppRing, uint8_t* pDst, int64_t dstStep, const ImageSizeL* size,
-                               const int16_t* pTaps, int divisor, int ringStart, void* pScratch);
+                               const int16_t* pTaps, int divisor, int ringStart, void* pScratch,
+                               const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumn5_8u(float* const* ppRing, uint8_t* pDst, int64_t dstStep, const ImageSizeL* size,
-                               const int16_t* pTaps, int divisor, int ringStart, void* pScratch);
+                               const int16_t* pTaps, int divisor, int ringStart, void* pScratch,
+                               const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumnN_8u(float* const* ppRing, uint8_t* pDst, int64_t dstStep, const ImageSizeL* size,
-                               const int16_t* pTaps, int divisor, int ringStart, void* pScratch);
+                               const int16_t* pTaps, int divisor, int ringStart, void* pScratch,
+                               const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumn3_16u(float* const* ppRing, uint16_t* pDst, int64_t dstStep, const ImageSizeL* size,
-                                const float* pTaps, int ringStart, void* pScratch);
+                                const float* pTaps, int ringStart, void* pScratch,
+                                const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumn5_16u(float* const* ppRing, uint16_t* pDst, int64_t dstStep, const ImageSizeL* size,
-                                const float* pTaps, int ringStart, void* pScratch);
+                                const float* pTaps, int ringStart, void* pScratch,
+                                const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumnN_16u(float* const* ppRing, uint16_t* pDst, int64_t dstStep, const ImageSizeL* size,
-                                const float* pTaps, int ringStart, void* pScratch);
+                                const float* pTaps, int ringStart, void* pScratch,
+                                const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumn3_32f(float* const* ppRing, float* pDst, int64_t dstStep, const ImageSizeL* size,
-                                const float* pTaps, int ringStart, void* pScratch);
+                                const float* pTaps, int ringStart, void* pScratch,
+                                const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumn5_32f(float* const* ppRing, float* pDst, int64_t dstStep, const ImageSizeL* size,
-                                const float* pTaps, int ringStart, void* pScratch);
+                                const float* pTaps, int ringStart, void* pScratch,
+                                const SourcePrefetch* next = nullptr);
 StatusCode sepFilterColumnN_32f(float* const* ppRing, float* pDst, int64_t dstStep, const ImageSizeL* size,
-                                const float* pTaps, int ringStart, void* pScratch);
+                                const float* pTaps, int ringStart, void* pScratch,
+                                const SourcePrefetch* next = nullptr);
 
 // ---------------------------------------------------------------------------
 // Dispatchers: 3 taps, 5 taps, any other length; every argument handed on.
@@ -193,13 +213,17 @@ StatusCode sepRowDispatch_8u_C3(const uint8_t* pSrc, int64_t srcStep, float* con
                                 void* pScratch);
 
 StatusCode sepColumnDispatch_16s(float* const* ppRing, int16_t* pDst, int64_t dstStep, ImageSizeL size,
-                                 const int16_t* pTaps, int kh, int divisor, int ringStart, void* pScratch);
+                                 const int16_t* pTaps, int kh, int divisor, int ringStart, void* pScratch,
+                                 const SourcePrefetch* next = nullptr);
 StatusCode sepColumnDispatch_16u(float* const* ppRing, uint16_t* pDst, int64_t dstStep, ImageSizeL size,
-                                 const float* pTaps, int kh, int ringStart, void* pScratch);
+                                 const float* pTaps, int kh, int ringStart, void* pScratch,
+                                 const SourcePrefetch* next = nullptr);
 StatusCode sepColumnDispatch_32f(float* const* ppRing, float* pDst, int64_t dstStep, ImageSizeL size,
-                                 const float* pTaps, int kh, int ringStart, void* pScratch);
+                                 const float* pTaps, int kh, int ringStart, void* pScratch,
+                                 const SourcePrefetch* next = nullptr);
 StatusCode sepColumnDispatch_8u(float* const* ppRing, uint8_t* pDst, int64_t dstStep, ImageSizeL size,
-                                const int16_t* pTaps, int kh, int divisor, int ringStart, void* pScratch);
+                                const int16_t* pTaps, int kh, int divisor, int ringStart, void* pScratch,
+                                const SourcePrefetch* next = nullptr);
 
 // ---------------------------------------------------------------------------
 // Engines: filter one ROI with a checked spec (kernel sizes >= 1, taps of the

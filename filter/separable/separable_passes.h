@@ -22,6 +22,7 @@
 #include "core/border_word.h"
 #include "core/element.h"
 #include "core/platform.h"
+#include "filter/pipeline/tap_count.h"
 #include "kbrcv.h"
 
 namespace kbr::sep {
@@ -84,6 +85,14 @@ inline typename L::F loadFloats(const T* p) {
 // ---------------------------------------------------------------------------
 
 // ((p0 + p1) + p2) + ...: the fixed 3- and 5-tap passes.
+// The value of a constant kernel length (std::integral_constant), or
+// `otherwise` for one known only at run time (int).
+template <class K>
+constexpr int constantOr(int otherwise) {
+    if constexpr (std::is_same_v<K, int>) return otherwise;
+    else return K::value;
+}
+
 template <class L, class P>
 inline typename L::F sumPlain(int k, P&& prod) {
     typename L::F s = prod(0);
@@ -443,18 +452,25 @@ inline Vecs<G> zeroVecs() {
     return r;
 }
 
-// Whether blockSum computes the plan's order for a kernel of k taps with
-// fewer operations than the order as written: one group of lanes where the
-// zero starts fold (the eight-lane orders up to q + 15 taps, eight partial
-// sums from 8 to 15 taps). The other orders are written as they run.
+// Whether blockSum computes the plan's order for a kernel of k taps: the
+// sequential orders always (eight partial sums below eight taps are one sum
+// from 0, highest tap first); the lane orders with one group of lanes, where
+// the zero starts fold, with fewer operations than as written (the
+// eight-lane orders up to q + 15 taps, eight partial sums from 8 to 15 taps).
 inline bool blockOrder(const RowPlan& plan, int k, bool fold) {
-    if (!fold) return false;
-    if (plan.order == RowOrder::EightDescend) return k >= 8 && k < 16;
-    return plan.order == RowOrder::EightLanes && k < plan.q + 16;
+    switch (plan.order) {
+        case RowOrder::Plain:
+        case RowOrder::Ascending: return true;
+        case RowOrder::EightDescend: return k < 8 || (fold && k < 16);
+        case RowOrder::EightLanes: return fold && k < plan.q + 16;
+        default: return false;
+    }
 }
 
 // The window sums of G vectors of outputs in the plan's order, where
 // blockOrder allows it. prod(j) yields the G vectors of products of tap j.
+// The sequential orders as written: p0 + p1 + ..., 0 + p0 + p1 + ...; eight
+// partial sums below eight taps: 0 + p(k-1) + ... + p0.
 // With one group of lanes, whose sums start from +0 (zeroStartsFold):
 //   eight partial sums: 0 + p0 + ... + p7, then p(k-1) down to p8;
 //   eight lanes: A0 = s0 + p(q) with the prefix s0 = 0 + p0 + ... + p(q-1),
@@ -465,16 +481,35 @@ inline Vecs<G> blockSum(OrderTag<O>, Q q, K k, P&& prod) {
     // Each statement adds one product to one sum, so that no more than the
     // sums and one product are alive.
     auto add = [&](Vecs<G>& s, int j) { s = s + prod(j); };
+    // A constant width unrolls every loop; a run-time one keeps them short.
+    constexpr bool kUnroll = !std::is_same_v<K, int>;
     auto ascending = [&](Vecs<G>& s, int from, int to) {
-        for (int j = from; j < to; ++j) add(s, j);
+        if constexpr (kUnroll) {
+#pragma GCC unroll 16
+            for (int j = from; j < to; ++j) add(s, j);
+        } else {
+            for (int j = from; j < to; ++j) add(s, j);
+        }
     };
     Vecs<G> s = zeroVecs<G>();
-    if constexpr (O == RowOrder::EightDescend) {
+    if constexpr (O == RowOrder::Plain) {
+        s = prod(0);
+        ascending(s, 1, k);
+    } else if constexpr (O == RowOrder::Ascending) {
+        ascending(s, 0, k);
+    } else if constexpr (O == RowOrder::EightDescend) {
         const int e = int(k) & ~7;
+        if constexpr (kUnroll) {
+#pragma GCC unroll 16
+            for (int j = 0; j < e; ++j) add(s, j);
+#pragma GCC unroll 16
+            for (int j = int(k) - 1; j >= e; --j) add(s, j);
+        } else {
 #pragma GCC unroll 2
-        for (int j = 0; j < e; ++j) add(s, j);
+            for (int j = 0; j < e; ++j) add(s, j);
 #pragma GCC unroll 2
-        for (int j = int(k) - 1; j >= e; --j) add(s, j);
+            for (int j = int(k) - 1; j >= e; --j) add(s, j);
+        }
     } else {
         static_assert(O == RowOrder::EightLanes);
         ascending(s, 0, q + 1);
@@ -493,33 +528,51 @@ inline Vecs<G> blockSum(OrderTag<O>, Q q, K k, P&& prod) {
     return s;
 }
 
+// Blocks of G vectors of outputs from output e on, each window summed by
+// blockSum; returns the first output left. The arguments come by value, so
+// that the stores into the ring cannot be taken to change them.
+template <int G, int CH, RowOrder O, class T, class Q, class K, class Prod, class Finish>
+inline int64_t blockRun(const T* base, float* out, int64_t e, int64_t count, Q q, K kw, Prod prod, Finish finish) {
+    for (; e + 4 * G <= count; e += 4 * G) {
+        const T* p = base + e;
+        const Vecs<G> s = blockSum<G>(OrderTag<O>{}, q, kw, [&](int j) {
+            Vecs<G> r;
+            for (int g = 0; g < G; ++g) r.v[g] = prod(L4{}, p + 4 * g + j * CH, j);
+            return r;
+        });
+        for (int g = 0; g < G; ++g) L4::store(out + e + 4 * g, finish(L4{}, s.v[g]));
+    }
+    return e;
+}
+
 // Outputs of one run through the order of the plan: blocks of G vectors in
 // the folded form where blockOrder allows (fold: zeroStartsFold), then four
 // at a time, then one at a time. prod(L, p, j) is the rounded product of tap j with the element(s)
-// at p; finish(L, s) turns a window sum into the stored value.
-template <int CH, class T, class K, class Prod, class Finish>
+// at p; finish(L, s) turns a window sum into the stored value. Unroll: the
+// blocks take the common odd widths 7 to 15 as constants (taps from a
+// 16-byte boundary where the split depends on it).
+template <int CH, bool Unroll = false, class T, class K, class Prod, class Finish>
 inline void orderedRun(const T* base, float* out, int64_t count, const RowPlan& plan, K kw, bool fold, Prod&& prod,
                        Finish&& finish) {
     withOrder(plan.order, [&](auto order) {
         const int q = plan.q;
         int64_t e = 0;
         constexpr RowOrder kOrder = decltype(order)::value;
-        if constexpr (kOrder == RowOrder::EightLanes || kOrder == RowOrder::EightDescend) {
+        if constexpr (kOrder != RowOrder::FourLanes) {
             constexpr bool lanes = kOrder == RowOrder::EightLanes;
             // Eight-lane sums keep three partial vectors alive per output
-            // vector, eight partial sums one.
+            // vector, the others one.
             constexpr int G = lanes ? 2 : 4;
             // The eight-lane split as a constant, so that the group's taps
             // and samples lie at fixed offsets.
             auto blocks = [&](auto qc) {
-                for (; e + 4 * G <= count; e += 4 * G) {
-                    const T* p = base + e;
-                    const Vecs<G> s = blockSum<G>(order, qc, kw, [&](int j) {
-                        Vecs<G> r;
-                        for (int g = 0; g < G; ++g) r.v[g] = prod(L4{}, p + 4 * g + j * CH, j);
-                        return r;
+                if constexpr (Unroll && std::is_same_v<K, int> && decltype(qc)::value == 0) {
+                    withTapCount(kw, [&](auto kc) {
+                        if constexpr (kc() == 0) e = blockRun<G, CH, kOrder>(base, out, e, count, qc, kw, prod, finish);
+                        else e = blockRun<G, CH, kOrder>(base, out, e, count, qc, kc, prod, finish);
                     });
-                    for (int g = 0; g < G; ++g) L4::store(out + e + 4 * g, finish(L4{}, s.v[g]));
+                } else {
+                    e = blockRun<G, CH, kOrder>(base, out, e, count, qc, kw, prod, finish);
                 }
             };
             if (blockOrder(plan, kw, fold)) {
@@ -537,7 +590,7 @@ inline void orderedRun(const T* base, float* out, int64_t count, const RowPlan& 
                         default: break;
                     }
                 } else {
-                    blocks(0);
+                    blocks(std::integral_constant<int, 0>{});
                 }
             }
         }
@@ -558,6 +611,53 @@ inline __m128i loadEight16(const T* p) {
     if constexpr (sizeof(T) == 1)
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
     else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Sixteen outputs a step of byte windows whose exact sums lie in a range of
+// 65536 integers: each sum formed modulo 2^16 in 16-bit lanes, one multiply
+// per tap for eight outputs, from the bias that lifts the range's bottom to
+// 0 (Biased); the bias comes off after widening. t16[j] holds tap j in every
+// lane. Returns the first output left. The arguments come by value, so that
+// the stores into the ring cannot be taken to change them.
+template <int CH, bool Biased, class K, class Finish>
+inline int64_t narrowRun(const uint8_t* base, float* out, int64_t e, int64_t count, const __m128i* t16, K kw,
+                         int32_t bias, Finish finish) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias16 = _mm_set1_epi16(int16_t(uint16_t(bias)));
+    const __m128i bias32 = _mm_set1_epi32(bias);
+    constexpr int kLocal = constantOr<K>(1);
+    __m128i t[kLocal];
+    if constexpr (!std::is_same_v<K, int>)
+        for (int j = 0; j < kLocal; ++j) t[j] = t16[j];
+    auto tap = [&](int j) { return std::is_same_v<K, int> ? t16[j] : t[j]; };
+    auto widen = [&](float* o, __m128i v) {
+        __m128i a = _mm_unpacklo_epi16(v, zero), b = _mm_unpackhi_epi16(v, zero);
+        if constexpr (Biased) a = _mm_sub_epi32(a, bias32), b = _mm_sub_epi32(b, bias32);
+        L4::store(o, finish(L4{}, _mm_cvtepi32_ps(a)));
+        L4::store(o + 4, finish(L4{}, _mm_cvtepi32_ps(b)));
+    };
+    for (; e + 16 <= count; e += 16) {
+        const uint8_t* p = base + e;
+        auto bytes = [&](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * CH)); };
+        __m128i x = bytes(0);
+        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), tap(0));
+        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), tap(0));
+        auto add = [&](int j) {
+            x = bytes(j);
+            lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), tap(j)));
+            hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), tap(j)));
+        };
+        if constexpr (std::is_same_v<K, int>) {
+            for (int j = 1; j < kw; ++j) add(j);
+        } else {
+#pragma GCC unroll 16
+            for (int j = 1; j < kLocal; ++j) add(j);
+        }
+        if constexpr (Biased) lo = _mm_add_epi16(lo, bias16), hi = _mm_add_epi16(hi, bias16);
+        widen(out + e, lo);
+        widen(out + e + 8, hi);
+    }
+    return e;
 }
 
 // Windows of int16 taps over 8- or 16-bit pixels summed exactly in 32-bit
@@ -602,33 +702,19 @@ inline void exactRun(const T* base, float* out, int64_t count, const TapTable<in
         if (kw <= kNarrowTaps && 255 * (neg + pos) <= 65535) {
             __m128i t16[kNarrowTaps];
             for (int j = 0; j < kw; ++j) t16[j] = _mm_set1_epi16(int16_t(taps.intTap(j)));
-            // The scale as a value of this frame, so that the stores into
-            // float rows cannot be taken to change it.
-            const auto fin = finish;
             auto blocks = [&](auto biased) {
-                constexpr bool kBiased = decltype(biased)::value;
-                const __m128i bias16 = _mm_set1_epi16(int16_t(uint16_t(255 * neg)));
-                const __m128i bias32 = _mm_set1_epi32(255 * neg);
-                auto widen = [&](float* o, __m128i v) {
-                    __m128i a = _mm_unpacklo_epi16(v, zero), b = _mm_unpackhi_epi16(v, zero);
-                    if constexpr (kBiased) a = _mm_sub_epi32(a, bias32), b = _mm_sub_epi32(b, bias32);
-                    L4::store(o, fin(L4{}, _mm_cvtepi32_ps(a)));
-                    L4::store(o + 4, fin(L4{}, _mm_cvtepi32_ps(b)));
+                auto run = [&](auto k) {
+                    e = narrowRun<CH, decltype(biased)::value>(base, out, e, count, t16, k, 255 * neg, finish);
                 };
-                for (; e + 16 <= count; e += 16) {
-                    const T* p = base + e;
-                    auto bytes = [&](int j) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j * CH)); };
-                    __m128i x = bytes(0);
-                    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), t16[0]);
-                    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), t16[0]);
-                    for (int j = 1; j < kw; ++j) {
-                        x = bytes(j);
-                        lo = _mm_add_epi16(lo, _mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), t16[j]));
-                        hi = _mm_add_epi16(hi, _mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), t16[j]));
-                    }
-                    if constexpr (kBiased) lo = _mm_add_epi16(lo, bias16), hi = _mm_add_epi16(hi, bias16);
-                    widen(out + e, lo);
-                    widen(out + e + 8, hi);
+                // The common odd widths as constants: the taps stay in
+                // registers and the loop over them unrolls.
+                if constexpr (!std::is_same_v<K, int>) {
+                    run(kw);
+                } else {
+                    withTapCount(kw, [&](auto kc) {
+                        if constexpr (kc() == 0) run(kw);
+                        else run(kc);
+                    });
                 }
             };
             if (neg != 0) blocks(std::true_type{});
@@ -705,7 +791,7 @@ inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppR
             return L::mul(taps.template get<L, local()>(j), loadFloats<L>(p));
         };
         return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
-            orderedRun<CH>(base, out, n, plan, kw, fold, prod, none);
+            orderedRun<CH, true>(base, out, n, plan, kw, fold, prod, none);
         });
     });
 }

@@ -3,7 +3,9 @@
 // 16-bit 8u row sums) against the orders as written, over every tail length
 // of a run, several source alignments, signed zeros, NaN, denormals and
 // cancellation, in every rounding mode, with denormals-are-zero and with
-// flush-to-zero (where the orders are kept as written).
+// flush-to-zero (where the orders are kept as written). The common odd
+// kernel lengths 3 to 15 have paths of their own (the length a constant):
+// every pass over every length around them, every tail and alignment.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -387,6 +389,138 @@ TEST(SeparableBlockPaths, ColumnsOfEveryHeightBelowSixteen) {
                     checkColumn<float>(kh, rs, n, rows, ftaps.data(), 1, f32, "32f");
                     checkColumn<uint16_t>(kh, rs, n, rows, ftaps.data(), 1, u16, "16u");
                     checkColumn<int16_t>(kh, rs, n, rows, itaps.data(), 7, s16, "16s");
+                    checkColumn<uint8_t>(kh, rs, n, rows, itaps.data(), -3, u8, "8u");
+                }
+        }
+    }
+}
+
+// The row passes whose block loops take the common odd widths as constants,
+// and their neighbours (the widths below eight, whose three-channel 32f
+// sum is one sum from 0, take the blocks too): every float-tap pass (one,
+// three and four channels) in its own order, every tail of the interior run (widths kw .. kw + 40
+// cover the blocks of 8 and 16 outputs), every source alignment, taps on
+// and off a 16-byte boundary (the constant width serves the aligned split).
+TEST(SeparableBlockPaths, FloatRowsOfEveryCommonWidth) {
+    using septest::Type;
+    kbrtest::Rng rng(46);
+    const std::vector<uint32_t> words = mxcsrWords();
+    for (std::size_t wi = 0; wi < words.size(); ++wi) {
+        const kbrtest::ScopedMxcsr mxcsr(words[wi]);
+        // Every width in round-to-nearest, a sample in the other words.
+        const int step = wi == 0 ? 1 : 5;
+        for (int kw : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 15})
+            for (int offset : {0, 4, 2}) {
+                const std::vector<float> tapValues = awkwardFloats(rng, kw);
+                std::vector<uint8_t> storage;
+                const float* taps = placeTaps(tapValues, offset, storage);
+                const std::vector<float> src = awkwardFloats(rng, 4 * (kw + 44));
+                std::vector<uint16_t> src16(src.size());
+                for (auto& v : src16) v = uint16_t(rng.uniformInt(0, 3) == 0 ? 65535 : rng.uniformInt(0, 65535));
+                for (int w = kw; w <= kw + 40; w += step)
+                    for (int shift = 0; shift < 4; ++shift)
+                        for (int ch : {1, 3, 4}) {
+                            auto f32 = [&](const float* s, float* const* r, const ImageSizeL* z, const float* t,
+                                           float* l) {
+                                if (ch == 1) return kbr::sepRowDispatch_32f_C1(s, 0, r, *z, t, kw, 0x03, 0.0f, l);
+                                if (ch == 3) return kbr::sepRowDispatch_32f_C3(s, 0, r, *z, t, kw, 0x03, nullptr, l);
+                                return kbr::sepFilterRowN_32f_C4(s, 0, r, *z, t, kw, 0x03, nullptr, l);
+                            };
+                            auto u16 = [&](const uint16_t* s, float* const* r, const ImageSizeL* z, const float* t,
+                                           uint16_t* l) {
+                                if (ch == 1) return kbr::sepRowDispatch_16u_C1(s, 0, r, *z, t, kw, 0x03, 0, l);
+                                if (ch == 3) return kbr::sepRowDispatch_16u_C3(s, 0, r, *z, t, kw, 0x03, nullptr, l);
+                                return kbr::sepFilterRowN_16u_C4(s, 0, r, *z, t, kw, 0x03, nullptr, l);
+                            };
+                            checkRow<float, float>(ch, kw, src, shift, w, taps, 1,
+                                                   septest::rowOrderOf(Type::T32f, ch, kw, taps), f32, "32f");
+                            checkRow<uint16_t, float>(ch, kw, src16, shift, w, taps, 1,
+                                                      septest::rowOrderOf(Type::T16u, ch, kw, taps), u16, "16u");
+                        }
+            }
+    }
+}
+
+// The 16-bit byte sums with the common odd widths as constants: one, three
+// and four channels, taps of one sign and of both (the biased sums), at the
+// 16-bit bound, every tail of the 16-output blocks, every source alignment.
+TEST(SeparableBlockPaths, EightBitSumsOfEveryCommonWidth) {
+    using septest::Type;
+    kbrtest::Rng rng(47);
+    std::vector<uint8_t> src(4 * 100);
+    for (auto& v : src) v = uint8_t(rng.uniformInt(0, 3) == 0 ? 255 : rng.uniformInt(0, 255));
+    for (uint32_t word : {0x1F80u, 0x3F80u, 0x9FC0u}) {
+        const kbrtest::ScopedMxcsr mxcsr(word);
+        for (int kw : {7, 9, 11, 13, 15})
+            for (bool mixed : {false, true}) {
+                // Magnitudes summing to 257: 255 x 257 = 65535, the widest
+                // range the 16-bit sums take.
+                std::vector<int16_t> taps(static_cast<std::size_t>(kw), 1);
+                taps[std::size_t(kw / 2)] = int16_t(257 - (kw - 1));
+                if (mixed)
+                    for (int j = 0; j < kw; j += 2) taps[std::size_t(j)] = int16_t(-taps[std::size_t(j)]);
+                for (int divisor : {16, -3})
+                    for (int w = kw; w <= kw + 40; ++w)
+                        for (int ch : {1, 3, 4}) {
+                            auto pass = [&](const uint8_t* s, float* const* r, const ImageSizeL* z, const int16_t* t,
+                                            uint8_t* l) {
+                                if (ch == 1) return kbr::sepRowDispatch_8u_C1(s, 0, r, *z, t, kw, 0x03, 0, divisor, l);
+                                if (ch == 3)
+                                    return kbr::sepRowDispatch_8u_C3(s, 0, r, *z, t, kw, 0x03, nullptr, divisor, l);
+                                return kbr::sepFilterRowN_8u_C4(s, 0, r, *z, t, kw, 0x03, nullptr, divisor, l);
+                            };
+                            checkRow<uint8_t, int16_t>(ch, kw, src, w % 4, w, taps.data(), divisor,
+                                                       septest::rowOrderOf(Type::T8u, ch, kw, taps.data()), pass,
+                                                       "8u");
+                        }
+            }
+    }
+}
+
+// Column passes of the common odd heights, whose terms unroll in blocks of
+// 32 outputs: every ring start, every length from 1 to 72 (each tail of the
+// blocks of 32, 16 and 4), ring rows at each 4-byte alignment, integer
+// destinations with values below, above and far beyond their range (their
+// vector stores saturate the lower bound), with and without a source row to
+// fetch on the way.
+TEST(SeparableBlockPaths, ColumnsOfEveryCommonHeight) {
+    kbrtest::Rng rng(48);
+    const std::vector<uint32_t> words = mxcsrWords();
+    std::vector<uint8_t> nextRow(4 * 72 + 64, 1);
+    for (std::size_t wi = 0; wi < words.size(); ++wi) {
+        const kbrtest::ScopedMxcsr mxcsr(words[wi]);
+        for (int kh : {3, 5, 7, 9, 11, 13, 15}) {
+            const std::vector<float> ftaps = awkwardFloats(rng, kh);
+            std::vector<int16_t> itaps(static_cast<std::size_t>(kh));
+            for (auto& t : itaps) t = int16_t(rng.uniformInt(-300, 300));
+            // Each ring row starts `kh % 4` floats into its buffer, so the
+            // heights between them see every alignment.
+            std::vector<std::vector<float>> rows;
+            for (int i = 0; i < kh; ++i) {
+                std::vector<float> r = awkwardFloats(rng, 72 + 3);
+                for (auto& v : r)
+                    if (rng.uniformInt(0, 7) == 0) v = float(rng.uniformReal(-70000.0, 70000.0));
+                rows.push_back(std::vector<float>(r.begin() + (i + kh) % 4, r.end()));
+            }
+            for (int rs = 0; rs < kh; ++rs)
+                for (int64_t n = 1; n <= 72; n += (wi == 0 ? 1 : 5)) {
+                    const kbr::SourcePrefetch next{nextRow.data() + n % 64, 4};
+                    const kbr::SourcePrefetch* fetch = n % 2 ? &next : nullptr;
+                    auto f32 = [&](float* const* r, float* d, ImageSizeL z, const float* t, int s) {
+                        kbr::sepColumnDispatch_32f(r, d, 0, z, t, kh, s, nullptr, fetch);
+                    };
+                    auto u16 = [&](float* const* r, uint16_t* d, ImageSizeL z, const float* t, int s) {
+                        kbr::sepColumnDispatch_16u(r, d, 0, z, t, kh, s, nullptr, fetch);
+                    };
+                    auto s16 = [&](float* const* r, int16_t* d, ImageSizeL z, const int16_t* t, int s) {
+                        kbr::sepColumnDispatch_16s(r, d, 0, z, t, kh, 3, s, nullptr, fetch);
+                    };
+                    auto u8 = [&](float* const* r, uint8_t* d, ImageSizeL z, const int16_t* t, int s) {
+                        kbr::sepColumnDispatch_8u(r, d, 0, z, t, kh, -3, s, nullptr, fetch);
+                    };
+                    checkColumn<float>(kh, rs, n, rows, ftaps.data(), 1, f32, "32f");
+                    checkColumn<uint16_t>(kh, rs, n, rows, ftaps.data(), 1, u16, "16u");
+                    checkColumn<int16_t>(kh, rs, n, rows, itaps.data(), 3, s16, "16s");
                     checkColumn<uint8_t>(kh, rs, n, rows, itaps.data(), -3, u8, "8u");
                 }
         }
