@@ -85,6 +85,9 @@ SmallLayout smallLayoutOf(const uint8_t* buffer, int64_t w, int64_t h) {
 StatusCode sizeOf(ImageSize roi, int32_t mask, int64_t* size) {
     const int64_t w = roi.width, h = roi.height;
     const int64_t c = mask == MaskCode5x5 ? 5 : 3;
+    // The edge map alone passes the limit: refused before the layout, whose
+    // sums would not fit 64 bits for the largest sizes.
+    if ((w + c - 1) * (h + c - 1) > INT32_MAX) return StatusSizeTooLarge;
     const Layout l = layoutOf(w, h, mask, std::min(w, h) < c);
     int64_t total = l.end + 64;
     if (h <= 3) {

@@ -249,6 +249,9 @@ TEST(CannyBorder, Size) {
     EXPECT_EQ(kbriCannyBorderGetSize(ImageSize{10, -1}, 0, MaskCode3x3, 0, &size), StatusBadSize);
     EXPECT_EQ(kbriCannyBorderGetSize(ImageSize{10, 10}, 0, 44, 0, &size), StatusBadMaskCode);
     EXPECT_EQ(kbriCannyBorderGetSize(ImageSize{30000, 30000}, 0, MaskCode3x3, 0, &size), StatusSizeTooLarge);
+    // The largest sizes too, with no overflow on the way.
+    EXPECT_EQ(kbriCannyBorderGetSize(ImageSize{INT32_MAX, INT32_MAX}, 0, MaskCode5x5, 0, &size), StatusSizeTooLarge);
+    EXPECT_EQ(kbriCannyBorderGetSize(ImageSize{INT32_MAX, 1}, 0, MaskCode3x3, 0, &size), StatusSizeTooLarge);
     EXPECT_EQ(size, -1);
 }
 
