@@ -285,6 +285,7 @@ void run(const Call& c, Bytes data) {
     Block moved;
     if (c.moveBy != 0) {
         moved = Block(bytes + c.recordLead + c.moveBy);
+        moved.fill(0xCD);
         std::memcpy(moved.data() + c.recordLead + c.moveBy, at, std::size_t(bytes));
         state = reinterpret_cast<HaarClassifier*>(moved.data() + c.recordLead + c.moveBy);
     }
@@ -334,7 +335,11 @@ void run(const Call& c, Bytes data) {
     if (mixed) k.inputs.push_back(&recordBlock);
     k.outputs = {&positive.block};
     std::vector<uint8_t> firstMask;
+    const std::size_t recordAt = std::size_t(reinterpret_cast<uint8_t*>(state) - recordBlock.data());
     k.check = [&](StatusCode st, uint8_t canary) {
+        // The forms without Mixed write only inside the record.
+        for (std::size_t i = 0; i < recordAt; ++i)
+            if (recordBlock.data()[i] != 0xCD) fail("a byte before the record written");
         const uint8_t* m = mask.block.data();
         if (st < 0) {
             if (std::memcmp(m, maskBefore.data(), maskBefore.size()) != 0) fail("an error status with the mask written");

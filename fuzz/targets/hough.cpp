@@ -94,6 +94,12 @@ void checkList(StatusCode s, const Block& lines, int lead, const Block& count, i
         if (lines.data()[i] != canary) fail("a line past the count written");
 }
 
+// A valid call votes every pixel at every angle: calls of more votes than
+// this are skipped (they take seconds under the sanitizers, not a hang).
+bool tooManyVotes(int64_t w, int64_t h, float theta) {
+    return double(w) * double(h) * (3.14159 / double(theta)) > double(int64_t(1) << 24);
+}
+
 void run(const Call& c, Bytes data) {
     const int64_t w = int32_t(c.w), h = int32_t(c.h);
     const ImageSize roi{int(w), int(h)};
@@ -115,7 +121,7 @@ void run(const Call& c, Bytes data) {
             querySizes([&] { return kbriHoughLineGetSize_8u_C1R(roi, delta, int(maxLines), size.ptr()); }, size);
         const bool sane = w > 0 && h > 0 && srcStep > 0 && maxLines > 0;
         if (sane && (!src.fits() || qs != StatusOk || size.value() > kMaxBlock || maxLines > (1 << 16))) return;
-        if (sane && w * h > (int64_t(1) << 16)) return;
+        if (sane && (w * h > (int64_t(1) << 16) || tooManyVotes(w, h, c.theta))) return;
         Block buffer = leadBlock(qs == StatusOk ? std::min<int64_t>(size.value(), kMaxBlock) : 0, c.bufferLead);
         Block lines = leadBlock(sane ? maxLines * 8 : 64, c.lineLead);
         Contract k;
@@ -194,7 +200,7 @@ void run(const Call& c, Bytes data) {
     // No step is checked.
     const bool sane = w > 0 && h > 0;
     if (sane && (!src.fits() || qs != StatusOk || size.value() > kMaxBlock || maxLines > (1 << 16))) return;
-    if (sane && w * h > (int64_t(1) << 16)) return;
+    if (sane && (w * h > (int64_t(1) << 16) || tooManyVotes(w, h, specDelta.theta))) return;
     Block buffer = leadBlock(qs == StatusOk ? std::min<int64_t>(size.value(), kMaxBlock) : 0, c.bufferLead);
     const int64_t room = std::max<int64_t>(maxLines, 0);
     Block lines = leadBlock(sane ? room * 16 : 64, c.lineLead);
