@@ -7,24 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "image/arith.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-constexpr int64_t kPixels = int64_t(kW) * kH;
-
-#define SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
+using namespace kbrbench;
 
 template <class T>
 std::vector<T> ramp(int seed) {
-    std::vector<T> v(static_cast<size_t>(kPixels));
-    uint32_t x = uint32_t(seed) * 2654435761u;
-    for (auto& e : v) {
-        x = x * 1664525u + 1013904223u;
-        e = T(x >> 20);
-    }
-    return v;
+    return randomBits<T>(std::size_t(kPixels), uint32_t(seed) * 2654435761u, 20);
 }
 
 void setBytes(benchmark::State& state, int64_t bytesPerPixel) {
@@ -33,18 +25,18 @@ void setBytes(benchmark::State& state, int64_t bytesPerPixel) {
 
 // ---------------------------------------------------------- subtraction ----
 
-SCALAR void scalarSub8u(const uint8_t* a, const uint8_t* b, uint8_t* d) {
+KBR_SCALAR void scalarSub8u(const uint8_t* a, const uint8_t* b, uint8_t* d) {
     for (int64_t i = 0; i < kPixels; ++i) d[i] = uint8_t(b[i] > a[i] ? b[i] - a[i] : 0);
 }
 
-SCALAR void scalarSub16sHalve(const int16_t* a, const int16_t* b, int16_t* d) {
+KBR_SCALAR void scalarSub16sHalve(const int16_t* a, const int16_t* b, int16_t* d) {
     for (int64_t i = 0; i < kPixels; ++i) {
         const int32_t v = int32_t(b[i]) - a[i];
         d[i] = int16_t(std::min((v + ((v >> 1) & 1)) >> 1, 32767));
     }
 }
 
-SCALAR void scalarSub32f(const float* a, const float* b, float* d) {
+KBR_SCALAR void scalarSub32f(const float* a, const float* b, float* d) {
     for (int64_t i = 0; i < kPixels; ++i) d[i] = b[i] - a[i];
 }
 
@@ -87,11 +79,11 @@ void BM_Sub32f_Scalar(benchmark::State& state) {
 
 // ----------------------------------------------------------- conversion ----
 
-SCALAR void scalarConvert8u32f(const uint8_t* s, float* d) {
+KBR_SCALAR void scalarConvert8u32f(const uint8_t* s, float* d) {
     for (int64_t i = 0; i < kPixels; ++i) d[i] = float(s[i]);
 }
 
-SCALAR void scalarConvert32f8u(const float* s, uint8_t* d) {
+KBR_SCALAR void scalarConvert32f8u(const float* s, uint8_t* d) {
     for (int64_t i = 0; i < kPixels; ++i)
         d[i] = uint8_t(_mm_cvtss_si32(_mm_max_ss(_mm_min_ss(_mm_set_ss(s[i]), _mm_set_ss(255.0f)), _mm_set_ss(0.0f))));
 }
@@ -123,11 +115,11 @@ void BM_ConvertRow32f8u_Scalar(benchmark::State& state) {
 
 // ------------------------------------------------------------ threshold ----
 
-SCALAR void scalarAboveToValue8u(const uint8_t* s, uint8_t* d, uint8_t t, uint8_t v) {
+KBR_SCALAR void scalarAboveToValue8u(const uint8_t* s, uint8_t* d, uint8_t t, uint8_t v) {
     for (int64_t i = 0; i < kPixels; ++i) d[i] = s[i] > t ? v : s[i];
 }
 
-SCALAR void scalarClampBelow32f(const float* s, float* d, float t) {
+KBR_SCALAR void scalarClampBelow32f(const float* s, float* d, float t) {
     for (int64_t i = 0; i < kPixels; ++i) d[i] = s[i] > t ? s[i] : t;
 }
 

@@ -6,12 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "image/border.h"
 #include "image/mirror.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080, kFrame = 3;
+using namespace kbrbench;
+
+constexpr int kFrame = 3;
 
 enum Kind { kConstant, kReplicated, kMirrored };
 
@@ -20,8 +23,6 @@ int64_t reflect(int64_t k, int64_t n) {
     const int64_t r = ((k % period) + period) % period;
     return r < n ? r : period - r;
 }
-
-int64_t clampTo(int64_t k, int64_t n) { return k < 0 ? 0 : (k >= n ? n - 1 : k); }
 
 struct Buffers {
     int pixelBytes;
@@ -50,7 +51,7 @@ void scalarFrame(Buffers& b, Kind kind) {
             if (kind == kConstant)
                 px = (sx < 0 || sx >= kW || sy < 0 || sy >= kH) ? value : b.s.data() + sy * b.srcStep + sx * p;
             else if (kind == kReplicated)
-                px = b.s.data() + clampTo(sy, kH) * b.srcStep + clampTo(sx, kW) * p;
+                px = b.s.data() + clampIndex(sy, kH) * b.srcStep + clampIndex(sx, kW) * p;
             else
                 px = b.s.data() + reflect(sy, kH) * b.srcStep + reflect(sx, kW) * p;
             std::memcpy(row + int64_t(x) * p, px, p);

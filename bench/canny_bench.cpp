@@ -9,14 +9,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "feature/canny.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+using namespace kbrbench;
 
-#define KBR_SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
 
 // Sobel derivatives (left minus right is irrelevant here) of a textured
 // image: smooth shapes, stripes and noise.
@@ -28,9 +28,8 @@ struct Gradient {
         uint32_t seed = 7;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
-                seed = seed * 1664525u + 1013904223u;
                 const double v = 120 + 60 * std::sin(x * 0.05) * std::cos(y * 0.03) + ((x / 64 + y / 48) % 2) * 50 +
-                                 double((seed >> 24) % 24);
+                                 double((nextRandom(seed) >> 24) % 24);
                 img[std::size_t(y) * kW + x] = int(v);
             }
         dx.assign(img.size(), D(0));
@@ -151,22 +150,22 @@ KBR_SCALAR void scalarKernels(KernelSetup<D>& s) {
 void BM_CannyKernels_16s(benchmark::State& st) {
     KernelSetup<int16_t> s;
     for (auto _ : st) kernels16s(s);
-    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+    countPixels(st);
 }
 void BM_CannyKernels_16s_Scalar(benchmark::State& st) {
     KernelSetup<int16_t> s;
     for (auto _ : st) scalarKernels(s);
-    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+    countPixels(st);
 }
 void BM_CannyKernels_32f(benchmark::State& st) {
     KernelSetup<float> s;
     for (auto _ : st) kernels32f(s);
-    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+    countPixels(st);
 }
 void BM_CannyKernels_32f_Scalar(benchmark::State& st) {
     KernelSetup<float> s;
     for (auto _ : st) scalarKernels(s);
-    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+    countPixels(st);
 }
 BENCHMARK(BM_CannyKernels_16s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CannyKernels_16s_Scalar)->Unit(benchmark::kMillisecond);
@@ -242,24 +241,24 @@ void BM_Canny_32f8u(benchmark::State& st) {
     for (auto _ : st)
         kbriCanny_32f8u_C1R(s.g.dx.data(), 4 * kW, s.g.dy.data(), 4 * kW, s.dst.data(), kW, ImageSize{kW, kH}, kLow,
                             kHigh, s.buffer.data());
-    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+    countPixels(st);
 }
 void BM_Canny_32f8u_L_L2(benchmark::State& st) {
     DetectorSetup s;
     for (auto _ : st)
         kbriCanny_32f8u_C1R_L(s.g.dx.data(), 4 * kW, s.g.dy.data(), 4 * kW, s.dst.data(), kW, ImageSizeL{kW, kH}, kLow,
                               kHigh, GradientNormL2, s.buffer.data());
-    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+    countPixels(st);
 }
 void BM_Canny_32f8u_Scalar(benchmark::State& st) {
     DetectorSetup s;
     for (auto _ : st) scalarDetector(s, false);
-    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+    countPixels(st);
 }
 void BM_Canny_32f8u_L_L2_Scalar(benchmark::State& st) {
     DetectorSetup s;
     for (auto _ : st) scalarDetector(s, true);
-    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+    countPixels(st);
 }
 BENCHMARK(BM_Canny_32f8u)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Canny_32f8u_Scalar)->Unit(benchmark::kMillisecond);

@@ -8,11 +8,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+using namespace kbrbench;
+
 
 // Binomial taps; their sum is the divisor, so results stay in range.
 std::vector<int> binomial(int n) {
@@ -39,11 +41,7 @@ struct Setup {
     std::vector<uint8_t> buffer;
 
     explicit Setup(int kernelSize) : n(kernelSize), store(std::size_t(kW) * (kH + n - 1)), dst(std::size_t(kW) * kH) {
-        uint32_t seed = 12345;
-        for (auto& v : store) {
-            seed = seed * 1664525u + 1013904223u;
-            v = Src((seed >> 16) % 200);
-        }
+        fillRandomBelow(store, 12345, 16, 200);
         for (int i = 0; i < kH + n - 1; ++i) rows.push_back(store.data() + std::size_t(i) * kW);
         for (int t : binomial(n)) {
             taps.push_back(Src(t));
@@ -54,8 +52,6 @@ struct Setup {
 };
 
 // The scalar baselines are kept scalar: what the vector code is measured against.
-#define KBR_SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
-
 template <class Dst>
 KBR_SCALAR void scalar16s(Setup<int16_t, Dst>& s) {
     const float r = 1.0f / float(s.divisor);
@@ -105,7 +101,7 @@ void measure(benchmark::State& state, Run run) {
         run(s);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+    countPixels(state);
 }
 
 template <class Dst, StatusCode (*Fn)(const int16_t* const*, Dst*, int, ImageSize, const int16_t*, int, int, uint8_t*)>
@@ -169,8 +165,7 @@ struct Smooth {
     std::vector<uint8_t> rowBuffer = std::vector<uint8_t>(4096), columnBuffer;
     const int16_t taps[5] = {1, 4, 6, 4, 1};
     Smooth() {
-        uint32_t seed = 7;
-        for (auto& v : src) v = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        fillRandomBelow(src, 7, 24, 256);
         for (int y = 0; y < kH; ++y) rows.push_back(mid.data() + std::size_t(y) * kW);
         for (int i = 0; i < kH + 4; ++i) window.push_back(rows[std::size_t(std::clamp(i - 2, 0, kH - 1))]);
         int size = 0;
@@ -188,7 +183,7 @@ void BM_Smooth5x5Pipelines(benchmark::State& state) {
                                            s.columnBuffer.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+    countPixels(state);
 }
 
 KBR_SCALAR void smoothScalar(Smooth& s) {
@@ -214,7 +209,7 @@ void BM_Smooth5x5Scalar(benchmark::State& state) {
         smoothScalar(s);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+    countPixels(state);
 }
 
 BENCHMARK(BM_Smooth5x5Pipelines)->Unit(benchmark::kMillisecond);

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-constexpr int64_t kPixels = int64_t(kW) * kH;
+using namespace kbrbench;
+
 
 std::vector<uint8_t> scene() {
     std::vector<uint8_t> v(size_t(kW) * kH);
@@ -27,20 +28,6 @@ std::vector<uint8_t> scene() {
             v[size_t(y) * kW + x] = uint8_t(((x / 40 + y / 30) % 2 ? 170 : 60) + int(s >> 60));
         }
     return v;
-}
-
-// Registers "group/form/ours" and "group/form/scalar".
-void pair(const std::string& name, std::function<std::function<void()>()> ours,
-          std::function<std::function<void()>()> scalar) {
-    for (auto [kind, make] : {std::pair{std::string("ours"), ours}, std::pair{std::string("scalar"), scalar}})
-        benchmark::RegisterBenchmark((name + "/" + kind).c_str(), [make](benchmark::State& state) {
-            const auto run = make();
-            for (auto _ : state) {
-                run();
-                benchmark::ClobberMemory();
-            }
-            state.SetItemsProcessed(state.iterations() * kPixels);
-        })->Unit(benchmark::kMillisecond);
 }
 
 // The scalar structure tensor: Sobel 3x3 with repeated edges over the whole
@@ -77,7 +64,7 @@ struct ScalarTensor {
 };
 
 void registerHarris() {
-    pair(
+    registerOursAndScalar(
         "harris/8u Sobel 3x3 window 3",
         [] {
             struct Data {
@@ -118,7 +105,7 @@ void registerLineSuppression() {
             std::vector<uint8_t> buffer;
             ScalarTensor tensor;
         };
-        pair(
+        registerOursAndScalar(
             "line suppression/8u Sobel 3x3 N " + std::to_string(n),
             [n] {
                 auto d = std::make_shared<Data>();

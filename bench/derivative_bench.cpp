@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "filter/derivative/derivative.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-constexpr int64_t kPixels = int64_t(kW) * kH;
+using namespace kbrbench;
+
 
 template <class T>
 std::vector<T> noise(size_t n, double lo, double hi) {
@@ -29,20 +30,6 @@ std::vector<T> noise(size_t n, double lo, double hi) {
         e = T(lo + (hi - lo) * double(s >> 11) * 0x1.0p-53);
     }
     return v;
-}
-
-// Registers "group/form/ours" and "group/form/scalar".
-void pair(const std::string& name, std::function<std::function<void()>()> ours,
-          std::function<std::function<void()>()> scalar) {
-    for (auto [kind, make] : {std::pair{std::string("ours"), ours}, std::pair{std::string("scalar"), scalar}})
-        benchmark::RegisterBenchmark((name + "/" + kind).c_str(), [make](benchmark::State& state) {
-            const auto run = make();
-            for (auto _ : state) {
-                run();
-                benchmark::ClobberMemory();
-            }
-            state.SetItemsProcessed(state.iterations() * kPixels);
-        })->Unit(benchmark::kMillisecond);
 }
 
 // --- Gradient magnitude and angle (8u Sobel 3x3, repeated edges) ----------
@@ -71,7 +58,7 @@ void scalarGradient(GradientData& d, bool withAngle) {
 void registerGradient() {
     for (bool withAngle : {false, true}) {
         const std::string name = std::string("gradient/8u Sobel 3x3 dx dy magnitude L2") + (withAngle ? " angle" : "");
-        pair(
+        registerOursAndScalar(
             name,
             [withAngle] {
                 auto d = std::make_shared<GradientData>();
@@ -114,7 +101,7 @@ void registerBox() {
         for (int k : {3, 5, 11}) {
             const std::string name = std::string("boxfilter/32f ") + (inPlace ? "in place " : "repeat edge ") +
                                      std::to_string(k) + "x" + std::to_string(k);
-            pair(
+            registerOursAndScalar(
                 name,
                 [inPlace, k] {
                     auto d = std::make_shared<BoxData>();
@@ -140,7 +127,7 @@ template <class T, class Fn>
 void registerColor(const std::string& type, Fn fn, double hi) {
     for (int norm : {NormInf, NormL1, NormL2}) {
         const char* names[] = {"Inf", "L1", "L2"};
-        pair(
+        registerOursAndScalar(
             "colorgray/" + type + " " + names[norm],
             [fn, norm, hi] {
                 auto src = std::make_shared<std::vector<T>>(noise<T>(size_t(kW) * kH * 3, 0, hi));
@@ -172,7 +159,7 @@ template <class T, class Fn>
 void registerPeaks(const std::string& type, Fn fn) {
     for (int norm : {NormInf, NormL1}) {
         auto image = [] { return std::make_shared<std::vector<T>>(noise<T>(size_t(kW) * kH, -1000, 1000)); };
-        pair(
+        registerOursAndScalar(
             "findpeaks/" + type + (norm == NormInf ? " Inf" : " L1"),
             [fn, norm, image] {
                 auto src = image();

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "filter/fixed/fixed_kernels.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+using namespace kbrbench;
+
 
 // 16-byte aligned rows of `len` elements, one after the other.
 template <class T>
@@ -25,8 +27,6 @@ struct Rows {
         for (std::size_t i = 0; i < storage.size(); ++i) storage[i] = T((i * 2654435761u >> 9) % 200);
     }
 };
-
-inline int64_t reflect(int64_t i) { return i < 0 ? -i : i >= kW ? 2 * (kW - 1) - i : i; }
 
 // ---------------------------------------------------------------------------
 // Row kinds
@@ -57,7 +57,7 @@ void runRows(benchmark::State& state, const RowKind<Src, Dst, Value>& k, bool sc
                 for (int64_t x = 0; x < kW; ++x) {
                     using Acc = std::conditional_t<sizeof(Dst) == 4, float, int>;
                     Acc v = 0;
-                    for (int j = 0; j <= 2 * k.P; ++j) v += Acc(k.taps[j]) * Acc(s[reflect(x - k.P + j)]);
+                    for (int j = 0; j <= 2 * k.P; ++j) v += Acc(k.taps[j]) * Acc(s[reflectIndex(x - k.P + j, kW)]);
                     d[x] = Dst(v);
                     if (k.planes) d[planeB + x] = Dst(8 * Acc(s[x]));
                 }
@@ -65,7 +65,7 @@ void runRows(benchmark::State& state, const RowKind<Src, Dst, Value>& k, bool sc
         }
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+    countPixels(state);
     state.SetLabel(k.name);
 }
 
@@ -156,7 +156,7 @@ void runColumns(benchmark::State& state, const ColumnKind<Ring, Dst>& k, bool sc
         }
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+    countPixels(state);
     state.SetLabel(k.name);
 }
 

@@ -13,13 +13,13 @@
 
 #include <xmmintrin.h>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+using namespace kbrbench;
 
-#define KBR_SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
 
 template <class T>
 struct Setup {
@@ -31,11 +31,7 @@ struct Setup {
     Setup(int kernel, int channels, int pixelType) : k(kernel), C(channels) {
         src.resize(std::size_t(kW) * kH * C);
         dst.resize(src.size());
-        uint32_t seed = 99;
-        for (T& v : src) {
-            seed = seed * 1664525u + 1013904223u;
-            v = T((seed >> 16) % 250);
-        }
+        fillRandomBelow(src, 99, 16, 250);
         int64_t specSize = 0, initSize = 0, bufSize = 0;
         kbriFilterGaussianGetSpecSize_L(k, pixelType, C, &specSize, &initSize);
         kbriFilterGaussianGetBufferSize_L(ImageSizeL{kW, kH}, k, pixelType, BorderRepeatEdge, C, &bufSize);
@@ -89,14 +85,14 @@ void runOurs(benchmark::State& state, int channels, int pixelType, F filter) {
     for (auto _ : state)
         filter(s.src.data(), step, s.dst.data(), step, ImageSizeL{kW, kH}, BorderRepeatEdge, nullptr,
                reinterpret_cast<const GaussianSpecL*>(s.spec.data()), s.buffer.data());
-    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+    countPixels(state);
 }
 
 template <class T>
 void runScalar(benchmark::State& state, int channels, int pixelType) {
     Setup<T> s(int(state.range(0)), channels, pixelType);
     for (auto _ : state) scalarGaussian(s);
-    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+    countPixels(state);
 }
 
 void BM_Gaussian_8u_C1(benchmark::State& st) { runOurs<uint8_t>(st, 1, PixelType8u, kbriFilterGaussian_8u_C1R_L); }

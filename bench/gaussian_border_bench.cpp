@@ -12,11 +12,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+using namespace kbrbench;
+
 
 template <class T>
 constexpr int pixelType() {
@@ -35,8 +37,7 @@ struct Setup {
     int shift = 0;
 
     explicit Setup(int kernelSize) : k(kernelSize) {
-        uint32_t seed = 12345;
-        for (auto& v : src) v = T(((seed = seed * 1664525u + 1013904223u) >> 16) % 256);
+        fillRandomBelow(src, 12345, 16, 256);
         int specSize = 0, bufferSize = 0;
         const float sigma = 0.3f * (float(k - 1) * 0.5f - 1.0f) + 0.8f;
         kbriFilterGaussianGetBufferSize({kW, kH}, k, pixelType<T>(), CH, &specSize, &bufferSize);
@@ -61,7 +62,7 @@ inline V narrow(S v) {
 
 // The scalar baseline is kept scalar: what the filter is measured against.
 template <class T, int CH>
-__attribute__((noinline, optimize("no-tree-vectorize"))) void scalarLoop(Setup<T, CH>& s) {
+KBR_SCALAR void scalarLoop(Setup<T, CH>& s) {
     const int r = s.k / 2;
     const float scale = 1.0f / float(1 << s.shift);
     for (int y = 0; y < kH; ++y)
@@ -107,7 +108,7 @@ void BM_GaussianBorder(benchmark::State& state) {
         else ours(s);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+    countPixels(state);
 }
 
 #define KBR_KERNELS ->Arg(3)->Arg(5)->Arg(7)->Arg(11)->Unit(benchmark::kMillisecond)

@@ -7,24 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-constexpr int64_t kPixels = int64_t(kW) * kH;
-
-#define SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
+using namespace kbrbench;
 
 template <class T>
 std::vector<T> image(int seed) {
-    std::vector<T> v(static_cast<size_t>(kPixels));
-    uint32_t x = uint32_t(seed) * 2654435761u;
-    for (auto& e : v) {
-        x = x * 1664525u + 1013904223u;
-        e = T(x >> 24);
-    }
-    return v;
+    return randomBits<T>(std::size_t(kPixels), uint32_t(seed) * 2654435761u, 24);
 }
 
 template <class M>
@@ -34,17 +26,15 @@ std::vector<M> mask(int n) {
     return m;
 }
 
-inline int clampTo(int v, int n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); }
-
-SCALAR void scalarDilate8u(const uint8_t* s, uint8_t* d, const int32_t* m, int k) {
+KBR_SCALAR void scalarDilate8u(const uint8_t* s, uint8_t* d, const int32_t* m, int k) {
     const int a = k / 2;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             int32_t acc = 0;
             for (int r = 0; r < k; ++r) {
-                const uint8_t* row = s + int64_t(clampTo(y + r - a, kH)) * kW;
+                const uint8_t* row = s + int64_t(clampIndex(y + r - a, kH)) * kW;
                 for (int c = 0; c < k; ++c) {
-                    const int32_t v = row[clampTo(x + c - a, kW)] + m[r * k + c];
+                    const int32_t v = row[clampIndex(x + c - a, kW)] + m[r * k + c];
                     acc = v > acc ? v : acc;
                 }
             }
@@ -52,15 +42,15 @@ SCALAR void scalarDilate8u(const uint8_t* s, uint8_t* d, const int32_t* m, int k
         }
 }
 
-SCALAR void scalarDilate32f(const float* s, float* d, const float* m, int k) {
+KBR_SCALAR void scalarDilate32f(const float* s, float* d, const float* m, int k) {
     const int a = k / 2;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             float acc = -FLT_MAX;
             for (int r = 0; r < k; ++r) {
-                const float* row = s + int64_t(clampTo(y + r - a, kH)) * kW;
+                const float* row = s + int64_t(clampIndex(y + r - a, kH)) * kW;
                 for (int c = 0; c < k; ++c) {
-                    const float v = row[clampTo(x + c - a, kW)] + m[r * k + c];
+                    const float v = row[clampIndex(x + c - a, kW)] + m[r * k + c];
                     acc = acc > v ? acc : v;
                 }
             }
@@ -90,7 +80,7 @@ void ours(benchmark::State& state, bool dilate) {
         }
         benchmark::DoNotOptimize(dst.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+    countPixels(state);
 }
 
 void BM_GrayDilate8u(benchmark::State& state) { ours<uint8_t, int32_t>(state, true); }
@@ -104,7 +94,7 @@ void BM_GrayDilate8u_Scalar(benchmark::State& state) {
     std::vector<uint8_t> dst(src.size());
     const auto m = mask<int32_t>(k * k);
     for (auto _ : state) scalarDilate8u(src.data(), dst.data(), m.data(), k);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+    countPixels(state);
 }
 void BM_GrayDilate32f_Scalar(benchmark::State& state) {
     const int k = int(state.range(0));
@@ -112,7 +102,7 @@ void BM_GrayDilate32f_Scalar(benchmark::State& state) {
     std::vector<float> dst(src.size());
     const auto m = mask<float>(k * k);
     for (auto _ : state) scalarDilate32f(src.data(), dst.data(), m.data(), k);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+    countPixels(state);
 }
 
 }  // namespace

@@ -8,14 +8,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080, kWin = 24;
-constexpr int kIW = kW + kWin + 2, kIH = kH + kWin + 2;
+using namespace kbrbench;
 
-#define KBR_SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
+constexpr int kWin = 24;
+constexpr int kIW = kW + kWin + 2, kIH = kH + kWin + 2;
 
 template <class I, class C>
 struct Setup {
@@ -30,10 +31,7 @@ struct Setup {
 
     Setup() {
         uint32_t seed = 5;
-        for (I& v : integral) {
-            seed = seed * 1664525u + 1013904223u;
-            v = I(int32_t(seed >> 20) - 2048);
-        }
+        for (I& v : integral) v = I(int32_t(nextRandom(seed) >> 20) - 2048);
         for (int k = 0; k < 20; ++k) {
             const int n = 2 + k % 3;
             counts.push_back(n);
@@ -125,7 +123,7 @@ void run(benchmark::State& st) {
         }
     }
     benchmark::DoNotOptimize(positive);
-    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+    countPixels(st);
 }
 
 template <class I, class C>
@@ -134,7 +132,7 @@ void scalar(benchmark::State& st) {
     int positive = 0;
     for (auto _ : st) positive = scalarStage(s);
     benchmark::DoNotOptimize(positive);
-    st.SetItemsProcessed(int64_t(st.iterations()) * kW * kH);
+    countPixels(st);
 }
 
 void BM_ApplyHaar_32f(benchmark::State& st) { run<float, float, false>(st); }

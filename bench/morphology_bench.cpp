@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-constexpr int64_t kPixels = int64_t(kW) * kH;
+using namespace kbrbench;
 
-#define SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
 
 enum Shape { kOnes3, kOnes5, kCross5 };
 
@@ -29,18 +28,12 @@ std::vector<uint8_t> maskOf(int shape, int& n) {
 
 template <class T>
 std::vector<T> ramp(int channels) {
-    std::vector<T> v(std::size_t(kPixels * channels));
-    uint32_t x = 2654435761u;
-    for (auto& e : v) {
-        x = x * 1664525u + 1013904223u;
-        e = T(x >> 20);
-    }
-    return v;
+    return randomBits<T>(std::size_t(kPixels * channels), 2654435761u, 20);
 }
 
 // Dilation with the edge pixels repeated, pixel by pixel.
 template <class T>
-SCALAR void scalarDilate(const T* src, T* dst, int channels, const uint8_t* mask, int n) {
+KBR_SCALAR void scalarDilate(const T* src, T* dst, int channels, const uint8_t* mask, int n) {
     const int a = (n - 1) / 2;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
@@ -68,7 +61,7 @@ void benchOurs(benchmark::State& state, Run run, PixelTypeCode) {
     auto* pSpec = reinterpret_cast<MorphologyBorderSpec*>(spec.data());
     kbriMorphologyBorderInit_8u_C1R({kW, kH}, mask.data(), {n, n}, pSpec, buffer.data());
     for (auto _ : state) run(src.data(), kW * C * int(sizeof(T)), dst.data(), pSpec, buffer.data());
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+    countPixels(state);
 }
 
 template <class T, int C>
@@ -78,7 +71,7 @@ void benchScalar(benchmark::State& state) {
     auto src = ramp<T>(C);
     std::vector<T> dst(src.size());
     for (auto _ : state) scalarDilate(src.data(), dst.data(), C, mask.data(), n);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+    countPixels(state);
 }
 
 void BM_DilateBorder_8u_C1R(benchmark::State& s) {
@@ -114,7 +107,7 @@ std::vector<uint8_t> bitImage() {
     std::vector<uint8_t> v(std::size_t(kBitStep * kH));
     uint32_t x = 12345;
     for (auto& e : v) {
-        x = x * 1664525u + 1013904223u;
+        nextRandom(x);
         e = uint8_t(x >> 24) & uint8_t(x >> 16);  // about a quarter of the bits set
     }
     return v;
@@ -123,7 +116,7 @@ std::vector<uint8_t> bitImage() {
 inline bool getBit(const uint8_t* img, int x, int y) { return (img[y * kBitStep + (x >> 3)] >> (x & 7)) & 1; }
 
 // Binary dilation or erosion with the edge pixels repeated, pixel by pixel.
-SCALAR void scalarBinary(const uint8_t* src, uint8_t* dst, const uint8_t* mask, int n, bool dilate) {
+KBR_SCALAR void scalarBinary(const uint8_t* src, uint8_t* dst, const uint8_t* mask, int n, bool dilate) {
     const int a = (n - 1) / 2;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
@@ -156,7 +149,7 @@ void benchBinary(benchmark::State& state, bool dilate) {
     for (auto _ : state)
         fn(src.data(), int(kBitStep), 0, dst.data(), int(kBitStep), 0, {kW, kH}, BorderRepeatEdge, 0, pSpec,
            buffer.data());
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+    countPixels(state);
 }
 
 void benchBinaryScalar(benchmark::State& state, bool dilate) {
@@ -165,7 +158,7 @@ void benchBinaryScalar(benchmark::State& state, bool dilate) {
     auto src = bitImage();
     std::vector<uint8_t> dst(src.size());
     for (auto _ : state) scalarBinary(src.data(), dst.data(), mask.data(), n, dilate);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+    countPixels(state);
 }
 
 void BM_DilateBorder_1u_C1R(benchmark::State& s) { benchBinary(s, true); }

@@ -13,14 +13,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-constexpr int64_t kPixels = int64_t(kW) * kH;
+using namespace kbrbench;
 
-#define SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
 
 template <class T>
 struct Input {
@@ -52,8 +51,7 @@ Input<T> smooth(bool dilate) {
     uint32_t seed = 12345;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const double noise = double(seed >> 24) / 255.0;
+            const double noise = double(nextRandom(seed) >> 24) / 255.0;
             const double u = 0.5 + 0.2 * std::sin(x / 37.0) * std::cos(y / 53.0) + 0.15 * std::sin((x + 2 * y) / 91.0) +
                              0.1 * std::cos((3 * x - y) / 141.0) + 0.04 * noise;
             const size_t i = size_t(y) * kW + size_t(x);
@@ -90,7 +88,7 @@ inline T better(T a, T b, bool dilate) {
 // with its left and upper neighbours) and backward scans (right and lower)
 // until a pair of scans changes nothing.
 template <class T>
-SCALAR void plainReconstruct(const T* mask, T* k, bool eight, bool dilate) {
+KBR_SCALAR void plainReconstruct(const T* mask, T* k, bool eight, bool dilate) {
     for (int64_t i = 0; i < kPixels; ++i) k[i] = better(mask[i], k[i], !dilate);
     for (bool changed = true; changed;) {
         changed = false;
@@ -146,7 +144,7 @@ void ours(benchmark::State& state, Export<T> fn, const Input<T>& in, bool dilate
     std::vector<T> plain = in.marker;
     plainReconstruct(in.mask.data(), plain.data(), norm == NormInf, dilate);
     if (std::memcmp(plain.data(), k.data(), plain.size() * sizeof(T)) != 0) state.SkipWithError("results differ");
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+    countPixels(state);
 }
 
 template <class T>
@@ -159,7 +157,7 @@ void plain(benchmark::State& state, const Input<T>& in, bool dilate) {
         state.ResumeTiming();
         plainReconstruct(in.mask.data(), k.data(), eight, dilate);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
+    countPixels(state);
 }
 
 template <class T>

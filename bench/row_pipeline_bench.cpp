@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+using namespace kbrbench;
+
 
 template <class Src, class Dst, int CH>
 struct Image {
@@ -56,7 +58,7 @@ void scalarRows(const Image<Src, Dst, CH>& im, Dst* out, const std::vector<Tap>&
         const int k = int(state.range(0));                                                       \
         const std::vector<Tap> t = taps<Tap>(k);                                                 \
         for (auto _ : state) benchmark::DoNotOptimize(call);                                     \
-        state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);                          \
+        countPixels(state);                          \
     }                                                                                            \
     BENCHMARK(BM_Row_##name)->Arg(3)->Arg(5)->Arg(9)->Unit(benchmark::kMillisecond);             \
     void BM_Scalar_##name(benchmark::State& state) {                                             \
@@ -66,7 +68,7 @@ void scalarRows(const Image<Src, Dst, CH>& im, Dst* out, const std::vector<Tap>&
             scalarRows(im, im.dst.data(), t, convert);                                           \
             benchmark::ClobberMemory();                                                          \
         }                                                                                        \
-        state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);                          \
+        countPixels(state);                          \
     }                                                                                            \
     BENCHMARK(BM_Scalar_##name)->Arg(3)->Arg(5)->Arg(9)->Unit(benchmark::kMillisecond);
 

@@ -7,17 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080, kK = 5;
+using namespace kbrbench;
+
+constexpr int kK = 5;
 constexpr int kTaps[kK] = {1, 4, 6, 4, 1};
 constexpr int kDivisor = 16;
-
-#define KBR_SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
-
-int mirror(int i, int n) { return i < 0 ? -i : i >= n ? 2 * (n - 1) - i : i; }
 
 // Rows of floats, then columns, each pass scaled by 1/16.
 template <class T>
@@ -26,13 +25,13 @@ KBR_SCALAR void scalarSeparable(const std::vector<T>& src, std::vector<T>& dst, 
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             float s = 0.0f;
-            for (int j = 0; j < kK; ++j) s += float(kTaps[j]) * float(src[std::size_t(y) * kW + mirror(x - 2 + j, kW)]);
+            for (int j = 0; j < kK; ++j) s += float(kTaps[j]) * float(src[std::size_t(y) * kW + reflectIndex(x - 2 + j, kW)]);
             rows[std::size_t(y) * kW + x] = s * r;
         }
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             float s = 0.0f;
-            for (int j = 0; j < kK; ++j) s += float(kTaps[j]) * rows[std::size_t(mirror(y - 2 + j, kH)) * kW + x];
+            for (int j = 0; j < kK; ++j) s += float(kTaps[j]) * rows[std::size_t(reflectIndex(y - 2 + j, kH)) * kW + x];
             s *= r;
             if constexpr (sizeof(T) == 1) dst[std::size_t(y) * kW + x] = T(std::min(std::max(s, 0.0f), 255.0f));
             else dst[std::size_t(y) * kW + x] = T(s);
@@ -45,11 +44,7 @@ struct Setup {
     std::vector<float> rows = std::vector<float>(std::size_t(kW) * kH);
     std::vector<uint8_t> spec = std::vector<uint8_t>(1024), buffer;
     Setup() {
-        uint32_t seed = 12345;
-        for (auto& v : src) {
-            seed = seed * 1664525u + 1013904223u;
-            v = T((seed >> 16) % 200);
-        }
+        fillRandomBelow(src, 12345, 16, 200);
         const bool f = sizeof(T) == 4;
         int64_t size = 0;
         kbriFilterSeparableGetBufferSize_L({kW, kH}, {kK, kK}, f ? PixelType32f : PixelType8u,
@@ -74,14 +69,14 @@ void BM_Separable_32f_C1_5x5(benchmark::State& state) {
     for (auto _ : state)
         kbriFilterSeparable_32f_C1R(s.src.data(), kW * 4, s.dst.data(), kW * 4, {kW, kH}, BorderReflect, 0.0f, s.sp(),
                                     s.buffer.data());
-    state.SetItemsProcessed(state.iterations() * kW * kH);
+    countPixels(state);
 }
 BENCHMARK(BM_Separable_32f_C1_5x5)->Unit(benchmark::kMillisecond);
 
 void BM_Separable_32f_C1_5x5_Scalar(benchmark::State& state) {
     Setup<float> s;
     for (auto _ : state) scalarSeparable(s.src, s.dst, s.rows);
-    state.SetItemsProcessed(state.iterations() * kW * kH);
+    countPixels(state);
 }
 BENCHMARK(BM_Separable_32f_C1_5x5_Scalar)->Unit(benchmark::kMillisecond);
 
@@ -90,14 +85,14 @@ void BM_Separable_8u_C1_5x5(benchmark::State& state) {
     for (auto _ : state)
         kbriFilterSeparable_8u_C1R(s.src.data(), kW, s.dst.data(), kW, {kW, kH}, BorderReflect, 0, s.sp(),
                                    s.buffer.data());
-    state.SetItemsProcessed(state.iterations() * kW * kH);
+    countPixels(state);
 }
 BENCHMARK(BM_Separable_8u_C1_5x5)->Unit(benchmark::kMillisecond);
 
 void BM_Separable_8u_C1_5x5_Scalar(benchmark::State& state) {
     Setup<uint8_t> s;
     for (auto _ : state) scalarSeparable(s.src, s.dst, s.rows);
-    state.SetItemsProcessed(state.iterations() * kW * kH);
+    countPixels(state);
 }
 BENCHMARK(BM_Separable_8u_C1_5x5_Scalar)->Unit(benchmark::kMillisecond);
 

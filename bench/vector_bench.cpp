@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "bench/bench_support.h"
 #include "core/vector.h"
 #include "support/random.h"
 
@@ -36,9 +37,6 @@ Frame& frame(int w, int h) {
 void setBytes(benchmark::State& state, const Frame& f, int streams) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.count) * 4 * streams);
 }
-
-// The scalar loops stay scalar so that the ratio shows what the kernels gain.
-#define KBR_SCALAR __attribute__((noinline, optimize("no-tree-vectorize")))
 
 KBR_SCALAR float scalarMax(const float* p, std::size_t n) {
     float m = p[0];

@@ -7,6 +7,7 @@
 // compiles to the very same plain load or store.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 namespace kbr {
@@ -21,6 +22,18 @@ inline T loadElement(const T* p) {
 template <class T>
 inline void storeElement(T* p, T v) {
     std::memcpy(p, &v, sizeof v);
+}
+
+// The same at a byte offset from a record's start: the fields of the specs
+// the caller places at any byte.
+template <class T>
+inline T loadElementAt(const void* base, std::ptrdiff_t offset) {
+    return loadElement(reinterpret_cast<const T*>(static_cast<const unsigned char*>(base) + offset));
+}
+
+template <class T>
+inline void storeElementAt(void* base, std::ptrdiff_t offset, T v) {
+    storeElement(reinterpret_cast<T*>(static_cast<unsigned char*>(base) + offset), v);
 }
 
 }  // namespace kbr

@@ -16,16 +16,7 @@ cd "$(dirname "$0")/.."
 filter="${1:-.}"
 min_time="${2:-0.2}"
 repetitions="${3:-3}"
-KBR_WITH_WINDOWS=0 bash scripts/install-deps.sh
-missing=()
-for p in libopencv-dev python3; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+KBR_WITH_WINDOWS=0 bash scripts/install-deps.sh libopencv-dev python3
 source scripts/ccache.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=OFF -DKBR_BUILD_BENCH=ON \
   "${kbr_launcher[@]}" >/dev/null

@@ -6,9 +6,12 @@
 # wine64 is enough: no i386 architecture and no wine32 are needed. ccache
 # caches compilations between builds; pkg-config is what the install check
 # builds the demo with. clang and its runtime libraries (libFuzzer and the
-# sanitizers) build the fuzz targets.
+# sanitizers) build the fuzz targets. Packages named as arguments are
+# installed along with them (the benchmark table adds OpenCV and python3).
+#
+#   bash scripts/install-deps.sh [package ...]
 set -euo pipefail
-pkgs=(cmake make g++ ccache pkgconf libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+pkgs=(cmake make g++ ccache pkgconf libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev "$@")
 [ "${KBR_WITH_WINDOWS:-1}" = 1 ] && pkgs+=(g++-mingw-w64-x86-64 googletest wine64 wine)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "filter/derivative/derivative.h"
 #include "peer.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+using kbrbench::kH;
+using kbrbench::kW;
 
 cv::Mat noise(int type, int w = kW, int h = kH) {
     cv::Mat m(h, w, type);

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 #include "peer.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+using kbrbench::kH;
+using kbrbench::kW;
 
 template <class Src, class Dst>
 struct Data {

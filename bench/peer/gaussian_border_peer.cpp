@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 #include "peer.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-
-// OpenCV's own choice of sigma for a kernel size, used for both.
-float sigmaFor(int k) { return 0.3f * (float(k - 1) * 0.5f - 1.0f) + 0.8f; }
+using kbrbench::kH;
+using kbrbench::kW;
 
 template <class T, int CH>
 struct Data {
@@ -25,7 +24,7 @@ struct Data {
     cv::Mat src, dst;
     std::vector<uint8_t> spec, buffer;
 
-    explicit Data(int kernelSize) : k(kernelSize), sigma(sigmaFor(kernelSize)) {
+    explicit Data(int kernelSize) : k(kernelSize), sigma(kbrpeer::gaussianSigma(kernelSize)) {
         const int cvType = CV_MAKETYPE(cv::DataType<T>::depth, CH);
         src.create(kH, kW, cvType);
         dst.create(kH, kW, cvType);

@@ -9,15 +9,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 #include "peer.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-
-// OpenCV's own sigma for a kernel size, so that both sides smooth alike.
-float sigmaFor(int k) { return 0.3f * ((k - 1) * 0.5f - 1.0f) + 0.8f; }
+using kbrbench::kH;
+using kbrbench::kW;
 
 template <class T, int C>
 struct Data {
@@ -42,13 +41,13 @@ struct Data {
         spec.resize(std::size_t(specSize));
         buffer.resize(std::size_t(bufSize));
         std::vector<uint8_t> init(static_cast<std::size_t>(initSize));
-        kbriFilterGaussianInit_L(ImageSizeL{kW, kH}, k, sigmaFor(k), BorderReflect, pixelType, C,
+        kbriFilterGaussianInit_L(ImageSizeL{kW, kH}, k, kbrpeer::gaussianSigma(k), BorderReflect, pixelType, C,
                                  reinterpret_cast<GaussianSpecL*>(spec.data()), init.data());
     }
 
     void ours();
     void opencv() {
-        const double s = sigmaFor(k);
+        const double s = kbrpeer::gaussianSigma(k);
         cv::GaussianBlur(src, dst, cv::Size(k, k), s, s, cv::BORDER_REFLECT_101);
     }
 };

@@ -39,6 +39,10 @@ struct Pair {
 // benchmarks (never at start-up), so only one row's data is alive at a time.
 void add(const std::string& family, const std::string& form, int64_t pixelsPerCall, std::function<Pair()> setup);
 
+// OpenCV's own sigma for a Gaussian kernel of size k (its choice when given
+// none): rows that smooth with a Gaussian give it to both sides alike.
+inline float gaussianSigma(int k) { return 0.3f * (float(k - 1) * 0.5f - 1.0f) + 0.8f; }
+
 }  // namespace kbrpeer
 
 #define KBR_PEER_CONCAT2(a, b) a##b

@@ -22,12 +22,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 #include "peer.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+using kbrbench::kH;
+using kbrbench::kW;
 // Rows per strip: the ring of strip + kernel - 1 intermediate rows stays in
 // the second-level cache for every form (at most 0.9 MiB, 32f C3 with 9 taps).
 constexpr int kStrip = 32;

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 #include "peer.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+using kbrbench::kH;
+using kbrbench::kW;
 
 // Row n - 1 of Pascal's triangle: C(n - 1, j).
 std::vector<int> binomial(int n) {

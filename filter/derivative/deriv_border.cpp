@@ -9,8 +9,10 @@
 // interior, nearly all of the image, is filtered in place.
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "core/align.h"
+#include "core/border_word.h"
 #include "core/element.h"
 #include "core/memory.h"
 #include "core/rows.h"
@@ -104,29 +106,21 @@ inline bool maskAccepted(bool scharr, int32_t maskCode) {
 template <DerivativeKernelIndex Index>
 constexpr bool isScharr = Index == DerivativeKernelIndexScharrX || Index == DerivativeKernelIndexScharrY;
 
-template <DerivativeKernelIndex Index>
-StatusCode derivBorder32f(const float* src, int32_t srcStep, float* dst, int32_t dstStep, ImageSize roi,
-                          int32_t maskCode, int32_t border, float borderValue, uint8_t* buffer) {
+// The entry of both forms: every step a whole number of its elements (the
+// 8u source step any number), then the driver of the form.
+template <DerivativeKernelIndex Index, class S, class D, class V>
+StatusCode derivBorder(const S* src, int32_t srcStep, D* dst, int32_t dstStep, ImageSize roi, int32_t maskCode,
+                       int32_t border, V borderValue, uint8_t* buffer) {
     if (src == nullptr || dst == nullptr || buffer == nullptr) return StatusNullPointer;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
-    if (srcStep % 4 != 0 || dstStep % 4 != 0) return StatusMisalignedStep;
+    if (srcStep % int32_t(sizeof(S)) != 0 || dstStep % int32_t(sizeof(D)) != 0) return StatusMisalignedStep;
     if (!maskAccepted(isScharr<Index>, maskCode)) return StatusBadMaskCode;
-    if (!derivBorderAccepted(border)) return StatusBadBorder;
-    derivFilterBorder_32f_C1R(src, srcStep, dst, dstStep, roi, isScharr<Index> ? MaskCode3x3 : maskCode, border,
-                              borderValue, buffer, Index);
-    return StatusOk;
-}
-
-template <DerivativeKernelIndex Index>
-StatusCode derivBorder8u16s(const uint8_t* src, int32_t srcStep, int16_t* dst, int32_t dstStep, ImageSize roi,
-                            int32_t maskCode, int32_t border, int32_t borderValue, uint8_t* buffer) {
-    if (src == nullptr || dst == nullptr || buffer == nullptr) return StatusNullPointer;
-    if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
-    if (dstStep % 2 != 0) return StatusMisalignedStep;
-    if (!maskAccepted(isScharr<Index>, maskCode)) return StatusBadMaskCode;
-    if (!derivBorderAccepted(border)) return StatusBadBorder;
-    derivFilterBorder_8u16s_C1R(src, srcStep, dst, dstStep, roi, isScharr<Index> ? MaskCode3x3 : maskCode, border,
-                                uint8_t(borderValue), buffer, Index);
+    if (!isFilterBorderWord(border)) return StatusBadBorder;
+    const int32_t mask = isScharr<Index> ? MaskCode3x3 : maskCode;
+    if constexpr (std::is_same_v<S, float>)
+        derivFilterBorder_32f_C1R(src, srcStep, dst, dstStep, roi, mask, border, borderValue, buffer, Index);
+    else
+        derivFilterBorder_8u16s_C1R(src, srcStep, dst, dstStep, roi, mask, border, S(borderValue), buffer, Index);
     return StatusOk;
 }
 
@@ -189,7 +183,7 @@ void derivFilterBorder_32f_C1R(const float* src, int32_t srcStep, float* dst, in
     float* const block = alignUp<float>(buffer, 0, 32);
     float* const strips = block + roundUp32(4 * blockElements(roi, r)) / 4;
     float* const scratch = strips + roundUp32(4 * r * (2 * w + 2 * h)) / 4;
-    if ((border & BorderReadAll) == BorderReadAll) {
+    if (readsAllSides(border)) {
         kernel(src, srcStep, dst, dstStep, roi, maskCode, scratch);
         return;
     }
@@ -235,7 +229,7 @@ void derivFilterBorder_8u16s_C1R(const uint8_t* src, int32_t srcStep, int16_t* d
                                  int32_t maskCode, int32_t border, uint8_t borderValue, uint8_t* buffer,
                                  DerivativeKernelIndex index) {
     const DerivativeKernel8u16s kernel = derivKernelTable_8u16s[index];
-    if ((border & BorderReadAll) == BorderReadAll) {
+    if (readsAllSides(border)) {
         kernel(src, srcStep, dst, dstStep, roi, maskCode);
         return;
     }
@@ -256,60 +250,60 @@ void derivFilterBorder_8u16s_C1R(const uint8_t* src, int32_t srcStep, int16_t* d
 
 StatusCode derivSobelXBorder_32f_C1R(const float* src, int32_t srcStep, float* dst, int32_t dstStep, ImageSize roi,
                                      int32_t maskCode, int32_t border, float borderValue, uint8_t* buffer) {
-    return derivBorder32f<DerivativeKernelIndexSobelX>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
-                                                       buffer);
+    return derivBorder<DerivativeKernelIndexSobelX>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
+                                                    buffer);
 }
 StatusCode derivSobelYBorder_32f_C1R(const float* src, int32_t srcStep, float* dst, int32_t dstStep, ImageSize roi,
                                      int32_t maskCode, int32_t border, float borderValue, uint8_t* buffer) {
-    return derivBorder32f<DerivativeKernelIndexSobelY>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
-                                                       buffer);
+    return derivBorder<DerivativeKernelIndexSobelY>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
+                                                    buffer);
 }
 StatusCode derivSobelXRevBorder_32f_C1R(const float* src, int32_t srcStep, float* dst, int32_t dstStep,
                                         ImageSize roi, int32_t maskCode, int32_t border, float borderValue,
                                         uint8_t* buffer) {
-    return derivBorder32f<DerivativeKernelIndexSobelXRev>(src, srcStep, dst, dstStep, roi, maskCode, border,
-                                                          borderValue, buffer);
+    return derivBorder<DerivativeKernelIndexSobelXRev>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
+                                                       buffer);
 }
 StatusCode derivScharrXBorder_32f_C1R(const float* src, int32_t srcStep, float* dst, int32_t dstStep, ImageSize roi,
                                       int32_t maskCode, int32_t border, float borderValue, uint8_t* buffer) {
-    return derivBorder32f<DerivativeKernelIndexScharrX>(src, srcStep, dst, dstStep, roi, maskCode, border,
-                                                        borderValue, buffer);
+    return derivBorder<DerivativeKernelIndexScharrX>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
+                                                     buffer);
 }
 StatusCode derivScharrYBorder_32f_C1R(const float* src, int32_t srcStep, float* dst, int32_t dstStep, ImageSize roi,
                                       int32_t maskCode, int32_t border, float borderValue, uint8_t* buffer) {
-    return derivBorder32f<DerivativeKernelIndexScharrY>(src, srcStep, dst, dstStep, roi, maskCode, border,
-                                                        borderValue, buffer);
+    return derivBorder<DerivativeKernelIndexScharrY>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
+                                                     buffer);
 }
 
 StatusCode derivSobelXBorder_8u16s_C1R(const uint8_t* src, int32_t srcStep, int16_t* dst, int32_t dstStep,
                                        ImageSize roi, int32_t maskCode, int32_t border, int32_t borderValue,
                                        uint8_t* buffer) {
-    return derivBorder8u16s<DerivativeKernelIndexSobelX>(src, srcStep, dst, dstStep, roi, maskCode, border,
-                                                         borderValue, buffer);
+    return derivBorder<DerivativeKernelIndexSobelX>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
+                                                    buffer);
 }
 StatusCode derivSobelYBorder_8u16s_C1R(const uint8_t* src, int32_t srcStep, int16_t* dst, int32_t dstStep,
                                        ImageSize roi, int32_t maskCode, int32_t border, int32_t borderValue,
                                        uint8_t* buffer) {
-    return derivBorder8u16s<DerivativeKernelIndexSobelY>(src, srcStep, dst, dstStep, roi, maskCode, border,
-                                                         borderValue, buffer);
+    return derivBorder<DerivativeKernelIndexSobelY>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
+                                                    buffer);
 }
 StatusCode derivSobelXRevBorder_8u16s_C1R(const uint8_t* src, int32_t srcStep, int16_t* dst, int32_t dstStep,
                                           ImageSize roi, int32_t maskCode, int32_t border, int32_t borderValue,
                                           uint8_t* buffer) {
-    return derivBorder8u16s<DerivativeKernelIndexSobelXRev>(src, srcStep, dst, dstStep, roi, maskCode, border,
-                                                            borderValue, buffer);
+    return derivBorder<DerivativeKernelIndexSobelXRev>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
+                                                       buffer);
 }
 StatusCode derivScharrXBorder_8u16s_C1R(const uint8_t* src, int32_t srcStep, int16_t* dst, int32_t dstStep,
                                         ImageSize roi, int32_t maskCode, int32_t border, int32_t borderValue,
                                         uint8_t* buffer) {
-    return derivBorder8u16s<DerivativeKernelIndexScharrX>(src, srcStep, dst, dstStep, roi, maskCode, border,
-                                                          borderValue, buffer);
+    return derivBorder<DerivativeKernelIndexScharrX>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
+                                                     buffer);
 }
 StatusCode derivScharrYBorder_8u16s_C1R(const uint8_t* src, int32_t srcStep, int16_t* dst, int32_t dstStep,
                                         ImageSize roi, int32_t maskCode, int32_t border, int32_t borderValue,
                                         uint8_t* buffer) {
-    return derivBorder8u16s<DerivativeKernelIndexScharrY>(src, srcStep, dst, dstStep, roi, maskCode, border,
-                                                          borderValue, buffer);
+    return derivBorder<DerivativeKernelIndexScharrY>(src, srcStep, dst, dstStep, roi, maskCode, border, borderValue,
+                                                     buffer);
 }
 
 StatusCode derivSobelXGetBufferSize(ImageSize roi, int32_t maskCode, PixelTypeCode srcType, PixelTypeCode dstType,

@@ -118,14 +118,4 @@ void derivBorderBlock_8u_C1R(const uint8_t* src, int64_t srcStep, int64_t w, int
 void derivBorderBlock_32f_C1R(const float* src, int64_t srcStep, int64_t w, int64_t h, int32_t border, float value,
                               int64_t row0, int64_t col0, int64_t rows, int64_t cols, float* block);
 
-// The accepted border words of the derivative and gradient filters: below
-// 256 (as unsigned) and either BorderReadAll or of kind 1, 3 or 6.
-inline bool derivBorderAccepted(int32_t border) {
-    const uint32_t word = uint32_t(border);
-    if (word > 0xFF) return false;
-    if (word == BorderReadAll) return true;
-    const uint32_t kind = word & 0xF;
-    return kind == BorderRepeatEdge || kind == BorderReflect || kind == BorderFixedValue;
-}
-
 }  // namespace kbr

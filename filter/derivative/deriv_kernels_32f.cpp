@@ -89,112 +89,70 @@ struct ScharrX {  // slot 2: right minus left, smoothed (3 10 3) down
     }
 };
 
-struct ScharrY {  // slot 3
-    static constexpr int R = 1;
+// The operators below share one pass with a 3x3 or 5x5 Sobel: they take its
+// radius and that pass from it and replace the other.
+
+struct ScharrY : SobelY3 {  // slot 3: the difference down, smoothed (3 10 3) along
     template <class O>
     static typename O::V row(const float* s) {
         return O::add(O::mul(O::add(O::load(s - 1), O::load(s + 1)), 3.0f), O::mul(O::load(s), 10.0f));
     }
-    template <class O>
-    static typename O::V col(const typename O::V* p) {
-        return O::sub(p[2], p[0]);
-    }
 };
 
-struct PrewittX {  // slot 4
-    static constexpr int R = 1;
-    template <class O>
-    static typename O::V row(const float* s) {
-        return O::sub(O::load(s - 1), O::load(s + 1));
-    }
+struct PrewittX : SobelX3 {  // slot 4: the difference along, plain sum down
     template <class O>
     static typename O::V col(const typename O::V* p) {
         return O::add(O::add(p[0], p[2]), p[1]);
     }
 };
 
-struct PrewittY {  // slot 5
-    static constexpr int R = 1;
+struct PrewittY : SobelY3 {  // slot 5: the difference down, plain sum along
     template <class O>
     static typename O::V row(const float* s) {
         return O::add(O::add(O::load(s - 1), O::load(s)), O::load(s + 1));
     }
-    template <class O>
-    static typename O::V col(const typename O::V* p) {
-        return O::sub(p[2], p[0]);
-    }
 };
 
-struct SobelXX3 {  // slot 8, 3x3
-    static constexpr int R = 1;
+struct SobelXX3 : SobelX3 {  // slot 8, 3x3
     template <class O>
     static typename O::V row(const float* s) {
         return O::add(O::sub(O::load(s - 1), O::mul(O::load(s), 2.0f)), O::load(s + 1));
     }
-    template <class O>
-    static typename O::V col(const typename O::V* p) {
-        return SobelX3::col<O>(p);
-    }
 };
 
-struct SobelXX5 {  // slot 8, 5x5
-    static constexpr int R = 2;
+struct SobelXX5 : SobelX5 {  // slot 8, 5x5
     template <class O>
     static typename O::V row(const float* s) {
         return O::add(O::sub(O::load(s - 2), O::mul(O::load(s), 2.0f)), O::load(s + 2));
     }
-    template <class O>
-    static typename O::V col(const typename O::V* p) {
-        return SobelX5::col<O>(p);
-    }
 };
 
-struct SobelYY3 {  // slot 9, 3x3
-    static constexpr int R = 1;
-    template <class O>
-    static typename O::V row(const float* s) {
-        return SobelY3::row<O>(s);
-    }
+struct SobelYY3 : SobelY3 {  // slot 9, 3x3
     template <class O>
     static typename O::V col(const typename O::V* p) {
         return O::sub(O::add(p[0], p[2]), O::mul(p[1], 2.0f));
     }
 };
 
-struct SobelYY5 {  // slot 9, 5x5
-    static constexpr int R = 2;
-    template <class O>
-    static typename O::V row(const float* s) {
-        return SobelY5::row<O>(s);
-    }
+struct SobelYY5 : SobelY5 {  // slot 9, 5x5
     template <class O>
     static typename O::V col(const typename O::V* p) {
         return O::sub(O::add(p[0], p[4]), O::mul(p[2], 2.0f));
     }
 };
 
-struct SobelXRev3 {  // slot 10, 3x3: slot 0 with the row difference reversed
-    static constexpr int R = 1;
+struct SobelXRev3 : SobelX3 {  // slot 10, 3x3: slot 0 with the row difference reversed
     template <class O>
     static typename O::V row(const float* s) {
         return O::sub(O::load(s + 1), O::load(s - 1));
     }
-    template <class O>
-    static typename O::V col(const typename O::V* p) {
-        return SobelX3::col<O>(p);
-    }
 };
 
-struct SobelXRev5 {  // slot 10, 5x5
-    static constexpr int R = 2;
+struct SobelXRev5 : SobelX5 {  // slot 10, 5x5
     template <class O>
     static typename O::V row(const float* s) {
         const auto d = O::sub(O::load(s + 1), O::load(s - 1));
         return O::add(O::add(O::sub(O::load(s + 2), O::load(s - 2)), d), d);
-    }
-    template <class O>
-    static typename O::V col(const typename O::V* p) {
-        return SobelX5::col<O>(p);
     }
 };
 

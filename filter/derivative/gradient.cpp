@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/border_word.h"
 #include "filter/derivative/bands.h"
 #include "filter/derivative/deriv_kernels.h"
 #include "filter/derivative/gradient_kernels.h"
@@ -82,7 +83,7 @@ StatusCode gradientDriver(const S* pSrc, int32_t srcStep, D* pDx, int32_t dxStep
                pMag ? pMag + y0 * mags + x0 : nullptr, mags, pAngle ? pAngle + y0 * angles + x0 : nullptr, angles,
                ImageSize{int32_t(w), int32_t(h)}, mask, norm, pBuffer);
     };
-    if ((border & BorderReadAll) == BorderReadAll) {
+    if (readsAllSides(border)) {
         run(pSrc, ss, roi.width, roi.height, 0, 0);
         return StatusOk;
     }
@@ -131,7 +132,7 @@ StatusCode gradientComponentsCheckArgs(PixelTypeCode srcType, PixelTypeCode deri
                                        int32_t dyStep, const void* pMag, int32_t magStep, const void* pAngle,
                                        int32_t angleStep, ImageSize roi, int32_t norm, int32_t border,
                                        const uint8_t* pBuffer) {
-    if (!derivBorderAccepted(border)) return StatusBadBorder;
+    if (!isFilterBorderWord(border)) return StatusBadBorder;
     if (pSrc == nullptr) return StatusNullPointer;
     if (const StatusCode st = checkOutputStep(srcStep, elementBytes(srcType))) return st;
     if (pBuffer == nullptr) return StatusNullPointer;
@@ -201,15 +202,6 @@ StatusCode gradientComponentsSobelBorder_32f_C1R(const float* pSrc, int32_t srcS
                                                  float* pAngle, int32_t angleStep, ImageSize roi, int32_t mask,
                                                  int32_t norm, int32_t border, float borderValue, uint8_t* pBuffer,
                                                  GradientRowKernel<float, float> kernel) {
-    return gradientDriver(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle, angleStep, roi, mask, norm,
-                          border, borderValue, pBuffer, kernel, gradientBorderBlock_32f_C1R);
-}
-
-StatusCode gradientComponentsScharrBorder_32f_C1R(const float* pSrc, int32_t srcStep, float* pDx, int32_t dxStep,
-                                                  float* pDy, int32_t dyStep, float* pMag, int32_t magStep,
-                                                  float* pAngle, int32_t angleStep, ImageSize roi, int32_t mask,
-                                                  int32_t norm, int32_t border, float borderValue, uint8_t* pBuffer,
-                                                  GradientRowKernel<float, float> kernel) {
     return gradientDriver(pSrc, srcStep, pDx, dxStep, pDy, dyStep, pMag, magStep, pAngle, angleStep, roi, mask, norm,
                           border, borderValue, pBuffer, kernel, gradientBorderBlock_32f_C1R);
 }

@@ -89,10 +89,7 @@ StatusCode gradientComponentsSobelBorder_32f_C1R(const float* pSrc, int32_t srcS
                                                  float* pAngle, int32_t angleStep, ImageSize roi, int32_t mask,
                                                  int32_t norm, int32_t border, float borderValue, uint8_t* pBuffer,
                                                  GradientRowKernel<float, float> kernel);
-StatusCode gradientComponentsScharrBorder_32f_C1R(const float* pSrc, int32_t srcStep, float* pDx, int32_t dxStep,
-                                                  float* pDy, int32_t dyStep, float* pMag, int32_t magStep,
-                                                  float* pAngle, int32_t angleStep, ImageSize roi, int32_t mask,
-                                                  int32_t norm, int32_t border, float borderValue, uint8_t* pBuffer,
-                                                  GradientRowKernel<float, float> kernel);
+// The row kernel carries the operator, so the Scharr driver is the Sobel one.
+inline constexpr auto gradientComponentsScharrBorder_32f_C1R = gradientComponentsSobelBorder_32f_C1R;
 
 }  // namespace kbr

@@ -30,10 +30,25 @@ using Vec = typename O::V;
 
 // v[k] is the source pixel of row y - r + k in the column.
 
+// The call's first column sums and differences are those of any column,
+// unless an operator orders them apart (it then declares its own firstSum
+// or firstDiff).
+template <class Op>
+struct SameFirstColumns {
+    template <class O>
+    static Vec<O> firstSum(const Vec<O>* v) {
+        return Op::template sum<O>(v);
+    }
+    template <class O>
+    static Vec<O> firstDiff(const Vec<O>* v) {
+        return Op::template diff<O>(v);
+    }
+};
+
 // Sobel 3x3. S = (c * 2 + u) + d, at the call's columns -1 and 0
 // (c * 2 + d) + u; D = d - u; dx = S(x-1) - S(x+1) (left minus right);
 // dy = (D(x) + (D(x-1) + D(x))) + D(x+1).
-struct Sobel3 {
+struct Sobel3 : SameFirstColumns<Sobel3> {
     static constexpr int R = 1;
     static constexpr int kFirstSums = 2, kFirstDiffs = 0;
     template <class O>
@@ -47,10 +62,6 @@ struct Sobel3 {
     template <class O>
     static Vec<O> diff(const Vec<O>* v) {
         return O::sub(v[2], v[0]);
-    }
-    template <class O>
-    static Vec<O> firstDiff(const Vec<O>* v) {
-        return diff<O>(v);
     }
     template <class O, class T>
     static Vec<O> dx(const T* s) {
@@ -68,7 +79,7 @@ struct Sobel3 {
 // ((r+1 - r-1) * 2 + r+2) - r-2;
 // dx = (S5(x-2) + (S5(x-1) - S5(x+1)) * 2) - S5(x+2);
 // dy = ((D5(x-2) + D5(x) * 6) + (D5(x-1) + D5(x+1)) * 4) + D5(x+2).
-struct Sobel5 {
+struct Sobel5 : SameFirstColumns<Sobel5> {
     static constexpr int R = 2;
     static constexpr int kFirstSums = 0, kFirstDiffs = 2;
     template <class O>
@@ -76,10 +87,6 @@ struct Sobel5 {
         const auto outer = O::add(v[0], v[4]);
         const auto inner = O::add(v[1], v[3]);
         return O::add(O::add(outer, O::mul(inner, 4)), O::mul(v[2], 6));
-    }
-    template <class O>
-    static Vec<O> firstSum(const Vec<O>* v) {
-        return sum<O>(v);
     }
     template <class O>
     static Vec<O> diff(const Vec<O>* v) {
@@ -104,7 +111,7 @@ struct Sobel5 {
 
 // Scharr 3x3. S = (u + d) * 3 + c * 10; D = d - u; dx = S(x+1) - S(x-1)
 // (right minus left); dy = D(x) * 10 + (D(x-1) + D(x+1)) * 3.
-struct Scharr3 {
+struct Scharr3 : SameFirstColumns<Scharr3> {
     static constexpr int R = 1;
     static constexpr int kFirstSums = 0, kFirstDiffs = 0;
     template <class O>
@@ -112,16 +119,8 @@ struct Scharr3 {
         return O::add(O::mul(O::add(v[0], v[2]), 3), O::mul(v[1], 10));
     }
     template <class O>
-    static Vec<O> firstSum(const Vec<O>* v) {
-        return sum<O>(v);
-    }
-    template <class O>
     static Vec<O> diff(const Vec<O>* v) {
         return O::sub(v[2], v[0]);
-    }
-    template <class O>
-    static Vec<O> firstDiff(const Vec<O>* v) {
-        return diff<O>(v);
     }
     template <class O, class T>
     static Vec<O> dx(const T* s) {

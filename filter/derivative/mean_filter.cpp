@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/border_word.h"
 #include "core/element.h"
 #include "core/rows.h"
 #include "filter/derivative/derivative.h"
@@ -213,7 +214,7 @@ void meanFilterBufferLayout(ImageSize roiSize, ImageSize maskSize, PixelTypeCode
 void meanFilterDirect_32f_C1R(const float* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roiSize,
                               ImageSize maskSize, int32_t borderType, float value, uint8_t* pBuffer) {
     const Geometry g = geometry(roiSize, maskSize, borderType, value);
-    if ((borderType & BorderReadAll) == BorderReadAll) {
+    if (readsAllSides(borderType)) {
         meanFilterRowSums_32f_C1R(rowAt(pSrc, -g.ay, srcStep) - g.ax, srcStep, pDst, dstStep, roiSize, maskSize);
         return;
     }
@@ -233,7 +234,7 @@ void meanFilterInPlace_32f_C1IR(float* pSrcDst, int32_t step, ImageSize roiSize,
     const Geometry g = geometry(roiSize, maskSize, borderType, value);
     const Areas a = areas(roiSize, maskSize, pBuffer);
     const Point anchor{int32_t(g.ax), int32_t(g.ay)};
-    if ((borderType & BorderReadAll) == BorderReadAll) {
+    if (readsAllSides(borderType)) {
         meanFilterColumnSums_32f_C1IR(rowAt(pSrcDst, -g.ay, step) - g.ax, step / 4, roiSize, maskSize, anchor,
                                       a.columnSums, a.rows, a.rowPointers);
         return;
@@ -288,7 +289,7 @@ StatusCode meanFilterBorder_32f_C1R(const float* pSrc, int32_t srcStep, float* p
             return StatusBadBorder;
         }
     }
-    const bool allRead = (borderType & BorderReadAll) == BorderReadAll;
+    const bool allRead = readsAllSides(borderType);
     if ((roiSize.width > maskSize.width && roiSize.height > maskSize.height) || allRead) {
         if (pSrc == pDst) meanFilterInPlace_32f_C1IR(pDst, dstStep, roiSize, maskSize, borderType, value, pBuffer);
         else meanFilterDirect_32f_C1R(pSrc, srcStep, pDst, dstStep, roiSize, maskSize, borderType, value, pBuffer);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/border_word.h"
 #include "core/export.h"
 #include "filter/fixed/fixed.h"
 #include "filter/fixed/fixed_kernels.h"
@@ -91,14 +92,6 @@ inline StatusCode runPass(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int d
                                     pBuffer, p.rowKind, p.columnKind);
 }
 
-// Kinds 1, 3 and 6 with any side flags, or the side flags alone (0xF0).
-inline bool borderAccepted(int border) {
-    if (unsigned(border) > 0xFFu) return false;
-    if (border == BorderReadAll) return true;
-    const int kind = border & 0xF;
-    return kind == BorderRepeatEdge || kind == BorderReflect || kind == BorderFixedValue;
-}
-
 template <class Form>
 StatusCode fixedFilter(const typename Form::Src* pSrc, int srcStep, typename Form::Dst* pDst, int dstStep,
                        ImageSize roi, MaskCode mask, BorderWord border, typename Form::Value value, uint8_t* pBuffer) {
@@ -110,7 +103,7 @@ StatusCode fixedFilter(const typename Form::Src* pSrc, int srcStep, typename For
     if (int64_t(dstStep) < int64_t(roi.width) * int64_t(sizeof(Dst))) return StatusBadStep;
     if (srcStep % int(sizeof(Src)) != 0) return StatusMisalignedStep;
     if (dstStep % int(sizeof(Dst)) != 0) return StatusMisalignedStep;
-    if (!borderAccepted(border)) return StatusBadBorder;
+    if (!isFilterBorderWord(border)) return StatusBadBorder;
     if (mask != MaskCode3x3 && mask != MaskCode5x5) return StatusBadMaskCode;
     const int n = mask == MaskCode3x3 ? 3 : 5;
     const FixedPasses& passes = n == 3 ? Form::kMask3 : Form::kMask5;

@@ -21,9 +21,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "core/align.h"
+#include "core/element.h"
 #include "kbrcv.h"
 
 namespace kbr {
@@ -41,15 +41,9 @@ inline constexpr int kGaussianReserved = 16;    // GaussianSpecL
 inline constexpr int kGaussianTapShift = 16;    // legacy part
 inline constexpr int kGaussianHeaderBytes = 20;
 
-inline int32_t gaussianSpecField(const void* spec, int offset) {
-    int32_t v;
-    std::memcpy(&v, static_cast<const uint8_t*>(spec) + offset, sizeof v);
-    return v;
-}
+inline int32_t gaussianSpecField(const void* spec, int offset) { return loadElementAt<int32_t>(spec, offset); }
 
-inline void setGaussianSpecField(void* spec, int offset, int32_t v) {
-    std::memcpy(static_cast<uint8_t*>(spec) + offset, &v, sizeof v);
-}
+inline void setGaussianSpecField(void* spec, int offset, int32_t v) { storeElementAt(spec, offset, v); }
 
 // The half-kernel taps of a GaussianSpecL.
 inline const float* gaussianSpecLTaps(const void* spec) {
@@ -112,17 +106,6 @@ inline StatusCode checkGaussianKernelTypeChannels(int kernelSize, int pixelType,
     return StatusOk;
 }
 
-inline bool isGaussianBorderKind(int borderWord) {
-    const int kind = borderWord & 0xF;
-    return kind == BorderRepeatEdge || kind == BorderReflect || kind == BorderFixedValue;
-}
-
-// The border words of the 32-bit-size API: at most 255, and either exactly
-// BorderReadAll or of kind RepeatEdge, Reflect or FixedValue with any flags.
-inline bool isLegacyGaussianBorder(int borderWord) {
-    if (unsigned(borderWord) > 0xFFu) return false;
-    return borderWord == BorderReadAll || isGaussianBorderKind(borderWord);
-}
 
 // ---------------------------------------------------------------------------
 // Legacy cores
@@ -141,7 +124,7 @@ StatusCode gaussianLegacyGetSize(ImageSize roiSize, int kernelSize, int pixelTyp
 // floats. Checks, in order, with nothing written on failure: null pSpec or
 // pBuffer (StatusNullPointer); height, then width below 1 (StatusBadSize);
 // checkGaussianKernelTypeChannels; sigma not greater than 0, NaN included
-// (StatusBadArgument); a border word that isLegacyGaussianBorder refuses
+// (StatusBadArgument); a border word that isFilterBorderWord refuses
 // (StatusBadBorder).
 StatusCode gaussianLegacySpecInit(ImageSize roiSize, int kernelSize, float sigma, int borderWord, int pixelType,
                                   int channels, uint8_t* pSpec, uint8_t* pBuffer);

@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "core/align.h"
+#include "core/border_word.h"
 #include "core/export.h"
 #include "core/memory.h"
 #include "core/rows.h"
@@ -333,7 +334,7 @@ StatusCode filterGaussianBorder(const typename M::Pixel* pSrc, int srcStep, type
     if (srcStep % int(sizeof(Pixel)) != 0 || dstStep % int(sizeof(Pixel)) != 0) return StatusMisalignedStep;
     const uint8_t* spec = reinterpret_cast<const uint8_t*>(pSpec);
     const int word = gaussianSpecField(spec, kGaussianBorderWord);
-    if (!isLegacyGaussianBorder(word)) return StatusBadBorder;
+    if (!isFilterBorderWord(word)) return StatusBadBorder;
     const int k = gaussianSpecField(spec, kGaussianKernelSize);
     if (k < 3 || k % 2 == 0) return StatusBadArgument;
     if constexpr (M::channels == 3)

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "core/align.h"
+#include "core/border_word.h"
 #include "core/export.h"
 #include "core/platform.h"
 #include "core/rows.h"
@@ -125,13 +126,12 @@ StatusCode filterGaussianL(const typename Form::Elem* pSrc, int64_t srcStep, typ
     if (roi.height <= 0 || roi.width <= 0) return StatusBadSize;
     if (srcStep % e != 0 || dstStep % e != 0) return StatusMisalignedStep;
     if (unsigned(border) > 0xFFu) return StatusBadBorder;
-    if ((border & BorderReadAll) == BorderReadAll) {
+    if (readsAllSides(border)) {
         // Everything around the ROI is read from memory: the kind is ignored.
         border = BorderReadAll;
     } else {
-        const int kind = border & 0xF;
-        if (kind == BorderFixedValue && pBorderValue == nullptr) return StatusNullPointer;
-        if (kind != BorderRepeatEdge && kind != BorderReflect && kind != BorderFixedValue) return StatusBadBorder;
+        if (borderKind(border) == BorderFixedValue && pBorderValue == nullptr) return StatusNullPointer;
+        if (!isRepeatReflectFixedKind(border)) return StatusBadBorder;
     }
     const int k = gaussianSpecField(pSpec, kGaussianKernelSize);
     if (k < 3 || k % 2 == 0) return StatusBadArgument;

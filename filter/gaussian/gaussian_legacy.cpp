@@ -7,6 +7,7 @@
 #include <xmmintrin.h>
 
 #include "core/align.h"
+#include "core/border_word.h"
 #include "filter/gaussian/gaussian.h"
 #include "filter/gaussian/gaussian_border_forms.h"
 
@@ -78,7 +79,7 @@ StatusCode gaussianLegacySpecInit(ImageSize roiSize, int kernelSize, float sigma
     const StatusCode s = checkGaussianKernelTypeChannels(kernelSize, pixelType, channels);
     if (s != StatusOk) return s;
     if (!(sigma > 0.0f)) return StatusBadArgument;
-    if (!isLegacyGaussianBorder(borderWord)) return StatusBadBorder;
+    if (!isFilterBorderWord(borderWord)) return StatusBadBorder;
 
     // The unnormalised weights, summed in order from the left end.
     const int64_t k = kernelSize, r = kernelSize / 2;

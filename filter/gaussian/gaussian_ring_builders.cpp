@@ -12,6 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/border_word.h"
 #include "core/element.h"
 #include "core/rows.h"
 #include "filter/gaussian/gaussian_kernels.h"
@@ -36,8 +37,6 @@ struct Word {
           left((border & BorderReadLeft) != 0),
           right((border & BorderReadRight) != 0) {}
 };
-
-inline bool allSides(int border) { return (border & 0xF0) == 0xF0; }
 
 template <class T, int C>
 void copyPixels(T* dst, const T* src, int64_t pixels) {
@@ -138,7 +137,7 @@ void gaussianFilterRowEdges(const T* src, int64_t srcStep, int64_t rowIndex, flo
     const T* s = rowAt(src, rowIndex, srcStep);
     const int64_t w = roi->width;
     const int k = kernelSize, r = k >> 1;
-    if (allSides(border)) {
+    if (readsAllSides(border)) {
         kernel(s, ringRow, w, taps, k);
         return;
     }
@@ -202,7 +201,7 @@ void gaussianFilterRowEdges(const T* src, int64_t srcStep, int64_t rowIndex, flo
 template <class T, int C>
 void gaussianRingRowAt(const T* src, int64_t srcStep, int64_t rowIndex, float* ringRow, const ImageSizeL* roi,
                        int border, const T* borderValue, const float* taps, int kernelSize, void* scratch) {
-    if (allSides(border)) {
+    if (readsAllSides(border)) {
         gaussianRowKernel(kTypeIndex<T>, C, kernelSize)(rowAt(src, rowIndex, srcStep), ringRow, roi->width, taps,
                                                         kernelSize);
         return;

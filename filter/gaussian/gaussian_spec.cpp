@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/border_word.h"
 #include "core/export.h"
 #include "core/vector.h"
 #include "filter/gaussian/gaussian.h"
@@ -20,7 +21,7 @@ namespace {
 // FixedValue.
 bool isGaussianBorderL(int borderWord) {
     if (unsigned(borderWord) > 0xFFu) return false;
-    return (borderWord & BorderReadAll) == BorderReadAll || isGaussianBorderKind(borderWord);
+    return readsAllSides(borderWord) || isRepeatReflectFixedKind(borderWord);
 }
 
 template <class Size>

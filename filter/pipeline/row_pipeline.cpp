@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/align.h"
+#include "core/border_word.h"
 #include "core/export.h"
 #include "filter/pipeline/row_kernels.h"
 
@@ -156,12 +157,7 @@ StatusCode rowDispatch(const typename Form::Src* pSrc, int srcStep, typename For
     return run(Form::passN, kernelSize);
 }
 
-StatusCode checkBorder(int borderType) {
-    if (unsigned(borderType) > 0xFFu) return StatusBadBorder;
-    if (borderType == BorderReadAll) return StatusOk;
-    const int kind = borderType & 0xF;
-    return kind == BorderRepeatEdge || kind == BorderReflect || kind == BorderFixedValue ? StatusOk : StatusBadBorder;
-}
+StatusCode checkBorder(int borderType) { return isFilterBorderWord(borderType) ? StatusOk : StatusBadBorder; }
 
 template <class Form>
 StatusCode checkDivisor(int divisor) {

@@ -50,12 +50,12 @@ StatusCode runEngine(const typename F::Src* pSrc, int64_t srcStep, typename F::D
     using Tap = typename F::Tap;
     constexpr int ch = F::kChannels;
     constexpr bool intTaps = F::kIntTaps;
-    const int kw = sepspec::read<int32_t>(pSpec, sepspec::kKernelWidth);
-    const int kh = sepspec::read<int32_t>(pSpec, sepspec::kKernelHeight);
-    const Tap* rowTaps = sepspec::read<const Tap*>(pSpec, intTaps ? sepspec::kRowTaps16s : sepspec::kRowTaps32f);
+    const int kw = loadElementAt<int32_t>(pSpec, sepspec::kKernelWidth);
+    const int kh = loadElementAt<int32_t>(pSpec, sepspec::kKernelHeight);
+    const Tap* rowTaps = loadElementAt<const Tap*>(pSpec, intTaps ? sepspec::kRowTaps16s : sepspec::kRowTaps32f);
     const Tap* columnTaps =
-        sepspec::read<const Tap*>(pSpec, intTaps ? sepspec::kColumnTaps16s : sepspec::kColumnTaps32f);
-    const int divisor = intTaps ? sepspec::read<int32_t>(pSpec, sepspec::kDivisor) : 1;
+        loadElementAt<const Tap*>(pSpec, intTaps ? sepspec::kColumnTaps16s : sepspec::kColumnTaps32f);
+    const int divisor = intTaps ? loadElementAt<int32_t>(pSpec, sepspec::kDivisor) : 1;
     const int64_t w = roiSize->width, h = roiSize->height;
     const int a = (kh - 1) / 2;
 

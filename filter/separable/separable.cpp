@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/border_word.h"
+#include "core/element.h"
 #include "core/export.h"
 #include "core/platform.h"
 #include "filter/separable/separable_kernels.h"
@@ -49,12 +51,7 @@ using Sep8uC1 = SeparableForm<uint8_t, uint8_t, 1, kInt, separableEngine_8u_C1R>
 using Sep8uC3 = SeparableForm<uint8_t, uint8_t, 3, kInt, separableEngine_8u_C3R>;
 using Sep8uC4 = SeparableForm<uint8_t, uint8_t, 4, kInt, separableEngine_8u_C4R>;
 
-StatusCode checkBorder(int border) {
-    if (unsigned(border) > 0xFFu) return StatusBadBorder;
-    if (border == BorderReadAll) return StatusOk;
-    const int kind = border & 0xF;
-    return kind == BorderRepeatEdge || kind == BorderReflect || kind == BorderFixedValue ? StatusOk : StatusBadBorder;
-}
+StatusCode checkBorder(int border) { return isFilterBorderWord(border) ? StatusOk : StatusBadBorder; }
 
 // A spec serves only at the place its Init built it, and only filters of its
 // tap kind: the pointers of that kind point at its own taps (a copied or
@@ -64,11 +61,13 @@ template <class Form>
 bool specFits(const SeparableFilterSpec* pSpec) {
     using namespace sepspec;
     constexpr bool intTaps = Form::kTapKind == kInt16Taps;
-    if (read<int32_t>(pSpec, kTapKind) != Form::kTapKind) return false;
-    const int32_t kw = read<int32_t>(pSpec, kKernelWidth), kh = read<int32_t>(pSpec, kKernelHeight);
+    if (loadElementAt<int32_t>(pSpec, kTapKind) != Form::kTapKind) return false;
+    const int32_t kw = loadElementAt<int32_t>(pSpec, kKernelWidth), kh = loadElementAt<int32_t>(pSpec, kKernelHeight);
     if (kw <= 0 || kh <= 0) return false;
-    if (intTaps && read<int32_t>(pSpec, kDivisor) == 0) return false;
-    const auto at = [&](std::size_t offset) { return reinterpret_cast<std::uintptr_t>(read<const void*>(pSpec, offset)); };
+    if (intTaps && loadElementAt<int32_t>(pSpec, kDivisor) == 0) return false;
+    const auto at = [&](std::size_t offset) {
+        return reinterpret_cast<std::uintptr_t>(loadElementAt<const void*>(pSpec, offset));
+    };
     const std::uintptr_t taps = reinterpret_cast<std::uintptr_t>(pSpec) + kTapData;
     return at(intTaps ? kRowTaps16s : kRowTaps32f) == taps &&
            at(intTaps ? kColumnTaps16s : kColumnTaps32f) == taps + std::uintptr_t(kw) * Form::kTapBytes;

@@ -16,8 +16,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+#include "core/element.h"
 #include "core/platform.h"
 #include "kbrcv.h"
 
@@ -25,7 +25,8 @@ namespace kbr {
 
 // ---------------------------------------------------------------------------
 // The spec record, at any byte of the caller's block: a 64-byte header of
-// naturally aligned fields, then the row taps, then the column taps.
+// naturally aligned fields, then the row taps, then the column taps. Read
+// and written with loadElementAt / storeElementAt.
 // ---------------------------------------------------------------------------
 namespace sepspec {
 constexpr std::size_t kTapKind = 0;  // 0 int16 taps, 1 float taps
@@ -42,17 +43,6 @@ constexpr std::size_t kTapData = 64;
 
 constexpr int32_t kInt16Taps = 0;
 constexpr int32_t kFloatTaps = 1;
-
-template <class F>
-inline F read(const void* spec, std::size_t offset) {
-    F v;
-    std::memcpy(&v, static_cast<const uint8_t*>(spec) + offset, sizeof v);
-    return v;
-}
-template <class F>
-inline void write(void* spec, std::size_t offset, F v) {
-    std::memcpy(static_cast<uint8_t*>(spec) + offset, &v, sizeof v);
-}
 }  // namespace sepspec
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/border_word.h"
 #include "core/element.h"
 #include "core/platform.h"
 #include "kbrcv.h"
@@ -295,7 +296,7 @@ public:
         kind_ = word & 0xF;
         left_ = (word & BorderReadLeft) != 0;
         right_ = (word & BorderReadRight) != 0;
-        all_ = (word & BorderReadAll) == BorderReadAll;
+        all_ = readsAllSides(word);
         // A single pixel has nothing to mirror or wrap.
         if (w_ == 1 && kind_ != BorderFixedValue && !left_ && !right_) kind_ = BorderRepeatEdge;
         // Wrapping ignores a single side flag; all four read memory.

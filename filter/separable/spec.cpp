@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/element.h"
 #include "core/export.h"
 #include "filter/separable/separable_kernels.h"
 
@@ -65,16 +66,16 @@ void writeSpec(SeparableFilterSpec* pSpec, const Tap* pRow, const Tap* pColumn, 
     uint8_t* columnTaps = rowTaps + std::size_t(kernel.width) * sizeof(Tap);
     std::memcpy(rowTaps, pRow, std::size_t(kernel.width) * sizeof(Tap));
     std::memcpy(columnTaps, pColumn, std::size_t(kernel.height) * sizeof(Tap));
-    write<int32_t>(pSpec, kTapKind, intTaps ? kInt16Taps : kFloatTaps);
-    write<int32_t>(pSpec, kKernelWidth, kernel.width);
-    write<int32_t>(pSpec, kKernelHeight, kernel.height);
-    write<int32_t>(pSpec, kDivisor, divisor);
-    write<int32_t>(pSpec, kReservedWord, reservedWord);
-    write<const void*>(pSpec, kRowTaps16s, intTaps ? rowTaps : nullptr);
-    write<const void*>(pSpec, kRowTaps32f, intTaps ? nullptr : rowTaps);
-    write<const void*>(pSpec, kColumnTaps16s, intTaps ? columnTaps : nullptr);
-    write<const void*>(pSpec, kColumnTaps32f, intTaps ? nullptr : columnTaps);
-    write<int32_t>(pSpec, kNumChannels, numChannels);
+    storeElementAt<int32_t>(pSpec, kTapKind, intTaps ? kInt16Taps : kFloatTaps);
+    storeElementAt<int32_t>(pSpec, kKernelWidth, kernel.width);
+    storeElementAt<int32_t>(pSpec, kKernelHeight, kernel.height);
+    storeElementAt<int32_t>(pSpec, kDivisor, divisor);
+    storeElementAt<int32_t>(pSpec, kReservedWord, reservedWord);
+    storeElementAt<const void*>(pSpec, kRowTaps16s, intTaps ? rowTaps : nullptr);
+    storeElementAt<const void*>(pSpec, kRowTaps32f, intTaps ? nullptr : rowTaps);
+    storeElementAt<const void*>(pSpec, kColumnTaps16s, intTaps ? columnTaps : nullptr);
+    storeElementAt<const void*>(pSpec, kColumnTaps32f, intTaps ? nullptr : columnTaps);
+    storeElementAt<int32_t>(pSpec, kNumChannels, numChannels);
 }
 
 // The divisor is tested last, and a negative one is accepted.

@@ -8,6 +8,7 @@
 
 #include "core/platform.h"
 #include "core/vector_math.h"
+#include "support/bits.h"
 #include "support/random.h"
 #include "support/rounding.h"
 
@@ -16,7 +17,7 @@ namespace {
 using kbrtest::ScopedMxcsr;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using kbrtest::bits;
 float fromBits(uint32_t b) { return std::bit_cast<float>(b); }
 
 float atan2One(float y, float x, kbr::Atan2Variant f = kbr::atan2_32f) {

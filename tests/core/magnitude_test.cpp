@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "core/vector_math.h"
+#include "support/bits.h"
 #include "support/random.h"
 #include "support/rounding.h"
 
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using kbrtest::bits;
 
 // --- 16-bit reference: min(32767, N(sqrt(a^2 + b^2) 2^-sf)), ties to even ----
 

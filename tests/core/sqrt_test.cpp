@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/vector_math.h"
+#include "support/bits.h"
 #include "support/random.h"
 #include "support/rounding.h"
 
@@ -16,7 +17,7 @@ namespace {
 using kbrtest::ScopedMxcsr;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using kbrtest::bits;
 
 // Distance in units in the last place between two finite floats of one sign.
 int64_t ulpDistance(float a, float b) { return std::llabs(int64_t(bits(a)) - int64_t(bits(b))); }
@@ -51,7 +52,7 @@ std::vector<float> reference(const float* src, int len, const float* dst) {
     return out;
 }
 
-bool sameBits(float a, float b) { return bits(a) == bits(b); }
+using kbrtest::sameBits;
 
 TEST(Sqrt, SpecialValuesTable) {
     const float src[] = {4.0f, -1.0f, 0.0f, -0.0f, kInf, std::bit_cast<float>(0x7FC00000u)};

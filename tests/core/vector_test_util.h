@@ -6,19 +6,10 @@
 #include <limits>
 #include <type_traits>
 
+#include "support/bits.h"
 #include "support/random.h"
 
 namespace kbrtest {
-
-template <class T>
-auto bitsOf(T v) {
-    using U = std::conditional_t<
-        sizeof(T) == 8, uint64_t,
-        std::conditional_t<sizeof(T) == 4, uint32_t, std::conditional_t<sizeof(T) == 2, uint16_t, uint8_t>>>;
-    U u = 0;
-    std::memcpy(&u, &v, sizeof(T));
-    return u;
-}
 
 template <class T>
 T fromBits(uint64_t b) {

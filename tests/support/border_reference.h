@@ -230,4 +230,13 @@ Bordered<T> borderedCopy(const SourceView<T>& source, int borderWord, const T* v
     return out;
 }
 
+// Every word the linear filters accept: BorderReadAll, then RepeatEdge,
+// Reflect and FixedValue, each with the 16 sets of side flags.
+inline std::vector<int> filterBorderWords() {
+    std::vector<int> words{0xF0};
+    for (int kind : {1, 3, 6})
+        for (int flags = 0; flags < 16; ++flags) words.push_back(kind | flags << 4);
+    return words;
+}
+
 }  // namespace kbrtest

@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "support/bits.h"
 #include "support/border_reference.h"
 #include "support/image.h"
 
 namespace dertest {
 
-// The bit pattern of a float: results are compared bit for bit.
-inline uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-}
+using kbrtest::bits;
 
 // Kinds 1, 3 and 6 with each of the 16 read-flag sets, and BorderReadAll.
 inline std::vector<int> acceptedBorderWords() {

@@ -14,11 +14,10 @@
 
 namespace {
 
+using fixedref::align8;
 using fixedref::GuardedRow;
 using kbrtest::Rng;
 using kbrtest::TestImage;
-
-int64_t align8(int64_t n) { return (n + 7) & ~int64_t(7); }
 
 // Window rows of `len` 16-bit elements, 16-byte aligned.
 struct Window {

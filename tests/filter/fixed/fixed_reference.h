@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "support/bits.h"
 #include "support/border_reference.h"
 #include "support/correlation_reference.h"
 #include "support/image.h"
@@ -89,6 +90,10 @@ struct AlignedBytes {
     AlignedBytes& operator=(const AlignedBytes&) = delete;
 };
 
+// The second plane of a two-plane row kernel's output starts at the width
+// rounded up to eight elements.
+inline int64_t align8(int64_t n) { return (n + 7) & ~int64_t(7); }
+
 // A 16-byte aligned row of n elements inside an allocation with guard
 // elements (a fixed bit pattern) before and after it.
 template <class T>
@@ -118,9 +123,6 @@ private:
     T* start_;
 };
 
-template <class T>
-inline bool sameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+using kbrtest::sameBits;
 
 }  // namespace fixedref

@@ -12,6 +12,7 @@
 
 namespace {
 
+using fixedref::align8;
 using fixedref::GuardedRow;
 using fixedref::kValue;
 using kbrtest::Rng;
@@ -32,8 +33,6 @@ const Kind kKinds[] = {
     {"Box5", kbr::fixedRowBox5_8u16s_C1R, {1, 1, 1, 1, 1}, false},
     {"LaplacePlanes", kbr::fixedRowLaplacePlanes_8u16s_C1R, {1, 0, 1}, true},
 };
-
-int64_t align8(int64_t n) { return (n + 7) & ~int64_t(7); }
 
 // Calls one kind on `rows` rows of `width` pixels starting `offset` bytes past
 // a 16-byte boundary, rows `step` bytes apart; the pixels that flagged sides

@@ -20,6 +20,7 @@
 namespace {
 
 using namespace kbr::fixedrow;
+using fixedref::align8;
 using fixedref::GuardedRow;
 using fixedref::kValue;
 using fixedref::sameBits;
@@ -46,8 +47,6 @@ struct Wide8u {
 const Wide8u kWide8u[] = {KBR_WIDE_ROW_8U_SETS(KBR_ENTRY, KBR_ENTRY_PLANES)};
 #undef KBR_ENTRY
 #undef KBR_ENTRY_PLANES
-
-int64_t align8(int64_t n) { return (n + 7) & ~int64_t(7); }
 
 TEST(WideRow8u, EveryKernelIsTheExactSumOfItsExtendedRow) {
     ASSERT_EQ(std::size(kWide8u), 44u);

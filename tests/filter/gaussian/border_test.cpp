@@ -14,6 +14,8 @@
 
 #include "border_reference.h"
 #include "kbrcv.h"
+#include "ring_canvas.h"
+#include "support/border_reference.h"
 #include "support/image.h"
 #include "support/poison.h"
 #include "support/random.h"
@@ -22,23 +24,10 @@
 namespace {
 
 using namespace borderref;
+using gref::randomValue;
 using kbrtest::Layout;
 using kbrtest::Rng;
 using kbrtest::TestImage;
-
-// Every word the filters accept.
-std::vector<int> acceptedWords() {
-    std::vector<int> words{BorderReadAll};
-    for (int kind : {BorderRepeatEdge, BorderReflect, BorderFixedValue})
-        for (int flags = 0; flags < 16; ++flags) words.push_back(kind | flags << 4);
-    return words;
-}
-
-template <class T>
-T randomValue(Rng& rng) {
-    if constexpr (std::is_floating_point_v<T>) return T(rng.uniformReal(-1000, 1000));
-    else return T(rng.uniformInt(std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-}
 
 // A spec built by the 32-bit Init at an odd address, and the reported
 // buffer size.
@@ -187,7 +176,7 @@ TYPED_TEST(GaussianBorder, NamedCases) {
 TYPED_TEST(GaussianBorder, SampledGrid) {
     using M = TypeParam;
     Rng rng(0x5eed + M::type * 10 + M::CH);
-    const std::vector<int> words = acceptedWords();
+    const std::vector<int> words = kbrtest::filterBorderWords();
     for (int k : {3, 5, 7, 9, 11}) {
         for (int h = 1; h <= 3 * k + 1; ++h) {
             Case c{1 + (h * 7 + k) % (2 * k), h, k, words[size_t(rng.uniformInt(0, int64_t(words.size()) - 1))]};
@@ -233,7 +222,7 @@ TYPED_TEST(GaussianBorder, ReadsOnlyWhereTheWordAllows) {
     using M = TypeParam;
     using T = typename M::T;
     Rng rng(0x7265616473 + M::type * 10 + M::CH);
-    for (int word : acceptedWords()) {
+    for (int word : kbrtest::filterBorderWords()) {
         const int k = word % 2 ? 5 : 3, r = k / 2;
         for (const ImageSize roi : {ImageSize{9, 2}, ImageSize{2 * k + 1, 3 * k + 2}, ImageSize{1, 7}}) {
             const Spec spec = makeSpec<M>(roi, k, 1.0f, word);

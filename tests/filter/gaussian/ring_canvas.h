@@ -15,6 +15,7 @@
 
 namespace gref {
 
+// Any value of an integer element; a float in [-1000, 1000).
 template <class T>
 T randomValue(kbrtest::Rng& rng) {
     if constexpr (std::is_same_v<T, float>) return float(rng.uniformReal(-1000.0, 1000.0));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "support/bits.h"
 
 namespace gaussref {
 
@@ -69,11 +70,7 @@ inline std::vector<float> halfTaps(int k, float sigma) {
     return e;
 }
 
-inline int32_t field(const void* spec, int offset) {
-    int32_t v;
-    std::memcpy(&v, static_cast<const uint8_t*>(spec) + offset, 4);
-    return v;
-}
+using kbrtest::field;
 
 // Bytes from p to the first `align`-byte boundary at or after p + from.
 inline std::ptrdiff_t offsetToBoundary(const void* p, std::ptrdiff_t from, std::uintptr_t align) {

@@ -9,6 +9,7 @@
 
 #include "filter/pipeline/column_rows.h"
 #include "kbrcv.h"
+#include "support/bits.h"
 #include "support/image.h"
 #include "support/random.h"
 #include "support/rounding.h"
@@ -52,7 +53,7 @@ float reference(const float* const* r, int x, int w, const std::vector<float>& k
     return total;
 }
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
+using kbrtest::sameBits;
 
 // Runs the one-channel export and compares every element bit for bit.
 ::testing::AssertionResult runAndCompare(SourceRows<float>& rows, const std::vector<float>& k, int width, int height,

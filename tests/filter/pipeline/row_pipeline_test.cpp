@@ -12,6 +12,8 @@
 
 #include "filter/pipeline/row_kernels.h"
 #include "row_reference.h"
+#include "support/bits.h"
+#include "support/border_reference.h"
 #include "support/cache_double.h"
 #include "support/poison.h"
 #include "support/random.h"
@@ -348,10 +350,7 @@ struct U8S16Wide : U8S16<Ch> {
 // ---------------------------------------------------------------------------
 // Harness
 // ---------------------------------------------------------------------------
-template <class T>
-bool sameBits(T a, T b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+using kbrtest::sameBits;
 
 template <class Form>
 void runCase(const Case& c, Rng& rng, bool fits = true) {
@@ -437,21 +436,13 @@ void runCase(const Case& c, Rng& rng, bool fits = true) {
     }
 }
 
-// Words the exports accept: kinds 1, 3, 6 with any side flags, and 0xF0.
-std::vector<int> acceptedWords() {
-    std::vector<int> words{0xF0};
-    for (int kind : {1, 3, 6})
-        for (int flags = 0; flags < 16; ++flags) words.push_back(kind | flags << 4);
-    return words;
-}
-
 const int kDivisors[] = {1, 2, 3, -2, 7, 10, 16, -1, 4096, 5};
 const int kLengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 17};
 
 template <class Form>
 void sweep(uint64_t seed) {
     Rng rng(seed);
-    const std::vector<int> words = acceptedWords();
+    const std::vector<int> words = kbrtest::filterBorderWords();
     std::vector<int> widths;
     for (int w = 1; w <= 70; ++w) widths.push_back(w);
     for (int w : {100, 131, 257, 1000}) widths.push_back(w);
@@ -485,7 +476,7 @@ void everyWordAndAnchor(uint64_t seed) {
     for (int w : {1, 2, 4, 7, 23})
         for (int k : {3, 5, 6})
             for (int a = 0; a < k; ++a)
-                for (int word : acceptedWords()) {
+                for (int word : kbrtest::filterBorderWords()) {
                     const Case c{w, 1, k, a, word, kDivisors[iter % 10], 0, 0, 0};
                     runCase<Form>(c, rng);
                     if (::testing::Test::HasFailure()) return;
@@ -518,7 +509,7 @@ void streaming(uint64_t seed) {
 template <class Form>
 void stretches(uint64_t seed) {
     Rng rng(seed);
-    const std::vector<int> words = acceptedWords();
+    const std::vector<int> words = kbrtest::filterBorderWords();
     const int elem = int(sizeof(typename Form::Src));
     const int delem = int(sizeof(typename Form::Dst));
     int iter = 0;

@@ -186,38 +186,25 @@ inline float columnOrderSum(const std::vector<float>& terms, int rs) {
 // ---------------------------------------------------------------------------
 enum class Type { T16s, T16u, T32f, T8u16s, T8u };
 
+template <class S, class D, class K>
+struct Types {
+    using Src = S;
+    using Dst = D;
+    using Tap = K;
+};
+
 template <Type>
 struct TypeInfo;
 template <>
-struct TypeInfo<Type::T16s> {
-    using Src = int16_t;
-    using Dst = int16_t;
-    using Tap = int16_t;
-};
+struct TypeInfo<Type::T16s> : Types<int16_t, int16_t, int16_t> {};
 template <>
-struct TypeInfo<Type::T16u> {
-    using Src = uint16_t;
-    using Dst = uint16_t;
-    using Tap = float;
-};
+struct TypeInfo<Type::T16u> : Types<uint16_t, uint16_t, float> {};
 template <>
-struct TypeInfo<Type::T32f> {
-    using Src = float;
-    using Dst = float;
-    using Tap = float;
-};
+struct TypeInfo<Type::T32f> : Types<float, float, float> {};
 template <>
-struct TypeInfo<Type::T8u16s> {
-    using Src = uint8_t;
-    using Dst = int16_t;
-    using Tap = int16_t;
-};
+struct TypeInfo<Type::T8u16s> : Types<uint8_t, int16_t, int16_t> {};
 template <>
-struct TypeInfo<Type::T8u> {
-    using Src = uint8_t;
-    using Dst = uint8_t;
-    using Tap = int16_t;
-};
+struct TypeInfo<Type::T8u> : Types<uint8_t, uint8_t, int16_t> {};
 
 // The row order of the pass that a filter of type t with ch channels runs
 // for kw taps at address `taps`.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "support/bits.h"
 
 namespace {
 
@@ -139,12 +140,7 @@ TEST(SeparableSpec, ChecksInOrderAndNothingWrittenOnFailure) {
 // Taps from byte 64, contiguous and bit-identical; the pointers of the Init's
 // kind point at them, the other kind's are null; the scalar fields as the
 // record says; bytes the Init does not write stay as they were.
-template <class T>
-T field(const uint8_t* spec, std::size_t offset) {
-    T v;
-    std::memcpy(&v, spec + offset, sizeof v);
-    return v;
-}
+using kbrtest::field;
 
 TEST(SeparableSpec, LayoutAtEveryOffset) {
     for (int offset = 0; offset < 16; ++offset) {
