@@ -94,10 +94,13 @@ void checkList(StatusCode s, const Block& lines, int lead, const Block& count, i
         if (lines.data()[i] != canary) fail("a line past the count written");
 }
 
-// A valid call votes every pixel at every angle: calls of more votes than
-// this are skipped (they take seconds under the sanitizers, not a hang).
-bool tooManyVotes(int64_t w, int64_t h, float theta) {
-    return double(w) * double(h) * (3.14159 / double(theta)) > double(int64_t(1) << 24);
+// A valid call votes every pixel at every angle and walks the whole
+// (distance, angle) grid: calls of more votes or grid cells than this are
+// skipped (they take seconds under the sanitizers, not a hang).
+bool tooCostly(int64_t w, int64_t h, PolarLine delta) {
+    const double angles = 3.14159 / double(delta.theta), distances = double(2 * (w + h) + 1) / double(delta.rho);
+    const double limit = double(int64_t(1) << 24);
+    return double(w) * double(h) * angles > limit || angles * distances > limit;
 }
 
 void run(const Call& c, Bytes data) {
@@ -121,7 +124,7 @@ void run(const Call& c, Bytes data) {
             querySizes([&] { return kbriHoughLineGetSize_8u_C1R(roi, delta, int(maxLines), size.ptr()); }, size);
         const bool sane = w > 0 && h > 0 && srcStep > 0 && maxLines > 0;
         if (sane && (!src.fits() || qs != StatusOk || size.value() > kMaxBlock || maxLines > (1 << 16))) return;
-        if (sane && (w * h > (int64_t(1) << 16) || tooManyVotes(w, h, c.theta))) return;
+        if (sane && (w * h > (int64_t(1) << 16) || tooCostly(w, h, delta))) return;
         Block buffer = leadBlock(qs == StatusOk ? std::min<int64_t>(size.value(), kMaxBlock) : 0, c.bufferLead);
         Block lines = leadBlock(sane ? maxLines * 8 : 64, c.lineLead);
         Contract k;
@@ -200,7 +203,7 @@ void run(const Call& c, Bytes data) {
     // No step is checked.
     const bool sane = w > 0 && h > 0;
     if (sane && (!src.fits() || qs != StatusOk || size.value() > kMaxBlock || maxLines > (1 << 16))) return;
-    if (sane && (w * h > (int64_t(1) << 16) || tooManyVotes(w, h, specDelta.theta))) return;
+    if (sane && (w * h > (int64_t(1) << 16) || tooCostly(w, h, specDelta))) return;
     Block buffer = leadBlock(qs == StatusOk ? std::min<int64_t>(size.value(), kMaxBlock) : 0, c.bufferLead);
     const int64_t room = std::max<int64_t>(maxLines, 0);
     Block lines = leadBlock(sane ? room * 16 : 64, c.lineLead);
