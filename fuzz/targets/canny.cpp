@@ -96,7 +96,7 @@ void call(const Call& c, Bytes data) {
     Plane dst(w, h, 1, dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && dxStep >= w * e && dyStep >= w * e && dstStep >= w;
     if (sane && (!dx.fits() || !dy.fits() || !dst.fits())) return;
-    if (sane && (bufferBytes < 0 || bufferBytes > kMaxBlock || w * h > (int64_t(1) << 18))) return;
+    if (sane && (bufferBytes < 0 || bufferBytes > kMaxBlock || w * h > (int64_t(1) << 16))) return;
     Block buffer = leadBlock(std::max<int64_t>(0, std::min(bufferBytes, kMaxBlock)), c.bufferLead);
     fillElements<D>(dx.block, data, c.fill);
     if (!c.sameDerivative) fillElements<D>(dyOwn.block, data.empty() ? data : data.subspan(data.size() / 2), c.fill);
