@@ -10,6 +10,11 @@
 // tracing. A ROI narrower or lower than the mask (and not read from memory
 // all round) is first copied with its border into the work buffer.
 //
+// No step is checked: the pipelines read rows at any step. The bordered copy
+// and the gradient filter of the small heights refuse a source step of 0 or
+// below; their status is returned (StatusBadStep) before the destination is
+// touched, never success over derivatives that were not computed.
+//
 // The stack holds one 32-bit edge-map offset per entry and every pixel is
 // pushed at most once, so the region of 4 d bytes (d >= w h) never
 // overflows, whatever the number of candidates.
@@ -80,6 +85,9 @@ SmallLayout smallLayoutOf(const uint8_t* buffer, int64_t w, int64_t h) {
 StatusCode sizeOf(ImageSize roi, int32_t mask, int64_t* size) {
     const int64_t w = roi.width, h = roi.height;
     const int64_t c = mask == MaskCode5x5 ? 5 : 3;
+    // The edge map alone passes the limit: refused before the layout, whose
+    // sums would not fit 64 bits for the largest sizes.
+    if ((w + c - 1) * (h + c - 1) > INT32_MAX) return StatusSizeTooLarge;
     const Layout l = layoutOf(w, h, mask, std::min(w, h) < c);
     int64_t total = l.end + 64;
     if (h <= 3) {
@@ -134,16 +142,18 @@ void cannyPipeline(const uint8_t* src, int64_t srcStep, ImageSize roi, const Can
 // Heights 1 to 3: derivatives from the gradient filter (its Sobel dx negated
 // to right minus left), codes from the angle atan2(dy, dx) taken in double,
 // folded into 0 ... pi in float and cut at the sector limits.
-void cannySmall(const uint8_t* src, int32_t srcStep, ImageSize roi, int32_t filterType, int32_t mask,
-                const CannyRowSettings& s, float high, uint8_t* buffer, uint8_t* pDst, int32_t dstStep) {
+StatusCode cannySmall(const uint8_t* src, int32_t srcStep, ImageSize roi, int32_t filterType, int32_t mask,
+                      const CannyRowSettings& s, float high, uint8_t* buffer, uint8_t* pDst, int32_t dstStep) {
     const int64_t w = roi.width, h = roi.height, stride = w + 2;
     const SmallLayout l = smallLayoutOf(buffer, w, h);
     int16_t* const dx = reinterpret_cast<int16_t*>(buffer);
     int16_t* const dy = reinterpret_cast<int16_t*>(buffer + l.dy);
     const auto gradient =
         filterType == DerivativeFilterScharr ? gradientComponentsScharr_8u16s_C1R : gradientComponentsSobel_8u16s_C1R;
-    gradient(src, srcStep, dx, int32_t(2 * w), dy, int32_t(2 * w), nullptr, int32_t(2 * w), nullptr, int32_t(2 * w),
-             roi, mask, s.l2 ? GradientNormL2 : GradientNormL1, s.border, s.value, buffer + l.work);
+    if (const StatusCode st = gradient(src, srcStep, dx, int32_t(2 * w), dy, int32_t(2 * w), nullptr, int32_t(2 * w),
+                                       nullptr, int32_t(2 * w), roi, mask, s.l2 ? GradientNormL2 : GradientNormL1,
+                                       s.border, s.value, buffer + l.work))
+        return st;
     float* const mags = reinterpret_cast<float*>(buffer + l.magnitudes);
     uint8_t* const map = buffer + l.map;
     // The maps lie over the gradient filter's work area: cleared only now.
@@ -175,6 +185,7 @@ void cannySmall(const uint8_t* src, int32_t srcStep, ImageSize roi, int32_t filt
                                  (y + 1) * stride + 1, stack, count);
     }
     cannyTraceEdges_8u_C1R(map, roi, stack, count, pDst, dstStep);
+    return StatusOk;
 }
 
 StatusCode cannyBorder(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep, ImageSize roi,
@@ -208,21 +219,19 @@ StatusCode cannyBorder(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int3
         const uint8_t* from = rowAt(pSrc, top ? -r : 0, srcStep) - (left ? r : 0);
         const ImageSize size{int32_t(w + (left ? r : 0) + (right ? r : 0)), int32_t(h + (top ? r : 0) + (bottom ? r : 0))};
         uint8_t* const copy = g + l.copy;
-        if ((border & 0xF) == BorderFixedValue)
-            copyWithConstFrame_8u_C1R(from, srcStep, size, copy, int32_t(W), ImageSize{int32_t(W), int32_t(H)},
-                                      top ? 0 : int32_t(r), left ? 0 : int32_t(r), borderValue);
-        else
-            copyWithEdgeFrame_8u_C1R(from, srcStep, size, copy, int32_t(W), ImageSize{int32_t(W), int32_t(H)},
-                                     top ? 0 : int32_t(r), left ? 0 : int32_t(r));
+        const StatusCode st =
+            (border & 0xF) == BorderFixedValue
+                ? copyWithConstFrame_8u_C1R(from, srcStep, size, copy, int32_t(W), ImageSize{int32_t(W), int32_t(H)},
+                                            top ? 0 : int32_t(r), left ? 0 : int32_t(r), borderValue)
+                : copyWithEdgeFrame_8u_C1R(from, srcStep, size, copy, int32_t(W), ImageSize{int32_t(W), int32_t(H)},
+                                           top ? 0 : int32_t(r), left ? 0 : int32_t(r));
+        if (st != StatusOk) return st;
         src = copy + r * W + r;
         step = int32_t(W);
         border = BorderReadAll;
     }
     const CannyRowSettings s{w, border, borderValue, filterType == DerivativeFilterScharr, norm == GradientNormL2, low};
-    if (h <= 3) {
-        cannySmall(src, step, roi, filterType, mask, s, high, pBuffer, pDst, dstStep);
-        return StatusOk;
-    }
+    if (h <= 3) return cannySmall(src, step, roi, filterType, mask, s, high, pBuffer, pDst, dstStep);
     zeroBytes(g, l.stack);  // the edge map and the magnitude ring
     uint8_t* const map = g + l.map;
     float* const ring = reinterpret_cast<float*>(g + l.ring);

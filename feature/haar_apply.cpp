@@ -11,7 +11,8 @@
 //
 // The record's internal addresses are recomputed from its layout rather
 // than followed, so a record that was copied or moved is read where it now
-// lies.
+// lies. Integral and norm images may lie at any byte address: single
+// elements are read with loadElement.
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,7 @@
 
 #include <emmintrin.h>
 
+#include "core/element.h"
 #include "core/export.h"
 #include "core/rows.h"
 #include "feature/haar_record.h"
@@ -185,8 +187,8 @@ public:
             typename SumOf<C>::T sum{};
             for (int32_t j = 0; j < f.rects; ++j) {
                 const int64_t r = rect + j;
-                const I comb = combine(f.base[offset(r, 0, f.step)], f.base[offset(r, 1, f.step)],
-                                       f.base[offset(r, 2, f.step)], f.base[offset(r, 3, f.step)]);
+                auto at = [&](int corner) { return loadElement(f.base + offset(r, corner, f.step)); };
+                const I comb = combine(at(0), at(1), at(2), at(3));
                 sum = addRect<I, C>(sum, comb, weight(r));
             }
             total = addValue(total, featureValue<N, C>(sum, norm, f.threshold, f.below, f.above, shift_));
@@ -346,14 +348,15 @@ StatusCode apply(const typename Form::Integral* pSrc, int srcStep, const typenam
             if (lanes == 0) continue;
             N norms[4] = {};
             for (int l = 0; l < 4; ++l)
-                if (mask[x + l] != 0) norms[l] = norm[x + l];
+                if (mask[x + l] != 0) norms[l] = loadElement(norm + x + l);
             C totals[4];
             run.total4(plain + x, Form::mixed ? tilted + x : nullptr, norms, totals);
             for (int l = 0; l < 4; ++l)
                 if (mask[x + l] != 0) decide(x + l, totals[l]);
         }
         for (; x < w; ++x)
-            if (mask[x] != 0) decide(x, run.total1(plain + x, Form::mixed ? tilted + x : nullptr, norm[x]));
+            if (mask[x] != 0)
+                decide(x, run.total1(plain + x, Form::mixed ? tilted + x : nullptr, loadElement(norm + x)));
     }
     *pPositive = int(positive);
     return StatusOk;

@@ -31,7 +31,12 @@ StatusCode getSize(ImageSize roi, PolarLine delta, int maxLineCount, int* pSize)
     const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     if (!houghStepsValid(w, h, delta, false)) return StatusBadArgument;
     const HoughGrid g = houghGrid(w, h, delta);
-    const int64_t size = 16 * int64_t(g.nRho) + 8 * int64_t(g.nTheta) + h * (4 * w + 64) + 16 * int64_t(maxLineCount) + 296;
+    // In 128 bits: h (4 w + 64) alone can pass 2^63. The list size enters as
+    // given: a count so negative that the total is below 0 has no buffer
+    // (and no transform takes a count below 1).
+    const __int128 size = 16 * __int128(g.nRho) + 8 * int64_t(g.nTheta) + __int128(h) * (4 * w + 64) +
+                          16 * int64_t(maxLineCount) + 296;
+    if (size < 0) return StatusBadSize;
     if (size > INT_MAX) return StatusSizeTooLarge;
     *pSize = int(size);
     return StatusOk;

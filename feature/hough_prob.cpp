@@ -38,7 +38,8 @@ StatusCode getSize(ImageSize roi, PolarLine delta, int* pSpecSize, int* pBufferS
     const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     if (!houghStepsValid(w, h, delta, true)) return StatusBadArgument;
     const HoughGrid g = houghGrid(w, h, delta);
-    const int64_t buffer = 9 * w * h + 4 * int64_t(g.nRho) * (int64_t(g.nTheta) + 1);
+    // In 128 bits: 9 w h alone can pass 2^63.
+    const __int128 buffer = 9 * __int128(w) * h + 4 * __int128(g.nRho) * (int64_t(g.nTheta) + 1);
     const int64_t spec = 8 * int64_t(g.nTheta) + 24;
     if (buffer > INT_MAX || spec > INT_MAX) return StatusSizeTooLarge;
     *pSpecSize = int(spec);

@@ -66,7 +66,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriHarrisCorner_8u32f_C1R(const uint8_t* pSrc,
  * (0 <= low <= high): 255 on edge pixels, 0 elsewhere. Border: kind
  * BorderRepeatEdge or BorderFixedValue with any read flags, or
  * BorderReadAll. The work buffer holds kbriCannyBorderGetSize bytes for the
- * ROI and mask (its second and fourth arguments are not read). */
+ * ROI and mask (its second and fourth arguments are not read). Steps are not
+ * checked, but a source step of 0 or below only serves ROIs of four rows or
+ * more that are at least the mask's size or read all round (BorderReadAll);
+ * for the others it gives StatusBadStep. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriCannyBorderGetSize(ImageSize roiSize, DerivativeFilterType filterType,
     MaskCode mask, GradientNorm norm, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriCannyBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,

@@ -249,7 +249,59 @@ TEST(CannyBorder, Size) {
     EXPECT_EQ(kbriCannyBorderGetSize(ImageSize{10, -1}, 0, MaskCode3x3, 0, &size), StatusBadSize);
     EXPECT_EQ(kbriCannyBorderGetSize(ImageSize{10, 10}, 0, 44, 0, &size), StatusBadMaskCode);
     EXPECT_EQ(kbriCannyBorderGetSize(ImageSize{30000, 30000}, 0, MaskCode3x3, 0, &size), StatusSizeTooLarge);
+    // The largest sizes too, with no overflow on the way.
+    EXPECT_EQ(kbriCannyBorderGetSize(ImageSize{INT32_MAX, INT32_MAX}, 0, MaskCode5x5, 0, &size), StatusSizeTooLarge);
+    EXPECT_EQ(kbriCannyBorderGetSize(ImageSize{INT32_MAX, 1}, 0, MaskCode3x3, 0, &size), StatusSizeTooLarge);
     EXPECT_EQ(size, -1);
+}
+
+// Source steps of 0 and below: the pipelines read the rows where the step
+// puts them; the bordered copy and the small heights refuse the step with
+// StatusBadStep and leave the destination as it was.
+TEST(CannyBorder, NonPositiveSourceSteps) {
+    Rng rng(52);
+    auto run = [](const uint8_t* s, int step, int w, int h, int mask, int word, uint8_t* d, int dStep) {
+        WorkBuffer buf(sizeFor(w, h, mask), 3);
+        return kbriCannyBorder_8u_C1R(s, step, d, dStep, ImageSize{w, h}, DerivativeFilterSobel, mask, word, 7, 20.0f,
+                                      60.0f, GradientNormL1, buf.data());
+    };
+    // Pipelines: rows stored bottom-up (negative step) or one row for all.
+    for (int mask : {MaskCode3x3, MaskCode5x5})
+        for (int word : {int(BorderRepeatEdge), int(BorderReadAll)}) {
+            const int w = 23, h = 11, m = 2, stride = w + 2 * m;
+            std::vector<uint8_t> rows(size_t(stride) * (h + 2 * m));
+            for (uint8_t& v : rows) v = uint8_t(rng.uniformInt(0, 255));
+            for (int step : {-stride, 0}) {
+                // Memory row of ROI row y (margin rows included).
+                auto memoryRow = [&](int y) { return step < 0 ? h - 1 - y + m : m; };
+                const uint8_t* origin = rows.data() + size_t(memoryRow(0)) * stride + m;
+                TestImage<uint8_t> same(w, h, 1, m);
+                for (int y = -m; y < h + m; ++y)
+                    for (int x = -m; x < w + m; ++x) same.pixel(x, y)[0] = rows[size_t(memoryRow(y)) * stride + x + m];
+                TestImage<uint8_t> got(w, h), want(w, h);
+                ASSERT_EQ(run(origin, step, w, h, mask, word, got.roi(), got.stepInt()), StatusOk);
+                ASSERT_EQ(run(same.roi(), same.stepInt(), w, h, mask, word, want.roi(), want.stepInt()), StatusOk);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) ASSERT_EQ(got.at(x, y), want.at(x, y)) << step << " " << x << ", " << y;
+            }
+        }
+    // The bordered copy (a ROI narrower than the mask) and the small heights.
+    struct Case {
+        int w, h, mask, word;
+    };
+    for (const Case& k : {Case{1, 10, MaskCode3x3, BorderRepeatEdge}, Case{4, 12, MaskCode5x5, BorderFixedValue},
+                          Case{20, 3, MaskCode3x3, BorderRepeatEdge}, Case{20, 2, MaskCode3x3, BorderReadAll},
+                          Case{9, 3, MaskCode5x5, BorderReadAll}, Case{9, 2, MaskCode5x5, BorderRepeatEdge}}) {
+        TestImage<uint8_t> src(k.w, k.h, 1, 2), dst(k.w, k.h);
+        src.fill([&](int, int, int) { return int(rng.uniformInt(0, 255)); });
+        dst.fill([](int, int, int) { return 77; });
+        for (int step : {0, -src.stepInt()}) {
+            EXPECT_EQ(run(src.roi(), step, k.w, k.h, k.mask, k.word, dst.roi(), dst.stepInt()), StatusBadStep)
+                << k.w << "x" << k.h << " step " << step;
+            for (int y = 0; y < k.h; ++y)
+                for (int x = 0; x < k.w; ++x) ASSERT_EQ(dst.at(x, y), 77);
+        }
+    }
 }
 
 TEST(CannyBorder, Statuses) {

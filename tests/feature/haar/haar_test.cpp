@@ -568,6 +568,69 @@ TEST(HaarApply, StatusOrder) {
               StatusOk);
 }
 
+// Integral, tilted and norm images may start at any byte: every form gives
+// the mask and count it gives on the same images at 4-byte boundaries.
+template <class I, class N, class C>
+void checkAnyByte(Rng& rng, bool mixed) {
+    const int w = 13, h = 5;
+    std::vector<Feature<C>> f = randomStage<C>(rng, 9, 6);
+    Record rec = makeRecord(f, 0);
+    Image<I> plain(w + 8, h + 8, 4, rng, I(-100), I(100)), tilted(w + 8, h + 8, 8, rng, I(-100), I(100));
+    Image<N> norm(w, h, 0, rng, N(1), N(4));
+    // A copy of an image's bytes starting `offset` bytes past its own start.
+    auto shiftedCopy = [](const std::vector<uint8_t>& bytes, int offset) {
+        std::vector<uint8_t> v(bytes.size() + 8, 0);
+        std::memcpy(v.data() + offset, bytes.data(), bytes.size());
+        return v;
+    };
+    auto apply = [&](const uint8_t* p, const uint8_t* t, const uint8_t* n, std::vector<uint8_t>& mask, int* count) {
+        const C stage = C(1);
+        const int ps = int(plain.step), ts = int(tilted.step), ns = int(norm.step);
+        const ImageSize roi{w, h};
+        const auto* pi = reinterpret_cast<const I*>(p);
+        const auto* ti = reinterpret_cast<const I*>(t);
+        const auto* ni = reinterpret_cast<const N*>(n);
+        if constexpr (std::is_same_v<C, int32_t>)
+            return mixed ? kbriApplyMixedHaarClassifier_32s_C1RSfs(pi, ps, ti, ts, ni, ns, mask.data(), w, roi, count,
+                                                                   stage, rec.get(), -1)
+                         : kbriApplyHaarClassifier_32s_C1RSfs(pi, ps, ni, ns, mask.data(), w, roi, count, stage,
+                                                              rec.get(), -1);
+        else if constexpr (std::is_same_v<I, float>)
+            return mixed ? kbriApplyMixedHaarClassifier_32f_C1R(pi, ps, ti, ts, ni, ns, mask.data(), w, roi, count,
+                                                                stage, rec.get())
+                         : kbriApplyHaarClassifier_32f_C1R(pi, ps, ni, ns, mask.data(), w, roi, count, stage,
+                                                           rec.get());
+        else
+            return mixed ? kbriApplyMixedHaarClassifier_32s32f_C1R(pi, ps, ti, ts, ni, ns, mask.data(), w, roi, count,
+                                                                   stage, rec.get())
+                         : kbriApplyHaarClassifier_32s32f_C1R(pi, ps, ni, ns, mask.data(), w, roi, count, stage,
+                                                              rec.get());
+    };
+    std::vector<uint8_t> expect(size_t(w * h));
+    for (auto& b : expect) b = uint8_t(rng.uniformInt(0, 1));
+    std::vector<uint8_t> mask = expect;
+    int expectCount = -1;
+    ASSERT_EQ(apply(plain.data.data(), tilted.data.data(), norm.data.data(), expect, &expectCount), StatusOk);
+    for (int offset = 1; offset < 4; ++offset) {
+        const std::vector<uint8_t> p = shiftedCopy(plain.data, offset), t = shiftedCopy(tilted.data, 4 - offset),
+                                   n = shiftedCopy(norm.data, offset);
+        std::vector<uint8_t> m = mask;
+        int count = -1;
+        ASSERT_EQ(apply(p.data() + offset, t.data() + 4 - offset, n.data() + offset, m, &count), StatusOk);
+        EXPECT_EQ(count, expectCount) << "offset " << offset << " mixed " << mixed;
+        EXPECT_EQ(m, expect) << "offset " << offset << " mixed " << mixed;
+    }
+}
+
+TEST(HaarApply, ImagesAtAnyByte) {
+    Rng rng(66);
+    for (bool mixed : {false, true}) {
+        checkAnyByte<float, float, float>(rng, mixed);
+        checkAnyByte<int32_t, float, float>(rng, mixed);
+        checkAnyByte<int32_t, int32_t, int32_t>(rng, mixed);
+    }
+}
+
 // A Mixed form on a plain record equals the plain form; the stage does not
 // depend on the record's address (a copy elsewhere gives the same).
 TEST(HaarApply, MixedOnPlainRecordAndMovedRecord) {

@@ -281,7 +281,18 @@ TEST(HoughSizes, FormulasOverflowAndSteps) {
     EXPECT_EQ(kbriHoughLineGetSize_8u_C1R(ImageSize{30000, 20000}, d, 10, &size), StatusSizeTooLarge);
     EXPECT_EQ(kbriHoughLineGetSize_8u_C1R(roi, d, INT32_MAX / 8, &size), StatusSizeTooLarge);
     EXPECT_EQ(kbriHoughProbLineGetSize_8u_C1R(ImageSize{16000, 16000}, d, &spec, &size), StatusSizeTooLarge);
+    // Even where the products pass 2^63.
+    const ImageSize huge{INT32_MAX, INT32_MAX};
+    EXPECT_EQ(kbriHoughLineGetSize_8u_C1R(huge, PolarLine{8192.0f, 0.1f}, 10, &size), StatusSizeTooLarge);
+    EXPECT_EQ(kbriHoughProbLineGetSize_8u_C1R(huge, PolarLine{8192.0f, 0.1f}, &spec, &size), StatusSizeTooLarge);
     EXPECT_EQ(size, -5);
+    // The list size enters as given, but never into a negative total.
+    const int rest = 16 * g.nRho + 8 * g.nTheta + 50 * (4 * 100 + 64) + 296;
+    EXPECT_EQ(kbriHoughLineGetSize_8u_C1R(roi, d, -rest / 16 - 1, &size), StatusBadSize);
+    EXPECT_EQ(kbriHoughLineGetSize_8u_C1R(roi, d, INT32_MIN, &size), StatusBadSize);
+    EXPECT_EQ(size, -5);
+    ASSERT_EQ(kbriHoughLineGetSize_8u_C1R(roi, d, -rest / 16, &size), StatusOk);
+    EXPECT_EQ(size, rest % 16);
     // Steps: not positive, NaN, tiny rho, tiny theta.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const PolarLine bad[] = {{0.0f, 0.1f}, {1.0f, 0.0f}, {-1.0f, 0.1f}, {nan, 0.1f},      {1.0f, nan},
