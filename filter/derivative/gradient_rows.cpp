@@ -1,18 +1,20 @@
-// Gradient row kernels: dx and dy of each row from its column sums and
-// column differences, then the magnitude and the angle through the vector
-// primitives.
+// Gradient row kernels: dx and dy of each row, then the magnitude and the
+// angle through the vector primitives.
 //
-// Each row is taken in chunks: the column sums S(j) and differences D(j) of
-// the chunk's columns (and r more on each side) go to two small arrays on
-// the stack, so each column's vertical combination is formed once per row,
-// then dx and dy combine them horizontally. One template serves the 8-bit
-// kernels (16-bit wrap-around arithmetic, exact: every value fits in 16
+// The 8-bit 3x3 operators walk strips of columns down small groups of rows,
+// horizontal combinations first (see gradientStrips8u). The others take
+// each row in chunks: the column sums S(j) and differences D(j) of the
+// chunk's columns (and r more on each side) go to two small arrays on the
+// stack, so each column's vertical combination is formed once per row, then
+// dx and dy combine them horizontally. One template serves the 8-bit 5x5
+// kernel (16-bit wrap-around arithmetic, exact: every value fits in 16
 // bits) and the float kernels (single precision, each operation rounded, in
 // the order the formulas below write). The vector bodies and the scalar
 // edges run the same formulas through lanes::Int8 / Int1 and Float4 /
 // Float1, so they give the same bits.
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -212,6 +214,107 @@ void gradientRowsOf(const S* const* rows, int64_t n, D* const* dxRow, D* const* 
     }
 }
 
+// The 8-bit 3x3 operators run horizontal first. Both are separable: dx is
+// the column-sum formula applied to the row differences A (the dx formula
+// over one source row) of rows y-1, y and y+1, and dy is the
+// column-difference formula applied to the row smoothings B (the dy formula
+// over one source row). Every value is exact in 16 bits, so this gives the
+// bits of the column-first order. Walking a strip of columns down a group
+// of rows, each source row's A and B are formed once and the last two
+// rows' are held in registers, with no intermediate array; the group's
+// rows stay in the first-level cache until their strips have all passed.
+
+// An operation set whose loads read vectors already held in registers, so
+// an operator's formulas (written over arrays) run over three held values.
+template <class O>
+struct Held : O {
+    static typename O::V load(const typename O::V* p) { return *p; }
+};
+
+// Sixteen 16-bit lanes in two registers: one 16-byte load per source row
+// and column offset, widened in two halves.
+struct Int16Lanes {
+    struct V {
+        __m128i lo, hi;
+    };
+    static constexpr int kLanes = 16;
+    using Half = lanes::Int8;
+    static V loadSrc(const uint8_t* p) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return {_mm_unpacklo_epi8(b, _mm_setzero_si128()), _mm_unpackhi_epi8(b, _mm_setzero_si128())};
+    }
+    static void store(int16_t* p, V v) {
+        Half::store(p, v.lo);
+        Half::store(p + 8, v.hi);
+    }
+    static V add(V a, V b) { return {Half::add(a.lo, b.lo), Half::add(a.hi, b.hi)}; }
+    static V sub(V a, V b) { return {Half::sub(a.lo, b.lo), Half::sub(a.hi, b.hi)}; }
+    static V mul(V a, int c) { return {Half::mul(a.lo, c), Half::mul(a.hi, c)}; }
+};
+
+// A and B of one source row at the strip's columns (p: its first column).
+template <class Op, class O>
+struct RowTerms {
+    typename O::V a, b;
+    explicit RowTerms(const uint8_t* p) {
+        const typename O::V v[3] = {O::loadSrc(p - 1), O::loadSrc(p), O::loadSrc(p + 1)};
+        a = Op::template dx<Held<O>>(v + 1);
+        b = Op::template dy<Held<O>>(v + 1);
+    }
+};
+
+// One strip of O::kLanes columns over `rows` output rows; src points at the
+// pixel of the first output. Null outputs are not stored.
+template <class Op, class O>
+void gradientStrip8u(const uint8_t* src, int64_t srcStep, int64_t rows, int16_t* dx, int64_t dxStep, int16_t* dy,
+                     int64_t dyStep) {
+    using H = Held<O>;
+    using T = RowTerms<Op, O>;
+    T above(src - srcStep), centre(src);
+    for (int64_t y = 0; y < rows; ++y) {
+        const T below(src + (y + 1) * srcStep);
+        if (dx) {
+            const typename O::V a[3] = {above.a, centre.a, below.a};
+            O::store(dx + y * dxStep, Op::template sum<H>(a));
+        }
+        if (dy) {
+            const typename O::V b[3] = {above.b, centre.b, below.b};
+            O::store(dy + y * dyStep, Op::template diff<H>(b));
+        }
+        above = centre;
+        centre = below;
+    }
+}
+
+// dx and dy of `rows` rows of n outputs. The last strip of a row ends at
+// its last output and may overlap the one before, writing the same values
+// again; rows narrower than eight outputs go one column at a time.
+template <class Op>
+void gradientStrips8u(const uint8_t* src, int64_t srcStep, int64_t n, int64_t rows, int16_t* dx, int64_t dxStep,
+                      int16_t* dy, int64_t dyStep) {
+    static_assert(Op::R == 1);
+    auto cover = [&](auto ops) {
+        constexpr int64_t width = decltype(ops)::kLanes;
+        for (int64_t at = 0; at < n; at += width) {
+            const int64_t x = std::min(at, n - width);
+            gradientStrip8u<Op, decltype(ops)>(src + x, srcStep, rows, dx ? dx + x : nullptr, dxStep,
+                                               dy ? dy + x : nullptr, dyStep);
+        }
+    };
+    if (n >= 16) cover(Int16Lanes{});
+    else if (n >= 8) cover(lanes::Int8{});
+    else cover(lanes::Int1{});
+}
+
+// Rows per group of the strip walk. A group keeps 3g + 2 rows (source, dx,
+// dy) in flight at once; from about sixteen rows on, that defeats the
+// hardware prefetch on images beyond the second-level cache, and fewer
+// rows repeat more of the two source rows each strip starts with.
+constexpr int64_t kGroupRows = 6;
+
+template <class Op, class S>
+constexpr bool kStripWalk = std::is_same_v<S, uint8_t> && Op::R == 1;
+
 inline void magnitudeL2(const int16_t* dx, const int16_t* dy, int16_t* mag, int32_t n) {
     magnitude_16s_Sfs(dx, dy, mag, n, 0);
 }
@@ -243,15 +346,23 @@ void gradientRows(int32_t outputs, const S* src, int64_t srcStep, D* dx, int64_t
         }
         if (outputs & GradientOutputAngle) angleRow(dyRow, dxRow, angle + y * angleStep, int32_t(n));
     };
-    for (int64_t y = 0; y < h; ++y) {
-        const S* rows[2 * r + 1];
-        for (int k = 0; k <= 2 * r; ++k) rows[k] = src + (y - r + k) * srcStep;
-        D* const dxRow = (outputs & GradientOutputDx) ? dx + y * dxStep : dxScratch;
-        D* const dyRow = (outputs & GradientOutputDy) ? dy + y * dyStep : dyScratch;
-        D* dxRows[1] = {needDx ? dxRow : nullptr};
-        D* dyRows[1] = {needDy ? dyRow : nullptr};
-        gradientRowsOf<Op, 1>(rows, n, dxRows, dyRows);
-        magnitudeAndAngle(y, dxRow, dyRow);
+    // Scratch rows hold one row: a group of more goes straight to the outputs.
+    const bool scratch = (needDx && !(outputs & GradientOutputDx)) || (needDy && !(outputs & GradientOutputDy));
+    const int64_t group = kStripWalk<Op, S> && !scratch ? kGroupRows : 1;
+    for (int64_t y0 = 0; y0 < h; y0 += group) {
+        const int64_t g = std::min(group, h - y0);
+        D* const dxRows = !needDx ? nullptr : (outputs & GradientOutputDx) ? dx + y0 * dxStep : dxScratch;
+        D* const dyRows = !needDy ? nullptr : (outputs & GradientOutputDy) ? dy + y0 * dyStep : dyScratch;
+        if constexpr (kStripWalk<Op, S>) {
+            gradientStrips8u<Op>(src + y0 * srcStep, srcStep, n, g, dxRows, dxStep, dyRows, dyStep);
+        } else {
+            const S* rows[2 * r + 1];
+            for (int k = 0; k <= 2 * r; ++k) rows[k] = src + (y0 - r + k) * srcStep;
+            gradientRowsOf<Op, 1>(rows, n, &dxRows, &dyRows);
+        }
+        for (int64_t y = y0; y < y0 + g && derived; ++y)
+            magnitudeAndAngle(y, (outputs & GradientOutputDx) ? dx + y * dxStep : dxScratch,
+                              (outputs & GradientOutputDy) ? dy + y * dyStep : dyScratch);
     }
 }
 

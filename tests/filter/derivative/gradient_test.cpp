@@ -222,6 +222,27 @@ TEST(Gradient, EveryOutputSubsetAndLargeRois) {
     }
 }
 
+// Every row width from 1 to 40 (vector strips of 16 and 8 with an
+// overlapping last strip, one column at a time below 8), heights across the
+// row groups' remainders, source ROIs at every byte offset, on the caller's
+// image and on the band path; dx and dy as outputs, and dx only through the
+// scratch row that the magnitude needs.
+TEST(Gradient, EveryRowWidthAndRowGroup8u) {
+    Rng rng(3031);
+    const int words[] = {BorderReadAll, BorderRepeatEdge, BorderReflect | BorderReadRight | BorderReadTop};
+    int caseIndex = 0;
+    for (int w = 1; w <= 40; ++w) {
+        const int h = 1 + (w * 5) % 17;
+        TestImage<uint8_t> src(w, h, 1, 2, 1 + w % 5, w % 16);
+        src.fillRandom(rng);
+        for (int border : words)
+            for (Op op : {Op::Sobel3, Op::Scharr, Op::Sobel5}) {
+                const int outputs = caseIndex++ % 2 ? 3 : 6;
+                ASSERT_TRUE(checkCall(op, src, border, uint8_t(200), outputs, GradientNormL1, caseIndex % 3));
+            }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Pinned values.
 // ---------------------------------------------------------------------------
