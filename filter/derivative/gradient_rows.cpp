@@ -346,16 +346,19 @@ void gradientRows(int32_t outputs, const S* src, int64_t srcStep, D* dx, int64_t
         }
         if (outputs & GradientOutputAngle) angleRow(dyRow, dxRow, angle + y * angleStep, int32_t(n));
     };
-    // Scratch rows hold one row: a group of more goes straight to the outputs.
+    // The strip walk writes groups of rows, so it needs the outputs it
+    // computes as outputs: the scratch rows hold one row, and one row at a
+    // time the chunked pass is the faster.
     const bool scratch = (needDx && !(outputs & GradientOutputDx)) || (needDy && !(outputs & GradientOutputDy));
-    const int64_t group = kStripWalk<Op, S> && !scratch ? kGroupRows : 1;
+    const bool walk = kStripWalk<Op, S> && !scratch;
+    const int64_t group = walk ? kGroupRows : 1;
     for (int64_t y0 = 0; y0 < h; y0 += group) {
         const int64_t g = std::min(group, h - y0);
         D* const dxRows = !needDx ? nullptr : (outputs & GradientOutputDx) ? dx + y0 * dxStep : dxScratch;
         D* const dyRows = !needDy ? nullptr : (outputs & GradientOutputDy) ? dy + y0 * dyStep : dyScratch;
-        if constexpr (kStripWalk<Op, S>) {
-            gradientStrips8u<Op>(src + y0 * srcStep, srcStep, n, g, dxRows, dxStep, dyRows, dyStep);
-        } else {
+        if constexpr (kStripWalk<Op, S>)
+            if (walk) gradientStrips8u<Op>(src + y0 * srcStep, srcStep, n, g, dxRows, dxStep, dyRows, dyStep);
+        if (!walk) {
             const S* rows[2 * r + 1];
             for (int k = 0; k <= 2 * r; ++k) rows[k] = src + (y0 - r + k) * srcStep;
             gradientRowsOf<Op, 1>(rows, n, &dxRows, &dyRows);
