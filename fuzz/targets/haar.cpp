@@ -276,7 +276,8 @@ void run(const Call& c, Bytes data) {
     Contract wk;
     wk.inputs = {&record};
     wk.outputs = {&window.block};
-    if (expectContract(wk, [&] { return kbriGetHaarClassifierSize_32f(state, window.ptr()); }) != StatusOk)
+    const auto windowSize = floats ? kbriGetHaarClassifierSize_32f : kbriGetHaarClassifierSize_32s;
+    if (expectContract(wk, [&] { return windowSize(state, window.ptr()); }) != StatusOk)
         fail("the window of a built record refused");
     const ImageSize win = window.value();
     if (win.width < 0 || win.height < 0) fail("a negative window");
