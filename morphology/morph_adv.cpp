@@ -406,11 +406,6 @@ KBR_API StatusCode KBR_CALL kbriMorphSetMode(MorphMode mode, MorphAdvSpec* pStat
 #define KBR_PASSN pSrc, srcStep, pDst, dstStep, roi, border, pValue, pState, pBuffer
 #define KBR_ARGS_1U const uint8_t *pSrc, int srcStep, int srcBit, uint8_t *pDst, int dstStep, int dstBit, ImageSize roi, BorderWord border, uint8_t value, const MorphAdvSpec *pState, uint8_t *pBuffer
 #define KBR_PASS_1U pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border, value, pState, pBuffer
-constexpr auto kOpen = MorphOperation::Open;
-constexpr auto kClose = MorphOperation::Close;
-constexpr auto kTophat = MorphOperation::Tophat;
-constexpr auto kBlackhat = MorphOperation::Blackhat;
-constexpr auto kGradient = MorphOperation::Gradient;
 
 KBR_API StatusCode KBR_CALL kbriMorphOpenBorder_1u_C1R(KBR_ARGS_1U) { return morphAdv_1u<kOpen>(KBR_PASS_1U); }
 KBR_API StatusCode KBR_CALL kbriMorphOpenBorder_8u_C1R(KBR_ARGS1(uint8_t)) { return morphAdv<Comp8uC1, kOpen>(KBR_PASS1); }

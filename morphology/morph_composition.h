@@ -20,6 +20,12 @@
 namespace kbr {
 
 enum class MorphOperation { Open, Close, Tophat, Blackhat, Gradient };
+// Short names for the export tables.
+constexpr auto kOpen = MorphOperation::Open;
+constexpr auto kClose = MorphOperation::Close;
+constexpr auto kTophat = MorphOperation::Tophat;
+constexpr auto kBlackhat = MorphOperation::Blackhat;
+constexpr auto kGradient = MorphOperation::Gradient;
 
 constexpr std::size_t kStateHead = 64;
 

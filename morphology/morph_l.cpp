@@ -553,11 +553,6 @@ KBR_API StatusCode KBR_CALL kbriMorphSetMode_L(MorphMode mode, MorphSpecL* pSpec
 #define KBR_PASS pSrc, srcStep, pDst, dstStep, roi, border, pValue, pSpec, pBuffer
 #define KBR_ARGS_1U const uint8_t *pSrc, int64_t srcStep, int srcBit, uint8_t *pDst, int64_t dstStep, int dstBit, ImageSizeL roi, BorderWord border, const uint8_t *pValue, const MorphSpecL *pSpec, uint8_t *pBuffer
 #define KBR_PASS_1U pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border, pValue, pSpec, pBuffer
-constexpr auto kOpen = MorphOperation::Open;
-constexpr auto kClose = MorphOperation::Close;
-constexpr auto kTophat = MorphOperation::Tophat;
-constexpr auto kBlackhat = MorphOperation::Blackhat;
-constexpr auto kGradient = MorphOperation::Gradient;
 
 KBR_API StatusCode KBR_CALL kbriMorphOpen_1u_C1R_L(KBR_ARGS_1U) { return morphL_1u<kOpen>(KBR_PASS_1U); }
 KBR_API StatusCode KBR_CALL kbriMorphOpen_8u_C1R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC1, kOpen>(KBR_PASS); }
