@@ -7,14 +7,10 @@
 namespace kbr {
 namespace {
 
+using sep::kPlain;
 using sep::RowOrder;
 using sep::RowPlan;
-
-template <int K>
-using Taps = std::integral_constant<int, K>;
-
-// The fixed-length passes add their products from the first one on.
-constexpr RowPlan kPlain{RowOrder::Plain, 0};
+using sep::Taps;
 
 template <int CH, class T, class K>
 StatusCode floatRows(const T* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,

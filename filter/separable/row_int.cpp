@@ -8,13 +8,10 @@
 namespace kbr {
 namespace {
 
+using sep::kPlain;
 using sep::RowOrder;
 using sep::RowPlan;
-
-template <int K>
-using Taps = std::integral_constant<int, K>;
-
-constexpr RowPlan kPlain{RowOrder::Plain, 0};
+using sep::Taps;
 constexpr int32_t kMax16s = 32768;  // largest pixel magnitude
 constexpr int32_t kMax8u = 255;
 

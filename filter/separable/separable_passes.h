@@ -203,6 +203,13 @@ inline RowPlan alignedEightLanePlan(const void* taps, int tapBytes, int k) {
     return {RowOrder::EightLanes, q};
 }
 
+// The fixed-length passes add their products from the first one on.
+constexpr RowPlan kPlain{RowOrder::Plain, 0};
+
+// A tap count known at compile time.
+template <int K>
+using Taps = std::integral_constant<int, K>;
+
 inline RowPlan eightLanePlan(int k) {
     return k < 8 ? RowPlan{RowOrder::Ascending, 0} : RowPlan{RowOrder::EightLanes, 0};
 }
