@@ -72,4 +72,12 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 
 #include "kbrcv/reconstruct.h"
 
+#include "kbrcv/pyramid.h"
+
+#include "kbrcv/segmentation.h"
+
+#include "kbrcv/distance.h"
+
+#include "kbrcv/statistics.h"
+
 #endif /* KBRCV_H */
