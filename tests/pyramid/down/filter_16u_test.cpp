@@ -131,4 +131,19 @@ TEST(PyramidDown16u, ClearedFlagsEqualTheGrownRegion) {
             }
 }
 
+// Taps far beyond |t0| + 2 * sum |tj| <= 32768 give open results, but
+// defined arithmetic: no signed overflow (the sanitizer build runs this), the
+// same values on every call.
+TEST(PyramidDown16u, ExtremeTapsStayDefined) {
+    Rng rng(5705);
+    for (const Form& f : kForms)
+        for (const int16_t t : {int16_t(-32768), int16_t(32767)}) {
+            const CallShape shape{29, f.kSize + 3, f.channels, f.kSize, 3, 0, 1, 0, 0, 11};
+            KernelCall<uint16_t, int32_t> call(shape, std::vector<int16_t>(std::size_t(f.kSize / 2 + 1), t));
+            call.image().fillRandom(rng, 60000, 65535);
+            const std::vector<int32_t> first = call.run(f.kernel);
+            call.check(f.kernel, first, rng.next());
+        }
+}
+
 }  // namespace
