@@ -1,0 +1,272 @@
+// The integer pyramid-down kernels of 3 and 5 taps: one template over the
+// sample type (16u, 8u), the channel count, the radius, the row shift and the
+// buffer element (int32 for 16u, int16 for 8u). The pieces the any-size
+// integer kernels share with them (the samples in signed lanes, the taps of
+// the record, the two rounding rules) stand apart.
+//
+// Arithmetic, fixed to the bit:
+// - Row pass: f[e] = t0 * x[e] + sum over j of tj * (x[e - Cj] + x[e + Cj]),
+//   neighbours mirrored per channel without repeating the edge pixel, exact
+//   in 32 bits (modulo 2^32 beyond the tap bound, where results are open),
+//   shifted right arithmetically by the row shift (16u 10, 8u 8).
+// - Column pass: with Pj = R_{y-j} + R_{y+j} as int32, F = (f1 * P1 + ... +
+//   fR * PR) + f0 * P0 in single precision, each product and sum rounded in
+//   the caller's mode, no fused multiply-add.
+// - Element e < 8 * floor(n / 8) of a row of n elements (the body): F *
+//   2^-shift converted in the caller's MXCSR mode (never changed), limited to
+//   the buffer's range. The last n mod 8 (the tail): floor((F + 2^(shift-1)) /
+//   2^shift) on the exact F, limited likewise. The two differ where F lies
+//   halfway: defined results that depend on the width.
+// Vector blocks, scalar edges and tails give the same values, so a row may be
+// split anywhere.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "core/element.h"
+#include "core/saturate.h"
+#include "pyramid/down/driver.h"
+#include "pyramid/down/kernels.h"
+
+namespace kbr {
+
+// ---------------------------------------------------------------------------
+// Samples in signed 16-bit lanes
+// ---------------------------------------------------------------------------
+
+template <class Sample>
+struct IntegerSamples;
+
+// A 16-bit sample does not fit a signed lane: the lane holds x - 32768 (the
+// sign bit flipped), and 32768 times the sum of the taps is added back to
+// every row sum once. The sum is the same modulo 2^32, so exact.
+template <>
+struct IntegerSamples<uint16_t> {
+    static constexpr uint32_t kBias = 32768;
+    static __m128i load8(const uint16_t* p) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16(int16_t(0x8000)));
+    }
+};
+
+template <>
+struct IntegerSamples<uint8_t> {
+    static constexpr uint32_t kBias = 0;
+    static __m128i load8(const uint8_t* p) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Taps of the record
+// ---------------------------------------------------------------------------
+
+// Tap j (0 the centre) as the int16 of tapVectors and the float of
+// floatTapVectors.
+inline int16_t integerTap(const PyramidDownKernelRecord& record, int j) {
+    return loadElement(static_cast<const int16_t*>(record.tapVectors) + 8 * j);
+}
+inline float floatTap(const PyramidDownKernelRecord& record, int j) { return record.floatTapVectors[4 * j]; }
+
+// ---------------------------------------------------------------------------
+// The two rounding rules of the column pass
+// ---------------------------------------------------------------------------
+
+template <class Out>
+struct BodyRule;
+
+// int32 buffer: a scaled sum of 2^31 or more, which the conversion turns
+// into INT_MIN, gives 2^31 - 1; below -2^31 the conversion's INT_MIN is the
+// limit already.
+template <>
+struct BodyRule<int32_t> {
+    static __m128i convert4(__m128 v) {
+        const __m128 tooLarge = _mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f));
+        return _mm_xor_si128(_mm_cvtps_epi32(v), _mm_castps_si128(tooLarge));
+    }
+    static void store8(int32_t* p, __m128 lo, __m128 hi) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), convert4(lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), convert4(hi));
+    }
+};
+
+// int16 buffer: the scaled sum is limited to [-32768.0, 32767.0] first.
+template <>
+struct BodyRule<int16_t> {
+    static __m128i convert4(__m128 v) {
+        return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f)));
+    }
+    static void store8(int16_t* p, __m128 lo, __m128 hi) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(convert4(lo), convert4(hi)));
+    }
+};
+
+// The tail rule on an exact sum: floor((v + 2^(shift-1)) / 2^shift), limited
+// to the buffer's range.
+template <class Out>
+inline Out roundHalfUp(int64_t v, int shift) {
+    return saturate<Out>((v + ((int64_t(1) << shift) >> 1)) >> shift);
+}
+
+// A whole float sum as its exact integer (the sums of the integer kernels
+// are whole numbers far inside the int64 range).
+inline int64_t wholeFloat(float f) { return _mm_cvttss_si64(_mm_set_ss(f)); }
+
+// ---------------------------------------------------------------------------
+// Row pass, 3 and 5 taps
+// ---------------------------------------------------------------------------
+
+template <class Sample, int C, int R, int RowShift>
+class IntegerRowPass {
+public:
+    IntegerRowPass(const PyramidDownKernelRecord& record, int width) : width_(width), n_(int64_t(C) * width) {
+        // A block multiplies its samples in the order centre, then left and
+        // right of each distance outward, two to a 32-bit lane; the odd count
+        // is padded with a zero tap.
+        int16_t laneTaps[2 * R + 2] = {};
+        int64_t tapSum = 0;
+        for (int j = 0; j <= R; ++j) {
+            taps_[j] = integerTap(record, j);
+            tapSum += j == 0 ? taps_[j] : 2 * int64_t(taps_[j]);
+        }
+        laneTaps[0] = taps_[0];
+        for (int j = 1; j <= R; ++j) laneTaps[2 * j - 1] = laneTaps[2 * j] = taps_[j];
+        for (int m = 0; m <= R; ++m)
+            pairTaps_[m] = _mm_set1_epi32(int32_t(uint32_t(uint16_t(laneTaps[2 * m])) |
+                                                  uint32_t(uint16_t(laneTaps[2 * m + 1])) << 16));
+        bias_ = _mm_set1_epi32(int32_t(IntegerSamples<Sample>::kBias * uint32_t(tapSum)));
+    }
+
+    void operator()(const Sample* x, int32_t* ring) const {
+        // Elements [edge, middleEnd) have all their neighbours inside the row.
+        const int64_t edge = int64_t(C) * R, middleEnd = n_ - edge;
+        for (int64_t e = 0; e < edge; ++e) ring[e] = element(x, e);
+        if (middleEnd - edge >= 8) {
+            int64_t e = edge;
+            for (; e + 8 <= middleEnd; e += 8) block8(x, ring, e);
+            // The last block overlaps the one before; both store the same values.
+            if (e < middleEnd) block8(x, ring, middleEnd - 8);
+        } else {
+            for (int64_t e = edge; e < middleEnd; ++e) ring[e] = element(x, e);
+        }
+        for (int64_t e = middleEnd; e < n_; ++e) ring[e] = element(x, e);
+    }
+
+private:
+    // One element, its neighbours mirrored. The sum wraps modulo 2^32 as
+    // the vector lanes do.
+    int32_t element(const Sample* x, int64_t e) const {
+        const int64_t pixel = e / C, channel = e - pixel * C, last = width_ - 1;
+        int64_t s = int64_t(taps_[0]) * loadElement(x + e);
+        for (int j = 1; j <= R; ++j) {
+            const int64_t left = pixel >= j ? pixel - j : j - pixel;
+            const int64_t right = pixel + j <= last ? pixel + j : 2 * last - (pixel + j);
+            s += int64_t(taps_[j]) * (int64_t(loadElement(x + left * C + channel)) + loadElement(x + right * C + channel));
+        }
+        return int32_t(uint32_t(uint64_t(s))) >> RowShift;
+    }
+
+    void block8(const Sample* x, int32_t* ring, int64_t e) const {
+        using Samples = IntegerSamples<Sample>;
+        __m128i v[2 * R + 2];
+        v[0] = Samples::load8(x + e);
+        for (int j = 1; j <= R; ++j) {
+            v[2 * j - 1] = Samples::load8(x + e - C * j);
+            v[2 * j] = Samples::load8(x + e + C * j);
+        }
+        v[2 * R + 1] = _mm_setzero_si128();
+        __m128i lo = bias_, hi = bias_;
+        for (int m = 0; m <= R; ++m) {
+            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(v[2 * m], v[2 * m + 1]), pairTaps_[m]));
+            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(v[2 * m], v[2 * m + 1]), pairTaps_[m]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + e), _mm_srai_epi32(lo, RowShift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + e + 4), _mm_srai_epi32(hi, RowShift));
+    }
+
+    int64_t width_, n_;
+    int16_t taps_[R + 1];
+    __m128i pairTaps_[R + 1];
+    __m128i bias_;
+};
+
+// ---------------------------------------------------------------------------
+// Column pass, 3 and 5 taps: the pair products from the nearest outward,
+// then the centre product
+// ---------------------------------------------------------------------------
+
+template <int R, class Out>
+class PairsFirstColumns {
+public:
+    PairsFirstColumns(const PyramidDownKernelRecord& record, int64_t n, int shift)
+        : n_(n), body_(n & ~int64_t(7)), shift_(shift), scale_(_mm_set1_ps(pow2Neg_32f(shift))) {
+        for (int j = 0; j <= R; ++j) {
+            taps_[j] = floatTap(record, j);
+            tapVectors_[j] = _mm_set1_ps(taps_[j]);
+        }
+    }
+
+    void operator()(RingWindow<int32_t> window, Out* dst) const {
+        const int32_t* rows[2 * R + 1];
+        for (int i = 0; i <= 2 * R; ++i) rows[i] = window[i];
+        int64_t e = 0;
+        for (; e < body_; e += 8)
+            BodyRule<Out>::store8(dst + e, _mm_mul_ps(sum4(rows, e), scale_), _mm_mul_ps(sum4(rows, e + 4), scale_));
+        for (; e < n_; ++e) storeElement(dst + e, roundHalfUp<Out>(wholeFloat(sum1(rows, e)), shift_));
+    }
+
+private:
+    static __m128 load4(const int32_t* p) {
+        return _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static __m128 pair4(const int32_t* a, const int32_t* b) {
+        return _mm_cvtepi32_ps(_mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+    }
+    __m128 sum4(const int32_t* const* rows, int64_t e) const {
+        __m128 f = _mm_mul_ps(pair4(rows[R - 1] + e, rows[R + 1] + e), tapVectors_[1]);
+        for (int j = 2; j <= R; ++j) f = _mm_add_ps(f, _mm_mul_ps(pair4(rows[R - j] + e, rows[R + j] + e), tapVectors_[j]));
+        return _mm_add_ps(f, _mm_mul_ps(load4(rows[R] + e), tapVectors_[0]));
+    }
+    // The same sum for one element; the pair wraps as the vector lanes do.
+    float sum1(const int32_t* const* rows, int64_t e) const {
+        const auto pair = [&](int j) { return float(int32_t(uint32_t(rows[R - j][e]) + uint32_t(rows[R + j][e]))); };
+        float f = pair(1) * taps_[1];
+        for (int j = 2; j <= R; ++j) f = f + pair(j) * taps_[j];
+        return f + float(rows[R][e]) * taps_[0];
+    }
+
+    int64_t n_, body_;
+    int shift_;
+    __m128 scale_;
+    float taps_[R + 1];
+    __m128 tapVectors_[R + 1];
+};
+
+// ---------------------------------------------------------------------------
+// The kernel: the row driver's pass over the two
+// ---------------------------------------------------------------------------
+
+template <class Sample, int C, int R, int RowShift, class OutElement>
+class IntegerKernel {
+public:
+    using Src = Sample;
+    using Out = OutElement;
+    using Ring = int32_t;
+
+    explicit IntegerKernel(const PyramidDownCall<Src, Out>& call)
+        : call_(call),
+          rows_(*call.record, call.roi.width),
+          columns_(*call.record, int64_t(C) * call.roi.width, call.shift) {}
+
+    void row(const Src* x, Ring* ring, int, RowPhase) const { rows_(x, ring); }
+    void column(RingWindow<Ring> window, int y) const { columns_(window, call_.bufferRow(y)); }
+
+private:
+    PyramidDownCall<Src, Out> call_;
+    IntegerRowPass<Sample, C, R, RowShift> rows_;
+    PairsFirstColumns<R, Out> columns_;
+};
+
+}  // namespace kbr

@@ -1,0 +1,158 @@
+// One kernel call as the tests make it: a source with r rows and columns of
+// real image around the region (read where a border flag is cleared), a
+// padded step and a chosen address; a record fixture with guards; a buffer
+// whose pitch may exceed the row, with guard elements around and between
+// the rows. check() runs the kernel twice over garbage and compares both
+// results with the expected rows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pyramid/down/kernels.h"
+#include "support/image.h"
+#include "support/poison.h"
+#include "integer_reference.h"
+#include "record_fixture.h"
+
+namespace kbrtest {
+
+struct CallShape {
+    int width = 4, height = 4, channels = 1, kSize = 3;
+    int flags = 3;
+    int srcOffsetBytes = 0;  // the region's first row moved off a 64-byte boundary
+    int stepSlack = 0;       // source elements behind every row
+    int rowSlack = 0;        // buffer elements behind every row (rowLength - n)
+    int bufferOffset = 0;    // buffer elements by which the buffer is moved off a 16-byte boundary
+    int shift = 11;
+};
+
+inline std::string describe(const CallShape& s) {
+    return "w " + std::to_string(s.width) + " h " + std::to_string(s.height) + " C" + std::to_string(s.channels) +
+           " k " + std::to_string(s.kSize) + " flags " + std::to_string(s.flags) + " offset " +
+           std::to_string(s.srcOffsetBytes) + " step slack " + std::to_string(s.stepSlack) + " row slack " +
+           std::to_string(s.rowSlack) + " buffer offset " + std::to_string(s.bufferOffset);
+}
+
+template <class Sample, class Out>
+class KernelCall {
+public:
+    KernelCall(const CallShape& s, const std::vector<int16_t>& taps)
+        : shape_(s),
+          image_(Layout{s.width, s.height, s.channels, s.kSize / 2, s.stepSlack * int(sizeof(Sample)), s.srcOffsetBytes}),
+          fixture_(RecordShape{s.kSize, n(), 0, 16}, taps),
+          taps_(taps),
+          rowLength_(n() + s.rowSlack) {
+        storage_.assign(std::size_t(s.height * rowLength_ + 2 * kGuard + 8), kSentinel);
+        const auto addr = reinterpret_cast<std::uintptr_t>(storage_.data() + kGuard);
+        buffer_ = storage_.data() + kGuard + (16 - addr % 16) % 16 / sizeof(Out) + s.bufferOffset;
+    }
+
+    TestImage<Sample>& image() { return image_; }
+    RecordFixture& fixture() { return fixture_; }
+    const RecordFixture& fixture() const { return fixture_; }
+    int64_t n() const { return int64_t(shape_.channels) * shape_.width; }
+    int64_t srcStep() const { return image_.step() / int64_t(sizeof(Sample)); }
+    SourceView<Sample> view() {
+        return SourceView<Sample>{image_.roi(), srcStep(), shape_.width, shape_.height, shape_.channels};
+    }
+
+    // One call; the buffer's rows, n elements each. Under AddressSanitizer
+    // the source reads nothing but elements 0 .. n - 1 of the rows the flags
+    // call for.
+    std::vector<Out> run(kbr::PyramidDownKernel<Sample, Out> kernel) {
+        poisonUnreadSource(true);
+        kernel(image_.roi(), int32_t(srcStep()), buffer_, fixture_.record(), int32_t(rowLength_),
+               ImageSize{shape_.width, shape_.height}, shape_.kSize, shape_.shift, shape_.flags, 0);
+        poisonUnreadSource(false);
+        return rows();
+    }
+
+    std::vector<Out> rows() const {
+        std::vector<Out> out;
+        for (int y = 0; y < shape_.height; ++y)
+            out.insert(out.end(), buffer_ + y * rowLength_, buffer_ + y * rowLength_ + n());
+        return out;
+    }
+
+    // No buffer element outside the rows' first n changed.
+    bool bufferGuardsIntact() const {
+        const std::ptrdiff_t start = buffer_ - storage_.data();
+        for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(storage_.size()); ++i) {
+            const std::ptrdiff_t rel = i - start;
+            const bool inRow = rel >= 0 && rel < shape_.height * rowLength_ && rel % rowLength_ < n();
+            if (!inRow && storage_[std::size_t(i)] != kSentinel) return false;
+        }
+        return true;
+    }
+
+    // Runs the kernel twice, each time over garbage in the record's work
+    // rows, and expects `expected` both times with every guard intact.
+    void check(kbr::PyramidDownKernel<Sample, Out> kernel, const std::vector<Out>& expected, uint64_t seed) {
+        for (int pass = 0; pass < 2; ++pass) {
+            fixture_.scramble(seed + uint64_t(pass));
+            const std::vector<Out> got = run(kernel);
+            ASSERT_TRUE(fixture_.intact()) << describe(shape_) << " pass " << pass;
+            ASSERT_TRUE(bufferGuardsIntact()) << describe(shape_) << " pass " << pass;
+            ASSERT_TRUE(image_.guardsIntact()) << describe(shape_);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(got[i], expected[i]) << describe(shape_) << " pass " << pass << " row "
+                                               << int64_t(i) / n() << " element " << int64_t(i) % n();
+        }
+    }
+
+    // The reference of the integer kernels of 3 and 5 taps for this call.
+    std::vector<Out> reference(int rowShift) {
+        return referenceSmooth<Out>(view(), taps_, shape_.flags, IntegerForm{rowShift, shape_.shift});
+    }
+
+    // The last window's rows as the reference makes them: entry i holds the
+    // row of source row h - 1 - r + i (mirrored as the flags say).
+    void expectLastWindow(int rowShift) const {
+        const int r = shape_.kSize / 2;
+        SourceView<Sample> v{const_cast<TestImage<Sample>&>(image_).roi(), image_.step() / int64_t(sizeof(Sample)),
+                             shape_.width, shape_.height, shape_.channels};
+        for (int i = 0; i < shape_.kSize; ++i) {
+            const int64_t y = referenceSourceRow(shape_.height - 1 - r + i, shape_.height, shape_.flags);
+            for (int64_t e = 0; e < n(); ++e)
+                ASSERT_EQ(fixture_.ring(i)[e], referenceRowValue(v, taps_, rowShift, y, e))
+                    << describe(shape_) << " window entry " << i << " element " << e;
+        }
+    }
+
+private:
+    void poisonUnreadSource(bool poison) {
+        const int r = shape_.kSize / 2;
+        auto* const begin = reinterpret_cast<uint8_t*>(image_.pixel(-r, -r));
+        auto* const end = begin + image_.step() * (shape_.height + 2 * r);
+        if (!poison) {
+            KBR_TEST_UNPOISON(begin, std::size_t(end - begin));
+            return;
+        }
+        const int first = (shape_.flags & 1) ? 0 : -r, last = (shape_.flags & 2) ? shape_.height - 1 : shape_.height - 1 + r;
+        uint8_t* from = begin;
+        for (int y = first; y <= last; ++y) {
+            auto* const row = reinterpret_cast<uint8_t*>(image_.row(y));
+            KBR_TEST_POISON(from, std::size_t(row - from));
+            from = row + n() * int64_t(sizeof(Sample));
+        }
+        KBR_TEST_POISON(from, std::size_t(end - from));
+    }
+
+    static constexpr std::ptrdiff_t kGuard = 24;
+    static constexpr Out kSentinel = Out(0x5A5A5A5A);
+
+    CallShape shape_;
+    TestImage<Sample> image_;
+    RecordFixture fixture_;
+    std::vector<int16_t> taps_;
+    int64_t rowLength_;
+    std::vector<Out> storage_;
+    Out* buffer_ = nullptr;
+};
+
+}  // namespace kbrtest
