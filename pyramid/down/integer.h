@@ -114,6 +114,20 @@ inline Out roundHalfUp(int64_t v, int shift) {
 inline int64_t wholeFloat(float f) { return _mm_cvttss_si64(_mm_set_ss(f)); }
 
 // ---------------------------------------------------------------------------
+// Ring values in the column pass
+// ---------------------------------------------------------------------------
+
+// Four ring values as floats, and four pair sums of two ring rows (int32,
+// wrapping as the lanes do) as floats.
+inline __m128 ringLoad4(const int32_t* p) { return _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+inline __m128 ringPair4(const int32_t* a, const int32_t* b) {
+    return _mm_cvtepi32_ps(_mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+}
+// One pair sum, wrapping as the lanes do.
+inline int32_t ringPair(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+
+// ---------------------------------------------------------------------------
 // Row pass, 3 and 5 taps
 // ---------------------------------------------------------------------------
 
@@ -217,21 +231,15 @@ public:
     }
 
 private:
-    static __m128 load4(const int32_t* p) {
-        return _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    }
-    static __m128 pair4(const int32_t* a, const int32_t* b) {
-        return _mm_cvtepi32_ps(_mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
-    }
     __m128 sum4(const int32_t* const* rows, int64_t e) const {
-        __m128 f = _mm_mul_ps(pair4(rows[R - 1] + e, rows[R + 1] + e), tapVectors_[1]);
-        for (int j = 2; j <= R; ++j) f = _mm_add_ps(f, _mm_mul_ps(pair4(rows[R - j] + e, rows[R + j] + e), tapVectors_[j]));
-        return _mm_add_ps(f, _mm_mul_ps(load4(rows[R] + e), tapVectors_[0]));
+        __m128 f = _mm_mul_ps(ringPair4(rows[R - 1] + e, rows[R + 1] + e), tapVectors_[1]);
+        for (int j = 2; j <= R; ++j)
+            f = _mm_add_ps(f, _mm_mul_ps(ringPair4(rows[R - j] + e, rows[R + j] + e), tapVectors_[j]));
+        return _mm_add_ps(f, _mm_mul_ps(ringLoad4(rows[R] + e), tapVectors_[0]));
     }
     // The same sum for one element; the pair wraps as the vector lanes do.
     float sum1(const int32_t* const* rows, int64_t e) const {
-        const auto pair = [&](int j) { return float(int32_t(uint32_t(rows[R - j][e]) + uint32_t(rows[R + j][e]))); };
+        const auto pair = [&](int j) { return float(ringPair(rows[R - j][e], rows[R + j][e])); };
         float f = pair(1) * taps_[1];
         for (int j = 2; j <= R; ++j) f = f + pair(j) * taps_[j];
         return f + float(rows[R][e]) * taps_[0];

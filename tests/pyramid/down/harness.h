@@ -1,9 +1,10 @@
 // One kernel call as the tests make it: a source with r rows and columns of
 // real image around the region (read where a border flag is cleared), a
-// padded step and a chosen address; a record fixture with guards; a buffer
-// whose pitch may exceed the row, with guard elements around and between
-// the rows. check() runs the kernel twice over garbage and compares both
-// results with the expected rows.
+// padded step and a chosen address; a record fixture with guards (for the
+// any-size kernels, sizes 7 and up, with edge rows of exactly 3r pixels); a
+// buffer whose pitch may exceed the row, with guard elements around and
+// between the rows. check() runs the kernel twice over garbage and compares
+// both results with the expected rows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,10 +42,15 @@ inline std::string describe(const CallShape& s) {
 template <class Sample, class Out>
 class KernelCall {
 public:
+    // The 3r pixels of an any-size kernel's edge row.
+    static int64_t edgeRowBytes(const CallShape& s) {
+        return 3 * int64_t(s.kSize / 2) * s.channels * int64_t(sizeof(Sample));
+    }
+
     KernelCall(const CallShape& s, const std::vector<int16_t>& taps)
         : shape_(s),
           image_(Layout{s.width, s.height, s.channels, s.kSize / 2, s.stepSlack * int(sizeof(Sample)), s.srcOffsetBytes}),
-          fixture_(RecordShape{s.kSize, n(), 0, 16}, taps),
+          fixture_(RecordShape{s.kSize, n(), s.kSize > 5 ? edgeRowBytes(s) : 0, 16}, taps),
           taps_(taps),
           rowLength_(n() + s.rowSlack) {
         storage_.assign(std::size_t(s.height * rowLength_ + 2 * kGuard + 8), kSentinel);
@@ -105,9 +111,10 @@ public:
         }
     }
 
-    // The reference of the integer kernels of 3 and 5 taps for this call.
+    // The reference of the integer kernels for this call: those of 3 and 5
+    // taps, or from size 7 on the any-size ones.
     std::vector<Out> reference(int rowShift) {
-        return referenceSmooth<Out>(view(), taps_, shape_.flags, IntegerForm{rowShift, shape_.shift});
+        return referenceSmooth<Out>(view(), taps_, shape_.flags, IntegerForm{rowShift, shape_.shift, shape_.kSize > 5});
     }
 
     // The last window's rows as the reference makes them: entry i holds the
@@ -153,6 +160,25 @@ private:
     int64_t rowLength_;
     std::vector<Out> storage_;
     Out* buffer_ = nullptr;
+};
+
+// A mirrored call of `kernel` (flags 3, a padded step and buffer pitch) on
+// the image value(x, y, c): its buffer rows, and the record's ring, which
+// keeps the last window.
+template <class Sample, class Out>
+struct Pin {
+    KernelCall<Sample, Out> call;
+    std::vector<Out> out;
+
+    template <class Value>
+    Pin(kbr::PyramidDownKernel<Sample, Out> kernel, int channels, int w, int h, const std::vector<int16_t>& taps,
+        int shift, Value&& value)
+        : call(CallShape{w, h, channels, 2 * int(taps.size()) - 1, 3, 0, 1, 2, 0, shift}, taps) {
+        call.image().fill(value);
+        out = call.run(kernel);
+    }
+    Out at(int y, int64_t e) const { return out[std::size_t(y * call.n() + e)]; }
+    int32_t ring(int entry, int64_t e) const { return call.fixture().ring(entry)[e]; }
 };
 
 }  // namespace kbrtest
