@@ -39,6 +39,28 @@ inline std::string describe(const CallShape& s) {
            std::to_string(s.rowSlack) + " buffer offset " + std::to_string(s.bufferOffset);
 }
 
+// Under AddressSanitizer, marks every byte of `image` (a region with r
+// rows and columns of margin) that a kernel must not read: everything but
+// elements 0 .. n - 1 of the region's rows and of the r rows beyond each edge
+// whose flag is cleared. `poison` false lifts the marks.
+template <class Sample>
+void poisonUnread(TestImage<Sample>& image, int r, int flags, int64_t n, bool poison) {
+    auto* const begin = reinterpret_cast<uint8_t*>(image.pixel(-r, -r));
+    auto* const end = begin + image.step() * (image.height() + 2 * r);
+    if (!poison) {
+        KBR_TEST_UNPOISON(begin, std::size_t(end - begin));
+        return;
+    }
+    const int first = (flags & 1) ? 0 : -r, last = (flags & 2) ? image.height() - 1 : image.height() - 1 + r;
+    uint8_t* from = begin;
+    for (int y = first; y <= last; ++y) {
+        auto* const row = reinterpret_cast<uint8_t*>(image.row(y));
+        KBR_TEST_POISON(from, std::size_t(row - from));
+        from = row + n * int64_t(sizeof(Sample));
+    }
+    KBR_TEST_POISON(from, std::size_t(end - from));
+}
+
 template <class Sample, class Out>
 class KernelCall {
 public:
@@ -132,23 +154,7 @@ public:
     }
 
 private:
-    void poisonUnreadSource(bool poison) {
-        const int r = shape_.kSize / 2;
-        auto* const begin = reinterpret_cast<uint8_t*>(image_.pixel(-r, -r));
-        auto* const end = begin + image_.step() * (shape_.height + 2 * r);
-        if (!poison) {
-            KBR_TEST_UNPOISON(begin, std::size_t(end - begin));
-            return;
-        }
-        const int first = (shape_.flags & 1) ? 0 : -r, last = (shape_.flags & 2) ? shape_.height - 1 : shape_.height - 1 + r;
-        uint8_t* from = begin;
-        for (int y = first; y <= last; ++y) {
-            auto* const row = reinterpret_cast<uint8_t*>(image_.row(y));
-            KBR_TEST_POISON(from, std::size_t(row - from));
-            from = row + n() * int64_t(sizeof(Sample));
-        }
-        KBR_TEST_POISON(from, std::size_t(end - from));
-    }
+    void poisonUnreadSource(bool poison) { poisonUnread(image_, shape_.kSize / 2, shape_.flags, n(), poison); }
 
     static constexpr std::ptrdiff_t kGuard = 24;
     static constexpr Out kSentinel = Out(0x5A5A5A5A);
