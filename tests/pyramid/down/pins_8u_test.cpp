@@ -208,9 +208,8 @@ TEST(PyramidDown8uPins, ChannelsStayApart) {
             for (int j = 0; j <= kSize / 2; ++j) taps.push_back(int16_t(rng.uniformInt(-32768, 32767)));
             const Pin8u p = pin(3, 19, 8, taps, [&](int, int, int c) { return c == ch ? int(rng.uniformInt(0, 255)) : 0; });
             for (int y = 0; y < 8; ++y)
-                for (int64_t e = 0; e < p.call.n(); ++e) {
-                    if (e % 3 != ch) ASSERT_EQ(p.at(y, e), 0) << "k " << kSize << " element " << e;
-                }
+                for (int64_t e = 0; e < p.call.n(); ++e)
+                    ASSERT_TRUE(e % 3 == ch || p.at(y, e) == 0) << "k " << kSize << " element " << e;
         }
 }
 
