@@ -34,15 +34,6 @@
 
 namespace kbr {
 
-// Group j of the record's tap vectors: eight copies of the int16 tap, or
-// four of its float.
-inline __m128i integerTapVector(const PyramidDownKernelRecord& record, int j) {
-    return _mm_loadu_si128(static_cast<const __m128i*>(record.tapVectors) + j);
-}
-inline __m128 floatTapVector(const PyramidDownKernelRecord& record, int j) {
-    return _mm_loadu_ps(record.floatTapVectors + 4 * j);
-}
-
 // ---------------------------------------------------------------------------
 // Row pass
 // ---------------------------------------------------------------------------
@@ -51,11 +42,12 @@ template <class Sample, int C, int RowShift>
 class AnySizeRowPass {
 public:
     AnySizeRowPass(const PyramidDownKernelRecord& record, int width, int radius)
-        : record_(record), r_(radius), width_(width), n_(int64_t(C) * width), reach_(int64_t(C) * radius) {
-        uint32_t tapSum = uint32_t(int32_t(integerTap(record, 0)));
-        for (int j = 1; j <= radius; ++j) tapSum += 2u * uint32_t(int32_t(integerTap(record, j)));
-        bias_ = _mm_set1_epi32(int32_t(IntegerSamples<Sample>::kBias * tapSum));
-    }
+        : record_(record),
+          blocks_(record, radius),
+          r_(radius),
+          width_(width),
+          n_(int64_t(C) * width),
+          reach_(int64_t(C) * radius) {}
 
     // Filters row x into `ring`, through the edge rows `left` and `right`.
     void operator()(const Sample* x, Sample* left, Sample* right, int32_t* ring) const {
@@ -69,25 +61,16 @@ public:
                 right[p * C + c] = loadElement(x + fromRight * C + c);
             }
         }
+        // Each span's centres have all their samples in the same array.
+        const auto span = [&](const Sample* centre, int32_t* out, int64_t count) {
+            rowSpan(blocks_, centre, out, count, [&](int64_t i) { return element(centre + i); });
+        };
         span(left + reach_, ring, reach_);
         span(x + reach_, ring + reach_, n_ - 2 * reach_);
         span(right + reach_, ring + n_ - reach_, reach_);
     }
 
 private:
-    // out[0 .. count - 1] from the elements at `centre`, whose neighbours up
-    // to r pixels away all lie in the same array. Eight at a time, the last
-    // eight overlapping the block before (both store the same values).
-    void span(const Sample* centre, int32_t* out, int64_t count) const {
-        if (count < 8) {
-            for (int64_t e = 0; e < count; ++e) out[e] = element(centre + e);
-            return;
-        }
-        int64_t e = 0;
-        for (; e + 8 <= count; e += 8) block8(centre + e, out + e);
-        if (e < count) block8(centre + count - 8, out + count - 8);
-    }
-
     // One element; the sum wraps modulo 2^32 as the vector lanes do.
     int32_t element(const Sample* c) const {
         int64_t s = int64_t(integerTap(record_, 0)) * loadElement(c);
@@ -96,28 +79,10 @@ private:
         return int32_t(uint32_t(uint64_t(s))) >> RowShift;
     }
 
-    // Eight elements: the centre against (t0, t0) with a zero beside it, each
-    // distance's two samples side by side against (tj, tj), two to a 32-bit
-    // lane.
-    void block8(const Sample* c, int32_t* out) const {
-        using Samples = IntegerSamples<Sample>;
-        const __m128i zero = _mm_setzero_si128(), centre = Samples::load8(c), t0 = integerTapVector(record_, 0);
-        __m128i lo = _mm_add_epi32(bias_, _mm_madd_epi16(_mm_unpacklo_epi16(centre, zero), t0));
-        __m128i hi = _mm_add_epi32(bias_, _mm_madd_epi16(_mm_unpackhi_epi16(centre, zero), t0));
-        for (int j = 1; j <= r_; ++j) {
-            const __m128i a = Samples::load8(c - C * j), b = Samples::load8(c + C * j);
-            const __m128i t = integerTapVector(record_, j);
-            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), t));
-            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), t));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_srai_epi32(lo, RowShift));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_srai_epi32(hi, RowShift));
-    }
-
     const PyramidDownKernelRecord& record_;
+    RowBlocks<Sample, C, 0, RowShift> blocks_;
     int r_;
     int64_t width_, n_, reach_;
-    __m128i bias_;
 };
 
 // ---------------------------------------------------------------------------
