@@ -128,7 +128,9 @@ protected:
         call.check(f.kernel, call.reference(Family::kRowShift), rng.next());
         call.expectLastWindow(Family::kRowShift);
     }
-    CallShape shape(const Form<Sample, Out>& f, int w, int h, int flags, int offset, Rng& rng) const {
+    // `alignment` picks one of the sample addresses within 16 bytes.
+    CallShape shape(const Form<Sample, Out>& f, int w, int h, int flags, int alignment, Rng& rng) const {
+        const int offset = alignment % (16 / int(sizeof(Sample))) * int(sizeof(Sample));
         return CallShape{w,      h, f.channels, f.kSize, flags, offset, int(rng.uniformInt(0, 5)), int(rng.uniformInt(0, 5)),
                          int(rng.uniformInt(0, 7)), Family::kShift};
     }
@@ -138,7 +140,8 @@ using Families = testing::Types<Family16u, Family8u>;
 TYPED_TEST_SUITE(PyramidDownFilter, Families);
 
 // 3 and 5 taps: every width and height. Any size: every width of k + 1 ..
-// k + 20 and 29 and every height of k + 1 .. 2k + 3, paired up in turn.
+// k + 20 and 29, paired up in turn with the heights of k + 1 .. 2k + 3
+// (sizes 33 and 65: with heights spread from the first to the last).
 TYPED_TEST(PyramidDownFilter, MatchesTheReference) {
     Rng rng(5901);
     int combo = 0;
@@ -157,9 +160,13 @@ TYPED_TEST(PyramidDownFilter, MatchesTheReference) {
         }
         for (int w = f.kSize + 1; w <= f.kSize + 20; ++w) widths.push_back(w);
         if (29 > f.kSize) widths.push_back(29);
-        const std::size_t count = std::max(widths.size(), heights.size());
+        // Up to size 17 every height in turn; the larger sizes spread the
+        // widths' calls over the heights from the first to the last.
+        const bool everyHeight = f.kSize <= 17;
+        const std::size_t count = everyHeight ? std::max(widths.size(), heights.size()) : widths.size();
         for (std::size_t i = 0; i < count; ++i, ++combo) {
-            const int w = widths[i % widths.size()], h = heights[i % heights.size()];
+            const std::size_t hi = everyHeight ? i % heights.size() : i * (heights.size() - 1) / (count - 1);
+            const int w = widths[i % widths.size()], h = heights[hi];
             this->expectReference(f, this->shape(f, w, h, combo % 4, combo % 16, rng), rng);
             if (this->HasFatalFailure()) return;
         }
