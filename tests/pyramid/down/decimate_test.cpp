@@ -166,14 +166,6 @@ Taps randomTaps(Rng& rng) {
     }
 }
 
-void fillSource(TestImage<uint8_t>& image, Rng& rng) {
-    switch (rng.uniformInt(0, 2)) {
-        case 0: image.fillRandom(rng, 0, 255); break;
-        case 1: image.fillRandom(rng, 0, 3); break;
-        default: image.fill([&](int, int, int) { return rng.uniformInt(0, 1) * 255; });
-    }
-}
-
 TEST(PyramidDownDecimate, MatchesTheReference) {
     Rng rng(6001);
     int combo = 0;
@@ -182,14 +174,14 @@ TEST(PyramidDownDecimate, MatchesTheReference) {
             const DecimateShape shape{w, h, combo % 4, combo % 16, combo / 4 % 16, int(rng.uniformInt(0, 9)),
                                       int(rng.uniformInt(0, 9))};
             DecimateCall call(shape, randomTaps(rng));
-            fillSource(call.source(), rng);
+            fillSamples(call.source(), rng);
             call.checkReference(rng.next());
             if (HasFatalFailure()) return;
         }
     for (int w : {1920, 1921, 333})
         for (int flags = 0; flags < 4; ++flags) {
             DecimateCall call(DecimateShape{w, 7 + flags, flags, 5 * flags, 3 * flags, 0, 3}, randomTaps(rng));
-            fillSource(call.source(), rng);
+            fillSamples(call.source(), rng);
             call.checkReference(rng.next());
             if (HasFatalFailure()) return;
         }
@@ -204,7 +196,7 @@ TEST(PyramidDownDecimate, ClearedFlagsEqualTheGrownRegion) {
         for (int h : {6, 7, 10, 11}) {
             const Taps taps = randomTaps(rng);
             DecimateCall inner(DecimateShape{w, h, 0, 3, 1, 5, 2}, taps);
-            fillSource(inner.source(), rng);
+            fillSamples(inner.source(), rng);
             DecimateCall grown(DecimateShape{w, h + 4, 3, 0, 0, 0, 0}, taps);
             for (int y = 0; y < h + 4; ++y)
                 for (int x = 0; x < w; ++x) grown.source().at(x, y) = inner.source().at(x, y - 2);

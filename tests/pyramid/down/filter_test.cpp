@@ -32,16 +32,16 @@ struct Form {
 constexpr int kAnySizes[] = {7, 9, 11, 15, 17, 33, 65};
 
 // The forms of one sample type: its four kernels of 3 and 5 taps and its two
-// any-size kernels at every size above.
-template <class Sample, class Out>
-std::vector<Form<Sample, Out>> formsOf(kbr::PyramidDownKernel<Sample, Out> f3c1, kbr::PyramidDownKernel<Sample, Out> f5c1,
-                                       kbr::PyramidDownKernel<Sample, Out> f3c3, kbr::PyramidDownKernel<Sample, Out> f5c3,
-                                       kbr::PyramidDownKernel<Sample, Out> fnc1, kbr::PyramidDownKernel<Sample, Out> fnc3) {
-    std::vector<Form<Sample, Out>> forms{
-        {"3 taps C1", f3c1, 1, 3}, {"5 taps C1", f5c1, 1, 5}, {"3 taps C3", f3c3, 3, 3}, {"5 taps C3", f5c3, 3, 5}};
-    for (int k : kAnySizes) {
-        forms.push_back({"k " + std::to_string(k) + " C1", fnc1, 1, k});
-        forms.push_back({"k " + std::to_string(k) + " C3", fnc3, 3, k});
+// any-size kernels at every size above. Family::kKernels lists 3 taps C1, 5
+// taps C1, 3 taps C3, 5 taps C3, any size C1, any size C3.
+template <class Family>
+std::vector<Form<typename Family::Sample, typename Family::Out>> formsOf() {
+    const auto& k = Family::kKernels;
+    std::vector<Form<typename Family::Sample, typename Family::Out>> forms{
+        {"3 taps C1", k[0], 1, 3}, {"5 taps C1", k[1], 1, 5}, {"3 taps C3", k[2], 3, 3}, {"5 taps C3", k[3], 3, 5}};
+    for (int size : kAnySizes) {
+        forms.push_back({"k " + std::to_string(size) + " C1", k[4], 1, size});
+        forms.push_back({"k " + std::to_string(size) + " C3", k[5], 3, size});
     }
     return forms;
 }
@@ -59,17 +59,15 @@ std::vector<int16_t> binomialTaps(int kSize, double sum) {
 }
 
 // 16u: Q12 taps; random ones (negative too) inside |t0| + 2 * sum |tj| <=
-// 32768, the bound that keeps the row sums exact. Samples over the whole
-// range, small (many exact halves), or only the two extremes.
+// 32768, the bound that keeps the row sums exact.
 struct Family16u {
     using Sample = uint16_t;
     using Out = int32_t;
     static constexpr int kRowShift = 10, kShift = 11;
 
-    static std::vector<Form<Sample, Out>> forms() {
-        return formsOf<Sample, Out>(kbr::pyrDownFilter3_16u_C1, kbr::pyrDownFilter5_16u_C1, kbr::pyrDownFilter3_16u_C3,
-                                    kbr::pyrDownFilter5_16u_C3, kbr::pyrDownFilterN_16u_C1, kbr::pyrDownFilterN_16u_C3);
-    }
+    static constexpr kbr::PyramidDownKernel<Sample, Out> kKernels[] = {
+        kbr::pyrDownFilter3_16u_C1, kbr::pyrDownFilter5_16u_C1, kbr::pyrDownFilter3_16u_C3,
+        kbr::pyrDownFilter5_16u_C3, kbr::pyrDownFilterN_16u_C1, kbr::pyrDownFilterN_16u_C3};
     static std::vector<int16_t> randomTaps(Rng& rng, int kSize) {
         const int r = kSize / 2;
         if (rng.uniformInt(0, 2) == 0) return binomialTaps(kSize, 4096);
@@ -77,13 +75,6 @@ struct Family16u {
         const int64_t share = (32768 - std::abs(int64_t(taps[0]))) / (2 * r);
         for (int j = 1; j <= r; ++j) taps.push_back(int16_t(rng.uniformInt(-share, share)));
         return taps;
-    }
-    static void fill(TestImage<Sample>& image, Rng& rng) {
-        switch (rng.uniformInt(0, 2)) {
-            case 0: image.fillRandom(rng, 0, 65535); break;
-            case 1: image.fillRandom(rng, 0, 3); break;
-            default: image.fill([&](int, int, int) { return rng.uniformInt(0, 1) * 65535; });
-        }
     }
 };
 
@@ -95,22 +86,14 @@ struct Family8u {
     using Out = int16_t;
     static constexpr int kRowShift = 8, kShift = 15;
 
-    static std::vector<Form<Sample, Out>> forms() {
-        return formsOf<Sample, Out>(kbr::pyrDownFilter3_8u_C1, kbr::pyrDownFilter5_8u_C1, kbr::pyrDownFilter3_8u_C3,
-                                    kbr::pyrDownFilter5_8u_C3, kbr::pyrDownFilterN_8u_C1, kbr::pyrDownFilterN_8u_C3);
-    }
+    static constexpr kbr::PyramidDownKernel<Sample, Out> kKernels[] = {
+        kbr::pyrDownFilter3_8u_C1, kbr::pyrDownFilter5_8u_C1, kbr::pyrDownFilter3_8u_C3,
+        kbr::pyrDownFilter5_8u_C3, kbr::pyrDownFilterN_8u_C1, kbr::pyrDownFilterN_8u_C3};
     static std::vector<int16_t> randomTaps(Rng& rng, int kSize) {
         if (rng.uniformInt(0, 2) == 0) return binomialTaps(kSize, 8192);
         std::vector<int16_t> taps;
         for (int j = 0; j <= kSize / 2; ++j) taps.push_back(int16_t(rng.uniformInt(-32768, 32767)));
         return taps;
-    }
-    static void fill(TestImage<Sample>& image, Rng& rng) {
-        switch (rng.uniformInt(0, 2)) {
-            case 0: image.fillRandom(rng, 0, 255); break;
-            case 1: image.fillRandom(rng, 0, 2); break;
-            default: image.fill([&](int, int, int) { return rng.uniformInt(0, 1) * 255; });
-        }
     }
 };
 
@@ -124,7 +107,7 @@ protected:
     // ring's last window.
     void expectReference(const Form<Sample, Out>& f, const CallShape& shape, Rng& rng) {
         KernelCall<Sample, Out> call(shape, Family::randomTaps(rng, f.kSize));
-        Family::fill(call.image(), rng);
+        fillSamples(call.image(), rng);
         call.check(f.kernel, call.reference(Family::kRowShift), rng.next());
         call.expectLastWindow(Family::kRowShift);
     }
@@ -145,7 +128,7 @@ TYPED_TEST_SUITE(PyramidDownFilter, Families);
 TYPED_TEST(PyramidDownFilter, MatchesTheReference) {
     Rng rng(5901);
     int combo = 0;
-    for (const auto& f : TypeParam::forms()) {
+    for (const auto& f : formsOf<TypeParam>()) {
         SCOPED_TRACE(f.name);
         std::vector<int> widths, heights;
         for (int h = f.kSize + 1; h <= 2 * f.kSize + 3; ++h) heights.push_back(h);
@@ -176,7 +159,7 @@ TYPED_TEST(PyramidDownFilter, MatchesTheReference) {
 // Wide rows run many vector blocks between the scalar edges and tails.
 TYPED_TEST(PyramidDownFilter, MatchesTheReferenceOnWideRows) {
     Rng rng(5902);
-    for (const auto& f : TypeParam::forms()) {
+    for (const auto& f : formsOf<TypeParam>()) {
         if (f.kSize > 17) continue;
         for (int w : {127, 333, 1920}) {
             SCOPED_TRACE(f.name);
@@ -194,7 +177,7 @@ TYPED_TEST(PyramidDownFilter, BodyRoundsInTheCallersMode) {
     Rng rng(5903);
     forEachRoundingMode([&](const RoundingMode& mode) {
         SCOPED_TRACE(mode.name);
-        for (const auto& f : TypeParam::forms())
+        for (const auto& f : formsOf<TypeParam>())
             for (int w : {f.kSize + 1, f.kSize + 4, 23}) {
                 SCOPED_TRACE(f.name);
                 if (w <= f.kSize) continue;
@@ -214,7 +197,7 @@ TYPED_TEST(PyramidDownFilter, ClearedFlagsEqualTheGrownRegion) {
     using Sample = typename TypeParam::Sample;
     using Out = typename TypeParam::Out;
     Rng rng(5904);
-    for (const auto& f : TypeParam::forms())
+    for (const auto& f : formsOf<TypeParam>())
         for (int w : {f.kSize + 1, f.kSize + 9, 26})
             for (int h : {f.kSize + 1, f.kSize + 4}) {
                 SCOPED_TRACE(f.name);
@@ -223,7 +206,7 @@ TYPED_TEST(PyramidDownFilter, ClearedFlagsEqualTheGrownRegion) {
                 const std::vector<int16_t> taps = TypeParam::randomTaps(rng, f.kSize);
                 const int shift = TypeParam::kShift;
                 KernelCall<Sample, Out> inner(CallShape{w, h, f.channels, f.kSize, 0, 2, 3, 1, 1, shift}, taps);
-                TypeParam::fill(inner.image(), rng);
+                fillSamples(inner.image(), rng);
                 KernelCall<Sample, Out> grown(CallShape{w, h + 2 * r, f.channels, f.kSize, 3, 6, 0, 0, 0, shift}, taps);
                 for (int y = 0; y < h + 2 * r; ++y)
                     for (int e = 0; e < w * f.channels; ++e) grown.image().row(y)[e] = inner.image().row(y - r)[e];
@@ -242,8 +225,8 @@ TYPED_TEST(PyramidDownFilter, ExtremeTapsStayDefined) {
     using Sample = typename TypeParam::Sample;
     using Out = typename TypeParam::Out;
     Rng rng(5905);
-    std::vector<Form<Sample, Out>> forms = TypeParam::forms();
-    forms.push_back({"k 259 C1", forms[4].kernel, 1, 259});  // the any-size C1 kernel
+    std::vector<Form<Sample, Out>> forms = formsOf<TypeParam>();
+    forms.push_back({"k 259 C1", TypeParam::kKernels[4], 1, 259});
     for (const auto& f : forms) {
         if (f.kSize > 17 && f.kSize < 259) continue;
         for (const int16_t t : {int16_t(-32768), int16_t(32767)}) {

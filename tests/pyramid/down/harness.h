@@ -11,12 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "pyramid/down/kernels.h"
 #include "support/image.h"
 #include "support/poison.h"
+#include "support/random.h"
 #include "integer_reference.h"
 #include "record_fixture.h"
 
@@ -37,6 +39,18 @@ inline std::string describe(const CallShape& s) {
            " k " + std::to_string(s.kSize) + " flags " + std::to_string(s.flags) + " offset " +
            std::to_string(s.srcOffsetBytes) + " step slack " + std::to_string(s.stepSlack) + " row slack " +
            std::to_string(s.rowSlack) + " buffer offset " + std::to_string(s.bufferOffset);
+}
+
+// Samples over the whole range, small ones (0 .. 3: many exact halves), or
+// only the two extremes.
+template <class Sample>
+void fillSamples(TestImage<Sample>& image, Rng& rng) {
+    const int64_t top = std::numeric_limits<Sample>::max();
+    switch (rng.uniformInt(0, 2)) {
+        case 0: image.fillRandom(rng, 0, double(top)); break;
+        case 1: image.fillRandom(rng, 0, 3); break;
+        default: image.fill([&](int, int, int) { return rng.uniformInt(0, 1) * top; });
+    }
 }
 
 // Under AddressSanitizer, marks every byte of `image` (a region with r
