@@ -15,7 +15,8 @@
 //   plus R = 3 * 2^(shift - 2), modulo 2^32, is shifted right by `shift`
 //   and limited to 0 .. 255.
 // - Tail columns (k >= B): the exact sum plus R, shifted and limited alike.
-// The two differ by the carries the body loses: mostly one unit less.
+// The two differ by the carries the body loses: mostly one unit less. The
+// layer's shift is 18; any of 2 .. 31 gives these results.
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -52,10 +53,16 @@ public:
           t1_(integerTap(*call.record, 1)),
           t2_(integerTap(*call.record, 2)),
           round_(int64_t(3) << (call.shift - 2)),
+          highOnly_(call.shift >= 18),
           centreAndT1_(tapPair(c_, t1_)),
-          t2AndZero_(tapPair(t2_, 0)),
+          t2AndT1_(tapPair(t2_, t1_)),
+          cVector_(_mm_set1_epi16(c_)),
+          t1Vector_(_mm_set1_epi16(t1_)),
+          t2Vector_(_mm_set1_epi16(t2_)),
           roundVector_(_mm_set1_epi32(int32_t(round_))),
-          shiftCount_(_mm_cvtsi32_si128(call.shift)) {}
+          roundHigh_(_mm_set1_epi16(int16_t(uint16_t(uint64_t(round_) >> 16)))),
+          shiftCount_(_mm_cvtsi32_si128(call.shift)),
+          highShift_(_mm_cvtsi32_si128(call.shift - 16)) {}
 
     void row(const Src* x, Ring* ring, int, RowPhase) const {
         // A block of kept columns k .. k + 7 reads x[2k - 2 .. 2k + 17]: the
@@ -76,15 +83,9 @@ public:
         if (y % 2 != 0) return;
         const Ring* rows[5] = {window[0], window[1], window[2], window[3], window[4]};
         uint8_t* dst = call_.bufferRow(y / 2);
-        int64_t k = 0;
-        for (; k + 16 <= body_; k += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
-                             _mm_packus_epi16(bodyBlock8(rows, k), bodyBlock8(rows, k + 8)));
-        if (k < body_) {
-            const __m128i v = bodyBlock8(rows, k);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(v, v));
-        }
-        for (k = body_; k < kept_; ++k) dst[k] = tailValue(rows, k);
+        if (highOnly_) body<true>(rows, dst);
+        else body<false>(rows, dst);
+        for (int64_t k = body_; k < kept_; ++k) dst[k] = tailValue(rows, k);
     }
 
 private:
@@ -97,38 +98,63 @@ private:
         return saturate<int16_t>(s >> kRowShift);
     }
 
-    // Even bytes of a load in 16-bit lanes give the centres and the distance-2
-    // samples, odd bytes the distance-1 samples; the pairs fit 16-bit lanes.
+    // The bytes widened to 16-bit lanes pair up as (x[j], x[j + 1]) in every
+    // 32-bit lane, j = 2k .. 2k + 14: against (c, t1) they give the centre and
+    // the right neighbour; the bytes two earlier, (x[j - 2], x[j - 1]), plus
+    // those two later with the odd ones cleared, (x[j + 2], 0), give the
+    // distance-2 pair and the left neighbour against (t2, t1). Sums of two
+    // samples fit 16-bit lanes.
     void rowBlock8(const Src* x, Ring* ring, int64_t k) const {
-        const __m128i evenMask = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
+        const __m128i zero = _mm_setzero_si128();
         const uint8_t* p = x + 2 * k;
-        const __m128i before = load16(p - 2), middle = load16(p), after = load16(p + 2);
-        const __m128i centre = _mm_and_si128(middle, evenMask);
-        const __m128i pair1 = _mm_add_epi16(_mm_srli_epi16(before, 8), _mm_srli_epi16(middle, 8));
-        const __m128i pair2 = _mm_add_epi16(_mm_and_si128(before, evenMask), _mm_and_si128(after, evenMask));
-        const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(centre, pair1), centreAndT1_),
-                                         _mm_madd_epi16(_mm_unpacklo_epi16(pair2, zero), t2AndZero_));
-        const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(centre, pair1), centreAndT1_),
-                                         _mm_madd_epi16(_mm_unpackhi_epi16(pair2, zero), t2AndZero_));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + k),
-                         _mm_packs_epi32(_mm_srai_epi32(lo, kRowShift), _mm_srai_epi32(hi, kRowShift)));
+        const __m128i middle = load16(p), before = load16(p - 2);
+        const __m128i after = _mm_and_si128(load16(p + 2), _mm_set1_epi16(0x00FF));
+        const auto half = [&](auto unpack) {
+            const __m128i outer = _mm_add_epi16(unpack(before, zero), unpack(after, zero));
+            return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(unpack(middle, zero), centreAndT1_),
+                                                _mm_madd_epi16(outer, t2AndT1_)),
+                                  kRowShift);
+        };
+        const __m128i lo = half([](__m128i a, __m128i b) { return _mm_unpacklo_epi8(a, b); });
+        const __m128i hi = half([](__m128i a, __m128i b) { return _mm_unpackhi_epi8(a, b); });
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + k), _mm_packs_epi32(lo, hi));
     }
 
-    // Eight body columns as int16 results (already inside 0 .. 255 once
-    // packed to bytes): every addition of two 16-bit column values is a
-    // 32-bit word addition of the column pair.
+    // Eight body columns as int16 results (inside 0 .. 255 once packed to
+    // bytes). Every addition of two columns' 16-bit quantities is a 32-bit
+    // word addition of the column pair, so the even column's carries enter
+    // the odd one. With a shift of 18 or more the rounding term's low half is
+    // 0 and the low halves LO never reach the result: it is the high halves'
+    // sum HI plus R / 2^16, shifted by shift - 16, in each column's own 16
+    // bits. Smaller shifts form D + R in 32 bits.
+    template <bool HighOnly>
+    void body(const Ring* const* rows, uint8_t* dst) const {
+        int64_t k = 0;
+        for (; k + 16 <= body_; k += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                             _mm_packus_epi16(bodyBlock8<HighOnly>(rows, k), bodyBlock8<HighOnly>(rows, k + 8)));
+        if (k < body_) {
+            const __m128i v = bodyBlock8<HighOnly>(rows, k);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(v, v));
+        }
+    }
+
+    template <bool HighOnly>
     __m128i bodyBlock8(const Ring* const* rows, int64_t k) const {
         const __m128i f0 = load16(rows[2] + k);
         const __m128i s1 = _mm_add_epi32(load16(rows[1] + k), load16(rows[3] + k));
         const __m128i s2 = _mm_add_epi32(load16(rows[0] + k), load16(rows[4] + k));
-        const __m128i c = _mm_set1_epi16(c_), t1 = _mm_set1_epi16(t1_), t2 = _mm_set1_epi16(t2_);
-        const __m128i low = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi16(f0, c), _mm_mullo_epi16(s1, t1)),
-                                          _mm_mullo_epi16(s2, t2));
-        const __m128i high = _mm_add_epi32(_mm_add_epi32(_mm_mulhi_epi16(f0, c), _mm_mulhi_epi16(s1, t1)),
-                                           _mm_mulhi_epi16(s2, t2));
-        const __m128i d0 = _mm_add_epi32(_mm_unpacklo_epi16(low, high), roundVector_);
-        const __m128i d1 = _mm_add_epi32(_mm_unpackhi_epi16(low, high), roundVector_);
-        return _mm_packs_epi32(_mm_sra_epi32(d0, shiftCount_), _mm_sra_epi32(d1, shiftCount_));
+        const __m128i high = _mm_add_epi32(_mm_add_epi32(_mm_mulhi_epi16(f0, cVector_), _mm_mulhi_epi16(s1, t1Vector_)),
+                                           _mm_mulhi_epi16(s2, t2Vector_));
+        if constexpr (HighOnly) {
+            return _mm_sra_epi16(_mm_add_epi16(high, roundHigh_), highShift_);
+        } else {
+            const __m128i low = _mm_add_epi32(
+                _mm_add_epi32(_mm_mullo_epi16(f0, cVector_), _mm_mullo_epi16(s1, t1Vector_)), _mm_mullo_epi16(s2, t2Vector_));
+            const __m128i d0 = _mm_add_epi32(_mm_unpacklo_epi16(low, high), roundVector_);
+            const __m128i d1 = _mm_add_epi32(_mm_unpackhi_epi16(low, high), roundVector_);
+            return _mm_packs_epi32(_mm_sra_epi32(d0, shiftCount_), _mm_sra_epi32(d1, shiftCount_));
+        }
     }
 
     uint8_t tailValue(const Ring* const* rows, int64_t k) const {
@@ -139,9 +165,10 @@ private:
 
     PyramidDownCall<Src, Out> call_;
     int64_t width_, kept_, body_;
-    int16_t c_, t1_, t2_;
+    int16_t c_, t1_, t2_;  // the centre tap and the taps at distances 1 and 2
     int64_t round_;
-    __m128i centreAndT1_, t2AndZero_, roundVector_, shiftCount_;
+    bool highOnly_;
+    __m128i centreAndT1_, t2AndT1_, cVector_, t1Vector_, t2Vector_, roundVector_, roundHigh_, shiftCount_, highShift_;
 };
 
 }  // namespace

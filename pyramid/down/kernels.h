@@ -85,12 +85,12 @@ KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_8u_C3, uint8_t, int16_t)
 // ---------------------------------------------------------------------------
 // 8u, 5 taps, smoothing with decimation by two: writes the smoothed even
 // rows and even columns straight into the destination, (w + 1) / 2 bytes of
-// (h + 1) / 2 rows, `rowLength` bytes apart (`shift` 18). The ring holds
-// int16 row values of the even columns only, saturated. Destination columns
-// below 8 * floor(floor(w / 2) / 8) add neighbouring columns' 16-bit halves
-// as 32-bit words (carries cross or are lost) with the rounding term 3 *
-// 2^(shift - 2); the others round the exact sum with the same term. Both
-// are limited to 0 .. 255.
+// (h + 1) / 2 rows, `rowLength` bytes apart (`shift` 18 from the layer, any
+// of 2 .. 31 works). The ring holds int16 row values of the even columns
+// only, saturated. Destination columns below 8 * floor(floor(w / 2) / 8)
+// add neighbouring columns' 16-bit halves as 32-bit words (carries cross or
+// are lost) with the rounding term 3 * 2^(shift - 2); the others round the
+// exact sum with the same term. Both are limited to 0 .. 255.
 // ---------------------------------------------------------------------------
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Decimate2_8u_C1, uint8_t, uint8_t)
 

@@ -21,8 +21,7 @@ namespace {
 
 using namespace kbrtest;
 
-constexpr int kShift = 18;
-constexpr int64_t kRound = 3 << (kShift - 2);
+constexpr int kShift = 18;  // the layer's
 
 struct Taps {
     int16_t c, t1, t2;
@@ -59,9 +58,11 @@ uint32_t word(uint16_t even, uint16_t odd) { return uint32_t(even) | uint32_t(od
 // The column of a word: its low half for an even column, its high half for an odd one.
 uint16_t half(uint32_t w, int64_t k) { return uint16_t(k % 2 == 0 ? w : w >> 16); }
 
-// The destination: row i from the rows of source rows 2i - 2 .. 2i + 2.
-std::vector<uint8_t> referenceDecimate(const TestImage<uint8_t>& image, const Taps& t, int flags) {
+// The destination: row i from the rows of source rows 2i - 2 .. 2i + 2,
+// with the rounding term 3 * 2^(shift - 2).
+std::vector<uint8_t> referenceDecimate(const TestImage<uint8_t>& image, const Taps& t, int flags, int shift) {
     const int w = image.width(), h = image.height();
+    const int64_t round = int64_t(3) << (shift - 2);
     const int64_t kept = (w + 1) / 2, body = w / 2 / 8 * 8;
     std::vector<uint8_t> out;
     for (int64_t y = 0; y < h; y += 2) {
@@ -70,8 +71,8 @@ std::vector<uint8_t> referenceDecimate(const TestImage<uint8_t>& image, const Ta
         for (int64_t k = 0; k < kept; ++k) {
             if (k >= body) {
                 const int64_t v = t.c * int64_t(F[2][k]) + t.t1 * (int64_t(F[1][k]) + F[3][k]) +
-                                  t.t2 * (int64_t(F[0][k]) + F[4][k]) + kRound;
-                out.push_back(limitByte(v >> kShift));
+                                  t.t2 * (int64_t(F[0][k]) + F[4][k]) + round;
+                out.push_back(limitByte(v >> shift));
                 continue;
             }
             const int64_t k0 = k & ~int64_t(1);
@@ -86,7 +87,7 @@ std::vector<uint8_t> referenceDecimate(const TestImage<uint8_t>& image, const Ta
                 hi += word(uint16_t(pEven >> 16), uint16_t(pOdd >> 16));
             }
             const uint32_t D = uint32_t(half(hi, k)) << 16 | half(lo, k);
-            out.push_back(limitByte(int32_t(D + uint32_t(kRound)) >> kShift));
+            out.push_back(limitByte(int32_t(D + uint32_t(round)) >> shift));
         }
     }
     return out;
@@ -99,6 +100,7 @@ std::vector<uint8_t> referenceDecimate(const TestImage<uint8_t>& image, const Ta
 struct DecimateShape {
     int width = 6, height = 6, flags = 3;
     int srcOffset = 0, dstOffset = 0, srcPad = 16, dstPad = 16;
+    int shift = kShift;
 };
 
 class DecimateCall {
@@ -117,7 +119,7 @@ public:
     std::vector<uint8_t> run() {
         poisonUnread(source_, 2, shape_.flags, shape_.width, true);
         kbr::pyrDownFilter5Decimate2_8u_C1(source_.roi(), source_.stepInt(), dst_.roi(), fixture_.record(),
-                                           dst_.stepInt(), ImageSize{shape_.width, shape_.height}, 5, kShift,
+                                           dst_.stepInt(), ImageSize{shape_.width, shape_.height}, 5, shape_.shift,
                                            shape_.flags, 0);
         poisonUnread(source_, 2, shape_.flags, shape_.width, false);
         std::vector<uint8_t> out;
@@ -142,7 +144,7 @@ public:
                     << what << " row " << int64_t(i) / kept() << " column " << int64_t(i) % kept();
         }
     }
-    void checkReference(uint64_t seed) { check(referenceDecimate(source_, taps_, shape_.flags), seed); }
+    void checkReference(uint64_t seed) { check(referenceDecimate(source_, taps_, shape_.flags, shape_.shift), seed); }
 
 private:
     DecimateShape shape_;
@@ -181,6 +183,21 @@ TEST(PyramidDownDecimate, MatchesTheReference) {
     for (int w : {1920, 1921, 333})
         for (int flags = 0; flags < 4; ++flags) {
             DecimateCall call(DecimateShape{w, 7 + flags, flags, 5 * flags, 3 * flags, 0, 3}, randomTaps(rng));
+            fillSamples(call.source(), rng);
+            call.checkReference(rng.next());
+            if (HasFatalFailure()) return;
+        }
+}
+
+// The layer's shift is 18. From 18 on the low halves never reach a body
+// column's result; below it they do, through D + R in 32 bits.
+TEST(PyramidDownDecimate, OtherShifts) {
+    Rng rng(6004);
+    for (int shift : {2, 9, 16, 17, 19, 24, 31})
+        for (int w : {16, 33, 40}) {
+            DecimateShape shape{w, 9, 3, 1, 2, 3, 4};
+            shape.shift = shift;
+            DecimateCall call(shape, randomTaps(rng));
             fillSamples(call.source(), rng);
             call.checkReference(rng.next());
             if (HasFatalFailure()) return;
