@@ -71,12 +71,13 @@ public:
     }
 
 private:
-    // One element; the sum wraps modulo 2^32 as the vector lanes do.
+    // One element; the sum wraps modulo 2^32 as the vector lanes do (summed
+    // unsigned, so no radius can overflow it).
     int32_t element(const Sample* c) const {
-        int64_t s = int64_t(integerTap(record_, 0)) * loadElement(c);
+        uint64_t s = uint64_t(int64_t(integerTap(record_, 0)) * loadElement(c));
         for (int j = 1; j <= r_; ++j)
-            s += int64_t(integerTap(record_, j)) * (int64_t(loadElement(c - C * j)) + loadElement(c + C * j));
-        return int32_t(uint32_t(uint64_t(s))) >> RowShift;
+            s += uint64_t(int64_t(integerTap(record_, j)) * (int64_t(loadElement(c - C * j)) + loadElement(c + C * j)));
+        return int32_t(uint32_t(s)) >> RowShift;
     }
 
     const PyramidDownKernelRecord& record_;
