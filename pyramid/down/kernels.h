@@ -57,16 +57,42 @@ KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3_16u_C3, uint16_t, int32_t)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_16u_C3, uint16_t, int32_t)
 
 // ---------------------------------------------------------------------------
-// 16u and 8u, any size, one and three channels
+// 16u and 8u, any size, one and three channels: the buffers of the 3- and
+// 5-tap kernels of the same sample type (16u int32, shift 11; 8u int16,
+// shift 15). The window rows' mirrored ends go through the record's edge
+// rows (the first 3r pixels of each are written). The column sums add the
+// centre product first, then the pairs outward; the last n mod 8 elements
+// round the exact integer sum half up, the others the float sum in the
+// caller's MXCSR mode, so the two also differ by one where the float sum
+// passed 2^24 and lost bits near a half.
 // ---------------------------------------------------------------------------
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_16u_C1, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_16u_C3, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_8u_C1, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_8u_C3, uint8_t, int16_t)
 
 // ---------------------------------------------------------------------------
-// 8u, 3 and 5 taps, one and three channels (int16 buffer)
+// 8u, 3 and 5 taps, one and three channels: int16 buffer elements holding 8
+// times the smoothed sample (Q13 taps, ring rows 32 times the sample, shift
+// 15), limited to the int16 range by the sign of the column sum under both
+// rounding rules. The body and tail rules are those of the 16u kernels.
 // ---------------------------------------------------------------------------
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3_8u_C1, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_8u_C1, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3_8u_C3, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_8u_C3, uint8_t, int16_t)
 
 // ---------------------------------------------------------------------------
-// 8u, 5 taps, smoothing with decimation by two (writes the destination)
+// 8u, 5 taps, smoothing with decimation by two: writes the smoothed even
+// rows and even columns straight into the destination, (w + 1) / 2 bytes of
+// (h + 1) / 2 rows, `rowLength` bytes apart (`shift` 18 from the layer, any
+// of 2 .. 31 works). The ring holds int16 row values of the even columns
+// only, saturated. Destination columns below 8 * floor(floor(w / 2) / 8)
+// add neighbouring columns' 16-bit halves as 32-bit words (carries cross or
+// are lost) with the rounding term 3 * 2^(shift - 2); the others round the
+// exact sum with the same term. Both are limited to 0 .. 255.
 // ---------------------------------------------------------------------------
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Decimate2_8u_C1, uint8_t, uint8_t)
 
 // ---------------------------------------------------------------------------
 // 32f, one channel

@@ -1,21 +1,24 @@
 // One kernel call as the tests make it: a source with r rows and columns of
 // real image around the region (read where a border flag is cleared), a
-// padded step and a chosen address; a record fixture with guards; a buffer
-// whose pitch may exceed the row, with guard elements around and between
-// the rows. check() runs the kernel twice over garbage and compares both
-// results with the expected rows.
+// padded step and a chosen address; a record fixture with guards (for the
+// any-size kernels, sizes 7 and up, with edge rows of exactly 3r pixels); a
+// buffer whose pitch may exceed the row, with guard elements around and
+// between the rows. check() runs the kernel twice over garbage and compares
+// both results with the expected rows.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "pyramid/down/kernels.h"
 #include "support/image.h"
 #include "support/poison.h"
+#include "support/random.h"
 #include "integer_reference.h"
 #include "record_fixture.h"
 
@@ -38,13 +41,52 @@ inline std::string describe(const CallShape& s) {
            std::to_string(s.rowSlack) + " buffer offset " + std::to_string(s.bufferOffset);
 }
 
+// Samples over the whole range, small ones (0 .. 3: many exact halves), or
+// only the two extremes.
+template <class Sample>
+void fillSamples(TestImage<Sample>& image, Rng& rng) {
+    const int64_t top = std::numeric_limits<Sample>::max();
+    switch (rng.uniformInt(0, 2)) {
+        case 0: image.fillRandom(rng, 0, double(top)); break;
+        case 1: image.fillRandom(rng, 0, 3); break;
+        default: image.fill([&](int, int, int) { return rng.uniformInt(0, 1) * top; });
+    }
+}
+
+// Under AddressSanitizer, marks every byte of `image` (a region with r
+// rows and columns of margin) that a kernel must not read: everything but
+// elements 0 .. n - 1 of the region's rows and of the r rows beyond each edge
+// whose flag is cleared. `poison` false lifts the marks.
+template <class Sample>
+void poisonUnread(TestImage<Sample>& image, int r, int flags, int64_t n, bool poison) {
+    auto* const begin = reinterpret_cast<uint8_t*>(image.pixel(-r, -r));
+    auto* const end = begin + image.step() * (image.height() + 2 * r);
+    if (!poison) {
+        KBR_TEST_UNPOISON(begin, std::size_t(end - begin));
+        return;
+    }
+    const int first = (flags & 1) ? 0 : -r, last = (flags & 2) ? image.height() - 1 : image.height() - 1 + r;
+    uint8_t* from = begin;
+    for (int y = first; y <= last; ++y) {
+        auto* const row = reinterpret_cast<uint8_t*>(image.row(y));
+        KBR_TEST_POISON(from, std::size_t(row - from));
+        from = row + n * int64_t(sizeof(Sample));
+    }
+    KBR_TEST_POISON(from, std::size_t(end - from));
+}
+
 template <class Sample, class Out>
 class KernelCall {
 public:
+    // The 3r pixels of an any-size kernel's edge row.
+    static int64_t edgeRowBytes(const CallShape& s) {
+        return 3 * int64_t(s.kSize / 2) * s.channels * int64_t(sizeof(Sample));
+    }
+
     KernelCall(const CallShape& s, const std::vector<int16_t>& taps)
         : shape_(s),
           image_(Layout{s.width, s.height, s.channels, s.kSize / 2, s.stepSlack * int(sizeof(Sample)), s.srcOffsetBytes}),
-          fixture_(RecordShape{s.kSize, n(), 0, 16}, taps),
+          fixture_(RecordShape{s.kSize, n(), s.kSize > 5 ? edgeRowBytes(s) : 0, 16}, taps),
           taps_(taps),
           rowLength_(n() + s.rowSlack) {
         storage_.assign(std::size_t(s.height * rowLength_ + 2 * kGuard + 8), kSentinel);
@@ -105,9 +147,10 @@ public:
         }
     }
 
-    // The reference of the integer kernels of 3 and 5 taps for this call.
+    // The reference of the integer kernels for this call: those of 3 and 5
+    // taps, or from size 7 on the any-size ones.
     std::vector<Out> reference(int rowShift) {
-        return referenceSmooth<Out>(view(), taps_, shape_.flags, IntegerForm{rowShift, shape_.shift});
+        return referenceSmooth<Out>(view(), taps_, shape_.flags, IntegerForm{rowShift, shape_.shift, shape_.kSize > 5});
     }
 
     // The last window's rows as the reference makes them: entry i holds the
@@ -125,23 +168,7 @@ public:
     }
 
 private:
-    void poisonUnreadSource(bool poison) {
-        const int r = shape_.kSize / 2;
-        auto* const begin = reinterpret_cast<uint8_t*>(image_.pixel(-r, -r));
-        auto* const end = begin + image_.step() * (shape_.height + 2 * r);
-        if (!poison) {
-            KBR_TEST_UNPOISON(begin, std::size_t(end - begin));
-            return;
-        }
-        const int first = (shape_.flags & 1) ? 0 : -r, last = (shape_.flags & 2) ? shape_.height - 1 : shape_.height - 1 + r;
-        uint8_t* from = begin;
-        for (int y = first; y <= last; ++y) {
-            auto* const row = reinterpret_cast<uint8_t*>(image_.row(y));
-            KBR_TEST_POISON(from, std::size_t(row - from));
-            from = row + n() * int64_t(sizeof(Sample));
-        }
-        KBR_TEST_POISON(from, std::size_t(end - from));
-    }
+    void poisonUnreadSource(bool poison) { poisonUnread(image_, shape_.kSize / 2, shape_.flags, n(), poison); }
 
     static constexpr std::ptrdiff_t kGuard = 24;
     static constexpr Out kSentinel = Out(0x5A5A5A5A);
@@ -153,6 +180,25 @@ private:
     int64_t rowLength_;
     std::vector<Out> storage_;
     Out* buffer_ = nullptr;
+};
+
+// A mirrored call of `kernel` (flags 3, a padded step and buffer pitch) on
+// the image value(x, y, c): its buffer rows, and the record's ring, which
+// keeps the last window.
+template <class Sample, class Out>
+struct Pin {
+    KernelCall<Sample, Out> call;
+    std::vector<Out> out;
+
+    template <class Value>
+    Pin(kbr::PyramidDownKernel<Sample, Out> kernel, int channels, int w, int h, const std::vector<int16_t>& taps,
+        int shift, Value&& value)
+        : call(CallShape{w, h, channels, 2 * int(taps.size()) - 1, 3, 0, 1, 2, 0, shift}, taps) {
+        call.image().fill(value);
+        out = call.run(kernel);
+    }
+    Out at(int y, int64_t e) const { return out[std::size_t(y * call.n() + e)]; }
+    int32_t ring(int entry, int64_t e) const { return call.fixture().ring(entry)[e]; }
 };
 
 }  // namespace kbrtest

@@ -1,11 +1,13 @@
-// A scalar reference of the integer pyramid-down kernels of 3 and 5 taps,
-// written from their formulas: the rows of the window (mirrored at an edge
-// whose flag is set, read from memory otherwise), each row filtered with
-// its neighbours mirrored per channel, the column sum F in single precision
-// (pair products from the nearest outward, then the centre product), and the
-// two rounding rules by element position. Any sample type, row shift,
-// vertical shift and buffer element: 16u (10, 11, int32) and 8u (8, 15,
-// int16) alike.
+// A scalar reference of the integer pyramid-down kernels, written from their
+// formulas: the rows of the window (mirrored at an edge whose flag is set,
+// read from memory otherwise), each row filtered with its neighbours
+// mirrored per channel, the column sum F in single precision and the two
+// rounding rules by element position. The kernels of 3 and 5 taps add the
+// pair products from the nearest outward, then the centre product, and
+// round F itself in the tail; the any-size kernels add the centre product
+// first, then the pairs outward, and round the exact integer sum in the
+// tail. Any sample type, row shift, vertical shift and buffer element: 16u
+// (10, 11, int32) and 8u (8, 15, int16) alike.
 #pragma once
 
 #include <xmmintrin.h>
@@ -29,8 +31,9 @@ struct SourceView {
 };
 
 struct IntegerForm {
-    int rowShift;  // 16u 10, 8u 8
-    int shift;     // 16u 11, 8u 15
+    int rowShift;          // 16u 10, 8u 8
+    int shift;             // 16u 11, 8u 15
+    bool anySize = false;  // the column order and tail of the any-size kernels
 };
 
 // floor(a / 2^s) written as a division.
@@ -99,14 +102,27 @@ std::vector<Out> referenceSmooth(const SourceView<Sample>& v, const std::vector<
     }
     const auto ringAt = [&](int64_t y, int64_t e) { return rows[std::size_t(y + r)][std::size_t(e)]; };
     std::vector<Out> out(std::size_t(n) * std::size_t(v.height));
+    const auto pair = [&](int64_t y, int64_t e, int j) { return ringAt(y - j, e) + ringAt(y + j, e); };
     for (int64_t y = 0; y < v.height; ++y)
         for (int64_t e = 0; e < n; ++e) {
-            float f = float(ringAt(y - 1, e) + ringAt(y + 1, e)) * float(taps[1]);
-            for (int j = 2; j <= r; ++j) f = f + float(ringAt(y - j, e) + ringAt(y + j, e)) * float(taps[std::size_t(j)]);
-            f = f + float(ringAt(y, e)) * float(taps[0]);
+            float f;
+            if (form.anySize) {
+                f = float(ringAt(y, e)) * float(taps[0]);
+                for (int j = 1; j <= r; ++j) f = f + float(pair(y, e, j)) * float(taps[std::size_t(j)]);
+            } else {
+                f = float(pair(y, e, 1)) * float(taps[1]);
+                for (int j = 2; j <= r; ++j) f = f + float(pair(y, e, j)) * float(taps[std::size_t(j)]);
+                f = f + float(ringAt(y, e)) * float(taps[0]);
+            }
+            // The tail's sum: F itself, or the exact sum of the integer taps.
+            int64_t exact = int64_t(f);
+            if (form.anySize) {
+                exact = taps[0] * ringAt(y, e);
+                for (int j = 1; j <= r; ++j) exact += taps[std::size_t(j)] * pair(y, e, j);
+            }
             Out result;
             if (e < body) result = clampTo<Out>(roundInCurrentMode(std::ldexp(double(f), -form.shift)));
-            else result = clampTo<Out>(double(floorDivPow2(int64_t(f) + (int64_t(1) << (form.shift - 1)), form.shift)));
+            else result = clampTo<Out>(double(floorDivPow2(exact + (int64_t(1) << (form.shift - 1)), form.shift)));
             out[std::size_t(y * n + e)] = result;
         }
     return out;

@@ -18,25 +18,17 @@ namespace {
 using namespace kbrtest;
 
 using Kernel = kbr::PyramidDownKernel<uint16_t, int32_t>;
+using PinCall16u = kbrtest::Pin<uint16_t, int32_t>;
 
 Kernel kernelFor(int channels, int kSize) {
     if (channels == 1) return kSize == 3 ? kbr::pyrDownFilter3_16u_C1 : kbr::pyrDownFilter5_16u_C1;
     return kSize == 3 ? kbr::pyrDownFilter3_16u_C3 : kbr::pyrDownFilter5_16u_C3;
 }
 
-// A mirrored call on the image value(x, y, c), rows of n = channels * w
-// elements; the record's ring keeps the last window.
-struct Pin {
-    KernelCall<uint16_t, int32_t> call;
-    std::vector<int32_t> out;
-
+// A mirrored call of the kernel of the taps' size.
+struct Pin : PinCall16u {
     Pin(int channels, int w, int h, const std::vector<int16_t>& taps, const std::function<int(int, int, int)>& value)
-        : call(CallShape{w, h, channels, 2 * int(taps.size()) - 1, 3, 0, 1, 2, 0, 11}, taps) {
-        call.image().fill(value);
-        out = call.run(kernelFor(channels, 2 * int(taps.size()) - 1));
-    }
-    int32_t at(int y, int64_t e) const { return out[std::size_t(y * call.n() + e)]; }
-    int32_t ring(int entry, int64_t e) const { return call.fixture().ring(entry)[e]; }
+        : PinCall16u(kernelFor(channels, 2 * int(taps.size()) - 1), channels, w, h, taps, 11, value) {}
 };
 
 const std::vector<int16_t> kBinomial3{2048, 1024}, kBinomial5{1536, 1024, 256};
