@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,84 @@ TEST(PyramidDownFilter32f, ClearedFlagsEqualTheGrownRegion) {
                 if (HasFatalFailure()) return;
             }
     }
+}
+
+// Row or column j of an extent of `size` with the mirror at both ends.
+int64_t mirrored(int64_t j, int64_t size) {
+    if (j < 0) j = -j;
+    return j > size - 1 ? 2 * (size - 1) - j : j;
+}
+
+// One NaN among finite samples: exactly the outputs of its channel whose
+// mirrored window holds it are NaN.
+TEST(PyramidDownFilter32f, NaNReachesExactlyTheWindowsHoldingIt) {
+    Rng rng(6205);
+    for (const Form32f& f : forms32f())
+        for (int w : {f.kSize + 1, f.kSize + 7, 37}) {
+            SCOPED_TRACE(f.name);
+            const int r = f.kSize / 2, h = f.kSize + 3;
+            const int x0 = int(rng.uniformInt(0, w - 1)), y0 = int(rng.uniformInt(0, h - 1));
+            const int c0 = int(rng.uniformInt(0, f.channels - 1));
+            Call32f call(shapeOf(f, w, h, 3, int(rng.uniformInt(0, 63))), randomTaps(rng, f.kSize));
+            call.image().fillRandom(rng, -1.0, 1.0);
+            call.image().at(x0, y0, c0) = NAN;
+            const std::vector<float> out = call.run(f.kernel);
+            const auto holds = [&](int64_t at, int64_t target, int64_t size) {
+                for (int d = -r; d <= r; ++d)
+                    if (mirrored(at + d, size) == target) return true;
+                return false;
+            };
+            for (int y = 0; y < h; ++y)
+                for (int64_t e = 0; e < call.n(); ++e) {
+                    const bool reached = e % f.channels == c0 && holds(y, y0, h) && holds(e / f.channels, x0, w);
+                    ASSERT_EQ(std::isnan(out[std::size_t(y * call.n() + e)]), reached)
+                        << "w " << w << " NaN at " << x0 << ", " << y0 << " output row " << y << " element " << e;
+                }
+        }
+}
+
+// Infinities, NaNs, signed zeros, subnormals and sums that overflow follow
+// the IEEE rules of each element's own order, as in the reference.
+TEST(PyramidDownFilter32f, SpecialValuesFollowEachElementsOrder) {
+    Rng rng(6206);
+    const float specials[] = {INFINITY, -INFINITY, NAN, 0.0f, -0.0f, 3e38f, -3e38f, 1e-40f, -1e-42f};
+    for (const Form32f& f : forms32f())
+        for (int w : {f.kSize + 1, f.kSize + 6, 40}) {
+            SCOPED_TRACE(f.name);
+            const std::vector<float> taps = randomTaps(rng, f.kSize);
+            const int flags = int(rng.uniformInt(0, 3));
+            Call32f call(shapeOf(f, w, f.kSize + 4, flags, int(rng.uniformInt(0, 63))), taps);
+            call.image().fill([&](int, int, int) {
+                return rng.uniformInt(0, 9) == 0 ? specials[rng.uniformInt(0, 8)] : float(rng.uniformReal(-2.0, 2.0));
+            });
+            call.check(f.kernel, referenceSmooth32f(call.view(), taps, flags).out, rng.next());
+            if (HasFatalFailure()) return;
+        }
+}
+
+// Subnormal samples and products under flush-to-zero, then with
+// denormals-are-zero too: each result as the reference gives it under the
+// same word (and not as under the default one).
+TEST(PyramidDownFilter32f, FollowsFlushToZeroAndDenormalsAreZero) {
+    Rng rng(6207);
+    const uint32_t base = _mm_getcsr();
+    for (const uint32_t mode : {0x8000u, 0x8040u})
+        for (const Form32f& f : forms32f()) {
+            SCOPED_TRACE(f.name + (mode & 0x40u ? " FTZ DAZ" : " FTZ"));
+            const std::vector<float> taps = randomTaps(rng, f.kSize);
+            Call32f call(shapeOf(f, f.kSize + 9, f.kSize + 3, 3, int(rng.uniformInt(0, 63))), taps);
+            call.image().fill([&](int, int, int) {
+                const double scale = rng.uniformInt(0, 1) ? 0x1p-126 : 0x1p-120;
+                return float(rng.uniformReal(-scale, scale));
+            });
+            const std::vector<float> ieee = referenceSmooth32f(call.view(), taps, 3).out;
+            ScopedMxcsr word(base | mode);
+            const std::vector<float> expected = referenceSmooth32f(call.view(), taps, 3).out;
+            ASSERT_NE(std::memcmp(ieee.data(), expected.data(), ieee.size() * sizeof(float)), 0);
+            call.check(f.kernel, expected, rng.next());
+            ASSERT_EQ(_mm_getcsr() & ~0x3Fu, (base | mode) & ~0x3Fu);
+            if (HasFatalFailure()) return;
+        }
 }
 
 }  // namespace

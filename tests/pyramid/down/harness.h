@@ -225,15 +225,19 @@ struct Pin {
     KernelCall<Sample, Out> call;
     std::vector<Out> out;
 
-    template <class Value>
-    Pin(kbr::PyramidDownKernel<Sample, Out> kernel, int channels, int w, int h, const std::vector<int16_t>& taps,
+    // `taps`: int16 for an integer record, float for a float one.
+    template <class Tap, class Value>
+    Pin(kbr::PyramidDownKernel<Sample, Out> kernel, int channels, int w, int h, const std::vector<Tap>& taps,
         int shift, Value&& value)
         : call(CallShape{w, h, channels, 2 * int(taps.size()) - 1, 3, 0, 1, 2, 0, shift}, taps) {
         call.image().fill(value);
         out = call.run(kernel);
     }
     Out at(int y, int64_t e) const { return out[std::size_t(y * call.n() + e)]; }
-    int32_t ring(int entry, int64_t e) const { return call.fixture().ring(entry)[e]; }
+    template <class Ring = int32_t>
+    Ring ring(int entry, int64_t e) const {
+        return call.fixture().template ring<Ring>(entry)[e];
+    }
 };
 
 }  // namespace kbrtest
