@@ -4,9 +4,10 @@
 // products, then the centre; any size: the centre, then the pairs), rounded
 // to nearest in the body and half up in the last n mod 8 elements (any
 // size: on the exact integer sum). 16u C1 and C3 at k 3, 5, 7, 9, 15; 8u
-// the same; and the fused 8u 5-tap kernel that decimates by two, beside a
-// scalar loop of its row values and its exact column rule. Items are source
-// pixels.
+// the same; 32f C1 and C3 at k 3, 5, 7, 9, beside rows and columns in
+// single precision (the centre product, then the pairs outward); and the
+// fused 8u 5-tap kernel that decimates by two, beside a scalar loop of its
+// row values and its exact column rule. Items are source pixels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,6 +86,30 @@ KBR_SCALAR void scalarDecimate(const PyramidDownDecimateRun& run, std::vector<in
         }
 }
 
+// The float kernels' computation: rows, then columns, each the centre
+// product and the pair products added from the nearest outward.
+KBR_SCALAR void scalarPyramidDown32f(const PyramidDown32fRun& run, std::vector<float>& rows, std::vector<float>& dst) {
+    const int C = run.channels, r = run.kSize / 2;
+    const std::vector<float>& t = run.taps;
+    const int64_t n = run.n;
+    for (int64_t y = 0; y < kH; ++y)
+        for (int64_t e = 0; e < n; ++e) {
+            const int64_t x = e / C, c = e % C;
+            const float* s = run.src.data() + y * n;
+            float sum = t[0] * s[e];
+            for (int j = 1; j <= r; ++j)
+                sum = sum + t[std::size_t(j)] * (s[reflectIndex(x - j, kW) * C + c] + s[reflectIndex(x + j, kW) * C + c]);
+            rows[std::size_t(y * n + e)] = sum;
+        }
+    for (int64_t y = 0; y < kH; ++y)
+        for (int64_t e = 0; e < n; ++e) {
+            const auto ring = [&](int64_t dy) { return rows[std::size_t(reflectIndex(y + dy, kH) * n + e)]; };
+            float sum = t[0] * ring(0);
+            for (int j = 1; j <= r; ++j) sum = sum + t[std::size_t(j)] * (ring(-j) + ring(j));
+            dst[std::size_t(y * n + e)] = sum;
+        }
+}
+
 template <class Run>
 void registerRows(const std::string& type) {
     for (int c : {1, 3})
@@ -105,6 +130,19 @@ void registerRows(const std::string& type) {
 void registerAll() {
     registerRows<PyramidDown16uRun>("16u");
     registerRows<PyramidDown8uRun>("8u");
+    for (int c : {1, 3})
+        for (int k : {3, 5, 7, 9})
+            registerOursAndScalar(
+                "pyramid_down/32f C" + std::to_string(c) + " k" + std::to_string(k),
+                [c, k] {
+                    auto run = std::make_shared<PyramidDown32fRun>(c, k);
+                    return [run] { run->ours(); };
+                },
+                [c, k] {
+                    auto run = std::make_shared<PyramidDown32fRun>(c, k);
+                    auto rows = std::make_shared<std::vector<float>>(run->buffer.size());
+                    return [run, rows] { scalarPyramidDown32f(*run, *rows, run->buffer); };
+                });
     registerOursAndScalar(
         "pyramid_down/8u C1 k5 decimate 2",
         [] {

@@ -24,8 +24,9 @@ namespace kbr {
 namespace {
 
 using pyrdown32f::Ascending;
-using pyrdown32f::pairTerm;
 using pyrdown32f::centreTerm;
+using pyrdown32f::pairTerm;
+using pyrdown32f::RowSource;
 using pyrdown32f::Taps;
 
 // ---------------------------------------------------------------------------
@@ -40,7 +41,7 @@ public:
 
     void operator()(const float* x, float* ring, int, RowPhase) const {
         pyrdown32f::mirroredElement<Ascending>(x, 1, width_, ring, 0, taps_, kRadius);
-        pyrdown32f::ruleSpan<Ascending>(x + 1, 1, ring + 1, width_ - 2, taps_, kRadius);
+        pyrdown32f::nearSpan<Ascending, kRadius>(RowSource{x + 1, 1}, ring + 1, width_ - 2, taps_);
         pyrdown32f::mirroredElement<Ascending>(x, 1, width_, ring, width_ - 1, taps_, kRadius);
     }
 
@@ -55,8 +56,8 @@ private:
 
 // The two columns at each end: (m0 + m2) + m1.
 struct EdgeColumns5 {
-    template <class L, class N>
-    static typename L::V sum(const N& n, const Taps& t, int) {
+    template <class L, class N, class T>
+    static typename L::V sum(const N& n, const T& t, int) {
         return L::add(L::add(centreTerm<L>(n, t), pairTerm<L>(n, t, 2)), pairTerm<L>(n, t, 1));
     }
 };
@@ -69,7 +70,7 @@ public:
 
     void operator()(const float* x, float* ring, int, RowPhase) const {
         for (int64_t i : {int64_t(0), int64_t(1)}) edge(x, ring, i);
-        pyrdown32f::ruleSpan<Ascending>(x + 2, 1, ring + 2, width_ - 4, taps_, kRadius);
+        pyrdown32f::nearSpan<Ascending, kRadius>(RowSource{x + 2, 1}, ring + 2, width_ - 4, taps_);
         for (int64_t i : {width_ - 2, width_ - 1}) edge(x, ring, i);
     }
 
@@ -87,27 +88,28 @@ private:
 // ---------------------------------------------------------------------------
 
 // Blocks of four middle columns: ((m1 + m0) + m3) + m2, then mr .. m4.
-struct FourColumnMiddle {
-    template <class L, class N>
-    static typename L::V sum(const N& n, const Taps& t, int r) {
+struct FourColumnMiddle : pyrdown32f::Chain<FourColumnMiddle> {
+    static constexpr int kNear = 3;
+    template <class L, class N, class T>
+    static typename L::V base(const N& n, const T& t) {
         typename L::V s = L::add(pairTerm<L>(n, t, 1), centreTerm<L>(n, t));
         s = L::add(s, pairTerm<L>(n, t, 3));
-        s = L::add(s, pairTerm<L>(n, t, 2));
-        for (int d = r; d >= 4; --d) s = L::add(s, pairTerm<L>(n, t, d));
-        return s;
+        return L::add(s, pairTerm<L>(n, t, 2));
     }
+    static int laterCount(int r) { return r - 3; }
+    static int later(int r, int k) { return r - k; }
 };
 
 // The middle columns after the blocks: (m1 + m3) + (m0 + m2), then mr ..
 // m4.
-struct OneColumnMiddle {
-    template <class L, class N>
-    static typename L::V sum(const N& n, const Taps& t, int r) {
-        typename L::V s = L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 3)),
-                                 L::add(centreTerm<L>(n, t), pairTerm<L>(n, t, 2)));
-        for (int d = r; d >= 4; --d) s = L::add(s, pairTerm<L>(n, t, d));
-        return s;
+struct OneColumnMiddle : pyrdown32f::Chain<OneColumnMiddle> {
+    static constexpr int kNear = 3;
+    template <class L, class N, class T>
+    static typename L::V base(const N& n, const T& t) {
+        return L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 3)), L::add(centreTerm<L>(n, t), pairTerm<L>(n, t, 2)));
     }
+    static int laterCount(int r) { return r - 3; }
+    static int later(int r, int k) { return r - k; }
 };
 
 class RowsN {
@@ -127,13 +129,15 @@ public:
         auto* const right = static_cast<float*>(slice_.rightRows[entry]);
         const int64_t r = r_, middle = width_ - 2 * r;
         pyrdown32f::fillEdgeRows<1>(x, width_, r_, left, right);
-        pyrdown32f::ruleSpan<pyrdown32f::OuterPartials>(left + r, 1, ring, r, taps_, r_);
-        pyrdown32f::ruleSpan<FourColumnMiddle>(x + r, 1, ring + r, blockColumns_, taps_, r_);
-        pyrdown32f::ruleSpan<OneColumnMiddle>(x + r + blockColumns_, 1, ring + r + blockColumns_,
-                                              middle - blockColumns_, taps_, r_);
+        pyrdown32f::ruleSpan<pyrdown32f::OuterPartials>(RowSource{left + r, 1}, ring, r, taps_, r_);
+        pyrdown32f::chainedSpan<FourColumnMiddle>(RowSource{x + r, 1}, ring + r, blockColumns_, taps_, r_);
+        const int64_t singles = r + blockColumns_;
+        pyrdown32f::chainedSpan<OneColumnMiddle>(RowSource{x + singles, 1}, ring + singles, middle - blockColumns_,
+                                                 taps_, r_);
+        const RowSource rightEnd{right + r, 1};
         if (phase == RowPhase::Top)
-            pyrdown32f::ruleSpan<pyrdown32f::OuterPartials>(right + r, 1, ring + width_ - r, r, taps_, r_);
-        else pyrdown32f::ruleSpan<pyrdown32f::InnerPartials>(right + r, 1, ring + width_ - r, r, taps_, r_);
+            pyrdown32f::ruleSpan<pyrdown32f::OuterPartials>(rightEnd, ring + width_ - r, r, taps_, r_);
+        else pyrdown32f::ruleSpan<pyrdown32f::InnerPartials>(rightEnd, ring + width_ - r, r, taps_, r_);
     }
 
 private:

@@ -31,6 +31,7 @@ using pyrdown32f::Ascending;
 using pyrdown32f::centreTerm;
 using pyrdown32f::Descending;
 using pyrdown32f::pairTerm;
+using pyrdown32f::RowSource;
 using pyrdown32f::Taps;
 
 // ---------------------------------------------------------------------------
@@ -40,9 +41,9 @@ using pyrdown32f::Taps;
 // ((m0 + t1 x[e - 3]) + t1 x[e + 3]): the neighbours' products one at a
 // time instead of their pair's.
 struct ThreeProducts {
-    template <class L, class N>
-    static typename L::V sum(const N& n, const Taps& t, int) {
-        return L::add(L::add(centreTerm<L>(n, t), t.times<L>(1, n.left(1))), t.times<L>(1, n.right(1)));
+    template <class L, class N, class T>
+    static typename L::V sum(const N& n, const T& t, int) {
+        return L::add(L::add(centreTerm<L>(n, t), t.template times<L>(1, n.left(1))), t.template times<L>(1, n.right(1)));
     }
 };
 
@@ -59,12 +60,13 @@ public:
     // by the three-product one, the rest by the pair rule, the last pixel
     // mirrored.
     void operator()(const float* x, float* ring, int, RowPhase) const {
-        for (int64_t e = 0; e < 4; ++e) pyrdown32f::mirroredElement<Ascending>(x, kChannels, width_, ring, e, taps_, 1);
-        pyrdown32f::ruleSpan<ThreeProducts>(x + 4, kChannels, ring + 4, threeProducts_, taps_, 1);
+        for (int64_t e = 0; e < 4; ++e)
+            pyrdown32f::mirroredElement<Ascending>(x, kChannels, width_, ring, e, taps_, kRadius);
+        pyrdown32f::nearSpan<ThreeProducts, kRadius>(RowSource{x + 4, kChannels}, ring + 4, threeProducts_, taps_);
         const int64_t pairs = 4 + threeProducts_, lastPixel = n_ - kChannels;
-        pyrdown32f::ruleSpan<Ascending>(x + pairs, kChannels, ring + pairs, lastPixel - pairs, taps_, 1);
+        pyrdown32f::nearSpan<Ascending, kRadius>(RowSource{x + pairs, kChannels}, ring + pairs, lastPixel - pairs, taps_);
         for (int64_t e = lastPixel; e < n_; ++e)
-            pyrdown32f::mirroredElement<Ascending>(x, kChannels, width_, ring, e, taps_, 1);
+            pyrdown32f::mirroredElement<Ascending>(x, kChannels, width_, ring, e, taps_, kRadius);
     }
 
 private:
@@ -78,8 +80,8 @@ private:
 
 // (m1 + m2) + m0: the centre last.
 struct PairsFirst5 {
-    template <class L, class N>
-    static typename L::V sum(const N& n, const Taps& t, int) {
+    template <class L, class N, class T>
+    static typename L::V sum(const N& n, const T& t, int) {
         return L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 2)), centreTerm<L>(n, t));
     }
 };
@@ -98,7 +100,7 @@ public:
                 pyrdown32f::mirroredElement<Ascending>(x, kChannels, width_, ring, e, taps_, kRadius);
             else pyrdown32f::mirroredElement<PairsFirst5>(x, kChannels, width_, ring, e, taps_, kRadius);
         }
-        pyrdown32f::ruleSpan<PairsFirst5>(x + edge, kChannels, ring + edge, n_ - 2 * edge, taps_, kRadius);
+        pyrdown32f::nearSpan<PairsFirst5, kRadius>(RowSource{x + edge, kChannels}, ring + edge, n_ - 2 * edge, taps_);
         for (int64_t e = n_ - edge; e < n_; ++e)
             pyrdown32f::mirroredElement<PairsFirst5>(x, kChannels, width_, ring, e, taps_, kRadius);
     }
@@ -114,13 +116,14 @@ private:
 // ---------------------------------------------------------------------------
 
 // ((m1 + m2) + m0), then mr .. m3.
-struct NearPairsFirst {
-    template <class L, class N>
-    static typename L::V sum(const N& n, const Taps& t, int r) {
-        typename L::V s = L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 2)), centreTerm<L>(n, t));
-        for (int d = r; d >= 3; --d) s = L::add(s, pairTerm<L>(n, t, d));
-        return s;
+struct NearPairsFirst : pyrdown32f::Chain<NearPairsFirst> {
+    static constexpr int kNear = 2;
+    template <class L, class N, class T>
+    static typename L::V base(const N& n, const T& t) {
+        return L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 2)), centreTerm<L>(n, t));
     }
+    static int laterCount(int r) { return r - 2; }
+    static int later(int r, int k) { return r - k; }
 };
 
 class RowsN {
@@ -141,13 +144,14 @@ public:
         auto* const right = static_cast<float*>(slice_.rightRows[entry]);
         const int64_t edge = kChannels * int64_t(r_);
         pyrdown32f::fillEdgeRows<kChannels>(x, width_, r_, left, right);
-        pyrdown32f::ruleSpan<Descending>(left + edge, kChannels, ring, edge, taps_, r_);
-        pyrdown32f::ruleSpan<NearPairsFirst>(x + edge, kChannels, ring + edge, nearPairsEnd_ - edge, taps_, r_);
-        pyrdown32f::ruleSpan<pyrdown32f::InnerPartials>(x + nearPairsEnd_, kChannels, ring + nearPairsEnd_,
+        pyrdown32f::chainedSpan<Descending>(RowSource{left + edge, kChannels}, ring, edge, taps_, r_);
+        pyrdown32f::chainedSpan<NearPairsFirst>(RowSource{x + edge, kChannels}, ring + edge, nearPairsEnd_ - edge, taps_,
+                                                r_);
+        pyrdown32f::ruleSpan<pyrdown32f::InnerPartials>(RowSource{x + nearPairsEnd_, kChannels}, ring + nearPairsEnd_,
                                                         n_ - edge - nearPairsEnd_, taps_, r_);
-        if (phase == RowPhase::Steady)
-            pyrdown32f::ruleSpan<Ascending>(right + edge, kChannels, ring + n_ - edge, edge, taps_, r_);
-        else pyrdown32f::ruleSpan<Descending>(right + edge, kChannels, ring + n_ - edge, edge, taps_, r_);
+        const RowSource rightEnd{right + edge, kChannels};
+        if (phase == RowPhase::Steady) pyrdown32f::chainedSpan<Ascending>(rightEnd, ring + n_ - edge, edge, taps_, r_);
+        else pyrdown32f::chainedSpan<Descending>(rightEnd, ring + n_ - edge, edge, taps_, r_);
     }
 
 private:
