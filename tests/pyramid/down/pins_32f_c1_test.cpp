@@ -25,7 +25,10 @@ Pin32f pinC1(int w, int h, const std::vector<float>& taps, const std::function<f
     const int k = 2 * int(taps.size()) - 1;
     const kbr::PyramidDownKernel<float, float> kernel =
         k == 3 ? kbr::pyrDownFilter3_32f_C1 : (k == 5 ? kbr::pyrDownFilter5_32f_C1 : kbr::pyrDownFilterN_32f_C1);
-    return Pin32f(kernel, 1, w, h, taps, 0, [&](int x, int y, int) { return value(x, y); });
+    // The margin around the region, which mirrored calls never read, holds 0.
+    return Pin32f(kernel, 1, w, h, taps, 0, [&](int x, int y, int) {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0.0f : value(x, y);
+    });
 }
 
 // Rows 0.1 0.1 0.2 0 0 0 with 1 4 6 4 1 / 16: column 0 adds the outer pair

@@ -25,6 +25,7 @@ Pin32f pinC3(int w, int h, const std::vector<float>& taps, const std::function<f
     const int k = 2 * int(taps.size()) - 1;
     const kbr::PyramidDownKernel<float, float> kernel =
         k == 3 ? kbr::pyrDownFilter3_32f_C3 : (k == 5 ? kbr::pyrDownFilter5_32f_C3 : kbr::pyrDownFilterN_32f_C3);
+    // The margin around the region, which mirrored calls never read, holds 0.
     return Pin32f(kernel, 3, w, h, taps, 0, [&](int x, int y, int c) {
         return x < 0 || y < 0 || x >= w || y >= h ? 0.0f : value(3 * x + c, y);
     });
