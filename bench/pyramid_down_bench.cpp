@@ -110,39 +110,30 @@ KBR_SCALAR void scalarPyramidDown32f(const PyramidDown32fRun& run, std::vector<f
         }
 }
 
-template <class Run>
-void registerRows(const std::string& type) {
+// One row per channel count and size: the kernel, and `scalar` on its own
+// copy of the data with room for the row values.
+template <class Run, class RowValue>
+void registerRows(const std::string& type, const std::vector<int>& sizes,
+                  void (*scalar)(const Run&, std::vector<RowValue>&, decltype(Run::buffer)&)) {
     for (int c : {1, 3})
-        for (int k : {3, 5, 7, 9, 15})
+        for (int k : sizes)
             registerOursAndScalar(
                 "pyramid_down/" + type + " C" + std::to_string(c) + " k" + std::to_string(k),
                 [c, k] {
                     auto run = std::make_shared<Run>(c, k);
                     return [run] { run->ours(); };
                 },
-                [c, k] {
+                [c, k, scalar] {
                     auto run = std::make_shared<Run>(c, k);
-                    auto rows = std::make_shared<std::vector<int32_t>>(run->buffer.size());
-                    return [run, rows] { scalarPyramidDown(*run, *rows, run->buffer); };
+                    auto rows = std::make_shared<std::vector<RowValue>>(run->buffer.size());
+                    return [run, rows, scalar] { scalar(*run, *rows, run->buffer); };
                 });
 }
 
 void registerAll() {
-    registerRows<PyramidDown16uRun>("16u");
-    registerRows<PyramidDown8uRun>("8u");
-    for (int c : {1, 3})
-        for (int k : {3, 5, 7, 9})
-            registerOursAndScalar(
-                "pyramid_down/32f C" + std::to_string(c) + " k" + std::to_string(k),
-                [c, k] {
-                    auto run = std::make_shared<PyramidDown32fRun>(c, k);
-                    return [run] { run->ours(); };
-                },
-                [c, k] {
-                    auto run = std::make_shared<PyramidDown32fRun>(c, k);
-                    auto rows = std::make_shared<std::vector<float>>(run->buffer.size());
-                    return [run, rows] { scalarPyramidDown32f(*run, *rows, run->buffer); };
-                });
+    registerRows<PyramidDown16uRun, int32_t>("16u", {3, 5, 7, 9, 15}, scalarPyramidDown);
+    registerRows<PyramidDown8uRun, int32_t>("8u", {3, 5, 7, 9, 15}, scalarPyramidDown);
+    registerRows<PyramidDown32fRun, float>("32f", {3, 5, 7, 9}, scalarPyramidDown32f);
     registerOursAndScalar(
         "pyramid_down/8u C1 k5 decimate 2",
         [] {

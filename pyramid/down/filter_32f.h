@@ -175,10 +175,10 @@ typename L::V pairTerm(const N& n, const T& t, int d) {
     return t.template times<L>(d, L::add(n.left(d), n.right(d)));
 }
 
-// A rule made of a base over the distances up to kNear and then
+// A rule made of a base over the distances below the later ones and then
 // laterCount(r) more pairs added one at a time, the distances later(r, 0),
 // later(r, 1), ... in turn. Rule derives from Chain<Rule>, which gives it
-// the whole sum.
+// the whole sum; kNear is the farthest distance its base reads.
 template <class Rule>
 struct Chain {
     template <class L, class N, class T>
@@ -189,26 +189,35 @@ struct Chain {
     }
 };
 
+// Chains whose later pairs run from distance First outward to r, or from r
+// inward to Last.
+template <class Rule, int First>
+struct Outward : Chain<Rule> {
+    static constexpr int kNear = First - 1;
+    static int laterCount(int r) { return r - First + 1; }
+    static int later(int, int k) { return First + k; }
+};
+template <class Rule, int Last>
+struct Inward : Chain<Rule> {
+    static constexpr int kNear = Last - 1;
+    static int laterCount(int r) { return r - Last + 1; }
+    static int later(int r, int k) { return r - k; }
+};
+
 // The centre term, then the pairs from distance 1 outward.
-struct Ascending : Chain<Ascending> {
-    static constexpr int kNear = 0;
+struct Ascending : Outward<Ascending, 1> {
     template <class L, class N, class T>
     static typename L::V base(const N& n, const T& t) {
         return centreTerm<L>(n, t);
     }
-    static int laterCount(int r) { return r; }
-    static int later(int, int k) { return k + 1; }
 };
 
 // The centre term, then the pairs from distance r inward.
-struct Descending : Chain<Descending> {
-    static constexpr int kNear = 0;
+struct Descending : Inward<Descending, 1> {
     template <class L, class N, class T>
     static typename L::V base(const N& n, const T& t) {
         return centreTerm<L>(n, t);
     }
-    static int laterCount(int r) { return r; }
-    static int later(int r, int k) { return r - k; }
 };
 
 // Eight partial sums, the first from the centre term, the other seven from
@@ -257,15 +266,12 @@ struct OuterPartials {
 
 // The column order of the any-size kernels: ((t2 Q2 + t3 Q3) + t1 Q1) +
 // c F0, then the pairs from distance 4 outward.
-struct AnySizeColumns : Chain<AnySizeColumns> {
-    static constexpr int kNear = 3;
+struct AnySizeColumns : Outward<AnySizeColumns, 4> {
     template <class L, class N, class T>
     static typename L::V base(const N& n, const T& t) {
         const typename L::V s = L::add(L::add(pairTerm<L>(n, t, 2), pairTerm<L>(n, t, 3)), pairTerm<L>(n, t, 1));
         return L::add(s, centreTerm<L>(n, t));
     }
-    static int laterCount(int r) { return r - 3; }
-    static int later(int, int k) { return k + 4; }
 };
 
 // ---------------------------------------------------------------------------
@@ -368,25 +374,6 @@ template <class Rule, class Source>
 template <class Rule>
 void mirroredElement(const float* row, int64_t channels, int64_t width, float* out, int64_t e, const Taps& t, int r) {
     out[e] = Rule::template sum<Float1>(Mirrored{row, e / channels, e % channels, channels, width - 1}, t, r);
-}
-
-// The mirrored ends of a row, 3r pixels each, for the any-size kernels'
-// edge columns: the left edge row holds pixels r .. 1, then 0 .. 2r - 1;
-// the right one pixels w - 2r .. w - 1, then w - 2 .. w - 1 - r. Pixel i of
-// the row stands at left position i + r, and at right position
-// i - w + 2r.
-template <int C>
-void fillEdgeRows(const float* row, int64_t width, int r, float* left, float* right) {
-    const int64_t last = width - 1;
-    for (int64_t p = 0; p < 3 * int64_t(r); ++p) {
-        const int64_t fromLeft = p < r ? r - p : p - r;
-        int64_t fromRight = width - 2 * int64_t(r) + p;
-        if (fromRight > last) fromRight = 2 * last - fromRight;
-        for (int c = 0; c < C; ++c) {
-            left[p * C + c] = loadElement(row + fromLeft * C + c);
-            right[p * C + c] = loadElement(row + fromRight * C + c);
-        }
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -88,28 +88,22 @@ private:
 // ---------------------------------------------------------------------------
 
 // Blocks of four middle columns: ((m1 + m0) + m3) + m2, then mr .. m4.
-struct FourColumnMiddle : pyrdown32f::Chain<FourColumnMiddle> {
-    static constexpr int kNear = 3;
+struct FourColumnMiddle : pyrdown32f::Inward<FourColumnMiddle, 4> {
     template <class L, class N, class T>
     static typename L::V base(const N& n, const T& t) {
         typename L::V s = L::add(pairTerm<L>(n, t, 1), centreTerm<L>(n, t));
         s = L::add(s, pairTerm<L>(n, t, 3));
         return L::add(s, pairTerm<L>(n, t, 2));
     }
-    static int laterCount(int r) { return r - 3; }
-    static int later(int r, int k) { return r - k; }
 };
 
 // The middle columns after the blocks: (m1 + m3) + (m0 + m2), then mr ..
 // m4.
-struct OneColumnMiddle : pyrdown32f::Chain<OneColumnMiddle> {
-    static constexpr int kNear = 3;
+struct OneColumnMiddle : pyrdown32f::Inward<OneColumnMiddle, 4> {
     template <class L, class N, class T>
     static typename L::V base(const N& n, const T& t) {
         return L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 3)), L::add(centreTerm<L>(n, t), pairTerm<L>(n, t, 2)));
     }
-    static int laterCount(int r) { return r - 3; }
-    static int later(int r, int k) { return r - k; }
 };
 
 class RowsN {
@@ -128,7 +122,7 @@ public:
         auto* const left = static_cast<float*>(slice_.leftRows[entry]);
         auto* const right = static_cast<float*>(slice_.rightRows[entry]);
         const int64_t r = r_, middle = width_ - 2 * r;
-        pyrdown32f::fillEdgeRows<1>(x, width_, r_, left, right);
+        fillEdgeRows<kChannels>(x, width_, r_, left, right);
         pyrdown32f::ruleSpan<pyrdown32f::OuterPartials>(RowSource{left + r, 1}, ring, r, taps_, r_);
         pyrdown32f::chainedSpan<FourColumnMiddle>(RowSource{x + r, 1}, ring + r, blockColumns_, taps_, r_);
         const int64_t singles = r + blockColumns_;

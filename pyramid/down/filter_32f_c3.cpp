@@ -116,14 +116,11 @@ private:
 // ---------------------------------------------------------------------------
 
 // ((m1 + m2) + m0), then mr .. m3.
-struct NearPairsFirst : pyrdown32f::Chain<NearPairsFirst> {
-    static constexpr int kNear = 2;
+struct NearPairsFirst : pyrdown32f::Inward<NearPairsFirst, 3> {
     template <class L, class N, class T>
     static typename L::V base(const N& n, const T& t) {
         return L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 2)), centreTerm<L>(n, t));
     }
-    static int laterCount(int r) { return r - 2; }
-    static int later(int r, int k) { return r - k; }
 };
 
 class RowsN {
@@ -143,7 +140,7 @@ public:
         auto* const left = static_cast<float*>(slice_.leftRows[entry]);
         auto* const right = static_cast<float*>(slice_.rightRows[entry]);
         const int64_t edge = kChannels * int64_t(r_);
-        pyrdown32f::fillEdgeRows<kChannels>(x, width_, r_, left, right);
+        fillEdgeRows<kChannels>(x, width_, r_, left, right);
         pyrdown32f::chainedSpan<Descending>(RowSource{left + edge, kChannels}, ring, edge, taps_, r_);
         pyrdown32f::chainedSpan<NearPairsFirst>(RowSource{x + edge, kChannels}, ring + edge, nearPairsEnd_ - edge, taps_,
                                                 r_);
