@@ -24,21 +24,32 @@ namespace {
 
 using namespace kbrbench;
 
-template <class Run, class Out>
-KBR_SCALAR void scalarPyramidDown(const Run& run, std::vector<int32_t>& rows, std::vector<Out>& dst) {
+// The row pass of the scalar loops: for every element, finish(the centre
+// product, then the pair products added from the nearest outward), in the
+// arithmetic of the taps and samples (exact int32, or single precision).
+template <class Run, class RowValue, class Finish>
+KBR_SCALAR void scalarRows(const Run& run, std::vector<RowValue>& rows, const Finish& finish) {
     const int C = run.channels, r = run.kSize / 2;
-    const std::vector<int16_t>& t = run.taps;
-    const int64_t n = run.n, body = n / 8 * 8;
-    const float scale = std::ldexp(1.0f, -Run::kShift);
+    const auto& t = run.taps;
+    const int64_t n = run.n;
     for (int64_t y = 0; y < kH; ++y)
         for (int64_t e = 0; e < n; ++e) {
             const int64_t x = e / C, c = e % C;
             const auto* s = run.src.data() + y * n;
-            int32_t sum = t[0] * s[e];
+            auto sum = t[0] * s[e];
             for (int j = 1; j <= r; ++j)
-                sum += t[std::size_t(j)] * (s[reflectIndex(x - j, kW) * C + c] + s[reflectIndex(x + j, kW) * C + c]);
-            rows[std::size_t(y * n + e)] = sum >> Run::kRowShift;
+                sum = sum + t[std::size_t(j)] * (s[reflectIndex(x - j, kW) * C + c] + s[reflectIndex(x + j, kW) * C + c]);
+            rows[std::size_t(y * n + e)] = finish(sum);
         }
+}
+
+template <class Run, class Out>
+KBR_SCALAR void scalarPyramidDown(const Run& run, std::vector<int32_t>& rows, std::vector<Out>& dst) {
+    const int r = run.kSize / 2;
+    const std::vector<int16_t>& t = run.taps;
+    const int64_t n = run.n, body = n / 8 * 8;
+    const float scale = std::ldexp(1.0f, -Run::kShift);
+    scalarRows(run, rows, [](int32_t sum) { return sum >> Run::kRowShift; });
     const int64_t lo = std::numeric_limits<Out>::min(), hi = std::numeric_limits<Out>::max();
     for (int64_t y = 0; y < kH; ++y)
         for (int64_t e = 0; e < n; ++e) {
@@ -89,18 +100,10 @@ KBR_SCALAR void scalarDecimate(const PyramidDownDecimateRun& run, std::vector<in
 // The float kernels' computation: rows, then columns, each the centre
 // product and the pair products added from the nearest outward.
 KBR_SCALAR void scalarPyramidDown32f(const PyramidDown32fRun& run, std::vector<float>& rows, std::vector<float>& dst) {
-    const int C = run.channels, r = run.kSize / 2;
+    const int r = run.kSize / 2;
     const std::vector<float>& t = run.taps;
     const int64_t n = run.n;
-    for (int64_t y = 0; y < kH; ++y)
-        for (int64_t e = 0; e < n; ++e) {
-            const int64_t x = e / C, c = e % C;
-            const float* s = run.src.data() + y * n;
-            float sum = t[0] * s[e];
-            for (int j = 1; j <= r; ++j)
-                sum = sum + t[std::size_t(j)] * (s[reflectIndex(x - j, kW) * C + c] + s[reflectIndex(x + j, kW) * C + c]);
-            rows[std::size_t(y * n + e)] = sum;
-        }
+    scalarRows(run, rows, [](float sum) { return sum; });
     for (int64_t y = 0; y < kH; ++y)
         for (int64_t e = 0; e < n; ++e) {
             const auto ring = [&](int64_t dy) { return rows[std::size_t(reflectIndex(y + dy, kH) * n + e)]; };
