@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/element.h"
 #include "core/export.h"
 #include "statistics/norm_kernels.h"
 
@@ -187,16 +188,16 @@ StatusCode relativeResult(typename Form::Slot a, typename Form::Slot b, double* 
     const double num = double(a), den = double(b);
     if (den != 0.0) {
         const double q = num / den;
-        *pResult = Form::norm == NormKind::L2 ? std::sqrt(q) : q;
+        storeElement(pResult, Form::norm == NormKind::L2 ? std::sqrt(q) : q);
         return StatusOk;
     }
-    *pResult = num == 0.0 ? std::bit_cast<double>(kZeroOverZeroBits)
-                          : (num > 0.0 ? INFINITY : -INFINITY);
+    storeElement(pResult, num == 0.0 ? std::bit_cast<double>(kZeroOverZeroBits) : (num > 0.0 ? INFINITY : -INFINITY));
     return StatusZeroDenominatorWarning;
 }
 
-// Checks in the family's order, then the kernel and the result. pSrc2 and
-// step2 are ignored for Norm; coi for one channel.
+// Checks in the family's order, then the kernel and the result (which may
+// lie at any byte). pSrc2 and step2 are ignored for Norm; coi for one
+// channel.
 template <class Form>
 StatusCode maskedNorm(const typename Form::Element* pSrc1, int step1, const typename Form::Element* pSrc2, int step2,
                       const uint8_t* pMask, int maskStep, ImageSize roi, int coi, double* pResult) {
@@ -223,7 +224,7 @@ StatusCode maskedNorm(const typename Form::Element* pSrc1, int step1, const type
     if constexpr (Form::family == Family::Rel) {
         return relativeResult<Form>(slots[0], slots[1], pResult);
     } else {
-        *pResult = normResult<Form>(slots[0]);
+        storeElement(pResult, normResult<Form>(slots[0]));
         return StatusOk;
     }
 }

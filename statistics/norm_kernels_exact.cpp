@@ -186,7 +186,9 @@ struct SumU16 {
         lanes = _mm_setzero_si128();
     }
     void endRow() { flush(); }
-    double result() const { return double(total); }
+    // Through int64: an unsigned conversion may be built from a subtraction
+    // that gives -0 for 0 when the caller rounds down.
+    double result() const { return double(int64_t(total)); }
 };
 
 // Sum of squares of bytes, exact.

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kbrcv.h"
-#include "norm_reference.h"
+#include "norm_exports.h"
 #include "statistics/norm_kernels.h"
 #include "support/bits.h"
 #include "support/image.h"
@@ -28,100 +28,9 @@ namespace normtest {
 using kbrtest::Rng;
 using kbrtest::TestImage;
 
-template <class T>
-inline const char* typeName() {
-    return sizeof(T) == 1 ? "8u" : sizeof(T) == 2 ? "16u" : "32f";
-}
-inline const char* kindName(Kind k) { return k == Kind::Inf ? "Inf" : k == Kind::L1 ? "L1" : "L2"; }
-
-// ---------------------------------------------------------------------------
-// Raw results: the bits of one or two slots of the kernel's type.
-// ---------------------------------------------------------------------------
-
-enum class SlotType { U8, U16, F32, F64, I64 };
-
-template <class T>
-SlotType slotTypeOf(Kind k) {
-    if (k == Kind::Inf) return sizeof(T) == 1 ? SlotType::U8 : sizeof(T) == 2 ? SlotType::U16 : SlotType::F32;
-    if (std::is_same_v<T, float>) return SlotType::F32;
-    return k == Kind::L2 && sizeof(T) == 1 ? SlotType::I64 : SlotType::F64;
-}
-inline std::size_t slotBytes(SlotType t) {
-    switch (t) {
-        case SlotType::U8: return 1;
-        case SlotType::U16: return 2;
-        case SlotType::F32: return 4;
-        default: return 8;
-    }
-}
-
-struct Raw {
-    SlotType type = SlotType::F64;
-    int count = 1;
-    uint64_t bits[2] = {0, 0};
-
-    // Slot i as a double.
-    double value(int i) const {
-        switch (type) {
-            case SlotType::U8:
-            case SlotType::U16: return double(bits[i]);
-            case SlotType::F32: return double(std::bit_cast<float>(uint32_t(bits[i])));
-            case SlotType::I64: return double(int64_t(bits[i]));
-            default: return std::bit_cast<double>(bits[i]);
-        }
-    }
-    bool operator==(const Raw& o) const {
-        return type == o.type && count == o.count && bits[0] == o.bits[0] && (count < 2 || bits[1] == o.bits[1]);
-    }
-};
-
 inline std::ostream& operator<<(std::ostream& os, const Raw& r) {
     for (int i = 0; i < r.count; ++i) os << (i ? ", " : "") << r.value(i) << " (0x" << std::hex << r.bits[i] << std::dec << ")";
     return os;
-}
-
-template <class S>
-uint64_t bitsOfSlot(S v) {
-    return uint64_t(kbrtest::bitsOf(v));
-}
-
-// The reference's raw results: the exact integers, or the float and double
-// sums in the order of the kernel class.
-template <class T>
-Raw reference(const View<T>& v, Kind k) {
-    Raw out;
-    out.type = slotTypeOf<T>(k);
-    out.count = v.results();
-    const bool c3 = v.channels == 3;
-    for (int r = 0; r < out.count; ++r) {
-        uint64_t& b = out.bits[r];
-        if constexpr (std::is_same_v<T, float>) {
-            float f;
-            if (k == Kind::Inf) {
-                if (v.family == Family::Norm && !c3) f = imageMaxC1(v);
-                else f = c3 ? laneMax(v, r, 8, true, true) : laneMax(v, r, 4, false, false);
-            } else {
-                const bool sq = k == Kind::L2;
-                if (v.family == Family::Norm && !c3) f = imageSumC1(v, sq);
-                else if (!c3) f = laneSum(v, r, sq, 4, 0);
-                else if (v.family == Family::Diff && !sq) f = laneSum(v, r, sq, 4, v.ch);
-                else f = laneSum(v, r, sq, 8, 0);
-            }
-            b = bitsOfSlot(f);
-        } else if (k == Kind::L2 && sizeof(T) == 2) {
-            double d;
-            if constexpr (std::is_same_v<T, uint16_t>) {
-                if (v.family == Family::Norm) d = c3 ? imageSquares16uC3(v) : imageSquares16uC1(v);
-                else if (v.family == Family::Diff) d = c3 ? diffSquares16uC3(v) : diffSquares16uC1(v);
-                else d = c3 ? relSquares16uC3(v, r) : relSquares16uC1(v, r);
-            }
-            b = bitsOfSlot(d);
-        } else {
-            const uint64_t e = exactNorm(v, k, r);
-            b = k == Kind::L1 ? bitsOfSlot(double(e)) : e;
-        }
-    }
-    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -243,96 +152,6 @@ const std::vector<KernelCase<T>>& kernelsOf() {
     if constexpr (sizeof(T) == 1) return kernels8u();
     else if constexpr (sizeof(T) == 2) return kernels16u();
     else return kernels32f();
-}
-
-// ---------------------------------------------------------------------------
-// Exports
-// ---------------------------------------------------------------------------
-
-template <class T>
-struct ExportCase {
-    using NormC1 = StatusCode (*)(const T*, int, const uint8_t*, int, ImageSize, double*);
-    using NormC3 = StatusCode (*)(const T*, int, const uint8_t*, int, ImageSize, int, double*);
-    using PairC1 = StatusCode (*)(const T*, int, const T*, int, const uint8_t*, int, ImageSize, double*);
-    using PairC3 = StatusCode (*)(const T*, int, const T*, int, const uint8_t*, int, ImageSize, int, double*);
-
-    const char* name;
-    Family family;
-    Kind kind;
-    int channels;
-    NormC1 n1 = nullptr;
-    NormC3 n3 = nullptr;
-    PairC1 p1 = nullptr;
-    PairC3 p3 = nullptr;
-
-    // Norm ignores the second image.
-    StatusCode call(const T* a, int sa, const T* b, int sb, const uint8_t* m, int sm, ImageSize roi, int coi,
-                    double* out) const {
-        if (n1) return n1(a, sa, m, sm, roi, out);
-        if (n3) return n3(a, sa, m, sm, roi, coi, out);
-        if (p1) return p1(a, sa, b, sb, m, sm, roi, out);
-        return p3(a, sa, b, sb, m, sm, roi, coi, out);
-    }
-};
-
-// The eighteen exports of an element type, in the order norm, family, layout.
-template <class T>
-std::vector<ExportCase<T>> exportsOf() {
-    using E = ExportCase<T>;
-    auto n1 = [](const char* n, Kind k, typename E::NormC1 f) { return E{n, F::Norm, k, 1, f, nullptr, nullptr, nullptr}; };
-    auto n3 = [](const char* n, Kind k, typename E::NormC3 f) { return E{n, F::Norm, k, 3, nullptr, f, nullptr, nullptr}; };
-    auto p1 = [](const char* n, Family fa, Kind k, typename E::PairC1 f) { return E{n, fa, k, 1, nullptr, nullptr, f, nullptr}; };
-    auto p3 = [](const char* n, Family fa, Kind k, typename E::PairC3 f) { return E{n, fa, k, 3, nullptr, nullptr, nullptr, f}; };
-    if constexpr (sizeof(T) == 1) {
-        return {n1("kbriNorm_Inf_8u_C1MR", K::Inf, kbriNorm_Inf_8u_C1MR), n3("kbriNorm_Inf_8u_C3CMR", K::Inf, kbriNorm_Inf_8u_C3CMR),
-                n1("kbriNorm_L1_8u_C1MR", K::L1, kbriNorm_L1_8u_C1MR), n3("kbriNorm_L1_8u_C3CMR", K::L1, kbriNorm_L1_8u_C3CMR),
-                n1("kbriNorm_L2_8u_C1MR", K::L2, kbriNorm_L2_8u_C1MR), n3("kbriNorm_L2_8u_C3CMR", K::L2, kbriNorm_L2_8u_C3CMR),
-                p1("kbriNormDiff_Inf_8u_C1MR", F::Diff, K::Inf, kbriNormDiff_Inf_8u_C1MR), p3("kbriNormDiff_Inf_8u_C3CMR", F::Diff, K::Inf, kbriNormDiff_Inf_8u_C3CMR),
-                p1("kbriNormDiff_L1_8u_C1MR", F::Diff, K::L1, kbriNormDiff_L1_8u_C1MR), p3("kbriNormDiff_L1_8u_C3CMR", F::Diff, K::L1, kbriNormDiff_L1_8u_C3CMR),
-                p1("kbriNormDiff_L2_8u_C1MR", F::Diff, K::L2, kbriNormDiff_L2_8u_C1MR), p3("kbriNormDiff_L2_8u_C3CMR", F::Diff, K::L2, kbriNormDiff_L2_8u_C3CMR),
-                p1("kbriNormRel_Inf_8u_C1MR", F::Rel, K::Inf, kbriNormRel_Inf_8u_C1MR), p3("kbriNormRel_Inf_8u_C3CMR", F::Rel, K::Inf, kbriNormRel_Inf_8u_C3CMR),
-                p1("kbriNormRel_L1_8u_C1MR", F::Rel, K::L1, kbriNormRel_L1_8u_C1MR), p3("kbriNormRel_L1_8u_C3CMR", F::Rel, K::L1, kbriNormRel_L1_8u_C3CMR),
-                p1("kbriNormRel_L2_8u_C1MR", F::Rel, K::L2, kbriNormRel_L2_8u_C1MR), p3("kbriNormRel_L2_8u_C3CMR", F::Rel, K::L2, kbriNormRel_L2_8u_C3CMR)};
-    } else if constexpr (sizeof(T) == 2) {
-        return {n1("kbriNorm_Inf_16u_C1MR", K::Inf, kbriNorm_Inf_16u_C1MR), n3("kbriNorm_Inf_16u_C3CMR", K::Inf, kbriNorm_Inf_16u_C3CMR),
-                n1("kbriNorm_L1_16u_C1MR", K::L1, kbriNorm_L1_16u_C1MR), n3("kbriNorm_L1_16u_C3CMR", K::L1, kbriNorm_L1_16u_C3CMR),
-                n1("kbriNorm_L2_16u_C1MR", K::L2, kbriNorm_L2_16u_C1MR), n3("kbriNorm_L2_16u_C3CMR", K::L2, kbriNorm_L2_16u_C3CMR),
-                p1("kbriNormDiff_Inf_16u_C1MR", F::Diff, K::Inf, kbriNormDiff_Inf_16u_C1MR), p3("kbriNormDiff_Inf_16u_C3CMR", F::Diff, K::Inf, kbriNormDiff_Inf_16u_C3CMR),
-                p1("kbriNormDiff_L1_16u_C1MR", F::Diff, K::L1, kbriNormDiff_L1_16u_C1MR), p3("kbriNormDiff_L1_16u_C3CMR", F::Diff, K::L1, kbriNormDiff_L1_16u_C3CMR),
-                p1("kbriNormDiff_L2_16u_C1MR", F::Diff, K::L2, kbriNormDiff_L2_16u_C1MR), p3("kbriNormDiff_L2_16u_C3CMR", F::Diff, K::L2, kbriNormDiff_L2_16u_C3CMR),
-                p1("kbriNormRel_Inf_16u_C1MR", F::Rel, K::Inf, kbriNormRel_Inf_16u_C1MR), p3("kbriNormRel_Inf_16u_C3CMR", F::Rel, K::Inf, kbriNormRel_Inf_16u_C3CMR),
-                p1("kbriNormRel_L1_16u_C1MR", F::Rel, K::L1, kbriNormRel_L1_16u_C1MR), p3("kbriNormRel_L1_16u_C3CMR", F::Rel, K::L1, kbriNormRel_L1_16u_C3CMR),
-                p1("kbriNormRel_L2_16u_C1MR", F::Rel, K::L2, kbriNormRel_L2_16u_C1MR), p3("kbriNormRel_L2_16u_C3CMR", F::Rel, K::L2, kbriNormRel_L2_16u_C3CMR)};
-    } else {
-        return {n1("kbriNorm_Inf_32f_C1MR", K::Inf, kbriNorm_Inf_32f_C1MR), n3("kbriNorm_Inf_32f_C3CMR", K::Inf, kbriNorm_Inf_32f_C3CMR),
-                n1("kbriNorm_L1_32f_C1MR", K::L1, kbriNorm_L1_32f_C1MR), n3("kbriNorm_L1_32f_C3CMR", K::L1, kbriNorm_L1_32f_C3CMR),
-                n1("kbriNorm_L2_32f_C1MR", K::L2, kbriNorm_L2_32f_C1MR), n3("kbriNorm_L2_32f_C3CMR", K::L2, kbriNorm_L2_32f_C3CMR),
-                p1("kbriNormDiff_Inf_32f_C1MR", F::Diff, K::Inf, kbriNormDiff_Inf_32f_C1MR), p3("kbriNormDiff_Inf_32f_C3CMR", F::Diff, K::Inf, kbriNormDiff_Inf_32f_C3CMR),
-                p1("kbriNormDiff_L1_32f_C1MR", F::Diff, K::L1, kbriNormDiff_L1_32f_C1MR), p3("kbriNormDiff_L1_32f_C3CMR", F::Diff, K::L1, kbriNormDiff_L1_32f_C3CMR),
-                p1("kbriNormDiff_L2_32f_C1MR", F::Diff, K::L2, kbriNormDiff_L2_32f_C1MR), p3("kbriNormDiff_L2_32f_C3CMR", F::Diff, K::L2, kbriNormDiff_L2_32f_C3CMR),
-                p1("kbriNormRel_Inf_32f_C1MR", F::Rel, K::Inf, kbriNormRel_Inf_32f_C1MR), p3("kbriNormRel_Inf_32f_C3CMR", F::Rel, K::Inf, kbriNormRel_Inf_32f_C3CMR),
-                p1("kbriNormRel_L1_32f_C1MR", F::Rel, K::L1, kbriNormRel_L1_32f_C1MR), p3("kbriNormRel_L1_32f_C3CMR", F::Rel, K::L1, kbriNormRel_L1_32f_C3CMR),
-                p1("kbriNormRel_L2_32f_C1MR", F::Rel, K::L2, kbriNormRel_L2_32f_C1MR), p3("kbriNormRel_L2_32f_C3CMR", F::Rel, K::L2, kbriNormRel_L2_32f_C3CMR)};
-    }
-}
-
-// The export's result from the raw results: the value (its square root for
-// L2); for NormRel the quotient (rooted for L2) or, with a zero second norm,
-// the NaN 0xFFF8000000000000, +inf or -inf with the warning.
-struct Formed {
-    StatusCode status;
-    double value;
-};
-inline Formed formed(const Raw& raw, Family f, Kind k) {
-    if (f != Family::Rel) {
-        const double v = raw.value(0);
-        return {StatusOk, k == Kind::L2 ? std::sqrt(v) : v};
-    }
-    const double a = raw.value(0), b = raw.value(1);
-    if (b != 0.0 || std::isnan(b)) return {StatusOk, k == Kind::L2 ? std::sqrt(a / b) : a / b};
-    if (a == 0.0) return {StatusZeroDenominatorWarning, std::bit_cast<double>(0xFFF8000000000000ull)};
-    return {StatusZeroDenominatorWarning, a > 0.0 ? std::numeric_limits<double>::infinity()
-                                                  : -std::numeric_limits<double>::infinity()};
 }
 
 // ---------------------------------------------------------------------------

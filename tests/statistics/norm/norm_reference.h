@@ -17,6 +17,9 @@ namespace normtest {
 enum class Family { Norm, Diff, Rel };
 enum class Kind { Inf, L1, L2 };
 
+inline const char* familyName(Family f) { return f == Family::Norm ? "Norm" : f == Family::Diff ? "NormDiff" : "NormRel"; }
+inline const char* kindName(Kind k) { return k == Kind::Inf ? "Inf" : k == Kind::L1 ? "L1" : "L2"; }
+
 // The images of a call as the reference reads them: element `ch` of pixel x
 // (of `channels`) in row y; the second image is ignored for Norm.
 template <class T>
@@ -339,5 +342,94 @@ inline double relSquares16uC3(const View<uint16_t>& v, int r) {
     }
     return T0 + T1;
 }
+
+// ---------------------------------------------------------------------------
+// Raw results: the bits of one or two slots of the kernel's type.
+// ---------------------------------------------------------------------------
+
+enum class SlotType { U8, U16, F32, F64, I64 };
+
+template <class T>
+SlotType slotTypeOf(Kind k) {
+    if (k == Kind::Inf) return sizeof(T) == 1 ? SlotType::U8 : sizeof(T) == 2 ? SlotType::U16 : SlotType::F32;
+    if (std::is_same_v<T, float>) return SlotType::F32;
+    return k == Kind::L2 && sizeof(T) == 1 ? SlotType::I64 : SlotType::F64;
+}
+inline std::size_t slotBytes(SlotType t) {
+    switch (t) {
+        case SlotType::U8: return 1;
+        case SlotType::U16: return 2;
+        case SlotType::F32: return 4;
+        default: return 8;
+    }
+}
+
+struct Raw {
+    SlotType type = SlotType::F64;
+    int count = 1;
+    uint64_t bits[2] = {0, 0};
+
+    // Slot i as a double.
+    double value(int i) const {
+        switch (type) {
+            case SlotType::U8:
+            case SlotType::U16: return double(int64_t(bits[i]));  // exact, +0 in every rounding mode
+            case SlotType::F32: return double(std::bit_cast<float>(uint32_t(bits[i])));
+            case SlotType::I64: return double(int64_t(bits[i]));
+            default: return std::bit_cast<double>(bits[i]);
+        }
+    }
+    bool operator==(const Raw& o) const {
+        return type == o.type && count == o.count && bits[0] == o.bits[0] && (count < 2 || bits[1] == o.bits[1]);
+    }
+};
+
+// The bytes of a slot value, zero-extended.
+template <class S>
+uint64_t bitsOfSlot(S v) {
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof v);
+    return b;
+}
+
+// The reference's raw results: the exact integers, or the float and double
+// sums in the order of the kernel class.
+template <class T>
+Raw reference(const View<T>& v, Kind k) {
+    Raw out;
+    out.type = slotTypeOf<T>(k);
+    out.count = v.results();
+    const bool c3 = v.channels == 3;
+    for (int r = 0; r < out.count; ++r) {
+        uint64_t& b = out.bits[r];
+        if constexpr (std::is_same_v<T, float>) {
+            float f;
+            if (k == Kind::Inf) {
+                if (v.family == Family::Norm && !c3) f = imageMaxC1(v);
+                else f = c3 ? laneMax(v, r, 8, true, true) : laneMax(v, r, 4, false, false);
+            } else {
+                const bool sq = k == Kind::L2;
+                if (v.family == Family::Norm && !c3) f = imageSumC1(v, sq);
+                else if (!c3) f = laneSum(v, r, sq, 4, 0);
+                else if (v.family == Family::Diff && !sq) f = laneSum(v, r, sq, 4, v.ch);
+                else f = laneSum(v, r, sq, 8, 0);
+            }
+            b = bitsOfSlot(f);
+        } else if (k == Kind::L2 && sizeof(T) == 2) {
+            double d;
+            if constexpr (std::is_same_v<T, uint16_t>) {
+                if (v.family == Family::Norm) d = c3 ? imageSquares16uC3(v) : imageSquares16uC1(v);
+                else if (v.family == Family::Diff) d = c3 ? diffSquares16uC3(v) : diffSquares16uC1(v);
+                else d = c3 ? relSquares16uC3(v, r) : relSquares16uC1(v, r);
+            }
+            b = bitsOfSlot(d);
+        } else {
+            const uint64_t e = exactNorm(v, k, r);
+            b = k == Kind::L1 ? bitsOfSlot(double(int64_t(e))) : e;
+        }
+    }
+    return out;
+}
+
 
 }  // namespace normtest
