@@ -14,6 +14,7 @@
 
 #include "core/element.h"
 #include "core/export.h"
+#include "statistics/norm_blocks.h"
 #include "statistics/norm_kernels.h"
 
 namespace kbr {
@@ -127,45 +128,32 @@ using RelL232fC3 = NormForm<Family::Rel, NormKind::L2, float, 3, normRelKernel_L
 // The entry
 // ---------------------------------------------------------------------------
 
-// The arguments of a kernel call: steps and sizes widened to 64 bits, the
-// channel as the kernel takes it.
+// Calls the form's kernel in its argument order on region a with the
+// channel as the kernel takes it, and slots s (two adjacent ones for
+// NormRel, the difference's first).
 template <class Form>
-struct KernelArgs {
-    using T = typename Form::Element;
-    const T* src1;
-    int64_t step1;
-    const T* src2;
-    int64_t step2;
-    const uint8_t* mask;
-    int64_t maskStep;
-    int64_t height;
-    int64_t width;
-    int64_t channel;
-};
-
-// Calls the form's kernel in its argument order with slots s (two adjacent
-// ones for NormRel, the difference's first).
-template <class Form>
-void callKernel(const KernelArgs<Form>& a, typename Form::Slot* s) {
+void callKernel(const normk::Region<typename Form::Element>& a, int64_t channel, typename Form::Slot* s) {
     constexpr auto k = Form::kernel;
     constexpr bool c3 = Form::channels == 3;
     if constexpr (Form::family == Family::Norm) {
-        if constexpr (Form::order == InterleavedWidthFirst) k(a.src1, a.step1, a.mask, a.maskStep, a.width, a.height, a.channel, s);
-        else if constexpr (Form::order == Interleaved) k(a.src1, a.step1, a.mask, a.maskStep, a.height, a.width, a.channel, s);
-        else if constexpr (c3) k(a.src1, a.mask, s, a.step1, a.maskStep, a.height, a.width, a.channel);
+        if constexpr (Form::order == InterleavedWidthFirst)
+            k(a.src1, a.step1, a.mask, a.maskStep, a.width, a.height, channel, s);
+        else if constexpr (Form::order == Interleaved)
+            k(a.src1, a.step1, a.mask, a.maskStep, a.height, a.width, channel, s);
+        else if constexpr (c3) k(a.src1, a.mask, s, a.step1, a.maskStep, a.height, a.width, channel);
         else k(a.src1, a.mask, s, a.step1, a.maskStep, a.height, a.width);
     } else if constexpr (Form::family == Family::Diff) {
         if constexpr (Form::order == Interleaved)
-            k(a.src1, a.step1, a.src2, a.step2, a.mask, a.maskStep, a.height, a.width, a.channel, s);
-        else if constexpr (c3) k(a.src1, a.src2, a.mask, s, a.step1, a.step2, a.maskStep, a.height, a.width, a.channel);
+            k(a.src1, a.step1, a.src2, a.step2, a.mask, a.maskStep, a.height, a.width, channel, s);
+        else if constexpr (c3) k(a.src1, a.src2, a.mask, s, a.step1, a.step2, a.maskStep, a.height, a.width, channel);
         else k(a.src1, a.src2, a.mask, s, a.step1, a.step2, a.maskStep, a.height, a.width);
     } else {
         if constexpr (Form::order == InterleavedPair)
-            k(a.src1, a.step1, a.src2, a.step2, a.mask, a.maskStep, a.height, a.width, a.channel, s);
+            k(a.src1, a.step1, a.src2, a.step2, a.mask, a.maskStep, a.height, a.width, channel, s);
         else if constexpr (Form::order == Interleaved)
-            k(a.src1, a.step1, a.src2, a.step2, a.mask, a.maskStep, a.height, a.width, a.channel, s, s + 1);
+            k(a.src1, a.step1, a.src2, a.step2, a.mask, a.maskStep, a.height, a.width, channel, s, s + 1);
         else if constexpr (c3)
-            k(a.src1, a.src2, a.mask, s, s + 1, a.step1, a.step2, a.maskStep, a.height, a.width, a.channel);
+            k(a.src1, a.src2, a.mask, s, s + 1, a.step1, a.step2, a.maskStep, a.height, a.width, channel);
         else k(a.src1, a.src2, a.mask, s, s + 1, a.step1, a.step2, a.maskStep, a.height, a.width);
     }
 }
@@ -217,10 +205,11 @@ StatusCode maskedNorm(const typename Form::Element* pSrc1, int step1, const type
     }
     if (Form::channels == 3 && (coi < 1 || coi > 3)) return StatusBadChannelOfInterest;
 
-    const KernelArgs<Form> args{pSrc1, step1, two ? pSrc2 : pSrc1, two ? step2 : step1, pMask, maskStep,
-                                roi.height, roi.width, Form::channels == 3 ? coi - Form::channelBase : 0};
+    // Steps and sizes widened to 64 bits.
+    const normk::Region<typename Form::Element> region{pSrc1, step1, two ? pSrc2 : pSrc1, two ? step2 : step1,
+                                                       pMask, maskStep, roi.height, roi.width};
     typename Form::Slot slots[2] = {};  // sums that the kernel adds to start at 0
-    callKernel<Form>(args, slots);
+    callKernel<Form>(region, Form::channels == 3 ? coi - Form::channelBase : 0, slots);
     if constexpr (Form::family == Family::Rel) {
         return relativeResult<Form>(slots[0], slots[1], pResult);
     } else {

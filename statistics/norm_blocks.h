@@ -243,11 +243,12 @@ struct FloatGroups {
         const __m128i lo = _mm_unpacklo_epi16(f, f), hi = _mm_unpackhi_epi16(f, f);
         if constexpr (std::is_same_v<T, uint16_t> && C == 1) {
             // One load of eight elements serves both groups.
-            const auto d = measureInt<M, T>(load16(p.a + x), M == Measure::Image ? _mm_setzero_si128() : load16(p.b + x));
+            const __m128i z = _mm_setzero_si128();
+            const auto d = measureInt<M, T>(load16(p.a + x), M == Measure::Image ? z : load16(p.b + x));
             VecArray<Quad, 2> q;
             for (int r = 0; r < R; ++r) {
-                q[0][r] = toFloat(_mm_unpacklo_epi16(d[r], _mm_setzero_si128()), lo);
-                q[1][r] = toFloat(_mm_unpackhi_epi16(d[r], _mm_setzero_si128()), hi);
+                q[0][r] = toFloat(_mm_unpacklo_epi16(d[r], z), lo);
+                q[1][r] = toFloat(_mm_unpackhi_epi16(d[r], z), hi);
             }
             return q;
         } else {

@@ -67,7 +67,9 @@ inline __m128 addToLane(__m128 l, int64_t k, float t) {
 }
 
 // d0 + d1 in double, rounded to single precision.
-inline float roundedTotal(__m128d d) { return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_add_sd(d, _mm_unpackhi_pd(d, d)))); }
+inline float roundedTotal(__m128d d) {
+    return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_add_sd(d, _mm_unpackhi_pd(d, d))));
+}
 inline double total(__m128d d) { return _mm_cvtsd_f64(_mm_add_sd(d, _mm_unpackhi_pd(d, d))); }
 
 // ---------------------------------------------------------------------------

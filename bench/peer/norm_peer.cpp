@@ -41,7 +41,8 @@ template <class T>
 void addRows(int cvType, const char* typeName) {
     for (const normtest::ExportCase<T>& e : normtest::exportsOf<T>()) {
         if (e.channels != 1) continue;
-        const std::string form = std::string(normtest::familyName(e.family)) + " " + normtest::kindName(e.kind) + " " + typeName;
+        const std::string form =
+            std::string(normtest::familyName(e.family)) + " " + normtest::kindName(e.kind) + " " + typeName;
         kbrpeer::add("norm", form, int64_t(kW) * kH, [e, cvType] {
             auto d = std::make_shared<Data>(cvType);
             const int type = cvNormType(e.family, e.kind);

@@ -29,7 +29,8 @@ using kbrtest::Rng;
 using kbrtest::TestImage;
 
 inline std::ostream& operator<<(std::ostream& os, const Raw& r) {
-    for (int i = 0; i < r.count; ++i) os << (i ? ", " : "") << r.value(i) << " (0x" << std::hex << r.bits[i] << std::dec << ")";
+    for (int i = 0; i < r.count; ++i)
+        os << (i ? ", " : "") << r.value(i) << " (0x" << std::hex << r.bits[i] << std::dec << ")";
     return os;
 }
 
@@ -72,24 +73,72 @@ inline const std::vector<KernelCase<uint8_t>>& kernels8u() {
     using A = Args<uint8_t>;
     using S = unsigned char*;
     static const std::vector<KernelCase<uint8_t>> v = {
-        {"normKernel_Inf_8u_C1MR", F::Norm, K::Inf, 1, [](const A& a, S s) { normKernel_Inf_8u_C1MR(a.a, a.m, slot<uint8_t>(s, 0), a.sa, a.sm, a.h, a.w); }},
-        {"normKernel_Inf_8u_C3CMR", F::Norm, K::Inf, 3, [](const A& a, S s) { normKernel_Inf_8u_C3CMR(a.a, a.m, slot<uint8_t>(s, 0), a.sa, a.sm, a.h, a.w, a.c); }},
-        {"normKernel_L1_8u_C1MR", F::Norm, K::L1, 1, [](const A& a, S s) { normKernel_L1_8u_C1MR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w); }},
-        {"normKernel_L1_8u_C3CMR", F::Norm, K::L1, 3, [](const A& a, S s) { normKernel_L1_8u_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<double>(s, 0)); }},
-        {"normKernel_L2_8u_C1MR", F::Norm, K::L2, 1, [](const A& a, S s) { normKernel_L2_8u_C1MR(a.a, a.m, slot<int64_t>(s, 0), a.sa, a.sm, a.h, a.w); }},
-        {"normKernel_L2_8u_C3CMR", F::Norm, K::L2, 3, [](const A& a, S s) { normKernel_L2_8u_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<int64_t>(s, 0)); }},
-        {"normDiffKernel_Inf_8u_C1MR", F::Diff, K::Inf, 1, [](const A& a, S s) { normDiffKernel_Inf_8u_C1MR(a.a, a.b, a.m, slot<uint8_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normDiffKernel_Inf_8u_C3CMR", F::Diff, K::Inf, 3, [](const A& a, S s) { normDiffKernel_Inf_8u_C3CMR(a.a, a.b, a.m, slot<uint8_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c); }},
-        {"normDiffKernel_L1_8u_C1MR", F::Diff, K::L1, 1, [](const A& a, S s) { normDiffKernel_L1_8u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normDiffKernel_L1_8u_C3CMR", F::Diff, K::L1, 3, [](const A& a, S s) { normDiffKernel_L1_8u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c); }},
-        {"normDiffKernel_L2_8u_C1MR", F::Diff, K::L2, 1, [](const A& a, S s) { normDiffKernel_L2_8u_C1MR(a.a, a.b, a.m, slot<int64_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normDiffKernel_L2_8u_C3CMR", F::Diff, K::L2, 3, [](const A& a, S s) { normDiffKernel_L2_8u_C3CMR(a.a, a.b, a.m, slot<int64_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c); }},
-        {"normRelKernel_Inf_8u_C1MR", F::Rel, K::Inf, 1, [](const A& a, S s) { normRelKernel_Inf_8u_C1MR(a.a, a.b, a.m, slot<uint8_t>(s, 0), slot<uint8_t>(s, 1), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normRelKernel_Inf_8u_C3CMR", F::Rel, K::Inf, 3, [](const A& a, S s) { normRelKernel_Inf_8u_C3CMR(a.a, a.b, a.m, slot<uint8_t>(s, 0), slot<uint8_t>(s, 1), a.sa, a.sb, a.sm, a.h, a.w, a.c); }},
-        {"normRelKernel_L1_8u_C1MR", F::Rel, K::L1, 1, [](const A& a, S s) { normRelKernel_L1_8u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normRelKernel_L1_8u_C3CMR", F::Rel, K::L1, 3, [](const A& a, S s) { normRelKernel_L1_8u_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<double>(s, 0), slot<double>(s, 1)); }},
-        {"normRelKernel_L2_8u_C1MR", F::Rel, K::L2, 1, [](const A& a, S s) { normRelKernel_L2_8u_C1MR(a.a, a.b, a.m, slot<int64_t>(s, 0), slot<int64_t>(s, 1), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normRelKernel_L2_8u_C3CMR", F::Rel, K::L2, 3, [](const A& a, S s) { normRelKernel_L2_8u_C3CMR(a.a, a.b, a.m, slot<int64_t>(s, 0), slot<int64_t>(s, 1), a.sa, a.sb, a.sm, a.h, a.w, a.c); }},
+        {"normKernel_Inf_8u_C1MR", F::Norm, K::Inf, 1,
+         [](const A& a, S s) { normKernel_Inf_8u_C1MR(a.a, a.m, slot<uint8_t>(s, 0), a.sa, a.sm, a.h, a.w); }},
+        {"normKernel_Inf_8u_C3CMR", F::Norm, K::Inf, 3,
+         [](const A& a, S s) { normKernel_Inf_8u_C3CMR(a.a, a.m, slot<uint8_t>(s, 0), a.sa, a.sm, a.h, a.w, a.c); }},
+        {"normKernel_L1_8u_C1MR", F::Norm, K::L1, 1,
+         [](const A& a, S s) { normKernel_L1_8u_C1MR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w); }},
+        {"normKernel_L1_8u_C3CMR", F::Norm, K::L1, 3,
+         [](const A& a, S s) { normKernel_L1_8u_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<double>(s, 0)); }},
+        {"normKernel_L2_8u_C1MR", F::Norm, K::L2, 1,
+         [](const A& a, S s) { normKernel_L2_8u_C1MR(a.a, a.m, slot<int64_t>(s, 0), a.sa, a.sm, a.h, a.w); }},
+        {"normKernel_L2_8u_C3CMR", F::Norm, K::L2, 3,
+         [](const A& a, S s) { normKernel_L2_8u_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<int64_t>(s, 0)); }},
+        {"normDiffKernel_Inf_8u_C1MR", F::Diff, K::Inf, 1,
+         [](const A& a, S s) {
+             normDiffKernel_Inf_8u_C1MR(a.a, a.b, a.m, slot<uint8_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
+         }},
+        {"normDiffKernel_Inf_8u_C3CMR", F::Diff, K::Inf, 3,
+         [](const A& a, S s) {
+             normDiffKernel_Inf_8u_C3CMR(a.a, a.b, a.m, slot<uint8_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c);
+         }},
+        {"normDiffKernel_L1_8u_C1MR", F::Diff, K::L1, 1,
+         [](const A& a, S s) {
+             normDiffKernel_L1_8u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
+         }},
+        {"normDiffKernel_L1_8u_C3CMR", F::Diff, K::L1, 3,
+         [](const A& a, S s) {
+             normDiffKernel_L1_8u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c);
+         }},
+        {"normDiffKernel_L2_8u_C1MR", F::Diff, K::L2, 1,
+         [](const A& a, S s) {
+             normDiffKernel_L2_8u_C1MR(a.a, a.b, a.m, slot<int64_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
+         }},
+        {"normDiffKernel_L2_8u_C3CMR", F::Diff, K::L2, 3,
+         [](const A& a, S s) {
+             normDiffKernel_L2_8u_C3CMR(a.a, a.b, a.m, slot<int64_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c);
+         }},
+        {"normRelKernel_Inf_8u_C1MR", F::Rel, K::Inf, 1,
+         [](const A& a, S s) {
+             normRelKernel_Inf_8u_C1MR(a.a, a.b, a.m, slot<uint8_t>(s, 0), slot<uint8_t>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                       a.w);
+         }},
+        {"normRelKernel_Inf_8u_C3CMR", F::Rel, K::Inf, 3,
+         [](const A& a, S s) {
+             normRelKernel_Inf_8u_C3CMR(a.a, a.b, a.m, slot<uint8_t>(s, 0), slot<uint8_t>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                        a.w, a.c);
+         }},
+        {"normRelKernel_L1_8u_C1MR", F::Rel, K::L1, 1,
+         [](const A& a, S s) {
+             normRelKernel_L1_8u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                      a.w);
+         }},
+        {"normRelKernel_L1_8u_C3CMR", F::Rel, K::L1, 3,
+         [](const A& a, S s) {
+             normRelKernel_L1_8u_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<double>(s, 0),
+                                       slot<double>(s, 1));
+         }},
+        {"normRelKernel_L2_8u_C1MR", F::Rel, K::L2, 1,
+         [](const A& a, S s) {
+             normRelKernel_L2_8u_C1MR(a.a, a.b, a.m, slot<int64_t>(s, 0), slot<int64_t>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                      a.w);
+         }},
+        {"normRelKernel_L2_8u_C3CMR", F::Rel, K::L2, 3,
+         [](const A& a, S s) {
+             normRelKernel_L2_8u_C3CMR(a.a, a.b, a.m, slot<int64_t>(s, 0), slot<int64_t>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                       a.w, a.c);
+         }},
     };
     return v;
 }
@@ -99,24 +148,74 @@ inline const std::vector<KernelCase<uint16_t>>& kernels16u() {
     using A = Args<uint16_t>;
     using S = unsigned char*;
     static const std::vector<KernelCase<uint16_t>> v = {
-        {"normKernel_Inf_16u_C1MR", F::Norm, K::Inf, 1, [](const A& a, S s) { normKernel_Inf_16u_C1MR(a.a, a.m, slot<uint16_t>(s, 0), a.sa, a.sm, a.h, a.w); }},
-        {"normKernel_Inf_16u_C3CMR", F::Norm, K::Inf, 3, [](const A& a, S s) { normKernel_Inf_16u_C3CMR(a.a, a.m, slot<uint16_t>(s, 0), a.sa, a.sm, a.h, a.w, a.c + 1); }},
-        {"normKernel_L1_16u_C1MR", F::Norm, K::L1, 1, [](const A& a, S s) { normKernel_L1_16u_C1MR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w); }},
-        {"normKernel_L1_16u_C3CMR", F::Norm, K::L1, 3, [](const A& a, S s) { normKernel_L1_16u_C3CMR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w, a.c + 1); }},
-        {"normKernel_L2_16u_C1MR", F::Norm, K::L2, 1, [](const A& a, S s) { normKernel_L2_16u_C1MR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w); }},
-        {"normKernel_L2_16u_C3CMR", F::Norm, K::L2, 3, [](const A& a, S s) { normKernel_L2_16u_C3CMR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w, a.c + 1); }},
-        {"normDiffKernel_Inf_16u_C1MR", F::Diff, K::Inf, 1, [](const A& a, S s) { normDiffKernel_Inf_16u_C1MR(a.a, a.b, a.m, slot<uint16_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normDiffKernel_Inf_16u_C3CMR", F::Diff, K::Inf, 3, [](const A& a, S s) { normDiffKernel_Inf_16u_C3CMR(a.a, a.b, a.m, slot<uint16_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1); }},
-        {"normDiffKernel_L1_16u_C1MR", F::Diff, K::L1, 1, [](const A& a, S s) { normDiffKernel_L1_16u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normDiffKernel_L1_16u_C3CMR", F::Diff, K::L1, 3, [](const A& a, S s) { normDiffKernel_L1_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1); }},
-        {"normDiffKernel_L2_16u_C1MR", F::Diff, K::L2, 1, [](const A& a, S s) { normDiffKernel_L2_16u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normDiffKernel_L2_16u_C3CMR", F::Diff, K::L2, 3, [](const A& a, S s) { normDiffKernel_L2_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1); }},
-        {"normRelKernel_Inf_16u_C1MR", F::Rel, K::Inf, 1, [](const A& a, S s) { normRelKernel_Inf_16u_C1MR(a.a, a.b, a.m, slot<uint16_t>(s, 0), slot<uint16_t>(s, 1), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normRelKernel_Inf_16u_C3CMR", F::Rel, K::Inf, 3, [](const A& a, S s) { normRelKernel_Inf_16u_C3CMR(a.a, a.b, a.m, slot<uint16_t>(s, 0), slot<uint16_t>(s, 1), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1); }},
-        {"normRelKernel_L1_16u_C1MR", F::Rel, K::L1, 1, [](const A& a, S s) { normRelKernel_L1_16u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normRelKernel_L1_16u_C3CMR", F::Rel, K::L1, 3, [](const A& a, S s) { normRelKernel_L1_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1); }},
-        {"normRelKernel_L2_16u_C1MR", F::Rel, K::L2, 1, [](const A& a, S s) { normRelKernel_L2_16u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normRelKernel_L2_16u_C3CMR", F::Rel, K::L2, 3, [](const A& a, S s) { normRelKernel_L2_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1); }},
+        {"normKernel_Inf_16u_C1MR", F::Norm, K::Inf, 1,
+         [](const A& a, S s) { normKernel_Inf_16u_C1MR(a.a, a.m, slot<uint16_t>(s, 0), a.sa, a.sm, a.h, a.w); }},
+        {"normKernel_Inf_16u_C3CMR", F::Norm, K::Inf, 3,
+         [](const A& a, S s) {
+             normKernel_Inf_16u_C3CMR(a.a, a.m, slot<uint16_t>(s, 0), a.sa, a.sm, a.h, a.w, a.c + 1);
+         }},
+        {"normKernel_L1_16u_C1MR", F::Norm, K::L1, 1,
+         [](const A& a, S s) { normKernel_L1_16u_C1MR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w); }},
+        {"normKernel_L1_16u_C3CMR", F::Norm, K::L1, 3,
+         [](const A& a, S s) { normKernel_L1_16u_C3CMR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w, a.c + 1); }},
+        {"normKernel_L2_16u_C1MR", F::Norm, K::L2, 1,
+         [](const A& a, S s) { normKernel_L2_16u_C1MR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w); }},
+        {"normKernel_L2_16u_C3CMR", F::Norm, K::L2, 3,
+         [](const A& a, S s) { normKernel_L2_16u_C3CMR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w, a.c + 1); }},
+        {"normDiffKernel_Inf_16u_C1MR", F::Diff, K::Inf, 1,
+         [](const A& a, S s) {
+             normDiffKernel_Inf_16u_C1MR(a.a, a.b, a.m, slot<uint16_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
+         }},
+        {"normDiffKernel_Inf_16u_C3CMR", F::Diff, K::Inf, 3,
+         [](const A& a, S s) {
+             normDiffKernel_Inf_16u_C3CMR(a.a, a.b, a.m, slot<uint16_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1);
+         }},
+        {"normDiffKernel_L1_16u_C1MR", F::Diff, K::L1, 1,
+         [](const A& a, S s) {
+             normDiffKernel_L1_16u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
+         }},
+        {"normDiffKernel_L1_16u_C3CMR", F::Diff, K::L1, 3,
+         [](const A& a, S s) {
+             normDiffKernel_L1_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1);
+         }},
+        {"normDiffKernel_L2_16u_C1MR", F::Diff, K::L2, 1,
+         [](const A& a, S s) {
+             normDiffKernel_L2_16u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
+         }},
+        {"normDiffKernel_L2_16u_C3CMR", F::Diff, K::L2, 3,
+         [](const A& a, S s) {
+             normDiffKernel_L2_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1);
+         }},
+        {"normRelKernel_Inf_16u_C1MR", F::Rel, K::Inf, 1,
+         [](const A& a, S s) {
+             normRelKernel_Inf_16u_C1MR(a.a, a.b, a.m, slot<uint16_t>(s, 0), slot<uint16_t>(s, 1), a.sa, a.sb, a.sm,
+                                        a.h, a.w);
+         }},
+        {"normRelKernel_Inf_16u_C3CMR", F::Rel, K::Inf, 3,
+         [](const A& a, S s) {
+             normRelKernel_Inf_16u_C3CMR(a.a, a.b, a.m, slot<uint16_t>(s, 0), slot<uint16_t>(s, 1), a.sa, a.sb, a.sm,
+                                         a.h, a.w, a.c + 1);
+         }},
+        {"normRelKernel_L1_16u_C1MR", F::Rel, K::L1, 1,
+         [](const A& a, S s) {
+             normRelKernel_L1_16u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                       a.w);
+         }},
+        {"normRelKernel_L1_16u_C3CMR", F::Rel, K::L1, 3,
+         [](const A& a, S s) {
+             normRelKernel_L1_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                        a.w, a.c + 1);
+         }},
+        {"normRelKernel_L2_16u_C1MR", F::Rel, K::L2, 1,
+         [](const A& a, S s) {
+             normRelKernel_L2_16u_C1MR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                       a.w);
+         }},
+        {"normRelKernel_L2_16u_C3CMR", F::Rel, K::L2, 3,
+         [](const A& a, S s) {
+             normRelKernel_L2_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                        a.w, a.c + 1);
+         }},
     };
     return v;
 }
@@ -125,33 +224,81 @@ inline const std::vector<KernelCase<float>>& kernels32f() {
     using A = Args<float>;
     using S = unsigned char*;
     static const std::vector<KernelCase<float>> v = {
-        {"normKernel_Inf_32f_C1MR", F::Norm, K::Inf, 1, [](const A& a, S s) { normKernel_Inf_32f_C1MR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w); }},
-        {"normKernel_Inf_32f_C3CMR", F::Norm, K::Inf, 3, [](const A& a, S s) { normKernel_Inf_32f_C3CMR(a.a, a.sa, a.m, a.sm, a.w, a.h, a.c, slot<float>(s, 0)); }},
-        {"normKernel_L1_32f_C1MR", F::Norm, K::L1, 1, [](const A& a, S s) { normKernel_L1_32f_C1MR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w); }},
-        {"normKernel_L1_32f_C3CMR", F::Norm, K::L1, 3, [](const A& a, S s) { normKernel_L1_32f_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0)); }},
-        {"normKernel_L2_32f_C1MR", F::Norm, K::L2, 1, [](const A& a, S s) { normKernel_L2_32f_C1MR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w); }},
-        {"normKernel_L2_32f_C3CMR", F::Norm, K::L2, 3, [](const A& a, S s) { normKernel_L2_32f_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0)); }},
-        {"normDiffKernel_Inf_32f_C1MR", F::Diff, K::Inf, 1, [](const A& a, S s) { normDiffKernel_Inf_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normDiffKernel_Inf_32f_C3CMR", F::Diff, K::Inf, 3, [](const A& a, S s) { normDiffKernel_Inf_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0)); }},
-        {"normDiffKernel_L1_32f_C1MR", F::Diff, K::L1, 1, [](const A& a, S s) { normDiffKernel_L1_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normDiffKernel_L1_32f_C3CMR", F::Diff, K::L1, 3, [](const A& a, S s) { normDiffKernel_L1_32f_C3CMR(a.a, a.b, a.m, slot<float>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c); }},
-        {"normDiffKernel_L2_32f_C1MR", F::Diff, K::L2, 1, [](const A& a, S s) { normDiffKernel_L2_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normDiffKernel_L2_32f_C3CMR", F::Diff, K::L2, 3, [](const A& a, S s) { normDiffKernel_L2_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0)); }},
-        {"normRelKernel_Inf_32f_C1MR", F::Rel, K::Inf, 1, [](const A& a, S s) { normRelKernel_Inf_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), slot<float>(s, 1), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normRelKernel_Inf_32f_C3CMR", F::Rel, K::Inf, 3, [](const A& a, S s) { normRelKernel_Inf_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0), slot<float>(s, 1)); }},
-        {"normRelKernel_L1_32f_C1MR", F::Rel, K::L1, 1, [](const A& a, S s) { normRelKernel_L1_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), slot<float>(s, 1), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normRelKernel_L1_32f_C3CMR", F::Rel, K::L1, 3, [](const A& a, S s) { normRelKernel_L1_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0), slot<float>(s, 1)); }},
-        {"normRelKernel_L2_32f_C1MR", F::Rel, K::L2, 1, [](const A& a, S s) { normRelKernel_L2_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), slot<float>(s, 1), a.sa, a.sb, a.sm, a.h, a.w); }},
-        {"normRelKernel_L2_32f_C3CMR", F::Rel, K::L2, 3, [](const A& a, S s) { normRelKernel_L2_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0)); }},
+        {"normKernel_Inf_32f_C1MR", F::Norm, K::Inf, 1,
+         [](const A& a, S s) { normKernel_Inf_32f_C1MR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w); }},
+        {"normKernel_Inf_32f_C3CMR", F::Norm, K::Inf, 3,
+         [](const A& a, S s) { normKernel_Inf_32f_C3CMR(a.a, a.sa, a.m, a.sm, a.w, a.h, a.c, slot<float>(s, 0)); }},
+        {"normKernel_L1_32f_C1MR", F::Norm, K::L1, 1,
+         [](const A& a, S s) { normKernel_L1_32f_C1MR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w); }},
+        {"normKernel_L1_32f_C3CMR", F::Norm, K::L1, 3,
+         [](const A& a, S s) { normKernel_L1_32f_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0)); }},
+        {"normKernel_L2_32f_C1MR", F::Norm, K::L2, 1,
+         [](const A& a, S s) { normKernel_L2_32f_C1MR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w); }},
+        {"normKernel_L2_32f_C3CMR", F::Norm, K::L2, 3,
+         [](const A& a, S s) { normKernel_L2_32f_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0)); }},
+        {"normDiffKernel_Inf_32f_C1MR", F::Diff, K::Inf, 1,
+         [](const A& a, S s) {
+             normDiffKernel_Inf_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
+         }},
+        {"normDiffKernel_Inf_32f_C3CMR", F::Diff, K::Inf, 3,
+         [](const A& a, S s) {
+             normDiffKernel_Inf_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0));
+         }},
+        {"normDiffKernel_L1_32f_C1MR", F::Diff, K::L1, 1,
+         [](const A& a, S s) {
+             normDiffKernel_L1_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
+         }},
+        {"normDiffKernel_L1_32f_C3CMR", F::Diff, K::L1, 3,
+         [](const A& a, S s) {
+             normDiffKernel_L1_32f_C3CMR(a.a, a.b, a.m, slot<float>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c);
+         }},
+        {"normDiffKernel_L2_32f_C1MR", F::Diff, K::L2, 1,
+         [](const A& a, S s) {
+             normDiffKernel_L2_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
+         }},
+        {"normDiffKernel_L2_32f_C3CMR", F::Diff, K::L2, 3,
+         [](const A& a, S s) {
+             normDiffKernel_L2_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0));
+         }},
+        {"normRelKernel_Inf_32f_C1MR", F::Rel, K::Inf, 1,
+         [](const A& a, S s) {
+             normRelKernel_Inf_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), slot<float>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                        a.w);
+         }},
+        {"normRelKernel_Inf_32f_C3CMR", F::Rel, K::Inf, 3,
+         [](const A& a, S s) {
+             normRelKernel_Inf_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0),
+                                         slot<float>(s, 1));
+         }},
+        {"normRelKernel_L1_32f_C1MR", F::Rel, K::L1, 1,
+         [](const A& a, S s) {
+             normRelKernel_L1_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), slot<float>(s, 1), a.sa, a.sb, a.sm, a.h, a.w);
+         }},
+        {"normRelKernel_L1_32f_C3CMR", F::Rel, K::L1, 3,
+         [](const A& a, S s) {
+             normRelKernel_L1_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0),
+                                        slot<float>(s, 1));
+         }},
+        {"normRelKernel_L2_32f_C1MR", F::Rel, K::L2, 1,
+         [](const A& a, S s) {
+             normRelKernel_L2_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), slot<float>(s, 1), a.sa, a.sb, a.sm, a.h, a.w);
+         }},
+        {"normRelKernel_L2_32f_C3CMR", F::Rel, K::L2, 3,
+         [](const A& a, S s) {
+             normRelKernel_L2_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0));
+         }},
     };
     return v;
 }
 
 template <class T>
 const std::vector<KernelCase<T>>& kernelsOf() {
-    if constexpr (sizeof(T) == 1) return kernels8u();
-    else if constexpr (sizeof(T) == 2) return kernels16u();
-    else return kernels32f();
+    if constexpr (sizeof(T) == 1)
+        return kernels8u();
+    else if constexpr (sizeof(T) == 2)
+        return kernels16u();
+    else
+        return kernels32f();
 }
 
 // ---------------------------------------------------------------------------
@@ -196,12 +343,18 @@ inline float randomFloat(Rng& rng) {
 
 inline float special(Rng& rng) {
     switch (rng.uniformInt(0, 5)) {
-        case 0: return std::bit_cast<float>(0x7FC00000u);
-        case 1: return std::bit_cast<float>(0xFFC00001u);
-        case 2: return std::numeric_limits<float>::infinity();
-        case 3: return -std::numeric_limits<float>::infinity();
-        case 4: return std::numeric_limits<float>::denorm_min();
-        default: return std::numeric_limits<float>::max();
+        case 0:
+            return std::bit_cast<float>(0x7FC00000u);
+        case 1:
+            return std::bit_cast<float>(0xFFC00001u);
+        case 2:
+            return std::numeric_limits<float>::infinity();
+        case 3:
+            return -std::numeric_limits<float>::infinity();
+        case 4:
+            return std::numeric_limits<float>::denorm_min();
+        default:
+            return std::numeric_limits<float>::max();
     }
 }
 
@@ -221,8 +374,10 @@ struct Case {
 
 template <class T>
 T randomValue(Rng& rng) {
-    if constexpr (std::is_same_v<T, float>) return randomFloat(rng);
-    else return T(rng.uniformInt(0, std::numeric_limits<T>::max()));
+    if constexpr (std::is_same_v<T, float>)
+        return randomFloat(rng);
+    else
+        return T(rng.uniformInt(0, std::numeric_limits<T>::max()));
 }
 
 // Random images and mask of a shape. Where the mask leaves a pixel out, and
@@ -231,13 +386,18 @@ T randomValue(Rng& rng) {
 template <class T>
 Case<T> makeCase(Rng& rng, const CaseShape& s) {
     Case<T> c{s, TestImage<T>(s.w, s.h, s.channels, 0, s.padA, s.offsetA),
-              TestImage<T>(s.w, s.h, s.channels, 0, s.padB, s.offsetB), TestImage<uint8_t>(s.w, s.h, 1, 0, s.padM, s.offsetM)};
+              TestImage<T>(s.w, s.h, s.channels, 0, s.padB, s.offsetB),
+              TestImage<uint8_t>(s.w, s.h, 1, 0, s.padM, s.offsetM)};
     c.m.fill([&](int, int, int) -> uint8_t {
         switch (s.mask) {
-            case MaskFill::Empty: return 0;
-            case MaskFill::Full: return uint8_t(rng.uniformInt(1, 255));
-            case MaskFill::Half: return rng.uniformInt(0, 1) ? uint8_t(rng.uniformInt(1, 255)) : 0;
-            default: return rng.uniformInt(0, 9) == 0 ? 1 : 0;
+            case MaskFill::Empty:
+                return 0;
+            case MaskFill::Full:
+                return uint8_t(rng.uniformInt(1, 255));
+            case MaskFill::Half:
+                return rng.uniformInt(0, 1) ? uint8_t(rng.uniformInt(1, 255)) : 0;
+            default:
+                return rng.uniformInt(0, 9) == 0 ? 1 : 0;
         }
     });
     for (TestImage<T>* img : {&c.a, &c.b})
@@ -247,8 +407,8 @@ Case<T> makeCase(Rng& rng, const CaseShape& s) {
                 if (!counts && rng.uniformInt(0, 3) == 0) return special(rng);
                 if (counts && s.selectedSpecials && rng.uniformInt(0, 15) == 0)
                     return rng.uniformInt(0, 2) == 0 ? std::bit_cast<float>(0x7FC00000u)
-                                                      : rng.uniformInt(0, 1) ? std::numeric_limits<float>::infinity()
-                                                                             : -std::numeric_limits<float>::infinity();
+                           : rng.uniformInt(0, 1)    ? std::numeric_limits<float>::infinity()
+                                                     : -std::numeric_limits<float>::infinity();
             }
             return randomValue<T>(rng);
         });

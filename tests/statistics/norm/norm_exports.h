@@ -48,40 +48,75 @@ std::vector<ExportCase<T>> exportsOf() {
     using E = ExportCase<T>;
     using F = Family;
     using K = Kind;
-    auto n1 = [](const char* n, Kind k, typename E::NormC1 f) { return E{n, F::Norm, k, 1, f, nullptr, nullptr, nullptr}; };
-    auto n3 = [](const char* n, Kind k, typename E::NormC3 f) { return E{n, F::Norm, k, 3, nullptr, f, nullptr, nullptr}; };
-    auto p1 = [](const char* n, Family fa, Kind k, typename E::PairC1 f) { return E{n, fa, k, 1, nullptr, nullptr, f, nullptr}; };
-    auto p3 = [](const char* n, Family fa, Kind k, typename E::PairC3 f) { return E{n, fa, k, 3, nullptr, nullptr, nullptr, f}; };
+    auto n1 = [](const char* n, Kind k, typename E::NormC1 f) {
+        return E{n, F::Norm, k, 1, f, nullptr, nullptr, nullptr};
+    };
+    auto n3 = [](const char* n, Kind k, typename E::NormC3 f) {
+        return E{n, F::Norm, k, 3, nullptr, f, nullptr, nullptr};
+    };
+    auto p1 = [](const char* n, Family fa, Kind k, typename E::PairC1 f) {
+        return E{n, fa, k, 1, nullptr, nullptr, f, nullptr};
+    };
+    auto p3 = [](const char* n, Family fa, Kind k, typename E::PairC3 f) {
+        return E{n, fa, k, 3, nullptr, nullptr, nullptr, f};
+    };
     if constexpr (sizeof(T) == 1) {
-        return {n1("kbriNorm_Inf_8u_C1MR", K::Inf, kbriNorm_Inf_8u_C1MR), n3("kbriNorm_Inf_8u_C3CMR", K::Inf, kbriNorm_Inf_8u_C3CMR),
-                n1("kbriNorm_L1_8u_C1MR", K::L1, kbriNorm_L1_8u_C1MR), n3("kbriNorm_L1_8u_C3CMR", K::L1, kbriNorm_L1_8u_C3CMR),
-                n1("kbriNorm_L2_8u_C1MR", K::L2, kbriNorm_L2_8u_C1MR), n3("kbriNorm_L2_8u_C3CMR", K::L2, kbriNorm_L2_8u_C3CMR),
-                p1("kbriNormDiff_Inf_8u_C1MR", F::Diff, K::Inf, kbriNormDiff_Inf_8u_C1MR), p3("kbriNormDiff_Inf_8u_C3CMR", F::Diff, K::Inf, kbriNormDiff_Inf_8u_C3CMR),
-                p1("kbriNormDiff_L1_8u_C1MR", F::Diff, K::L1, kbriNormDiff_L1_8u_C1MR), p3("kbriNormDiff_L1_8u_C3CMR", F::Diff, K::L1, kbriNormDiff_L1_8u_C3CMR),
-                p1("kbriNormDiff_L2_8u_C1MR", F::Diff, K::L2, kbriNormDiff_L2_8u_C1MR), p3("kbriNormDiff_L2_8u_C3CMR", F::Diff, K::L2, kbriNormDiff_L2_8u_C3CMR),
-                p1("kbriNormRel_Inf_8u_C1MR", F::Rel, K::Inf, kbriNormRel_Inf_8u_C1MR), p3("kbriNormRel_Inf_8u_C3CMR", F::Rel, K::Inf, kbriNormRel_Inf_8u_C3CMR),
-                p1("kbriNormRel_L1_8u_C1MR", F::Rel, K::L1, kbriNormRel_L1_8u_C1MR), p3("kbriNormRel_L1_8u_C3CMR", F::Rel, K::L1, kbriNormRel_L1_8u_C3CMR),
-                p1("kbriNormRel_L2_8u_C1MR", F::Rel, K::L2, kbriNormRel_L2_8u_C1MR), p3("kbriNormRel_L2_8u_C3CMR", F::Rel, K::L2, kbriNormRel_L2_8u_C3CMR)};
+        return {n1("kbriNorm_Inf_8u_C1MR", K::Inf, kbriNorm_Inf_8u_C1MR),
+                n3("kbriNorm_Inf_8u_C3CMR", K::Inf, kbriNorm_Inf_8u_C3CMR),
+                n1("kbriNorm_L1_8u_C1MR", K::L1, kbriNorm_L1_8u_C1MR),
+                n3("kbriNorm_L1_8u_C3CMR", K::L1, kbriNorm_L1_8u_C3CMR),
+                n1("kbriNorm_L2_8u_C1MR", K::L2, kbriNorm_L2_8u_C1MR),
+                n3("kbriNorm_L2_8u_C3CMR", K::L2, kbriNorm_L2_8u_C3CMR),
+                p1("kbriNormDiff_Inf_8u_C1MR", F::Diff, K::Inf, kbriNormDiff_Inf_8u_C1MR),
+                p3("kbriNormDiff_Inf_8u_C3CMR", F::Diff, K::Inf, kbriNormDiff_Inf_8u_C3CMR),
+                p1("kbriNormDiff_L1_8u_C1MR", F::Diff, K::L1, kbriNormDiff_L1_8u_C1MR),
+                p3("kbriNormDiff_L1_8u_C3CMR", F::Diff, K::L1, kbriNormDiff_L1_8u_C3CMR),
+                p1("kbriNormDiff_L2_8u_C1MR", F::Diff, K::L2, kbriNormDiff_L2_8u_C1MR),
+                p3("kbriNormDiff_L2_8u_C3CMR", F::Diff, K::L2, kbriNormDiff_L2_8u_C3CMR),
+                p1("kbriNormRel_Inf_8u_C1MR", F::Rel, K::Inf, kbriNormRel_Inf_8u_C1MR),
+                p3("kbriNormRel_Inf_8u_C3CMR", F::Rel, K::Inf, kbriNormRel_Inf_8u_C3CMR),
+                p1("kbriNormRel_L1_8u_C1MR", F::Rel, K::L1, kbriNormRel_L1_8u_C1MR),
+                p3("kbriNormRel_L1_8u_C3CMR", F::Rel, K::L1, kbriNormRel_L1_8u_C3CMR),
+                p1("kbriNormRel_L2_8u_C1MR", F::Rel, K::L2, kbriNormRel_L2_8u_C1MR),
+                p3("kbriNormRel_L2_8u_C3CMR", F::Rel, K::L2, kbriNormRel_L2_8u_C3CMR)};
     } else if constexpr (sizeof(T) == 2) {
-        return {n1("kbriNorm_Inf_16u_C1MR", K::Inf, kbriNorm_Inf_16u_C1MR), n3("kbriNorm_Inf_16u_C3CMR", K::Inf, kbriNorm_Inf_16u_C3CMR),
-                n1("kbriNorm_L1_16u_C1MR", K::L1, kbriNorm_L1_16u_C1MR), n3("kbriNorm_L1_16u_C3CMR", K::L1, kbriNorm_L1_16u_C3CMR),
-                n1("kbriNorm_L2_16u_C1MR", K::L2, kbriNorm_L2_16u_C1MR), n3("kbriNorm_L2_16u_C3CMR", K::L2, kbriNorm_L2_16u_C3CMR),
-                p1("kbriNormDiff_Inf_16u_C1MR", F::Diff, K::Inf, kbriNormDiff_Inf_16u_C1MR), p3("kbriNormDiff_Inf_16u_C3CMR", F::Diff, K::Inf, kbriNormDiff_Inf_16u_C3CMR),
-                p1("kbriNormDiff_L1_16u_C1MR", F::Diff, K::L1, kbriNormDiff_L1_16u_C1MR), p3("kbriNormDiff_L1_16u_C3CMR", F::Diff, K::L1, kbriNormDiff_L1_16u_C3CMR),
-                p1("kbriNormDiff_L2_16u_C1MR", F::Diff, K::L2, kbriNormDiff_L2_16u_C1MR), p3("kbriNormDiff_L2_16u_C3CMR", F::Diff, K::L2, kbriNormDiff_L2_16u_C3CMR),
-                p1("kbriNormRel_Inf_16u_C1MR", F::Rel, K::Inf, kbriNormRel_Inf_16u_C1MR), p3("kbriNormRel_Inf_16u_C3CMR", F::Rel, K::Inf, kbriNormRel_Inf_16u_C3CMR),
-                p1("kbriNormRel_L1_16u_C1MR", F::Rel, K::L1, kbriNormRel_L1_16u_C1MR), p3("kbriNormRel_L1_16u_C3CMR", F::Rel, K::L1, kbriNormRel_L1_16u_C3CMR),
-                p1("kbriNormRel_L2_16u_C1MR", F::Rel, K::L2, kbriNormRel_L2_16u_C1MR), p3("kbriNormRel_L2_16u_C3CMR", F::Rel, K::L2, kbriNormRel_L2_16u_C3CMR)};
+        return {n1("kbriNorm_Inf_16u_C1MR", K::Inf, kbriNorm_Inf_16u_C1MR),
+                n3("kbriNorm_Inf_16u_C3CMR", K::Inf, kbriNorm_Inf_16u_C3CMR),
+                n1("kbriNorm_L1_16u_C1MR", K::L1, kbriNorm_L1_16u_C1MR),
+                n3("kbriNorm_L1_16u_C3CMR", K::L1, kbriNorm_L1_16u_C3CMR),
+                n1("kbriNorm_L2_16u_C1MR", K::L2, kbriNorm_L2_16u_C1MR),
+                n3("kbriNorm_L2_16u_C3CMR", K::L2, kbriNorm_L2_16u_C3CMR),
+                p1("kbriNormDiff_Inf_16u_C1MR", F::Diff, K::Inf, kbriNormDiff_Inf_16u_C1MR),
+                p3("kbriNormDiff_Inf_16u_C3CMR", F::Diff, K::Inf, kbriNormDiff_Inf_16u_C3CMR),
+                p1("kbriNormDiff_L1_16u_C1MR", F::Diff, K::L1, kbriNormDiff_L1_16u_C1MR),
+                p3("kbriNormDiff_L1_16u_C3CMR", F::Diff, K::L1, kbriNormDiff_L1_16u_C3CMR),
+                p1("kbriNormDiff_L2_16u_C1MR", F::Diff, K::L2, kbriNormDiff_L2_16u_C1MR),
+                p3("kbriNormDiff_L2_16u_C3CMR", F::Diff, K::L2, kbriNormDiff_L2_16u_C3CMR),
+                p1("kbriNormRel_Inf_16u_C1MR", F::Rel, K::Inf, kbriNormRel_Inf_16u_C1MR),
+                p3("kbriNormRel_Inf_16u_C3CMR", F::Rel, K::Inf, kbriNormRel_Inf_16u_C3CMR),
+                p1("kbriNormRel_L1_16u_C1MR", F::Rel, K::L1, kbriNormRel_L1_16u_C1MR),
+                p3("kbriNormRel_L1_16u_C3CMR", F::Rel, K::L1, kbriNormRel_L1_16u_C3CMR),
+                p1("kbriNormRel_L2_16u_C1MR", F::Rel, K::L2, kbriNormRel_L2_16u_C1MR),
+                p3("kbriNormRel_L2_16u_C3CMR", F::Rel, K::L2, kbriNormRel_L2_16u_C3CMR)};
     } else {
-        return {n1("kbriNorm_Inf_32f_C1MR", K::Inf, kbriNorm_Inf_32f_C1MR), n3("kbriNorm_Inf_32f_C3CMR", K::Inf, kbriNorm_Inf_32f_C3CMR),
-                n1("kbriNorm_L1_32f_C1MR", K::L1, kbriNorm_L1_32f_C1MR), n3("kbriNorm_L1_32f_C3CMR", K::L1, kbriNorm_L1_32f_C3CMR),
-                n1("kbriNorm_L2_32f_C1MR", K::L2, kbriNorm_L2_32f_C1MR), n3("kbriNorm_L2_32f_C3CMR", K::L2, kbriNorm_L2_32f_C3CMR),
-                p1("kbriNormDiff_Inf_32f_C1MR", F::Diff, K::Inf, kbriNormDiff_Inf_32f_C1MR), p3("kbriNormDiff_Inf_32f_C3CMR", F::Diff, K::Inf, kbriNormDiff_Inf_32f_C3CMR),
-                p1("kbriNormDiff_L1_32f_C1MR", F::Diff, K::L1, kbriNormDiff_L1_32f_C1MR), p3("kbriNormDiff_L1_32f_C3CMR", F::Diff, K::L1, kbriNormDiff_L1_32f_C3CMR),
-                p1("kbriNormDiff_L2_32f_C1MR", F::Diff, K::L2, kbriNormDiff_L2_32f_C1MR), p3("kbriNormDiff_L2_32f_C3CMR", F::Diff, K::L2, kbriNormDiff_L2_32f_C3CMR),
-                p1("kbriNormRel_Inf_32f_C1MR", F::Rel, K::Inf, kbriNormRel_Inf_32f_C1MR), p3("kbriNormRel_Inf_32f_C3CMR", F::Rel, K::Inf, kbriNormRel_Inf_32f_C3CMR),
-                p1("kbriNormRel_L1_32f_C1MR", F::Rel, K::L1, kbriNormRel_L1_32f_C1MR), p3("kbriNormRel_L1_32f_C3CMR", F::Rel, K::L1, kbriNormRel_L1_32f_C3CMR),
-                p1("kbriNormRel_L2_32f_C1MR", F::Rel, K::L2, kbriNormRel_L2_32f_C1MR), p3("kbriNormRel_L2_32f_C3CMR", F::Rel, K::L2, kbriNormRel_L2_32f_C3CMR)};
+        return {n1("kbriNorm_Inf_32f_C1MR", K::Inf, kbriNorm_Inf_32f_C1MR),
+                n3("kbriNorm_Inf_32f_C3CMR", K::Inf, kbriNorm_Inf_32f_C3CMR),
+                n1("kbriNorm_L1_32f_C1MR", K::L1, kbriNorm_L1_32f_C1MR),
+                n3("kbriNorm_L1_32f_C3CMR", K::L1, kbriNorm_L1_32f_C3CMR),
+                n1("kbriNorm_L2_32f_C1MR", K::L2, kbriNorm_L2_32f_C1MR),
+                n3("kbriNorm_L2_32f_C3CMR", K::L2, kbriNorm_L2_32f_C3CMR),
+                p1("kbriNormDiff_Inf_32f_C1MR", F::Diff, K::Inf, kbriNormDiff_Inf_32f_C1MR),
+                p3("kbriNormDiff_Inf_32f_C3CMR", F::Diff, K::Inf, kbriNormDiff_Inf_32f_C3CMR),
+                p1("kbriNormDiff_L1_32f_C1MR", F::Diff, K::L1, kbriNormDiff_L1_32f_C1MR),
+                p3("kbriNormDiff_L1_32f_C3CMR", F::Diff, K::L1, kbriNormDiff_L1_32f_C3CMR),
+                p1("kbriNormDiff_L2_32f_C1MR", F::Diff, K::L2, kbriNormDiff_L2_32f_C1MR),
+                p3("kbriNormDiff_L2_32f_C3CMR", F::Diff, K::L2, kbriNormDiff_L2_32f_C3CMR),
+                p1("kbriNormRel_Inf_32f_C1MR", F::Rel, K::Inf, kbriNormRel_Inf_32f_C1MR),
+                p3("kbriNormRel_Inf_32f_C3CMR", F::Rel, K::Inf, kbriNormRel_Inf_32f_C3CMR),
+                p1("kbriNormRel_L1_32f_C1MR", F::Rel, K::L1, kbriNormRel_L1_32f_C1MR),
+                p3("kbriNormRel_L1_32f_C3CMR", F::Rel, K::L1, kbriNormRel_L1_32f_C3CMR),
+                p1("kbriNormRel_L2_32f_C1MR", F::Rel, K::L2, kbriNormRel_L2_32f_C1MR),
+                p3("kbriNormRel_L2_32f_C3CMR", F::Rel, K::L2, kbriNormRel_L2_32f_C3CMR)};
     }
 }
 
@@ -100,8 +135,8 @@ inline Formed formed(const Raw& raw, Family f, Kind k) {
     const double a = raw.value(0), b = raw.value(1);
     if (b != 0.0 || std::isnan(b)) return {StatusOk, k == Kind::L2 ? std::sqrt(a / b) : a / b};
     if (a == 0.0) return {StatusZeroDenominatorWarning, std::bit_cast<double>(0xFFF8000000000000ull)};
-    return {StatusZeroDenominatorWarning, a > 0.0 ? std::numeric_limits<double>::infinity()
-                                                  : -std::numeric_limits<double>::infinity()};
+    return {StatusZeroDenominatorWarning,
+            a > 0.0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity()};
 }
 
 }  // namespace normtest

@@ -17,7 +17,9 @@ namespace normtest {
 enum class Family { Norm, Diff, Rel };
 enum class Kind { Inf, L1, L2 };
 
-inline const char* familyName(Family f) { return f == Family::Norm ? "Norm" : f == Family::Diff ? "NormDiff" : "NormRel"; }
+inline const char* familyName(Family f) {
+    return f == Family::Norm ? "Norm" : f == Family::Diff ? "NormDiff" : "NormRel";
+}
 inline const char* kindName(Kind k) { return k == Kind::Inf ? "Inf" : k == Kind::L1 ? "L1" : "L2"; }
 
 // The images of a call as the reference reads them: element `ch` of pixel x
@@ -35,8 +37,8 @@ struct View {
 
     static T at(const T* base, std::ptrdiff_t step, int x, int y, int channels, int ch) {
         T v;
-        std::memcpy(&v, reinterpret_cast<const char*>(base) + y * step + (std::ptrdiff_t(x) * channels + ch) * sizeof(T),
-                    sizeof v);
+        const std::ptrdiff_t at = y * step + (std::ptrdiff_t(x) * channels + ch) * std::ptrdiff_t(sizeof(T));
+        std::memcpy(&v, reinterpret_cast<const char*>(base) + at, sizeof v);
         return v;
     }
     T first(int x, int y) const { return at(a, stepA, x, y, channels, ch); }
@@ -91,7 +93,9 @@ uint64_t exactNorm(const View<T>& v, Kind k, int r) {
 inline float m(float a, float b) { return a > b ? a : b; }
 
 // The term of a pixel: its value where selected, else +0.
-inline float maxTerm(const View<float>& v, int x, int y, int r) { return v.selected(x, y) ? valueOf(v, x, y, r) : 0.0f; }
+inline float maxTerm(const View<float>& v, int x, int y, int r) {
+    return v.selected(x, y) ? valueOf(v, x, y, r) : 0.0f;
+}
 
 // One image, one channel: A over the image, B per row; blocks of 8 give
 // pixels k to A[k] and 4 + k to B[k]; then A = m(A, B); one block of 4 into

@@ -191,7 +191,8 @@ TEST(NormPins, NaNInAMaximum) {
         Case<float> c = flat<float>(p.width, 1, p.channels, p.channels == 3 ? 2 : 0);
         for (int x = 0; x < p.width; ++x) c.a.at(x, 0, c.shape.ch) = float(x + 1);
         c.a.at(p.at, 0, c.shape.ch) = kNaN;
-        EXPECT_EQ(run(p.kernel, c).bits[0], kbrtest::bits(p.want)) << p.kernel << " width " << p.width << " NaN at " << p.at;
+        EXPECT_EQ(run(p.kernel, c).bits[0], kbrtest::bits(p.want))
+            << p.kernel << " width " << p.width << " NaN at " << p.at;
     }
 }
 
