@@ -145,7 +145,7 @@ inline bool pixelMeasure(const RowPointers<T>& p, int64_t x, int64_t ch, auto& v
 }
 
 // ---------------------------------------------------------------------------
-// Vector pieces
+// Vector building blocks
 // ---------------------------------------------------------------------------
 
 inline __m128i absDiffU8(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }

@@ -16,13 +16,11 @@
 namespace kbr {
 namespace {
 
+using normk::Ints;
 using normk::kResults;
 using normk::Measure;
 using normk::Region;
 using normk::RowPointers;
-using normk::Doubles;
-using normk::Floats;
-using normk::Ints;
 using normk::VecArray;
 
 // ---------------------------------------------------------------------------

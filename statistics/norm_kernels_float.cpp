@@ -19,13 +19,12 @@
 namespace kbr {
 namespace {
 
+using normk::Doubles;
 using normk::FloatGroups;
+using normk::Floats;
 using normk::kResults;
 using normk::Measure;
 using normk::Region;
-using normk::Doubles;
-using normk::Floats;
-using normk::Ints;
 using normk::VecArray;
 
 template <int R>
