@@ -24,7 +24,7 @@
 #ifndef KBRCV_FIXED_H
 #define KBRCV_FIXED_H
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLaplacianGetBufferSize_32f_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLowpassGetBufferSize_32f_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize);

@@ -17,7 +17,7 @@
 #ifndef KBRCV_GAUSSIAN_H
 #define KBRCV_GAUSSIAN_H
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 /* Opaque specs, laid out by the Init functions inside the caller's block. */
 typedef struct GaussianSpec GaussianSpec;

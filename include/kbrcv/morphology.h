@@ -35,11 +35,11 @@
 #ifndef KBRCV_MORPHOLOGY_H
 #define KBRCV_MORPHOLOGY_H
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
-/* The spec of bordered dilation and erosion (MorphologyBorderSpecInit). */
+/* The spec of bordered dilation and erosion (kbriMorphologyBorderInit_*). */
 typedef struct MorphologyBorderSpec MorphologyBorderSpec;
-/* The spec of dilation and erosion with 64-bit sizes (DilateInit_L, ErodeInit_L). */
+/* The spec of dilation and erosion with 64-bit sizes (kbriDilateInit_L, kbriErodeInit_L). */
 typedef struct DilateErodeSpecL DilateErodeSpecL;
 /* The state of the bordered opening, closing, top-hat, black-hat and gradient. */
 typedef struct MorphAdvSpec MorphAdvSpec;

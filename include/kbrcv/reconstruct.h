@@ -21,7 +21,7 @@
 #ifndef KBRCV_RECONSTRUCT_H
 #define KBRCV_RECONSTRUCT_H
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 /* Work-buffer bytes for a ROI of PixelType8u, 16u, 32f or 64f and one
  * channel; StatusSizeTooLarge when the size exceeds INT_MAX. */
