@@ -25,10 +25,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriGenSobelKernel_32f(float* pDst, int kernelS
  * NormL2: sqrt of the sum of squares divided by 3 (integers rounded to
  *   nearest even and saturated). */
 KBR_EXTERN_C StatusCode KBR_CALL kbriGradientColorToGray_8u_C3C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
-    int dstStep, ImageSize roiSize, int norm);
+    int dstStep, ImageSize roiSize, NormCode norm);
 KBR_EXTERN_C StatusCode KBR_CALL kbriGradientColorToGray_16u_C3C1R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
-    int dstStep, ImageSize roiSize, int norm);
+    int dstStep, ImageSize roiSize, NormCode norm);
 KBR_EXTERN_C StatusCode KBR_CALL kbriGradientColorToGray_32f_C3C1R(const float* pSrc, int srcStep, float* pDst,
-    int dstStep, ImageSize roiSize, int norm);
+    int dstStep, ImageSize roiSize, NormCode norm);
 
 #endif /* KBRCV_DERIVATIVE_H */
