@@ -666,6 +666,39 @@ inline Margins readMargins(int word, int64_t left, int64_t right, int64_t top, i
 }
 
 // ---------------------------------------------------------------------------
+// The images of a call that filters one image into another of its size
+// ---------------------------------------------------------------------------
+
+// Source and destination, each in its own block, with row steps from the
+// call's (kind, pad) fields (in 32 bits where the call takes int steps); the
+// source with the margins the call may read beyond its ROI. `sane`: the sizes
+// are positive and each step holds a row, so a valid call could run on them;
+// a target skips such a call where the images do not fit.
+struct FilterImages {
+    int64_t srcStep, dstStep;
+    Plane src, dst;
+    bool sane;
+    bool fit() const { return src.fits() && dst.fits(); }
+};
+
+template <class Src, class Dst>
+FilterImages filterImages(int64_t w, int64_t h, int channels, int srcStepKind, int srcStepPad, int dstStepKind,
+                          int dstStepPad, bool int32Steps, Margins m, int srcLead, int dstLead) {
+    const int64_t srcPixel = channels * int64_t(sizeof(Src)), dstPixel = channels * int64_t(sizeof(Dst));
+    const int64_t srcRow = w * srcPixel, dstRow = w * dstPixel;
+    int64_t srcStep = stepFor(srcStepKind, srcStepPad, srcRow, int(sizeof(Src)));
+    int64_t dstStep = stepFor(dstStepKind, dstStepPad, dstRow, int(sizeof(Dst)));
+    if (int32Steps) srcStep = int32_t(srcStep), dstStep = int32_t(dstStep);
+    return FilterImages{srcStep, dstStep, Plane(w, h, srcPixel, srcStep, m, srcLead),
+                        Plane(w, h, dstPixel, dstStep, {}, dstLead),
+                        w > 0 && h > 0 && srcStep >= srcRow && dstStep >= dstRow};
+}
+
+// A work buffer of the reported size after `lead` spare bytes; a size
+// beyond kMaxBlock (of a call that must fail) is cut to it.
+inline Block workBuffer(int64_t bytes, int lead) { return leadBlock(std::min(bytes, kMaxBlock), lead); }
+
+// ---------------------------------------------------------------------------
 // Seeds and the entry points
 // ---------------------------------------------------------------------------
 
