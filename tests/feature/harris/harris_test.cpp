@@ -152,7 +152,9 @@ TEST(HarrisCorner, LargeRoisAgainstReference) {
         }
 }
 
-// Window 1: no averaging, R = -k (dx^2 + dy^2)^2 scale up to rounding.
+// Window 1: no averaging. A C and B B are the same product of integers, so
+// A C - B B is exactly 0 and R = (0 - T (k T)) f with T = dx^2 + dy^2 exact,
+// in single precision.
 TEST(HarrisCorner, WindowOneAndConstantImages) {
     Rng rng(3203);
     TestImage<uint8_t> src(23, 17, 1, 4);
@@ -168,8 +170,9 @@ TEST(HarrisCorner, WindowOneAndConstantImages) {
         tensortest::derivatives(src, DerivativeFilterSobel, MaskCode3x3, 1, BorderRepeatEdge, uint8_t(0));
     for (int y = 0; y < 17; ++y)
         for (int x = 0; x < 23; ++x) {
-            const double gx = d.px(d.dx, x, y), gy = d.px(d.dy, x, y), t = gx * gx + gy * gy;
-            EXPECT_NEAR(dst.at(x, y), -k * t * t * scale, 1e-6 * t * t) << x << ", " << y;
+            const double gx = d.px(d.dx, x, y), gy = d.px(d.dy, x, y);
+            const float t = float(gx * gx + gy * gy);
+            EXPECT_EQ(dst.at(x, y), (0.0f - t * (k * t)) * scale) << x << ", " << y;
         }
 
     // A constant image (margin included): 0 under RepeatEdge, Reflect,
