@@ -1,0 +1,137 @@
+// Pixel access of the flood fills: the tests a pixel passes to join a region
+// (equal to the seed, within fixed bounds), one pixel at a time and, for
+// one-channel images, 16 pixels at a time as a bit mask; and the writing of
+// a run of the fill value.
+//
+// Sixteen pixels give the same answer as sixteen single tests: the vector
+// compares are the scalar compares lane by lane (the float ones honour the
+// caller's MXCSR the same way), and the caller uses them only on pixels
+// that lie inside the ROI row.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include <emmintrin.h>
+
+#include "core/element.h"
+#include "core/memory.h"
+
+namespace kbr::flood {
+
+// ---------------------------------------------------------------------------
+// Sixteen lane masks into sixteen bits, bit j for pixel j
+// ---------------------------------------------------------------------------
+
+inline uint32_t maskOf16(__m128i m8) { return uint32_t(_mm_movemask_epi8(m8)); }
+inline uint32_t maskOf16(__m128i m16a, __m128i m16b) { return maskOf16(_mm_packs_epi16(m16a, m16b)); }
+inline uint32_t maskOf16(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return maskOf16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+inline __m128i load16(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline __m128 load4f(const float* p) { return _mm_loadu_ps(p); }
+
+// ---------------------------------------------------------------------------
+// Equal to the seed value in every channel (floats by IEEE comparison)
+// ---------------------------------------------------------------------------
+
+template <class T, int C>
+struct EqualTo {
+    T value[C];
+
+    bool operator()(const T* p) const {
+        for (int c = 0; c < C; ++c)
+            if (!(loadElement(p + c) == value[c])) return false;
+        return true;
+    }
+
+    uint32_t block16(const T* p) const
+        requires(C == 1)
+    {
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            return maskOf16(_mm_cmpeq_epi8(load16(p), _mm_set1_epi8(char(value[0]))));
+        } else if constexpr (std::is_same_v<T, uint16_t>) {
+            const __m128i v = _mm_set1_epi16(short(value[0]));
+            return maskOf16(_mm_cmpeq_epi16(load16(p), v), _mm_cmpeq_epi16(load16(p + 8), v));
+        } else if constexpr (std::is_same_v<T, int32_t>) {
+            const __m128i v = _mm_set1_epi32(value[0]);
+            return maskOf16(_mm_cmpeq_epi32(load16(p), v), _mm_cmpeq_epi32(load16(p + 4), v),
+                            _mm_cmpeq_epi32(load16(p + 8), v), _mm_cmpeq_epi32(load16(p + 12), v));
+        } else {
+            const __m128 v = _mm_set1_ps(value[0]);
+            auto eq = [&](int i) { return _mm_castps_si128(_mm_cmpeq_ps(load4f(p + i), v)); };
+            return maskOf16(eq(0), eq(4), eq(8), eq(12));
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Within lo..hi, both included, in every channel (a NaN bound or pixel fails)
+// ---------------------------------------------------------------------------
+
+template <class T, int C>
+struct WithinBounds {
+    T lo[C], hi[C];
+
+    bool operator()(const T* p) const {
+        for (int c = 0; c < C; ++c) {
+            const T v = loadElement(p + c);
+            if (!(lo[c] <= v && v <= hi[c])) return false;
+        }
+        return true;
+    }
+
+    uint32_t block16(const T* p) const
+        requires(C == 1 && !std::is_same_v<T, int32_t>)
+    {
+        // Unsigned: v passes where lo - v and v - hi both saturate to 0.
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            const __m128i v = load16(p);
+            const __m128i out = _mm_or_si128(_mm_subs_epu8(_mm_set1_epi8(char(lo[0])), v),
+                                             _mm_subs_epu8(v, _mm_set1_epi8(char(hi[0]))));
+            return maskOf16(_mm_cmpeq_epi8(out, _mm_setzero_si128()));
+        } else if constexpr (std::is_same_v<T, uint16_t>) {
+            const __m128i l = _mm_set1_epi16(short(lo[0])), h = _mm_set1_epi16(short(hi[0]));
+            auto in = [&](const T* q) {
+                const __m128i v = load16(q);
+                return _mm_cmpeq_epi16(_mm_or_si128(_mm_subs_epu16(l, v), _mm_subs_epu16(v, h)), _mm_setzero_si128());
+            };
+            return maskOf16(in(p), in(p + 8));
+        } else {
+            const __m128 l = _mm_set1_ps(lo[0]), h = _mm_set1_ps(hi[0]);
+            auto in = [&](int i) {
+                const __m128 v = load4f(p + i);
+                return _mm_castps_si128(_mm_and_ps(_mm_cmple_ps(l, v), _mm_cmple_ps(v, h)));
+            };
+            return maskOf16(in(0), in(4), in(8), in(12));
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Writing a run
+// ---------------------------------------------------------------------------
+
+// n >= 1 pixels from p receive the C channels of `value`. Long one-channel
+// runs go through the vector set kernels; short runs and three-channel
+// pixels are stored one element at a time.
+template <class T, int C>
+inline void writeRun(T* p, int64_t n, const T* value) {
+    constexpr int64_t kShortRun = 16;
+    if constexpr (C == 1) {
+        if (n >= kShortRun) {
+            if constexpr (sizeof(T) == 1) setElements8(value, p, n);
+            else if constexpr (sizeof(T) == 2) setElements16(value, p, n);
+            else setElements32(value, p, n);
+            return;
+        }
+        const T v = value[0];
+        for (int64_t i = 0; i < n; ++i) storeElement(p + i, v);
+    } else {
+        for (int64_t i = 0; i < n; ++i)
+            for (int c = 0; c < C; ++c) storeElement(p + i * C + c, value[c]);
+    }
+}
+
+}  // namespace kbr::flood
