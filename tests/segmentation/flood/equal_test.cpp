@@ -85,11 +85,11 @@ void checkOne(const Grid<T, C>& g, Point seed, const T* fill, bool eight, Rng& r
 // seeds anywhere, fill values from the image's values (pixels that held the
 // fill value before are no part of the region) or new ones.
 template <class T, int C>
-void compareWithSearch(uint64_t seed, int64_t stackLimit, int trials) {
+void compareWithSearch(uint64_t seed, int64_t stackLimit, int trials, int widest = 40) {
     Rng rng(seed);
     const std::vector<T> values = valuesOf<T>();
     for (int trial = 0; trial < trials; ++trial) {
-        const int w = trial < 40 ? trial + 1 : int(rng.uniformInt(1, 40));
+        const int w = trial < 40 ? trial + 1 : int(rng.uniformInt(1, widest));
         const int h = int(rng.uniformInt(1, 20));
         const int kinds = int(rng.uniformInt(2, 3));
         Grid<T, C> g(w, h);
@@ -132,8 +132,13 @@ TEST(FloodFillEqual, SmallStacks) {
     }
 }
 
-// A stack that holds nothing: every run is found by a rescan.
-TEST(FloodFillEqual, NoStackAtAll) { compareWithSearch<uint8_t, 1>(50, 0, 80); }
+// A stack that holds nothing: every run is found by a rescan, also across
+// the 64-pixel words of wide rows.
+TEST(FloodFillEqual, NoStackAtAll) {
+    compareWithSearch<uint8_t, 1>(50, 0, 80);
+    compareWithSearch<uint16_t, 1>(51, 0, 60, 200);
+    compareWithSearch<float, 1>(52, 1, 60, 200);
+}
 
 // ---------------------------------------------------------------------------
 // Stacks that outgrow the buffer in the fill's own order
