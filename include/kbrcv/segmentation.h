@@ -174,6 +174,35 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range8Con_32f_C3IR(float* image, 
 /* Marker labelling                                                         */
 /* ------------------------------------------------------------------------ */
 
+/* Every 4-connected (norm NormL1) or 8-connected (NormInf) component of
+ * non-zero markers receives a label: components are numbered minLabel,
+ * minLabel + 1, ... in the raster order of their first pixels, and from
+ * minLabel again after maxLabel. Zero pixels stay 0. labelCount receives the
+ * number of components (also where it exceeds the number of labels). The
+ * in-place forms overwrite the markers with the labels, so their values are
+ * lost; the 8u32s form reads markers and writes only the ROI of labels.
+ * buffer: the bytes the size query reports (the same for the three forms,
+ * 6wh + 32), scratch for one call.
+ *
+ * Statuses, in check order: StatusNullPointer (markers, labels, buffer,
+ * labelCount), StatusBadSize, StatusBadStep (markersStep, then labelsStep,
+ * below the ROI row's bytes), StatusMisalignedStep (16u markersStep odd;
+ * labelsStep not a multiple of 4), StatusBadArgument (minLabel below 1,
+ * maxLabel not below 255, 65535 or 2^31 - 1 by form, minLabel above
+ * maxLabel; then a norm other than NormL1 and NormInf, NormL2 included),
+ * StatusSizeTooLarge (two or more rows and a buffer no size query reports).
+ * The size queries: StatusNullPointer, StatusBadSize, StatusSizeTooLarge. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkersGetBufferSize_8u_C1R(ImageSize roiSize, int* bufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkersGetBufferSize_16u_C1R(ImageSize roiSize, int* bufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkersGetBufferSize_8u32s_C1R(ImageSize roiSize, int* bufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkers_8u_C1IR(uint8_t* markers, int markersStep, ImageSize roiSize,
+    int minLabel, int maxLabel, NormCode norm, int* labelCount, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkers_16u_C1IR(uint16_t* markers, int markersStep, ImageSize roiSize,
+    int minLabel, int maxLabel, NormCode norm, int* labelCount, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkers_8u32s_C1R(const uint8_t* markers, int markersStep,
+    int32_t* labels, int labelsStep, ImageSize roiSize, int minLabel, int maxLabel, NormCode norm, int* labelCount,
+    uint8_t* buffer);
+
 
 /* ------------------------------------------------------------------------ */
 /* Speckles and segment boundaries                                          */
