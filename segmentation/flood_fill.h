@@ -41,13 +41,13 @@ public:
     SegmentStack(uint8_t* base, int64_t capacity) : base_(base), capacity_(capacity < 0 ? 0 : capacity) {}
 
     // False, with nothing written, when the stack is full.
-    bool push(const FillSegment& s) {
+    [[gnu::always_inline]] bool push(const FillSegment& s) {
         if (count_ == capacity_) return false;
         std::memcpy(base_ + count_ * int64_t(sizeof(FillSegment)), &s, sizeof s);
         ++count_;
         return true;
     }
-    bool pop(FillSegment& s) {
+    [[gnu::always_inline]] bool pop(FillSegment& s) {
         if (count_ == 0) return false;
         --count_;
         std::memcpy(&s, base_ + count_ * int64_t(sizeof(FillSegment)), sizeof s);

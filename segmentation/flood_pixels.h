@@ -113,21 +113,38 @@ struct WithinBounds {
 // Writing a run
 // ---------------------------------------------------------------------------
 
-// n >= 1 pixels from p receive the C channels of `value`. Long one-channel
-// runs go through the vector set kernels; short runs and three-channel
-// pixels are stored one element at a time.
+// Sixteen bytes of a one-channel value repeated.
+template <class T>
+inline __m128i repeated16(T v) {
+    if constexpr (sizeof(T) == 1) return _mm_set1_epi8(char(v));
+    else if constexpr (sizeof(T) == 2) return _mm_set1_epi16(short(v));
+    else if constexpr (std::is_floating_point_v<T>) return _mm_castps_si128(_mm_set1_ps(v));
+    else return _mm_set1_epi32(v);
+}
+
+// n >= 1 pixels from p receive the C channels of `value`. One-channel runs
+// of 16 bytes or more are stored 16 bytes at a time, the last store ending
+// at the run's end (over bytes already written); long ones go through the
+// vector set kernels. Short runs and three-channel pixels are stored one
+// element at a time.
 template <class T, int C>
 inline void writeRun(T* p, int64_t n, const T* value) {
-    constexpr int64_t kShortRun = 16;
     if constexpr (C == 1) {
-        if (n >= kShortRun) {
+        constexpr int64_t kLongRun = 256;
+        const int64_t bytes = n * int64_t(sizeof(T));
+        if (bytes >= kLongRun) {
             if constexpr (sizeof(T) == 1) setElements8(value, p, n);
             else if constexpr (sizeof(T) == 2) setElements16(value, p, n);
             else setElements32(value, p, n);
-            return;
+        } else if (bytes >= 16) {
+            const __m128i v = repeated16(value[0]);
+            auto* d = reinterpret_cast<uint8_t*>(p);
+            for (int64_t i = 0; i + 16 < bytes; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + bytes - 16), v);
+        } else {
+            const T v = value[0];
+            for (int64_t i = 0; i < n; ++i) storeElement(p + i, v);
         }
-        const T v = value[0];
-        for (int64_t i = 0; i < n; ++i) storeElement(p + i, v);
     } else {
         for (int64_t i = 0; i < n; ++i)
             for (int c = 0; c < C; ++c) storeElement(p + i * C + c, value[c]);

@@ -44,7 +44,9 @@ namespace kbr::flood {
 // region's, and only the bits tell it from a taken one.
 class BitMarks {
 public:
-    static int64_t bytes(int64_t w, int64_t h) { return (w + 7) / 8 * h; }
+    // Eight bytes behind the last row let a run's bits be set a word at a
+    // time.
+    static int64_t bytes(int64_t w, int64_t h) { return (w + 7) / 8 * h + 8; }
 
     BitMarks(uint8_t* base, int64_t w, int64_t first)
         : base_(base), stride_((w + 7) / 8), w_(w), top_(first + 1), bottom_(first) {
@@ -55,18 +57,14 @@ public:
     uint32_t open16(int64_t, int64_t) const { return 0xFFFF; }
     void prepareScan(int64_t) {}
 
-    void take(int64_t y, int64_t l, int64_t r) {
-        ready(y);
-        uint8_t* p = base_ + y * stride_;
-        const int64_t lb = l >> 3, rb = r >> 3;
-        const uint8_t lm = uint8_t(0xFF << (l & 7)), rm = uint8_t(0xFF >> (7 - (r & 7)));
-        if (lb == rb) {
-            p[lb] |= uint8_t(lm & rm);
-            return;
-        }
-        p[lb] |= lm;
-        std::memset(p + lb + 1, 0xFF, std::size_t(rb - lb - 1));
-        p[rb] |= rm;
+    // Sets bits l..r of row y, a 64-bit word at a time from the byte that
+    // holds bit l (the bits of the bytes beyond are or-ed with 0).
+    [[gnu::always_inline]] void take(int64_t y, int64_t l, int64_t r) {
+        if (y < top_ || y > bottom_) ready(y);
+        uint8_t* p = base_ + y * stride_ + (l >> 3);
+        int64_t first = l & 7, n = r - l + 1;
+        for (; first + n > 64; p += 8, n -= 64 - first, first = 0) orWord(p, ~uint64_t(0) << first);
+        orWord(p, (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1) << first);
     }
 
     uint64_t word(int64_t y, int64_t k) const {
@@ -80,7 +78,13 @@ public:
     int64_t bottom() const { return bottom_; }
 
 private:
-    void ready(int64_t y) {
+    [[gnu::always_inline]] static void orWord(uint8_t* p, uint64_t bits) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        v |= bits;
+        std::memcpy(p, &v, 8);
+    }
+    [[gnu::noinline]] void ready(int64_t y) {
         while (y < top_) std::memset(base_ + --top_ * stride_, 0, std::size_t(stride_));
         while (y > bottom_) std::memset(base_ + ++bottom_ * stride_, 0, std::size_t(stride_));
     }
@@ -205,12 +209,14 @@ public:
     const Box& box() const { return box_; }
 
 private:
-    T* pixel(int64_t y, int64_t x) const { return rowAt(image_, y, step_) + x * C; }
-    bool open(int64_t y, int64_t x) const { return marks_.open(y, x) && test_(pixel(y, x)); }
-    uint32_t open16(int64_t y, int64_t x) const { return marks_.open16(y, x) & test_.block16(pixel(y, x)); }
+    [[gnu::always_inline]] T* pixel(int64_t y, int64_t x) const { return rowAt(image_, y, step_) + x * C; }
+    [[gnu::always_inline]] bool open(int64_t y, int64_t x) const { return marks_.open(y, x) && test_(pixel(y, x)); }
+    [[gnu::always_inline]] uint32_t open16(int64_t y, int64_t x) const {
+        return marks_.open16(y, x) & test_.block16(pixel(y, x));
+    }
 
     // The first open column in x..end - 1, or end.
-    int64_t nextOpen(int64_t y, int64_t x, int64_t end) const {
+    [[gnu::always_inline]] int64_t nextOpen(int64_t y, int64_t x, int64_t end) const {
         if constexpr (C == 1)
             for (; x + 16 <= end; x += 16)
                 if (const uint32_t m = open16(y, x)) return x + __builtin_ctz(m);
@@ -219,7 +225,7 @@ private:
         return end;
     }
     // The first column >= x that is not open, or w.
-    int64_t openEnd(int64_t y, int64_t x) const {
+    [[gnu::always_inline]] int64_t openEnd(int64_t y, int64_t x) const {
         if constexpr (C == 1)
             for (; x + 16 <= w_; x += 16)
                 if (const uint32_t m = open16(y, x); m != 0xFFFF) return x + __builtin_ctz(~m);
@@ -227,7 +233,7 @@ private:
         return x;
     }
     // The left end of the open run that ends at x.
-    int64_t extendLeft(int64_t y, int64_t x) const {
+    [[gnu::always_inline]] int64_t extendLeft(int64_t y, int64_t x) const {
         while (x > 0 && open(y, x - 1)) --x;
         return x;
     }
@@ -238,20 +244,20 @@ private:
         return FillSegment{int32_t(y), int32_t(l), int32_t(r), int32_t(r + 1), int32_t(r), y == h_ - 1 ? 1 : -1};
     }
 
-    void take(int64_t y, int64_t l, int64_t r) {
+    [[gnu::always_inline]] void take(int64_t y, int64_t l, int64_t r) {
         writeRun<T, C>(pixel(y, l), r - l + 1, fill_);
         marks_.take(y, l, r);
         area_ += r - l + 1;
         box_.add(y, l, r);
     }
-    void found(int64_t y, int64_t l, int64_t r, const FillSegment& s) {
+    [[gnu::always_inline]] void found(int64_t y, int64_t l, int64_t r, const FillSegment& s) {
         take(y, l, r);
         if (!stack_.push(s)) dropped_ = true;
     }
 
     // Row y from column a to b: every run found is taken and pushed with the
     // parent range pl..pr and the direction.
-    void scan(int64_t y, int64_t a, int64_t b, int64_t pl, int64_t pr, int32_t direction) {
+    [[gnu::always_inline]] void scan(int64_t y, int64_t a, int64_t b, int64_t pl, int64_t pr, int32_t direction) {
         for (int64_t x = a; x <= b;) {
             x = nextOpen(y, x, b + 1);
             if (x > b) return;
@@ -263,20 +269,29 @@ private:
         }
     }
 
+    // Each segment's three scans, in one loop: the onward row, then the back
+    // row left of the parent range and right of it.
     void drain() {
+        struct Span {
+            int64_t y, a, b;
+            int32_t direction;
+        };
         FillSegment s;
         while (stack_.pop(s)) {
             const int64_t l = s.left, r = s.right;
             const int64_t a = Eight ? std::max<int64_t>(l - 1, 0) : l;
             const int64_t b = Eight ? std::min<int64_t>(r + 1, w_ - 1) : r;
             const int64_t onward = int64_t(s.row) + s.direction, back = int64_t(s.row) - s.direction;
+            Span spans[3];
+            int n = 0;
             if (onward >= 0 && onward < h_) {
                 marks_.prepareScan(onward);
-                scan(onward, a, b, l, r, s.direction);
+                spans[n++] = Span{onward, a, b, s.direction};
             }
             marks_.prepareScan(back);
-            scan(back, a, int64_t(s.parentLeft) - 1, l, r, -s.direction);
-            scan(back, int64_t(s.parentRight) + 1, b, l, r, -s.direction);
+            spans[n++] = Span{back, a, int64_t(s.parentLeft) - 1, -s.direction};
+            spans[n++] = Span{back, int64_t(s.parentRight) + 1, b, -s.direction};
+            for (int i = 0; i < n; ++i) scan(spans[i].y, spans[i].a, spans[i].b, l, r, spans[i].direction);
         }
     }
 
