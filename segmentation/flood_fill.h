@@ -10,6 +10,7 @@
 // its neighbours later (flood_scan.h, flood_gradient.cpp).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -148,11 +149,27 @@ struct Box {
     }
 };
 
+// A value of the pixel type as float64, exactly. The conversion instruction
+// reads a denormal float as 0 when the caller runs with denormals-are-zero,
+// so those are scaled up from their significand instead (a product of two
+// normal doubles, exact and normal).
+template <class T>
+double exactDouble(T v) {
+    if constexpr (std::is_same_v<T, float>) {
+        const uint32_t bits = std::bit_cast<uint32_t>(v);
+        if ((bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0) {
+            const double magnitude = double(int32_t(bits & 0x007FFFFFu)) * 0x1p-149;
+            return bits >> 31 ? -magnitude : magnitude;
+        }
+    }
+    return double(v);
+}
+
 template <class T, int Channels>
 void writeRegion(FilledRegion* region, int64_t area, const T* fillValue, const Box& box) {
     FilledRegion r;
     r.area = double(area);
-    for (int c = 0; c < 3; ++c) r.value[c] = c < Channels ? double(fillValue[c]) : 0.0;
+    for (int c = 0; c < 3; ++c) r.value[c] = c < Channels ? exactDouble(fillValue[c]) : 0.0;
     r.rect = Rect{int32_t(box.left), int32_t(box.top), int32_t(box.right - box.left + 1),
                   int32_t(box.bottom - box.top + 1)};
     *region = r;

@@ -14,6 +14,7 @@
 #include "flood_reference.h"
 #include "kbrcv.h"
 #include "segmentation/flood_fill.h"
+#include "support/rounding.h"
 
 namespace {
 
@@ -348,6 +349,24 @@ TEST(FloodFillEqual, FloatEquality) {
     EXPECT_EQ(none.status, StatusOk);
     EXPECT_TRUE(sameRegion(none.region, untouchedRegion()));
     EXPECT_TRUE(sameBits(none.image.v[4], -0.0f));
+}
+
+// The region's value is the fill value exactly, a denormal one under
+// denormals-are-zero too (a fuzz finding).
+TEST(FloodFillEqual, RegionValueExactUnderDenormalsAreZero) {
+    kbrtest::ScopedMxcsr daz(_mm_getcsr() | 0x0040);
+    const float tiny = 0x1p-147f, fill3[3] = {-0x1p-149f, 1.0f, 0x1.8p-130f};
+    Grid<float, 1> g(2, 1);
+    g.v = {3, 3};
+    const auto r = fillGrid(g, {0, 0}, &tiny, false);
+    EXPECT_EQ(r.region.value[0], 0x1p-147);
+    Grid<float, 3> g3(1, 1);
+    g3.v = {3, 3, 3};
+    const auto r3 = fillGrid(g3, {0, 0}, fill3, true);
+    EXPECT_EQ(r3.region.value[0], -0x1p-149);
+    EXPECT_EQ(r3.region.value[1], 1.0);
+    EXPECT_EQ(r3.region.value[2], 0x1.8p-130);
+    EXPECT_TRUE(sameBits(r3.image.v[2], 0x1.8p-130f));
 }
 
 TEST(FloodFillEqual, ThreeChannels) {
