@@ -54,7 +54,10 @@ public:
     }
 
     bool open(int64_t, int64_t) const { return true; }
-    uint32_t open16(int64_t, int64_t) const { return 0xFFFF; }
+    template <int Lanes>
+    uint32_t openBlock(int64_t, int64_t) const {
+        return (uint32_t(1) << Lanes) - 1;
+    }
     void prepareScan(int64_t) {}
 
     // Sets bits l..r of row y, a 64-bit word at a time from the byte that
@@ -101,8 +104,22 @@ public:
     MapMarks(uint8_t* base, int64_t w, int64_t first) : map_(base, w, first), w_(w) {}
 
     bool open(int64_t y, int64_t x) const { return map_.row(y)[x] == VisitedMap::kOpen; }
-    uint32_t open16(int64_t y, int64_t x) const {
-        return maskOf16(_mm_cmpeq_epi8(load16(map_.row(y) + x), _mm_set1_epi8(char(VisitedMap::kOpen))));
+    // Lanes bytes from column x.
+    template <int Lanes>
+    uint32_t openBlock(int64_t y, int64_t x) const {
+        const uint8_t* p = map_.row(y) + x;
+        __m128i m;
+        if constexpr (Lanes == 16) {
+            m = load16(p);
+        } else if constexpr (Lanes == 8) {
+            m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        } else {
+            int32_t four;
+            std::memcpy(&four, p, sizeof four);
+            m = _mm_cvtsi32_si128(four);
+        }
+        const uint32_t open = maskOf16(_mm_cmpeq_epi8(m, _mm_set1_epi8(char(VisitedMap::kOpen))));
+        return open & ((uint32_t(1) << Lanes) - 1);
     }
     void prepareScan(int64_t y) { map_.touch(y); }
     void take(int64_t y, int64_t l, int64_t r) {
@@ -133,7 +150,10 @@ private:
 class NoMarks {
 public:
     bool open(int64_t, int64_t) const { return true; }
-    uint32_t open16(int64_t, int64_t) const { return 0xFFFF; }
+    template <int Lanes>
+    uint32_t openBlock(int64_t, int64_t) const {
+        return (uint32_t(1) << Lanes) - 1;
+    }
     void prepareScan(int64_t) {}
     void take(int64_t, int64_t, int64_t) {}
     uint64_t word(int64_t, int64_t) const { return 0; }
@@ -211,15 +231,23 @@ public:
 private:
     [[gnu::always_inline]] T* pixel(int64_t y, int64_t x) const { return rowAt(image_, y, step_) + x * C; }
     [[gnu::always_inline]] bool open(int64_t y, int64_t x) const { return marks_.open(y, x) && test_(pixel(y, x)); }
-    [[gnu::always_inline]] uint32_t open16(int64_t y, int64_t x) const {
-        return marks_.open16(y, x) & test_.block16(pixel(y, x));
+    // Pixels x..x + kLanes - 1 as bits; one-channel images only.
+    static constexpr int kBlock = C == 1 ? kLanes<T> : 1;
+    static constexpr uint32_t kFullBlock = (uint32_t(1) << kBlock) - 1;
+    [[gnu::always_inline]] uint32_t openBlock(int64_t y, int64_t x) const {
+        return marks_.template openBlock<kBlock>(y, x) & test_.block(pixel(y, x));
     }
 
-    // The first open column in x..end - 1, or end.
+    // The first open column in x..end - 1, or end. One-channel images test
+    // a vector of pixels at a time wherever it lies inside the row, short
+    // ranges too (the pixels beyond the range are read, not used).
     [[gnu::always_inline]] int64_t nextOpen(int64_t y, int64_t x, int64_t end) const {
         if constexpr (C == 1)
-            for (; x + 16 <= end; x += 16)
-                if (const uint32_t m = open16(y, x)) return x + __builtin_ctz(m);
+            for (; x < end && x + kBlock <= w_; x += kBlock) {
+                uint32_t m = openBlock(y, x);
+                if (end - x < kBlock) m &= (uint32_t(1) << (end - x)) - 1;
+                if (m != 0) return x + __builtin_ctz(m);
+            }
         for (; x < end; ++x)
             if (open(y, x)) return x;
         return end;
@@ -227,13 +255,17 @@ private:
     // The first column >= x that is not open, or w.
     [[gnu::always_inline]] int64_t openEnd(int64_t y, int64_t x) const {
         if constexpr (C == 1)
-            for (; x + 16 <= w_; x += 16)
-                if (const uint32_t m = open16(y, x); m != 0xFFFF) return x + __builtin_ctz(~m);
+            for (; x + kBlock <= w_; x += kBlock)
+                if (const uint32_t m = openBlock(y, x); m != kFullBlock) return x + __builtin_ctz(~m);
         while (x < w_ && open(y, x)) ++x;
         return x;
     }
     // The left end of the open run that ends at x.
     [[gnu::always_inline]] int64_t extendLeft(int64_t y, int64_t x) const {
+        if constexpr (C == 1)
+            for (; x >= kBlock; x -= kBlock)
+                if (const uint32_t closed = ~openBlock(y, x - kBlock) & kFullBlock)
+                    return x - kBlock + (32 - __builtin_clz(closed));
         while (x > 0 && open(y, x - 1)) --x;
         return x;
     }

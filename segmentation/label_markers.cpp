@@ -64,12 +64,17 @@ void markersToLabels(const uint8_t* markers, int markersStep, int32_t* labels, i
     }
 }
 
-// The first column >= x of the row that holds the marker value, or w.
+// The first column >= x of the row that holds the marker value, or w; 16
+// pixels at a time (a vector or several).
 template <class L>
 int64_t nextMarker(const L* row, int64_t x, int64_t w) {
     const EqualTo<L, 1> marker{{std::numeric_limits<L>::max()}};
-    for (; x + 16 <= w; x += 16)
-        if (const uint32_t hit = marker.block16(row + x)) return x + __builtin_ctz(hit);
+    constexpr int lanes = kLanes<L>;
+    for (; x + 16 <= w; x += 16) {
+        uint32_t hit = 0;
+        for (int i = 0; i < 16; i += lanes) hit |= marker.block(row + x + i) << i;
+        if (hit != 0) return x + __builtin_ctz(hit);
+    }
     for (; x < w; ++x)
         if (marker(row + x)) return x;
     return w;
