@@ -24,8 +24,9 @@ StatusCode fillEqual(T* image, int imageStep, ImageSize roiSize, Point seed, con
     if (const StatusCode s = checkImageAndSeed<T, C>(imageStep, roiSize, seed); s != StatusOk) return s;
     if (const StatusCode s = checkBufferReported<equalBufferBytes>(roiSize); s != StatusOk) return s;
     const T* seedPixel = rowAt(image, seed.y, imageStep) + int64_t(seed.x) * C;
-    EqualTo<T, C> test;
-    for (int c = 0; c < C; ++c) test.value[c] = loadElement(seedPixel + c);
+    T seedValue[C];
+    for (int c = 0; c < C; ++c) seedValue[c] = loadElement(seedPixel + c);
+    const EqualTo<T, C> test(seedValue);
     // Nothing to do, and nothing is written: the region already holds the
     // fill value.
     if (test(fillValue)) return StatusOk;

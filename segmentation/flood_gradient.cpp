@@ -54,26 +54,23 @@ struct IntegerStep {
         return true;
     }
 
-    // Pixels p[0..15], each against the one before it (p[-1..14]): the
-    // interval r - lowerDelta..r + upperDelta, saturated to the type, holds n
-    // exactly when the step passes.
-    uint32_t chain16(const T* p) const
+    // The block of pixels from p, each against the one before it: the
+    // interval r - lowerDelta..r + upperDelta, saturated to the type, holds
+    // n exactly when the step passes.
+    uint32_t chain(const T* p) const
         requires(C == 1)
     {
+        const __m128i n = load16(p), r = load16(p - 1);
         if constexpr (sizeof(T) == 1) {
-            const __m128i n = load16(p), r = load16(p - 1);
             const __m128i lo = _mm_subs_epu8(r, _mm_set1_epi8(char(lower[0])));
             const __m128i hi = _mm_adds_epu8(r, _mm_set1_epi8(char(span[0] - uint32_t(lower[0]))));
-            return maskOf16(
+            return laneBits<T>(
                 _mm_cmpeq_epi8(_mm_or_si128(_mm_subs_epu8(lo, n), _mm_subs_epu8(n, hi)), _mm_setzero_si128()));
         } else {
-            const __m128i l = _mm_set1_epi16(short(lower[0])), u = _mm_set1_epi16(short(span[0] - uint32_t(lower[0])));
-            auto in = [&](const T* q) {
-                const __m128i n = load16(q), r = load16(q - 1);
-                const __m128i lo = _mm_subs_epu16(r, l), hi = _mm_adds_epu16(r, u);
-                return _mm_cmpeq_epi16(_mm_or_si128(_mm_subs_epu16(lo, n), _mm_subs_epu16(n, hi)), _mm_setzero_si128());
-            };
-            return maskOf16(in(p), in(p + 8));
+            const __m128i lo = _mm_subs_epu16(r, _mm_set1_epi16(short(lower[0])));
+            const __m128i hi = _mm_adds_epu16(r, _mm_set1_epi16(short(span[0] - uint32_t(lower[0]))));
+            return laneBits<T>(
+                _mm_cmpeq_epi16(_mm_or_si128(_mm_subs_epu16(lo, n), _mm_subs_epu16(n, hi)), _mm_setzero_si128()));
         }
     }
 };
@@ -97,15 +94,14 @@ struct FloatStep {
         return true;
     }
 
-    uint32_t chain16(const float* p) const
+    // Four pixels from p, each against the one before it, with the same
+    // operations in the same order as one at a time.
+    uint32_t chain(const float* p) const
         requires(C == 1)
     {
-        const __m128 sign = _mm_set1_ps(-0.0f), ff = _mm_set1_ps(f[0]), ee = _mm_set1_ps(e[0]);
-        auto in = [&](int i) {
-            const __m128 d = _mm_add_ps(_mm_sub_ps(load4f(p + i), load4f(p + i - 1)), ff);
-            return _mm_castps_si128(_mm_cmple_ps(_mm_andnot_ps(sign, d), ee));
-        };
-        return maskOf16(in(0), in(4), in(8), in(12));
+        const __m128 d = _mm_add_ps(_mm_sub_ps(_mm_loadu_ps(p), _mm_loadu_ps(p - 1)), _mm_set1_ps(f[0]));
+        return laneBits<float>(
+            _mm_castps_si128(_mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), d), _mm_set1_ps(e[0]))));
     }
 };
 
@@ -121,7 +117,7 @@ class GradientFill {
 public:
     GradientFill(T* image, int64_t step, int64_t w, int64_t h, const StepTest<T, C>& test, const T* fillValue,
                  uint8_t* map, SegmentStack& stack, int64_t sx, int64_t sy)
-        : image_(image), step_(step), w_(w), h_(h), test_(test), fill_(fillValue), map_(map, w, sy),
+        : image_(image), step_(step), w_(w), h_(h), test_(test), write_(fillValue), map_(map, w, sy),
           stack_(stack), sx_(sx), sy_(sy), box_(sx, sy) {}
 
     void run() {
@@ -163,14 +159,17 @@ private:
     int64_t growRight(uint8_t* m, const T* row, int64_t r, const T* seg, int64_t sl, int64_t sr) const {
         for (;;) {
             if constexpr (C == 1) {
-                // Sixteen at a time from the run's end, while inside the row.
-                while (r + 16 < w_) {
-                    const uint32_t ok =
-                        maskOf16(_mm_cmpeq_epi8(load16(m + r + 1), _mm_setzero_si128())) & test_.chain16(row + r + 1);
-                    const int64_t n = ok == 0xFFFF ? 16 : __builtin_ctz(~ok);
+                // A vector of pixels at a time from the run's end, while
+                // inside the row: the leading ones that pass the step from
+                // their left neighbour join, as they would one at a time.
+                constexpr int lanes = kLanes<T>;
+                constexpr uint32_t all = (uint32_t(1) << lanes) - 1;
+                while (r + lanes < w_) {
+                    const uint32_t ok = openBytes<lanes>(m + r + 1) & test_.chain(row + r + 1);
+                    const int64_t n = ok == all ? lanes : __builtin_ctz(~ok);
                     std::memset(m + r + 1, VisitedMap::kTaken, std::size_t(n));
                     r += n;
-                    if (n < 16) break;
+                    if (n < lanes) break;
                 }
             }
             const int64_t x = r + 1;
@@ -233,7 +232,7 @@ private:
             scan(back, a, int64_t(s.parentLeft) - 1, s, -s.direction);
             scan(back, int64_t(s.parentRight) + 1, b, s, -s.direction);
             const int64_t n = int64_t(s.right) - s.left + 1;
-            writeRun<T, C>(rowAt(image_, s.row, step_) + int64_t(s.left) * C, n, fill_);
+            write_(rowAt(image_, s.row, step_) + int64_t(s.left) * C, n);
             area_ += n;
             box_.add(s.row, s.left, s.right);
         }
@@ -261,7 +260,7 @@ private:
     T* image_;
     int64_t step_, w_, h_;
     const StepTest<T, C>& test_;
-    const T* fill_;
+    const RunWriter<T, C> write_;
     VisitedMap map_;
     SegmentStack& stack_;
     int64_t sx_, sy_;
@@ -300,7 +299,8 @@ StatusCode fillGradient(T* image, int imageStep, ImageSize roiSize, Point seed, 
         int64_t l, r;
         T* row = rowAt(image, seed.y, imageStep);
         oneRow<T, C>(row, w, seed.x, test, l, r);
-        writeRun<T, C>(row + l * C, r - l + 1, fillValue);
+        const RunWriter<T, C> write(fillValue);
+        write(row + l * C, r - l + 1);
         Box box(l, seed.y);
         box.add(seed.y, l, r);
         writeRegion<T, C>(region, r - l + 1, fillValue, box);

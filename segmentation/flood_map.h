@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "core/memory.h"
 
 namespace kbr::flood {
@@ -57,5 +59,22 @@ private:
     int64_t pitch_, w_;
     int64_t top_, bottom_;
 };
+
+// Bit j set where map byte p[j] is open, for Lanes (4, 8 or 16) bytes.
+template <int Lanes>
+inline uint32_t openBytes(const uint8_t* p) {
+    __m128i m;
+    if constexpr (Lanes == 16) {
+        m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    } else if constexpr (Lanes == 8) {
+        m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    } else {
+        int32_t four;
+        std::memcpy(&four, p, sizeof four);
+        m = _mm_cvtsi32_si128(four);
+    }
+    const __m128i open = _mm_cmpeq_epi8(m, _mm_set1_epi8(char(VisitedMap::kOpen)));
+    return uint32_t(_mm_movemask_epi8(open)) & ((uint32_t(1) << Lanes) - 1);
+}
 
 }  // namespace kbr::flood

@@ -50,9 +50,9 @@ StatusCode fillRange(T* image, int imageStep, ImageSize roiSize, Point seed, con
     if (const StatusCode s = checkImageAndSeed<T, C>(imageStep, roiSize, seed); s != StatusOk) return s;
     if (const StatusCode s = checkBufferReported<gradBufferBytes>(roiSize); s != StatusOk) return s;
     const T* seedPixel = rowAt(image, seed.y, imageStep) + int64_t(seed.x) * C;
-    WithinBounds<T, C> test;
-    for (int c = 0; c < C; ++c)
-        boundsAround(loadElement(seedPixel + c), lowerDelta[c], upperDelta[c], test.lo[c], test.hi[c]);
+    T lo[C], hi[C];
+    for (int c = 0; c < C; ++c) boundsAround(loadElement(seedPixel + c), lowerDelta[c], upperDelta[c], lo[c], hi[c]);
+    const WithinBounds<T, C> test(lo, hi);
     const int64_t w = roiSize.width, h = roiSize.height;
     fillAndReport<T, C, Eight, MapMarks>(image, imageStep, roiSize, seed, test, fillValue, region, buffer,
                                          VisitedMap::bytes(w, h), gradBufferBytes(w, h), stackLimit);

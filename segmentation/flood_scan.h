@@ -107,19 +107,7 @@ public:
     // Lanes bytes from column x.
     template <int Lanes>
     uint32_t openBlock(int64_t y, int64_t x) const {
-        const uint8_t* p = map_.row(y) + x;
-        __m128i m;
-        if constexpr (Lanes == 16) {
-            m = load16(p);
-        } else if constexpr (Lanes == 8) {
-            m = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        } else {
-            int32_t four;
-            std::memcpy(&four, p, sizeof four);
-            m = _mm_cvtsi32_si128(four);
-        }
-        const uint32_t open = maskOf16(_mm_cmpeq_epi8(m, _mm_set1_epi8(char(VisitedMap::kOpen))));
-        return open & ((uint32_t(1) << Lanes) - 1);
+        return openBytes<Lanes>(map_.row(y) + x);
     }
     void prepareScan(int64_t y) { map_.touch(y); }
     void take(int64_t y, int64_t l, int64_t r) {
@@ -199,14 +187,14 @@ int64_t nextTouching(const Marks& m, int64_t y, int64_t x, int64_t w) {
 // The fill
 // ---------------------------------------------------------------------------
 
-// T pixels of C channels; Test decides whether a pixel may join (and, for
-// one-channel images, 16 pixels at a time); Marks records the taken ones.
+// T pixels of C channels; Test decides whether a pixel may join (alone or
+// a block at a time); Marks records the taken ones.
 template <class T, int C, class Test, class Marks, bool Eight>
 class ScanLineFill {
 public:
     ScanLineFill(T* image, int64_t step, int64_t w, int64_t h, const Test& test, const T* fillValue, Marks& marks,
                  SegmentStack& stack, int64_t seedX, int64_t seedY)
-        : image_(image), step_(step), w_(w), h_(h), test_(test), fill_(fillValue), marks_(marks), stack_(stack),
+        : image_(image), step_(step), w_(w), h_(h), test_(test), write_(fillValue), marks_(marks), stack_(stack),
           sx_(seedX), sy_(seedY), box_(seedX, seedY) {}
 
     // Takes the seed whatever it holds, then the region around it.
@@ -231,41 +219,38 @@ public:
 private:
     [[gnu::always_inline]] T* pixel(int64_t y, int64_t x) const { return rowAt(image_, y, step_) + x * C; }
     [[gnu::always_inline]] bool open(int64_t y, int64_t x) const { return marks_.open(y, x) && test_(pixel(y, x)); }
-    // Pixels x..x + kLanes - 1 as bits; one-channel images only.
-    static constexpr int kBlock = C == 1 ? kLanes<T> : 1;
+    // Pixels x..x + kBlock - 1 as bits.
+    static constexpr int kBlock = kLanes<T>;
     static constexpr uint32_t kFullBlock = (uint32_t(1) << kBlock) - 1;
     [[gnu::always_inline]] uint32_t openBlock(int64_t y, int64_t x) const {
         return marks_.template openBlock<kBlock>(y, x) & test_.block(pixel(y, x));
     }
 
-    // The first open column in x..end - 1, or end. One-channel images test
-    // a vector of pixels at a time wherever it lies inside the row, short
-    // ranges too (the pixels beyond the range are read, not used).
+    // The first open column in x..end - 1, or end. A block at a time
+    // wherever it lies inside the row, short ranges too (the pixels beyond
+    // the range are read, not used).
     [[gnu::always_inline]] int64_t nextOpen(int64_t y, int64_t x, int64_t end) const {
-        if constexpr (C == 1)
-            for (; x < end && x + kBlock <= w_; x += kBlock) {
-                uint32_t m = openBlock(y, x);
-                if (end - x < kBlock) m &= (uint32_t(1) << (end - x)) - 1;
-                if (m != 0) return x + __builtin_ctz(m);
-            }
+        for (; x < end && x + kBlock <= w_; x += kBlock) {
+            uint32_t m = openBlock(y, x);
+            if (end - x < kBlock) m &= (uint32_t(1) << (end - x)) - 1;
+            if (m != 0) return x + __builtin_ctz(m);
+        }
         for (; x < end; ++x)
             if (open(y, x)) return x;
         return end;
     }
     // The first column >= x that is not open, or w.
     [[gnu::always_inline]] int64_t openEnd(int64_t y, int64_t x) const {
-        if constexpr (C == 1)
-            for (; x + kBlock <= w_; x += kBlock)
-                if (const uint32_t m = openBlock(y, x); m != kFullBlock) return x + __builtin_ctz(~m);
+        for (; x + kBlock <= w_; x += kBlock)
+            if (const uint32_t m = openBlock(y, x); m != kFullBlock) return x + __builtin_ctz(~m);
         while (x < w_ && open(y, x)) ++x;
         return x;
     }
     // The left end of the open run that ends at x.
     [[gnu::always_inline]] int64_t extendLeft(int64_t y, int64_t x) const {
-        if constexpr (C == 1)
-            for (; x >= kBlock; x -= kBlock)
-                if (const uint32_t closed = ~openBlock(y, x - kBlock) & kFullBlock)
-                    return x - kBlock + (32 - __builtin_clz(closed));
+        for (; x >= kBlock; x -= kBlock)
+            if (const uint32_t closed = ~openBlock(y, x - kBlock) & kFullBlock)
+                return x - kBlock + (32 - __builtin_clz(closed));
         while (x > 0 && open(y, x - 1)) --x;
         return x;
     }
@@ -277,7 +262,7 @@ private:
     }
 
     [[gnu::always_inline]] void take(int64_t y, int64_t l, int64_t r) {
-        writeRun<T, C>(pixel(y, l), r - l + 1, fill_);
+        write_(pixel(y, l), r - l + 1);
         marks_.take(y, l, r);
         area_ += r - l + 1;
         box_.add(y, l, r);
@@ -352,7 +337,7 @@ private:
     T* image_;
     int64_t step_, w_, h_;
     const Test& test_;
-    const T* fill_;
+    const RunWriter<T, C> write_;
     Marks& marks_;
     SegmentStack& stack_;
     int64_t sx_, sy_;

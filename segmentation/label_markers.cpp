@@ -68,7 +68,8 @@ void markersToLabels(const uint8_t* markers, int markersStep, int32_t* labels, i
 // pixels at a time (a vector or several).
 template <class L>
 int64_t nextMarker(const L* row, int64_t x, int64_t w) {
-    const EqualTo<L, 1> marker{{std::numeric_limits<L>::max()}};
+    const L value = std::numeric_limits<L>::max();
+    const EqualTo<L, 1> marker(&value);
     constexpr int lanes = kLanes<L>;
     for (; x + 16 <= w; x += 16) {
         uint32_t hit = 0;

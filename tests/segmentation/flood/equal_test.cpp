@@ -111,6 +111,7 @@ void compareWithSearch(uint64_t seed, int64_t stackLimit, int trials, int widest
 TEST(FloodFillEqual, Search8u) {
     compareWithSearch<uint8_t, 1>(1, kbr::flood::kBufferCapacity, 160);
     compareWithSearch<uint8_t, 3>(2, kbr::flood::kBufferCapacity, 100);
+    compareWithSearch<uint8_t, 3>(8, kbr::flood::kBufferCapacity, 50, 120);  // blocks of 16 pixels
 }
 TEST(FloodFillEqual, Search16u) {
     compareWithSearch<uint16_t, 1>(3, kbr::flood::kBufferCapacity, 100);
@@ -120,6 +121,7 @@ TEST(FloodFillEqual, Search32s) { compareWithSearch<int32_t, 1>(5, kbr::flood::k
 TEST(FloodFillEqual, Search32f) {
     compareWithSearch<float, 1>(6, kbr::flood::kBufferCapacity, 120);
     compareWithSearch<float, 3>(7, kbr::flood::kBufferCapacity, 80);
+    compareWithSearch<uint16_t, 3>(9, kbr::flood::kBufferCapacity, 50, 120);
 }
 
 // A stack of one, two, three and five entries: most runs find it full and

@@ -27,6 +27,8 @@ TEST(FloodFillRange, Search) {
     compareDelta<uint16_t, 3>(kRange, 4, kbr::flood::kBufferCapacity, 60);
     compareDelta<float, 1>(kRange, 5, kbr::flood::kBufferCapacity, 120);
     compareDelta<float, 3>(kRange, 6, kbr::flood::kBufferCapacity, 60);
+    compareDelta<uint8_t, 3>(kRange, 7, kbr::flood::kBufferCapacity, 50, 120);  // blocks of 16 pixels
+    compareDelta<uint16_t, 3>(kRange, 8, kbr::flood::kBufferCapacity, 50, 120);
 }
 
 TEST(FloodFillRange, SmallStacks) {
