@@ -34,14 +34,6 @@ using namespace kbrbench;
 // The exports of a form behind one signature (values through pointers)
 // ---------------------------------------------------------------------------
 
-template <int C, class T>
-auto valueArg(const T* v) {
-    if constexpr (C == 1)
-        return *v;
-    else
-        return v;
-}
-
 template <class T, int C>
 struct Fills;
 #define KBR_BENCH_FILLS(T, C, EQ4, EQ8, GR4, GR8, RA4, RA8)                                                       \

@@ -20,8 +20,9 @@ namespace kbr::flood {
 template <class T, int C, bool Eight>
 StatusCode fillEqual(T* image, int imageStep, ImageSize roiSize, Point seed, const T* fillValue,
                      FilledRegion* region, uint8_t* buffer, int64_t stackLimit) {
-    if (image == nullptr || region == nullptr || buffer == nullptr || fillValue == nullptr) return StatusNullPointer;
-    if (const StatusCode s = checkImageAndSeed<T, C>(imageStep, roiSize, seed); s != StatusOk) return s;
+    if (const StatusCode s = checkFill<T, C>(image, region, buffer, fillValue != nullptr, imageStep, roiSize, seed);
+        s != StatusOk)
+        return s;
     if (const StatusCode s = checkBufferReported<equalBufferBytes>(roiSize); s != StatusOk) return s;
     const T* seedPixel = rowAt(image, seed.y, imageStep) + int64_t(seed.x) * C;
     T seedValue[C];
@@ -35,25 +36,6 @@ StatusCode fillEqual(T* image, int imageStep, ImageSize roiSize, Point seed, con
                                          BitMarks::bytes(w, h), equalBufferBytes(w, h), stackLimit);
     return StatusOk;
 }
-
-#define KBR_FLOOD_EQUAL_FORM(FORM, CON)                                                                         \
-    template StatusCode fillEqual<FORM::T, FORM::channels, CON>(FORM::T*, int, ImageSize, Point, const FORM::T*, \
-                                                                 FilledRegion*, uint8_t*, int64_t);
-KBR_FLOOD_EQUAL_FORM(Fill8uC1, kCon4)
-KBR_FLOOD_EQUAL_FORM(Fill8uC3, kCon4)
-KBR_FLOOD_EQUAL_FORM(Fill16uC1, kCon4)
-KBR_FLOOD_EQUAL_FORM(Fill16uC3, kCon4)
-KBR_FLOOD_EQUAL_FORM(Fill32sC1, kCon4)
-KBR_FLOOD_EQUAL_FORM(Fill32fC1, kCon4)
-KBR_FLOOD_EQUAL_FORM(Fill32fC3, kCon4)
-KBR_FLOOD_EQUAL_FORM(Fill8uC1, kCon8)
-KBR_FLOOD_EQUAL_FORM(Fill8uC3, kCon8)
-KBR_FLOOD_EQUAL_FORM(Fill16uC1, kCon8)
-KBR_FLOOD_EQUAL_FORM(Fill16uC3, kCon8)
-KBR_FLOOD_EQUAL_FORM(Fill32sC1, kCon8)
-KBR_FLOOD_EQUAL_FORM(Fill32fC1, kCon8)
-KBR_FLOOD_EQUAL_FORM(Fill32fC3, kCon8)
-#undef KBR_FLOOD_EQUAL_FORM
 
 }  // namespace kbr::flood
 
@@ -69,8 +51,11 @@ KBR_API StatusCode KBR_CALL kbriFloodFillGetSize_Grad(ImageSize roiSize, int* bu
     return kbr::flood::querySize<kbr::flood::gradBufferBytes>(roiSize, bufferSize);
 }
 
-// Each export takes the full name it defines.
+// Each export takes the full name it defines; the entry is instantiated
+// explicitly, so the labelling and the tests can reach it.
 #define KBR_FLOOD_EQUAL_EXPORT(NAME, FORM, CON)                                                                  \
+    template StatusCode kbr::flood::fillEqual<kbr::flood::FORM::T, kbr::flood::FORM::channels, kbr::flood::CON>( \
+        kbr::flood::FORM::T*, int, ImageSize, Point, const kbr::flood::FORM::T*, FilledRegion*, uint8_t*, int64_t); \
     KBR_API StatusCode KBR_CALL NAME(kbr::flood::FORM::T* image, int imageStep, ImageSize roiSize, Point seed,    \
                                      kbr::flood::FORM::Value fillValue, FilledRegion* region, uint8_t* buffer) {  \
         return kbr::flood::fillEqual<kbr::flood::FORM::T, kbr::flood::FORM::channels, kbr::flood::CON>(           \

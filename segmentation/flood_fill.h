@@ -112,13 +112,17 @@ StatusCode querySize(ImageSize roiSize, int* bufferSize) {
 }
 
 // ---------------------------------------------------------------------------
-// The family's checks after its null pointers
+// The family's checks
 // ---------------------------------------------------------------------------
 
-// Sizes, the step against the row's bytes, the step's multiple of the
-// element size (none for bytes), the seed inside the ROI.
+// The family's checks in their order: null pointers (image, region,
+// buffer; `values` false when a value pointer of a three-channel form is
+// null), then the sizes, the step against the row's bytes, the step's
+// multiple of the element size (none for bytes), the seed inside the ROI.
 template <class T, int Channels>
-StatusCode checkImageAndSeed(int imageStep, ImageSize roiSize, Point seed) {
+StatusCode checkFill(const T* image, const FilledRegion* region, const uint8_t* buffer, bool values, int imageStep,
+                     ImageSize roiSize, Point seed) {
+    if (image == nullptr || region == nullptr || buffer == nullptr || !values) return StatusNullPointer;
     if (roiSize.width <= 0 || roiSize.height <= 0) return StatusBadSize;
     if (int64_t(imageStep) < int64_t(roiSize.width) * Channels * int64_t(sizeof(T))) return StatusBadStep;
     if (imageStep % int(sizeof(T)) != 0) return StatusMisalignedStep;
@@ -230,3 +234,19 @@ StatusCode fillGradient(T* image, int imageStep, ImageSize roiSize, Point seed, 
                         int64_t stackLimit = kBufferCapacity);
 
 }  // namespace kbr::flood
+
+// An exported gradient or range fill (their signatures are alike): NAME is
+// its full name, ENTRY the entry above that it calls with FORM and CON. The
+// entry is instantiated explicitly, so the tests can reach it with a
+// smaller stack.
+#define KBR_FLOOD_DELTA_EXPORT(NAME, ENTRY, FORM, CON)                                                             \
+    template StatusCode kbr::flood::ENTRY<kbr::flood::FORM::T, kbr::flood::FORM::channels, kbr::flood::CON>(        \
+        kbr::flood::FORM::T*, int, ImageSize, Point, const kbr::flood::FORM::T*, const kbr::flood::FORM::T*,       \
+        const kbr::flood::FORM::T*, FilledRegion*, uint8_t*, int64_t);                                             \
+    KBR_API StatusCode KBR_CALL NAME(kbr::flood::FORM::T* image, int imageStep, ImageSize roiSize, Point seed,      \
+                                     kbr::flood::FORM::Value fillValue, kbr::flood::FORM::Value lowerDelta,         \
+                                     kbr::flood::FORM::Value upperDelta, FilledRegion* region, uint8_t* buffer) {   \
+        return kbr::flood::ENTRY<kbr::flood::FORM::T, kbr::flood::FORM::channels, kbr::flood::CON>(                 \
+            image, imageStep, roiSize, seed, kbr::flood::valuesOf(fillValue), kbr::flood::valuesOf(lowerDelta),     \
+            kbr::flood::valuesOf(upperDelta), region, buffer);                                                      \
+    }

@@ -285,10 +285,9 @@ template <class T, int C, bool Eight>
 StatusCode fillGradient(T* image, int imageStep, ImageSize roiSize, Point seed, const T* fillValue,
                         const T* lowerDelta, const T* upperDelta, FilledRegion* region, uint8_t* buffer,
                         int64_t stackLimit) {
-    if (image == nullptr || region == nullptr || buffer == nullptr || fillValue == nullptr ||
-        lowerDelta == nullptr || upperDelta == nullptr)
-        return StatusNullPointer;
-    if (const StatusCode s = checkImageAndSeed<T, C>(imageStep, roiSize, seed); s != StatusOk) return s;
+    const bool values = fillValue != nullptr && lowerDelta != nullptr && upperDelta != nullptr;
+    if (const StatusCode s = checkFill<T, C>(image, region, buffer, values, imageStep, roiSize, seed); s != StatusOk)
+        return s;
     if constexpr (std::is_floating_point_v<T>)
         for (int c = 0; c < C; ++c)
             if (!(lowerDelta[c] >= 0) || !(upperDelta[c] >= 0)) return StatusOutOfRange;  // NaN too
@@ -316,51 +315,22 @@ StatusCode fillGradient(T* image, int imageStep, ImageSize roiSize, Point seed, 
     return StatusOk;
 }
 
-#define KBR_FLOOD_GRADIENT_FORM(FORM, CON)                                                                         \
-    template StatusCode fillGradient<FORM::T, FORM::channels, CON>(FORM::T*, int, ImageSize, Point, const FORM::T*, \
-                                                                    const FORM::T*, const FORM::T*, FilledRegion*,  \
-                                                                    uint8_t*, int64_t);
-KBR_FLOOD_GRADIENT_FORM(Fill8uC1, kCon4)
-KBR_FLOOD_GRADIENT_FORM(Fill8uC3, kCon4)
-KBR_FLOOD_GRADIENT_FORM(Fill16uC1, kCon4)
-KBR_FLOOD_GRADIENT_FORM(Fill16uC3, kCon4)
-KBR_FLOOD_GRADIENT_FORM(Fill32fC1, kCon4)
-KBR_FLOOD_GRADIENT_FORM(Fill32fC3, kCon4)
-KBR_FLOOD_GRADIENT_FORM(Fill8uC1, kCon8)
-KBR_FLOOD_GRADIENT_FORM(Fill8uC3, kCon8)
-KBR_FLOOD_GRADIENT_FORM(Fill16uC1, kCon8)
-KBR_FLOOD_GRADIENT_FORM(Fill16uC3, kCon8)
-KBR_FLOOD_GRADIENT_FORM(Fill32fC1, kCon8)
-KBR_FLOOD_GRADIENT_FORM(Fill32fC3, kCon8)
-#undef KBR_FLOOD_GRADIENT_FORM
-
 }  // namespace kbr::flood
 
 // ---------------------------------------------------------------------------
 // Exports
 // ---------------------------------------------------------------------------
 
-// Each export takes the full name it defines.
-#define KBR_FLOOD_GRADIENT_EXPORT(NAME, FORM, CON)                                                                \
-    KBR_API StatusCode KBR_CALL NAME(kbr::flood::FORM::T* image, int imageStep, ImageSize roiSize, Point seed,     \
-                                     kbr::flood::FORM::Value fillValue, kbr::flood::FORM::Value lowerDelta,        \
-                                     kbr::flood::FORM::Value upperDelta, FilledRegion* region, uint8_t* buffer) {  \
-        return kbr::flood::fillGradient<kbr::flood::FORM::T, kbr::flood::FORM::channels, kbr::flood::CON>(         \
-            image, imageStep, roiSize, seed, kbr::flood::valuesOf(fillValue), kbr::flood::valuesOf(lowerDelta),    \
-            kbr::flood::valuesOf(upperDelta), region, buffer);                                                     \
-    }
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad4Con_8u_C1IR, fillGradient, Fill8uC1, kCon4)
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad4Con_8u_C3IR, fillGradient, Fill8uC3, kCon4)
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad4Con_16u_C1IR, fillGradient, Fill16uC1, kCon4)
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad4Con_16u_C3IR, fillGradient, Fill16uC3, kCon4)
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad4Con_32f_C1IR, fillGradient, Fill32fC1, kCon4)
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad4Con_32f_C3IR, fillGradient, Fill32fC3, kCon4)
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad8Con_8u_C1IR, fillGradient, Fill8uC1, kCon8)
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad8Con_8u_C3IR, fillGradient, Fill8uC3, kCon8)
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad8Con_16u_C1IR, fillGradient, Fill16uC1, kCon8)
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad8Con_16u_C3IR, fillGradient, Fill16uC3, kCon8)
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad8Con_32f_C1IR, fillGradient, Fill32fC1, kCon8)
+KBR_FLOOD_DELTA_EXPORT(kbriFloodFill_Grad8Con_32f_C3IR, fillGradient, Fill32fC3, kCon8)
 
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad4Con_8u_C1IR, Fill8uC1, kCon4)
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad4Con_8u_C3IR, Fill8uC3, kCon4)
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad4Con_16u_C1IR, Fill16uC1, kCon4)
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad4Con_16u_C3IR, Fill16uC3, kCon4)
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad4Con_32f_C1IR, Fill32fC1, kCon4)
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad4Con_32f_C3IR, Fill32fC3, kCon4)
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad8Con_8u_C1IR, Fill8uC1, kCon8)
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad8Con_8u_C3IR, Fill8uC3, kCon8)
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad8Con_16u_C1IR, Fill16uC1, kCon8)
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad8Con_16u_C3IR, Fill16uC3, kCon8)
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad8Con_32f_C1IR, Fill32fC1, kCon8)
-KBR_FLOOD_GRADIENT_EXPORT(kbriFloodFill_Grad8Con_32f_C3IR, Fill32fC3, kCon8)
-
-#undef KBR_FLOOD_GRADIENT_EXPORT

@@ -17,27 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "kbrcv.h"
 #include "peer.h"
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-constexpr int64_t kPixels = int64_t(kW) * kH;
-
-uint32_t nextRandom(uint32_t& s) { return s = s * 1664525u + 1013904223u; }
+using namespace kbrbench;
 
 // The exported fills of a form behind one signature (values by pointer).
 template <class T, int C>
 struct Ours;
-// One channel takes its values by value, three through pointers.
-template <int C, class T>
-auto valueArg(const T* v) {
-    if constexpr (C == 1)
-        return *v;
-    else
-        return v;
-}
 #define KBR_PEER_OURS(T, C, EQ4, EQ8, GR4, GR8, RA4, RA8)                                                          \
     template <>                                                                                                   \
     struct Ours<T, C> {                                                                                           \

@@ -74,59 +74,52 @@ const std::vector<Call> kSeeds = {
     {3, 0, false, 0, 3, 2, 0, 0, 0, 0, 2, 0.0f, 0.0f, 0.0f, 0, 0, 0},
 };
 
-// The exports of a form behind one signature; values through pointers.
-template <class T, int C>
+// The exports of a form behind one signature; values through pointers. A
+// form without gradient and range fills passes nullptr for them.
+template <int C, class T>
+auto valueArg(const T* v) {
+    if constexpr (C == 1)
+        return *v;
+    else
+        return v;
+}
+
+template <class T, int C, auto Equal4, auto Equal8, auto Grad4, auto Grad8, auto Range4, auto Range8>
 struct Form {
-    using Fill = StatusCode (*)(T*, int, ImageSize, Point, const T*, FilledRegion*, uint8_t*);
-    using Delta = StatusCode (*)(T*, int, ImageSize, Point, const T*, const T*, const T*, FilledRegion*, uint8_t*);
-    Fill equal[2];
-    Delta gradient[2], range[2];
+    static StatusCode equal(bool eight, T* im, int step, ImageSize roi, Point seed, const T* fill, FilledRegion* r,
+                            uint8_t* buf) {
+        return eight ? Equal8(im, step, roi, seed, valueArg<C>(fill), r, buf)
+                     : Equal4(im, step, roi, seed, valueArg<C>(fill), r, buf);
+    }
+    static StatusCode delta(bool range, bool eight, T* im, int step, ImageSize roi, Point seed, const T* fill,
+                            const T* lo, const T* hi, FilledRegion* r, uint8_t* buf) {
+        if constexpr (Grad4 == nullptr) {
+            return StatusBadArgument;
+        } else {
+            const auto f = range ? (eight ? Range8 : Range4) : (eight ? Grad8 : Grad4);
+            return f(im, step, roi, seed, valueArg<C>(fill), valueArg<C>(lo), valueArg<C>(hi), r, buf);
+        }
+    }
 };
 
-#define KBR_FUZZ_FILL_C1(T, F4, F8)                                                                              \
-    {[](T* i, int s, ImageSize r, Point p, const T* v, FilledRegion* g, uint8_t* b) { return F4(i, s, r, p, *v, g, b); }, \
-     [](T* i, int s, ImageSize r, Point p, const T* v, FilledRegion* g, uint8_t* b) { return F8(i, s, r, p, *v, g, b); }}
-#define KBR_FUZZ_FILL_C3(T, F4, F8)                                                                              \
-    {[](T* i, int s, ImageSize r, Point p, const T* v, FilledRegion* g, uint8_t* b) { return F4(i, s, r, p, v, g, b); }, \
-     [](T* i, int s, ImageSize r, Point p, const T* v, FilledRegion* g, uint8_t* b) { return F8(i, s, r, p, v, g, b); }}
-#define KBR_FUZZ_DELTA_C1(T, F4, F8)                                                                                 \
-    {[](T* i, int s, ImageSize r, Point p, const T* v, const T* l, const T* u, FilledRegion* g, uint8_t* b) {       \
-         return F4(i, s, r, p, *v, *l, *u, g, b);                                                                     \
-     },                                                                                                              \
-     [](T* i, int s, ImageSize r, Point p, const T* v, const T* l, const T* u, FilledRegion* g, uint8_t* b) {       \
-         return F8(i, s, r, p, *v, *l, *u, g, b);                                                                     \
-     }}
-#define KBR_FUZZ_DELTA_C3(T, F4, F8)                                                                                 \
-    {[](T* i, int s, ImageSize r, Point p, const T* v, const T* l, const T* u, FilledRegion* g, uint8_t* b) {       \
-         return F4(i, s, r, p, v, l, u, g, b);                                                                        \
-     },                                                                                                              \
-     [](T* i, int s, ImageSize r, Point p, const T* v, const T* l, const T* u, FilledRegion* g, uint8_t* b) {       \
-         return F8(i, s, r, p, v, l, u, g, b);                                                                        \
-     }}
-
-const Form<uint8_t, 1> k8uC1 = {KBR_FUZZ_FILL_C1(uint8_t, kbriFloodFill_4Con_8u_C1IR, kbriFloodFill_8Con_8u_C1IR),
-                                KBR_FUZZ_DELTA_C1(uint8_t, kbriFloodFill_Grad4Con_8u_C1IR, kbriFloodFill_Grad8Con_8u_C1IR),
-                                KBR_FUZZ_DELTA_C1(uint8_t, kbriFloodFill_Range4Con_8u_C1IR, kbriFloodFill_Range8Con_8u_C1IR)};
-const Form<uint8_t, 3> k8uC3 = {KBR_FUZZ_FILL_C3(uint8_t, kbriFloodFill_4Con_8u_C3IR, kbriFloodFill_8Con_8u_C3IR),
-                                KBR_FUZZ_DELTA_C3(uint8_t, kbriFloodFill_Grad4Con_8u_C3IR, kbriFloodFill_Grad8Con_8u_C3IR),
-                                KBR_FUZZ_DELTA_C3(uint8_t, kbriFloodFill_Range4Con_8u_C3IR, kbriFloodFill_Range8Con_8u_C3IR)};
-const Form<uint16_t, 1> k16uC1 = {
-    KBR_FUZZ_FILL_C1(uint16_t, kbriFloodFill_4Con_16u_C1IR, kbriFloodFill_8Con_16u_C1IR),
-    KBR_FUZZ_DELTA_C1(uint16_t, kbriFloodFill_Grad4Con_16u_C1IR, kbriFloodFill_Grad8Con_16u_C1IR),
-    KBR_FUZZ_DELTA_C1(uint16_t, kbriFloodFill_Range4Con_16u_C1IR, kbriFloodFill_Range8Con_16u_C1IR)};
-const Form<uint16_t, 3> k16uC3 = {
-    KBR_FUZZ_FILL_C3(uint16_t, kbriFloodFill_4Con_16u_C3IR, kbriFloodFill_8Con_16u_C3IR),
-    KBR_FUZZ_DELTA_C3(uint16_t, kbriFloodFill_Grad4Con_16u_C3IR, kbriFloodFill_Grad8Con_16u_C3IR),
-    KBR_FUZZ_DELTA_C3(uint16_t, kbriFloodFill_Range4Con_16u_C3IR, kbriFloodFill_Range8Con_16u_C3IR)};
-const Form<int32_t, 1> k32sC1 = {KBR_FUZZ_FILL_C1(int32_t, kbriFloodFill_4Con_32s_C1IR, kbriFloodFill_8Con_32s_C1IR),
-                                 {nullptr, nullptr},
-                                 {nullptr, nullptr}};
-const Form<float, 1> k32fC1 = {KBR_FUZZ_FILL_C1(float, kbriFloodFill_4Con_32f_C1IR, kbriFloodFill_8Con_32f_C1IR),
-                               KBR_FUZZ_DELTA_C1(float, kbriFloodFill_Grad4Con_32f_C1IR, kbriFloodFill_Grad8Con_32f_C1IR),
-                               KBR_FUZZ_DELTA_C1(float, kbriFloodFill_Range4Con_32f_C1IR, kbriFloodFill_Range8Con_32f_C1IR)};
-const Form<float, 3> k32fC3 = {KBR_FUZZ_FILL_C3(float, kbriFloodFill_4Con_32f_C3IR, kbriFloodFill_8Con_32f_C3IR),
-                               KBR_FUZZ_DELTA_C3(float, kbriFloodFill_Grad4Con_32f_C3IR, kbriFloodFill_Grad8Con_32f_C3IR),
-                               KBR_FUZZ_DELTA_C3(float, kbriFloodFill_Range4Con_32f_C3IR, kbriFloodFill_Range8Con_32f_C3IR)};
+using Form8uC1 = Form<uint8_t, 1, kbriFloodFill_4Con_8u_C1IR, kbriFloodFill_8Con_8u_C1IR, kbriFloodFill_Grad4Con_8u_C1IR,
+                      kbriFloodFill_Grad8Con_8u_C1IR, kbriFloodFill_Range4Con_8u_C1IR, kbriFloodFill_Range8Con_8u_C1IR>;
+using Form8uC3 = Form<uint8_t, 3, kbriFloodFill_4Con_8u_C3IR, kbriFloodFill_8Con_8u_C3IR, kbriFloodFill_Grad4Con_8u_C3IR,
+                      kbriFloodFill_Grad8Con_8u_C3IR, kbriFloodFill_Range4Con_8u_C3IR, kbriFloodFill_Range8Con_8u_C3IR>;
+using Form16uC1 = Form<uint16_t, 1, kbriFloodFill_4Con_16u_C1IR, kbriFloodFill_8Con_16u_C1IR,
+                       kbriFloodFill_Grad4Con_16u_C1IR, kbriFloodFill_Grad8Con_16u_C1IR,
+                       kbriFloodFill_Range4Con_16u_C1IR, kbriFloodFill_Range8Con_16u_C1IR>;
+using Form16uC3 = Form<uint16_t, 3, kbriFloodFill_4Con_16u_C3IR, kbriFloodFill_8Con_16u_C3IR,
+                       kbriFloodFill_Grad4Con_16u_C3IR, kbriFloodFill_Grad8Con_16u_C3IR,
+                       kbriFloodFill_Range4Con_16u_C3IR, kbriFloodFill_Range8Con_16u_C3IR>;
+using Form32sC1 =
+    Form<int32_t, 1, kbriFloodFill_4Con_32s_C1IR, kbriFloodFill_8Con_32s_C1IR, nullptr, nullptr, nullptr, nullptr>;
+using Form32fC1 = Form<float, 1, kbriFloodFill_4Con_32f_C1IR, kbriFloodFill_8Con_32f_C1IR,
+                       kbriFloodFill_Grad4Con_32f_C1IR, kbriFloodFill_Grad8Con_32f_C1IR,
+                       kbriFloodFill_Range4Con_32f_C1IR, kbriFloodFill_Range8Con_32f_C1IR>;
+using Form32fC3 = Form<float, 3, kbriFloodFill_4Con_32f_C3IR, kbriFloodFill_8Con_32f_C3IR,
+                       kbriFloodFill_Grad4Con_32f_C3IR, kbriFloodFill_Grad8Con_32f_C3IR,
+                       kbriFloodFill_Range4Con_32f_C3IR, kbriFloodFill_Range8Con_32f_C3IR>;
 
 // Value i of a few: 16u around the sign bit, floats with both zeros.
 template <class T>
@@ -203,8 +196,8 @@ std::vector<uint8_t> regionOf(int kind, const std::vector<T>& px, int64_t w, int
     return in;
 }
 
-template <class T, int C>
-void call(const Call& c, const Form<T, C>& form, Bytes data) {
+template <class F, class T, int C>
+void call(const Call& c, Bytes data) {
     const int64_t w = int32_t(c.w), h = int32_t(c.h);
     const ImageSize roi{int(w), int(h)};
     const int kind = c.kind;
@@ -308,10 +301,10 @@ void call(const Call& c, const Form<T, C>& form, Bytes data) {
     FilledRegion* pRegion = nulls & 2 ? nullptr : reinterpret_cast<FilledRegion*>(region.data());
     uint8_t* pBuffer = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
     const T* pFill = nulls & 8 && C == 3 ? nullptr : fill;
+    const Point seed{int(sx), int(sy)};
     expectContract(k, [&] {
-        if (kind == 0) return form.equal[c.eight](pImage, step, roi, Point{int(sx), int(sy)}, pFill, pRegion, pBuffer);
-        const auto f = kind == 1 ? form.gradient[c.eight] : form.range[c.eight];
-        return f(pImage, step, roi, Point{int(sx), int(sy)}, pFill, lower, upper, pRegion, pBuffer);
+        if (kind == 0) return F::equal(c.eight, pImage, step, roi, seed, pFill, pRegion, pBuffer);
+        return F::delta(kind == 2, c.eight, pImage, step, roi, seed, pFill, lower, upper, pRegion, pBuffer);
     });
 }
 
@@ -329,13 +322,13 @@ void run(const Call& c, Bytes data) {
     }
     if (c.form == 4 && c.kind != 0) return;  // 32s fills by value only
     switch (c.form) {
-        case 0: return call(c, k8uC1, data);
-        case 1: return call(c, k8uC3, data);
-        case 2: return call(c, k16uC1, data);
-        case 3: return call(c, k16uC3, data);
-        case 4: return call(c, k32sC1, data);
-        case 5: return call(c, k32fC1, data);
-        default: return call(c, k32fC3, data);
+        case 0: return call<Form8uC1, uint8_t, 1>(c, data);
+        case 1: return call<Form8uC3, uint8_t, 3>(c, data);
+        case 2: return call<Form16uC1, uint16_t, 1>(c, data);
+        case 3: return call<Form16uC3, uint16_t, 3>(c, data);
+        case 4: return call<Form32sC1, int32_t, 1>(c, data);
+        case 5: return call<Form32fC1, float, 1>(c, data);
+        default: return call<Form32fC3, float, 3>(c, data);
     }
 }
 

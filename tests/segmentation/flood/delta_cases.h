@@ -133,6 +133,30 @@ void compareDelta(Kind kind, uint64_t seed, int64_t stackLimit, int trials, int 
     }
 }
 
+// Every form on random images with the buffer's stack, wide rows of the
+// three-channel blocks among them.
+inline void searchEveryForm(Kind kind) {
+    constexpr int64_t full = kbr::flood::kBufferCapacity;
+    compareDelta<uint8_t, 1>(kind, 1, full, 120);
+    compareDelta<uint8_t, 3>(kind, 2, full, 60);
+    compareDelta<uint16_t, 1>(kind, 3, full, 80);
+    compareDelta<uint16_t, 3>(kind, 4, full, 60);
+    compareDelta<float, 1>(kind, 5, full, 120);
+    compareDelta<float, 3>(kind, 6, full, 60);
+    compareDelta<uint8_t, 3>(kind, 7, full, 50, 120);
+    compareDelta<uint16_t, 3>(kind, 8, full, 50, 120);
+}
+
+// A stack of one, two and three entries: most runs find it full.
+inline void searchSmallStacks(Kind kind) {
+    for (int64_t entries : {1, 2, 3}) {
+        compareDelta<uint8_t, 1>(kind, 10 + uint64_t(entries), entries, 60);
+        compareDelta<uint16_t, 3>(kind, 20 + uint64_t(entries), entries, 30);
+        compareDelta<float, 1>(kind, 30 + uint64_t(entries), entries, 60);
+    }
+    compareDelta<uint8_t, 1>(kind, 35, 1, 60, 200);
+}
+
 template <class T, int C>
 struct Delta {
     StatusCode status;

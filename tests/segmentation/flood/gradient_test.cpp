@@ -19,25 +19,11 @@ using namespace floodtest;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr Kind kGrad = Kind::Gradient;
 
-TEST(FloodFillGradient, Search) {
-    compareDelta<uint8_t, 1>(kGrad, 1, kbr::flood::kBufferCapacity, 120);
-    compareDelta<uint8_t, 3>(kGrad, 2, kbr::flood::kBufferCapacity, 60);
-    compareDelta<uint16_t, 1>(kGrad, 3, kbr::flood::kBufferCapacity, 80);
-    compareDelta<uint16_t, 3>(kGrad, 4, kbr::flood::kBufferCapacity, 60);
-    compareDelta<float, 1>(kGrad, 5, kbr::flood::kBufferCapacity, 120);
-    compareDelta<float, 3>(kGrad, 6, kbr::flood::kBufferCapacity, 60);
-}
+TEST(FloodFillGradient, Search) { searchEveryForm(kGrad); }
 
-// A stack of one, two and three entries: most runs are left pending and
-// pushed again later.
-TEST(FloodFillGradient, SmallStacks) {
-    for (int64_t entries : {1, 2, 3}) {
-        compareDelta<uint8_t, 1>(kGrad, 10 + uint64_t(entries), entries, 60);
-        compareDelta<uint16_t, 3>(kGrad, 20 + uint64_t(entries), entries, 30);
-        compareDelta<float, 1>(kGrad, 30 + uint64_t(entries), entries, 60);
-    }
-    compareDelta<uint8_t, 1>(kGrad, 35, 1, 60, 200);
-}
+// A stack of a few entries: most runs are left pending and pushed again
+// later.
+TEST(FloodFillGradient, SmallStacks) { searchSmallStacks(kGrad); }
 
 // NaN pixels fail every step, the seed row's included; a NaN seed fills
 // only itself.

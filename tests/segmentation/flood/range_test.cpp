@@ -20,25 +20,11 @@ using namespace floodtest;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr Kind kRange = Kind::Range;
 
-TEST(FloodFillRange, Search) {
-    compareDelta<uint8_t, 1>(kRange, 1, kbr::flood::kBufferCapacity, 120);
-    compareDelta<uint8_t, 3>(kRange, 2, kbr::flood::kBufferCapacity, 60);
-    compareDelta<uint16_t, 1>(kRange, 3, kbr::flood::kBufferCapacity, 80);
-    compareDelta<uint16_t, 3>(kRange, 4, kbr::flood::kBufferCapacity, 60);
-    compareDelta<float, 1>(kRange, 5, kbr::flood::kBufferCapacity, 120);
-    compareDelta<float, 3>(kRange, 6, kbr::flood::kBufferCapacity, 60);
-    compareDelta<uint8_t, 3>(kRange, 7, kbr::flood::kBufferCapacity, 50, 120);  // blocks of 16 pixels
-    compareDelta<uint16_t, 3>(kRange, 8, kbr::flood::kBufferCapacity, 50, 120);
-}
+TEST(FloodFillRange, Search) { searchEveryForm(kRange); }
 
-TEST(FloodFillRange, SmallStacks) {
-    for (int64_t entries : {1, 2, 3}) {
-        compareDelta<uint8_t, 1>(kRange, 10 + uint64_t(entries), entries, 60);
-        compareDelta<uint16_t, 3>(kRange, 20 + uint64_t(entries), entries, 30);
-        compareDelta<float, 1>(kRange, 30 + uint64_t(entries), entries, 60);
-    }
-    compareDelta<uint8_t, 1>(kRange, 35, 1, 60, 200);
-}
+// A stack of a few entries: most runs are taken without a push and found
+// on from by the rescans.
+TEST(FloodFillRange, SmallStacks) { searchSmallStacks(kRange); }
 
 // Negative float deltas: the range may leave the seed's value out, or be
 // empty; the seed is filled all the same.
