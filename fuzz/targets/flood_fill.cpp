@@ -6,6 +6,7 @@
 // the region the definition gives; a one-row ROI must leave the buffer as
 // it was.
 #include <deque>
+#include <type_traits>
 
 #include "harness.h"
 
@@ -93,7 +94,7 @@ struct Form {
     }
     static StatusCode delta(bool range, bool eight, T* im, int step, ImageSize roi, Point seed, const T* fill,
                             const T* lo, const T* hi, FilledRegion* r, uint8_t* buf) {
-        if constexpr (Grad4 == nullptr) {
+        if constexpr (std::is_null_pointer_v<decltype(Grad4)>) {
             return StatusBadArgument;
         } else {
             const auto f = range ? (eight ? Range8 : Range4) : (eight ? Grad8 : Grad4);

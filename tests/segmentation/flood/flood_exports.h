@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "kbrcv.h"
 
@@ -18,7 +19,8 @@ auto valueArg(const T* v) {
 }
 
 // The fills of a form; a form without gradient and range fills passes
-// nullptr for them.
+// nullptr for them (told by its type: a function's address compared with
+// nullptr is no constant expression once the sanitizers interpose it).
 template <class T, int C, auto Equal4, auto Equal8, auto Grad4, auto Grad8, auto Range4, auto Range8>
 struct ExportsOf {
     static StatusCode equal(bool eight, T* im, int step, ImageSize roi, Point seed, const T* fill, FilledRegion* r,
@@ -28,14 +30,14 @@ struct ExportsOf {
     }
     static StatusCode gradient(bool eight, T* im, int step, ImageSize roi, Point seed, const T* fill, const T* lo,
                                const T* hi, FilledRegion* r, uint8_t* buf) {
-        if constexpr (Grad4 == nullptr) return StatusBadArgument;
+        if constexpr (std::is_null_pointer_v<decltype(Grad4)>) return StatusBadArgument;
         else
             return eight ? Grad8(im, step, roi, seed, valueArg<C>(fill), valueArg<C>(lo), valueArg<C>(hi), r, buf)
                          : Grad4(im, step, roi, seed, valueArg<C>(fill), valueArg<C>(lo), valueArg<C>(hi), r, buf);
     }
     static StatusCode range(bool eight, T* im, int step, ImageSize roi, Point seed, const T* fill, const T* lo,
                             const T* hi, FilledRegion* r, uint8_t* buf) {
-        if constexpr (Range4 == nullptr) return StatusBadArgument;
+        if constexpr (std::is_null_pointer_v<decltype(Range4)>) return StatusBadArgument;
         else
             return eight ? Range8(im, step, roi, seed, valueArg<C>(fill), valueArg<C>(lo), valueArg<C>(hi), r, buf)
                          : Range4(im, step, roi, seed, valueArg<C>(fill), valueArg<C>(lo), valueArg<C>(hi), r, buf);
