@@ -266,40 +266,37 @@ struct DirtyRows {
 };
 
 // The first dirty mark at or after x (w when none), and the last one at or
-// before x (-1 when none). Map rows are 32-byte aligned and W long, and the
-// marks beyond the width stay 0, so aligned blocks never leave the row.
+// before x (-1 when none). The marks around the pixel just visited were
+// written a moment ago, byte by byte: a 16-byte load over them would wait
+// for those stores, so the search reads single bytes up to the next block
+// boundary and only then whole blocks. Map rows are 32-byte aligned and W
+// long, and the marks beyond the width stay 0, so no block leaves the row.
+inline uint32_t dirtyLanes(const uint8_t* row, int64_t block) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(row + block));
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) ^ 0xFFFFu;
+}
+
 inline int64_t nextDirty(const uint8_t* row, int64_t x, int64_t w) {
-    int64_t block = x & ~int64_t(15);
-    uint32_t set = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                       _mm_load_si128(reinterpret_cast<const __m128i*>(row + block)), _mm_setzero_si128()))) ^
-                   0xFFFFu;
-    set &= 0xFFFFu << (x - block);
-    while (set == 0) {
-        block += 16;
-        if (block >= w) return w;
-        set = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(row + block)),
-                                                         _mm_setzero_si128()))) ^
-              0xFFFFu;
-    }
-    const int64_t found = block + __builtin_ctz(set);
-    return found < w ? found : w;
+    do {
+        if (x >= w) return w;
+        if (row[x] != 0) return x;
+    } while ((++x & 15) != 0);
+    for (; x < w; x += 16)
+        if (const uint32_t set = dirtyLanes(row, x); set != 0) {
+            const int64_t found = x + __builtin_ctz(set);
+            return found < w ? found : w;
+        }
+    return w;
 }
 
 inline int64_t previousDirty(const uint8_t* row, int64_t x) {
-    if (x < 0) return -1;
-    int64_t block = x & ~int64_t(15);
-    uint32_t set = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                       _mm_load_si128(reinterpret_cast<const __m128i*>(row + block)), _mm_setzero_si128()))) ^
-                   0xFFFFu;
-    set &= 0xFFFFu >> (15 - (x - block));
-    while (set == 0) {
-        block -= 16;
-        if (block < 0) return -1;
-        set = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(row + block)),
-                                                         _mm_setzero_si128()))) ^
-              0xFFFFu;
-    }
-    return block + 31 - __builtin_clz(set);
+    do {
+        if (x < 0) return -1;
+        if (row[x] != 0) return x;
+    } while ((x-- & 15) != 0);
+    for (; x >= 0; x -= 16)
+        if (const uint32_t set = dirtyLanes(row, x - 15); set != 0) return x - 15 + 31 - __builtin_clz(set);
+    return -1;
 }
 
 // Relaxation of one pixel: a strictly smaller key takes the candidate;
@@ -307,7 +304,7 @@ inline int64_t previousDirty(const uint8_t* row, int64_t x) {
 // neighbours of the family (columns inside the ROI; rows -1 and h land in
 // the guard rows). The pixel's own mark is cleared in every case.
 template <class Form>
-inline bool relax(const DistanceFlood<typename Form::Label>& f, const RowView<typename Form::Label>& r,
+[[gnu::always_inline]] inline bool relax(const DistanceFlood<typename Form::Label>& f, const RowView<typename Form::Label>& r,
                   const DirtyRows& dirty, int64_t x, const Choice<typename Form::Label>& c) {
     using Label = typename Form::Label;
     bool changed = true;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/rows.h"
+#include "core/platform.h"
 #include "image/border.h"
 #include "image/copy.h"
 #include "segmentation/watershed.h"
@@ -52,6 +52,7 @@ public:
     void setNext(uint32_t n, uint32_t v) { store(n, offsetof(FloodQueueNode, next), v); }
     int32_t mapOffset(uint32_t n) const { return load<int32_t>(n, offsetof(FloodQueueNode, mapOffset)); }
     int64_t srcOffset(uint32_t n) const { return load<int64_t>(n, offsetof(FloodQueueNode, srcOffset)); }
+    const uint8_t* address(uint32_t n) const { return base_ + uint64_t(n) * sizeof(FloodQueueNode); }
     void fill(uint32_t n, int32_t mapOffset, int64_t srcOffset) {
         const FloodQueueNode node{kNoFloodNode, mapOffset, srcOffset};
         std::memcpy(base_ + uint64_t(n) * sizeof(FloodQueueNode), &node, sizeof node);
@@ -92,8 +93,9 @@ public:
     }
 
     // Moves the current level up to the first non-empty list and pops its
-    // head; false when every list is empty.
-    bool pop(int32_t& mapOffset, int64_t& srcOffset) {
+    // head; false when every list is empty. `following` receives the node
+    // that heads the list now: the next one popped unless the level empties.
+    bool pop(int32_t& mapOffset, int64_t& srcOffset, uint32_t& following) {
         while (lists_[level_].head == kNoFloodNode)
             if (++level_ == kLevels) return false;
         List& l = lists_[level_];
@@ -103,10 +105,12 @@ public:
         mapOffset = pool_.mapOffset(n);
         srcOffset = pool_.srcOffset(n);
         pool_.giveBack(n);
+        following = l.head;
         return true;
     }
 
     int level() const { return level_; }
+    const NodePool& pool() const { return pool_; }
 
 private:
     struct List {
@@ -129,18 +133,20 @@ struct Neighbours {
         : at{-1, 1, -stride, stride, -stride - 1, -stride + 1, stride - 1, stride + 1} {}
 };
 
-// The unique real label (not 0, not B) among the first n neighbours of p,
-// else B.
-template <class Label>
-inline Label uniqueLabel(const Label* p, const Neighbours& nb, int n, Label B) {
+// The unique real label (not 0, not B) among the first N neighbours of p,
+// else B. Branch-free: B reads as 0 (no label), the largest remaining value
+// is the candidate, and any other non-zero value makes several.
+template <int N, class Label>
+inline Label uniqueLabel(const Label* p, const Neighbours& nb, Label B) {
+    Label r[N];
     Label found = 0;
-    bool several = false;
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < N; ++k) {
         const Label a = p[nb.at[k]];
-        if (a == 0 || a == B) continue;
-        several |= found != 0 && a != found;
-        found = a;
+        r[k] = a == B ? Label(0) : a;
+        found = r[k] > found ? r[k] : found;
     }
+    bool several = false;
+    for (int k = 0; k < N; ++k) several |= r[k] != 0 && r[k] != found;
     return found == 0 || several ? B : found;
 }
 
@@ -201,6 +207,28 @@ void seed(BucketQueue& q, const FloodImages<Label>& m, int flags, Label B) {
     }
 }
 
+// A node waits in its list long after it was written, and its pixel lies
+// anywhere: while one pixel is handled, the lines of the next one (its
+// node's successor, its map and source rows) are fetched. Addresses are
+// formed as integers: a prefetch of a row outside the images reads nothing.
+template <class Label>
+inline void prefetchFollowing(const NodePool& pool, uint32_t n, const FloodImages<Label>& m) {
+    auto at = [](const void* p, int64_t bytes) {
+        return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + uint64_t(bytes));
+    };
+    const uint32_t after = pool.next(n);
+    if (after != kNoFloodNode) prefetchT0(pool.address(after));
+    const Label* c = m.interior + pool.mapOffset(n);
+    const int64_t row = m.stride * int64_t(sizeof(Label));
+    prefetchT0(at(c, -row));
+    prefetchT0(c);
+    prefetchT0(at(c, row));
+    const uint8_t* s = m.src + pool.srcOffset(n);
+    prefetchT0(at(s, -m.srcStep));
+    prefetchT0(s);
+    prefetchT0(at(s, m.srcStep));
+}
+
 template <class Label, bool Eight, LabelRule Rule>
 void flood(BucketQueue& q, const FloodImages<Label>& m, Label B) {
     const Neighbours nb(m.stride);
@@ -209,7 +237,9 @@ void flood(BucketQueue& q, const FloodImages<Label>& m, Label B) {
     constexpr int n = Eight ? 8 : 4;
     int32_t mapOffset;
     int64_t srcOffset;
-    while (q.pop(mapOffset, srcOffset)) {
+    uint32_t following;
+    while (q.pop(mapOffset, srcOffset, following)) {
+        if (following != kNoFloodNode) prefetchFollowing(q.pool(), following, m);
         const int level = q.level();
         Label* p = m.interior + mapOffset;
         for (int k = 0; k < n; ++k) {
@@ -219,7 +249,7 @@ void flood(BucketQueue& q, const FloodImages<Label>& m, Label B) {
             const int v = m.src[s];
             q.push(v > level ? v : level, int32_t(mapOffset + nb.at[k]), s);
             if constexpr (Rule == LabelRule::Copy) *r = *p;
-            else *r = uniqueLabel(r, nb, Rule == LabelRule::Unique4 ? 4 : 8, B);
+            else *r = uniqueLabel<Rule == LabelRule::Unique4 ? 4 : 8>(r, nb, B);
         }
     }
 }

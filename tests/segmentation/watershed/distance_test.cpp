@@ -28,15 +28,20 @@ class DistanceFlood : public ::testing::Test {};
 using LabelTypes = ::testing::Types<uint8_t, uint16_t>;
 TYPED_TEST_SUITE(DistanceFlood, LabelTypes);
 
-// Labels and keys exactly, then the marking of the reference's result.
+// Labels, keys and the marks left behind exactly, then the marking of the
+// reference's result.
 TYPED_TEST(DistanceFlood, MatchesTheReferenceOnRandomSmallImages) {
     using Label = TypeParam;
     kbrtest::Rng rng(75 + sizeof(Label));
     const std::vector<std::vector<int>> levelSets = {{0}, {0, 1, 2}, {3, 3, 9, 200}, {0, 128, 255}, {255}};
     for (int i = 0; i < 2400; ++i) {
         const auto& levels = levelSets[size_t(i) % levelSets.size()];
-        SmallCase c = wsref::randomCase(rng, 12, i % 7 == 0 ? 2 : 12, levels, int(rng.uniformInt(0, 250)),
-                                        int(rng.uniformInt(1, 4)), i % 4 == 0 ? 30 : 0, kB<Label>);
+        // Some wide rows, where the relaxation passes search their dirty
+        // marks a block at a time.
+        const bool wide = i % 5 == 4;
+        SmallCase c = wsref::randomCase(rng, wide ? 160 : 12, wide ? 4 : i % 7 == 0 ? 2 : 12, levels,
+                                        int(rng.uniformInt(0, wide ? 12 : 250)), int(rng.uniformInt(1, 4)),
+                                        i % 4 == 0 ? 30 : 0, kB<Label>);
         const int norm = kNorms[size_t(i) % 4];
         static const int kFlags[] = {0x02, 0x42, 0x82, 0xC2, 0x106};
         const int flags = kFlags[size_t(i / 4) % 5];
@@ -44,6 +49,9 @@ TYPED_TEST(DistanceFlood, MatchesTheReferenceOnRandomSmallImages) {
         const Outcome got = runWatershed<Label>(c, norm, flags, int(i % 32));
         ASSERT_EQ(got.status, StatusOk);
         ASSERT_EQ(got.keys, want.keys) << describe(c) << " norm " << norm;
+        // The passes' bookkeeping too: the marks and flags they leave.
+        ASSERT_EQ(got.dirty, want.dirty) << describe(c) << " norm " << norm;
+        ASSERT_EQ(got.rowFlags, want.rowFlags) << describe(c) << " norm " << norm;
         std::vector<int> labels = want.labels;
         if (flags & 0xC0) wsref::markBoundaries(labels, want.keys, c.w, c.h, kB<Label>, (flags & 0x40) != 0);
         ASSERT_EQ(got.labels, labels) << describe(c) << " norm " << norm << " flags " << flags;

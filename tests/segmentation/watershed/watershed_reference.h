@@ -140,7 +140,9 @@ inline int eikonalCorrection(int k) { return int(std::lround(64.0 - (k + std::sq
 struct DistanceResult {
     std::vector<int> labels;
     std::vector<int32_t> keys;
-    int pairs = 0;  // relaxation pass pairs run
+    std::vector<uint8_t> dirty;     // h + 2 rows of w marks, as the flood left them
+    std::vector<uint8_t> rowFlags;  // h + 2
+    int pairs = 0;                  // relaxation pass pairs run
 };
 
 // keepRowChange: the full pass of the four-neighbour and eikonal families
@@ -173,7 +175,7 @@ public:
                 ++pairs;
             } while (counter != 0);
         }
-        return {L_, K_, pairs};
+        return {L_, K_, dirty_, flags_, pairs};
     }
 
 private:

@@ -79,6 +79,8 @@ struct Outcome {
     std::vector<int> labels;
     std::vector<int32_t> keys;     // distance mode only
     std::vector<uint8_t> parents;  // distance mode only
+    std::vector<uint8_t> dirty;    // distance mode only: h + 2 rows of w marks
+    std::vector<uint8_t> rowFlags; // distance mode only: h + 2
 };
 
 template <class Label>
@@ -121,6 +123,10 @@ Outcome runWatershed(const SmallCase& c, int norm, int flags, int offset = 0) {
                 out.keys.push_back(keys[y * W + x]);
                 out.parents.push_back(parents[y * W + x]);
             }
+        const uint8_t* dirty = base + 5 * c.h * W;
+        for (int y = 0; y < c.h + 2; ++y) out.dirty.insert(out.dirty.end(), dirty + y * W, dirty + y * W + c.w);
+        const uint8_t* flags = dirty + (c.h + 2) * W;
+        out.rowFlags.assign(flags, flags + c.h + 2);
     }
     return out;
 }
