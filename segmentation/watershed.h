@@ -23,8 +23,9 @@ namespace kbr {
 // labelBytes (1 or 2): the larger of the priority flood's node pool and
 // framed map plus 48, and the distance flood's arrays with 32-byte rows
 // (rows of labelBytes x width rounded up, an over-estimate kept for 16-bit
-// labels) plus alignment slack. In 64 bits: the callers refuse a size above
-// INT32_MAX, which also keeps every node index and map offset in 32 bits.
+// labels) plus alignment slack. In 64 bits, INT64_MAX past 2^31 pixels: the
+// callers refuse a size above INT32_MAX, which also keeps every node index
+// and map offset in 32 bits.
 int64_t watershedBufferSize(int64_t width, int64_t height, int labelBytes);
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,9 @@
 namespace kbr {
 
 int64_t watershedBufferSize(int64_t width, int64_t height, int labelBytes) {
+    // Past 2^31 pixels the size is past 2^31 bytes; stop before the products
+    // leave 64 bits.
+    if (width * height > INT32_MAX) return INT64_MAX;
     const int64_t priority = 16 * width * height + labelBytes * (width + 2) * (height + 2) + 48;
     const int64_t rowBytes = (labelBytes * width + 31) & ~int64_t(31);
     const int64_t distance = 6 * height * rowBytes + 2 * rowBytes + height + 66;
@@ -133,15 +136,37 @@ struct Neighbours {
         : at{-1, 1, -stride, stride, -stride - 1, -stride + 1, stride - 1, stride + 1} {}
 };
 
-// The unique real label (not 0, not B) among the first N neighbours of p,
-// else B. Branch-free: B reads as 0 (no label), the largest remaining value
-// is the candidate, and any other non-zero value makes several.
+// The framed map and the source, as the flood sees them. The map starts
+// right behind the node pool, at any address, so its labels are moved as
+// bytes; elements are counted from ROI pixel (0, 0), map and source rows are
+// `stride` elements and srcStep bytes apart.
+template <class Label>
+struct FloodImages {
+    uint8_t* interior;
+    int64_t stride;
+    const uint8_t* src;
+    int64_t srcStep;
+    int width, height;
+
+    uint8_t* address(int64_t e) const { return interior + e * int64_t(sizeof(Label)); }
+    Label at(int64_t e) const {
+        Label v;
+        std::memcpy(&v, address(e), sizeof v);
+        return v;
+    }
+    void set(int64_t e, Label v) const { std::memcpy(address(e), &v, sizeof v); }
+};
+
+// The unique real label (not 0, not B) among the first N neighbours of map
+// element e, else B. Branch-free: B reads as 0 (no label), the largest
+// remaining value is the candidate, and any other non-zero value makes
+// several.
 template <int N, class Label>
-inline Label uniqueLabel(const Label* p, const Neighbours& nb, Label B) {
+inline Label uniqueLabel(const FloodImages<Label>& m, int64_t e, const Neighbours& nb, Label B) {
     Label r[N];
     Label found = 0;
     for (int k = 0; k < N; ++k) {
-        const Label a = p[nb.at[k]];
+        const Label a = m.at(e + nb.at[k]);
         r[k] = a == B ? Label(0) : a;
         found = r[k] > found ? r[k] : found;
     }
@@ -149,18 +174,6 @@ inline Label uniqueLabel(const Label* p, const Neighbours& nb, Label B) {
     for (int k = 0; k < N; ++k) several |= r[k] != 0 && r[k] != found;
     return found == 0 || several ? B : found;
 }
-
-// The framed map and the source, as the flood sees them: `interior` is the
-// map element of ROI pixel (0, 0); map and source rows are `stride` elements
-// and srcStep bytes apart.
-template <class Label>
-struct FloodImages {
-    Label* interior;
-    int64_t stride;
-    const uint8_t* src;
-    int64_t srcStep;
-    int width, height;
-};
 
 // Seeding: every non-zero pixel beside a 0 of the flood's connectivity is
 // queued at its own level, in raster order; with a boundary flag a seed that
@@ -172,26 +185,27 @@ void seed(BucketQueue& q, const FloodImages<Label>& m, int flags, Label B) {
     const int floodNeighbours = Eight ? 8 : 4;
     const int checked = (flags & 0xC0) == 0 ? 0 : (flags & 0xC0) == SegmentMarkBoundary4 ? 4 : 8;
     constexpr int kLanes = 16 / int(sizeof(Label));
-    for (int i = 0; i < m.height; ++i) {
-        Label* row = m.interior + i * m.stride;
+    for (int64_t i = 0; i < m.height; ++i) {
+        const int64_t row = i * m.stride;
         const uint8_t* srcRow = m.src + i * m.srcStep;
-        auto visit = [&](int j) {
-            Label* p = row + j;
+        auto visit = [&](int64_t j) {
+            const int64_t e = row + j;
             bool open = false;
-            for (int k = 0; k < floodNeighbours; ++k) open |= p[nb.at[k]] == 0;
-            if (open) q.push(srcRow[j], int32_t(i * m.stride + j), i * m.srcStep + j);
-            if (checked == 0 || *p == B) return;
+            for (int k = 0; k < floodNeighbours; ++k) open |= m.at(e + nb.at[k]) == 0;
+            if (open) q.push(srcRow[j], int32_t(e), i * m.srcStep + j);
+            const Label own = m.at(e);
+            if (checked == 0 || own == B) return;
             for (int k = 0; k < checked; ++k) {
-                const Label a = p[nb.at[k]];
-                if (a != 0 && a != B && a != *p) {
-                    *p = B;
+                const Label a = m.at(e + nb.at[k]);
+                if (a != 0 && a != B && a != own) {
+                    m.set(e, B);
                     return;
                 }
             }
         };
-        int j = 0;
+        int64_t j = 0;
         for (; j + kLanes <= m.width; j += kLanes) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.address(row + j)));
             const __m128i zero = sizeof(Label) == 1 ? _mm_cmpeq_epi8(v, _mm_setzero_si128())
                                                     : _mm_cmpeq_epi16(v, _mm_setzero_si128());
             // One bit per byte; a 16-bit label owns two equal bits.
@@ -203,7 +217,7 @@ void seed(BucketQueue& q, const FloodImages<Label>& m, int flags, Label B) {
             }
         }
         for (; j < m.width; ++j)
-            if (row[j] != 0) visit(j);
+            if (m.at(row + j) != 0) visit(j);
     }
 }
 
@@ -218,7 +232,7 @@ inline void prefetchFollowing(const NodePool& pool, uint32_t n, const FloodImage
     };
     const uint32_t after = pool.next(n);
     if (after != kNoFloodNode) prefetchT0(pool.address(after));
-    const Label* c = m.interior + pool.mapOffset(n);
+    const uint8_t* c = m.address(pool.mapOffset(n));
     const int64_t row = m.stride * int64_t(sizeof(Label));
     prefetchT0(at(c, -row));
     prefetchT0(c);
@@ -241,15 +255,14 @@ void flood(BucketQueue& q, const FloodImages<Label>& m, Label B) {
     while (q.pop(mapOffset, srcOffset, following)) {
         if (following != kNoFloodNode) prefetchFollowing(q.pool(), following, m);
         const int level = q.level();
-        Label* p = m.interior + mapOffset;
         for (int k = 0; k < n; ++k) {
-            Label* r = p + nb.at[k];
-            if (*r != 0) continue;
+            const int64_t r = mapOffset + nb.at[k];
+            if (m.at(r) != 0) continue;
             const int64_t s = srcOffset + srcAt[k];
             const int v = m.src[s];
-            q.push(v > level ? v : level, int32_t(mapOffset + nb.at[k]), s);
-            if constexpr (Rule == LabelRule::Copy) *r = *p;
-            else *r = uniqueLabel<Rule == LabelRule::Unique4 ? 4 : 8>(r, nb, B);
+            q.push(v > level ? v : level, int32_t(r), s);
+            if constexpr (Rule == LabelRule::Copy) m.set(r, m.at(mapOffset));
+            else m.set(r, uniqueLabel<Rule == LabelRule::Unique4 ? 4 : 8>(m, r, nb, B));
         }
     }
 }
@@ -266,18 +279,20 @@ void seedAndFlood(BucketQueue& q, const FloodImages<Label>& m, int flags, Label 
     }
 }
 
-// The framed map and the copies into it and back, by label width.
+// The copies into the framed map and back, by label width. They move the
+// labels as bytes, so the map's address needs no alignment.
 StatusCode frameLabels(const uint8_t* pMarker, int markerStep, ImageSize roi, uint8_t* pMap, ImageSize mapSize) {
     return copyWithConstFrame_8u_C1R(pMarker, markerStep, roi, pMap, mapSize.width, mapSize, 1, 1, UINT8_MAX);
 }
-StatusCode frameLabels(const uint16_t* pMarker, int markerStep, ImageSize roi, uint16_t* pMap, ImageSize mapSize) {
-    return copyWithConstFrame_16u_C1R(pMarker, markerStep, roi, pMap, 2 * mapSize.width, mapSize, 1, 1, UINT16_MAX);
+StatusCode frameLabels(const uint16_t* pMarker, int markerStep, ImageSize roi, uint8_t* pMap, ImageSize mapSize) {
+    return copyWithConstFrame_16u_C1R(pMarker, markerStep, roi, reinterpret_cast<uint16_t*>(pMap),
+                                      2 * mapSize.width, mapSize, 1, 1, UINT16_MAX);
 }
 StatusCode unframeLabels(const uint8_t* pInterior, int mapWidth, uint8_t* pMarker, int markerStep, ImageSize roi) {
     return copy_8u_C1R(pInterior, mapWidth, pMarker, markerStep, roi);
 }
-StatusCode unframeLabels(const uint16_t* pInterior, int mapWidth, uint16_t* pMarker, int markerStep, ImageSize roi) {
-    return copy_16u_C1R(pInterior, 2 * mapWidth, pMarker, markerStep & ~1, roi);
+StatusCode unframeLabels(const uint8_t* pInterior, int mapWidth, uint16_t* pMarker, int markerStep, ImageSize roi) {
+    return copy_16u_C1R(reinterpret_cast<const uint16_t*>(pInterior), 2 * mapWidth, pMarker, markerStep & ~1, roi);
 }
 
 template <class Label>
@@ -288,10 +303,11 @@ StatusCode priorityFlood(const uint8_t* pSrc, int srcStep, Label* pMarker, int m
     // The callers bound the buffer below 2^31 bytes, so the map's size and
     // every offset into it fit 32 bits.
     const ImageSize mapSize{int(w + 2), int(h + 2)};
-    Label* map = reinterpret_cast<Label*>(pBuffer + 16 * w * h);
+    uint8_t* map = pBuffer + 16 * w * h;
     BucketQueue q(pBuffer);
     frameLabels(pMarker, markerStep, roi, map, mapSize);
-    const FloodImages<Label> m{map + mapSize.width + 1, mapSize.width, pSrc, srcStep, roi.width, roi.height};
+    const FloodImages<Label> m{map + (mapSize.width + 1) * int64_t(sizeof(Label)), mapSize.width, pSrc, srcStep,
+                               roi.width, roi.height};
     if (norm == NormL1) seedAndFlood<Label, false>(q, m, flags, B);
     else seedAndFlood<Label, true>(q, m, flags, B);
     unframeLabels(m.interior, mapSize.width, pMarker, markerStep, roi);

@@ -26,7 +26,7 @@ StatusCode engine(Label* pLabel, int labelStep, const int32_t* pKey, int keyStep
 // than a multiple of 4 for the keys, an odd step for 16-bit labels.
 template <class Label>
 std::vector<int> mark(const std::vector<int>& labels, const std::vector<int32_t>& keys, int w, int h, int four) {
-    TestImage<Label> L(w, h, 1, 0, 2 * int(sizeof(Label)), 1);
+    TestImage<Label> L(w, h, 1, 0, 2 * int(sizeof(Label)), int(sizeof(Label)));
     TestImage<int32_t> K(w, h, 1, 0, 12, 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

@@ -8,6 +8,7 @@
 #include <queue>
 #include <vector>
 
+#include "core/align.h"
 #include "segmentation/watershed.h"
 #include "watershed_reference.h"
 #include "watershed_run.h"
@@ -167,6 +168,14 @@ TYPED_TEST(DistanceFlood, ForwardTieGoesLeft) {
     EXPECT_EQ(o.parents[3], kbr::WatershedDirLeft);
 }
 
+// A zeroed work area on a 32-byte boundary, as the flood's arrays are laid
+// out (on the heap: not every target aligns the stack beyond 16 bytes).
+uint8_t* workArea(size_t bytes) {
+    static std::vector<uint8_t> storage;
+    storage.assign(bytes + 32, 0);
+    return kbr::alignUp<uint8_t>(storage.data(), 0, 32);
+}
+
 // The interior list of the upward relaxation pass tries the lower-right
 // neighbour before the lower-left one; the full pass the other way round.
 // Row 0 of a 3 x 2 state: seeds at both ends, an unreached pixel between
@@ -176,7 +185,7 @@ std::pair<int, int> upwardInterior(Pass pass) {
     const int w = 3, h = 2;
     const uint8_t src[6] = {0, 0, 0, 0, 0, 0};
     Label marker[6] = {5, 0, 6, 1, 3, 2};
-    alignas(32) uint8_t area[4 * 2 * 32 + 2 * 32 + 4 * 32 + 4] = {};
+    uint8_t* area = workArea(4 * 2 * 32 + 2 * 32 + 4 * 32 + 4);
     kbr::DistanceFloodWork work{reinterpret_cast<int32_t*>(area), area + 256, area + 320, area + 448, 32};
     const int32_t U = kbr::UnreachedKey8u;
     const int32_t keys[2][3] = {{U, U, U}, {100, 105, 100}};
@@ -213,7 +222,7 @@ int fullPassCount(Pass pass) {
     const int h = 4;
     const uint8_t src[4] = {0, 0, 0, 0};
     Label marker[4] = {2, 2, 0, 1};
-    alignas(32) uint8_t area[4 * 4 * 32 + 4 * 32 + 6 * 32 + 6] = {};
+    uint8_t* area = workArea(4 * 4 * 32 + 4 * 32 + 6 * 32 + 6);
     kbr::DistanceFloodWork work{reinterpret_cast<int32_t*>(area), area + 512, area + 640, area + 832, 32};
     const int32_t keys[4] = {1, 0, kbr::UnreachedKey8u, 0};
     const uint8_t parents[4] = {kbr::WatershedDirDown, 0, kbr::WatershedDirNone, 0};

@@ -2,7 +2,8 @@
 // row-major vectors: the priority flood through one FIFO per level, the
 // boundary marking walk, and the distance flood with its keys, parents,
 // dirty marks and row flags. Labels are ints here; B is the label type's
-// largest value.
+// largest value. Needs only the public header, so the fuzz target checks
+// against it too.
 #pragma once
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "kbrcv.h"
-#include "support/random.h"
 
 namespace wsref {
 
@@ -343,7 +343,9 @@ struct SmallCase {
 
 // levels: the grey values to draw from; seedPermille: share of seeds;
 // labelCount: labels 1..labelCount; boundaryPermille: share of B markers.
-inline SmallCase randomCase(kbrtest::Rng& rng, int maxW, int maxH, const std::vector<int>& levels, int seedPermille,
+// rng.uniformInt(lo, hi) draws from [lo, hi].
+template <class Rng>
+SmallCase randomCase(Rng& rng, int maxW, int maxH, const std::vector<int>& levels, int seedPermille,
                             int labelCount, int boundaryPermille, int B) {
     SmallCase c;
     c.w = int(rng.uniformInt(1, maxW));

@@ -17,6 +17,7 @@
 #include "core/align.h"
 #include "segmentation/watershed.h"
 #include "support/image.h"
+#include "support/random.h"
 #include "watershed_reference.h"
 
 namespace wstest {
@@ -59,7 +60,7 @@ struct CaseImages {
     TestImage<uint8_t> src;
     TestImage<Label> marker;
     CaseImages(const SmallCase& c, int srcPad = 7, int markerPad = 6)
-        : src(c.w, c.h, 1, 0, srcPad, 3), marker(c.w, c.h, 1, 0, markerPad, 5) {
+        : src(c.w, c.h, 1, 0, srcPad, 3), marker(c.w, c.h, 1, 0, markerPad, 5 * int(sizeof(Label))) {
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) {
                 src.at(x, y) = c.src[size_t(y) * c.w + x];
@@ -131,9 +132,10 @@ Outcome runWatershed(const SmallCase& c, int norm, int flags, int offset = 0) {
     return out;
 }
 
-// A case from literal rows.
-inline SmallCase makeCase(int w, int h, std::vector<uint8_t> src, std::vector<int> labels) {
-    if (src.size() == 1) src.assign(size_t(w) * h, src[0]);
+// A case from literal rows; a shorter source repeats as a pattern.
+inline SmallCase makeCase(int w, int h, const std::vector<uint8_t>& pattern, std::vector<int> labels) {
+    std::vector<uint8_t> src(size_t(w) * h);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = pattern[i % pattern.size()];
     return {w, h, std::move(src), std::move(labels)};
 }
 

@@ -140,7 +140,9 @@ TYPED_TEST(Watershed, ModeAndBoundaryBits) {
 }
 
 // The distance arrays sit at the buffer's first 32-byte boundary: any lead
-// gives the same labels, boundaries and keys.
+// gives the same labels, boundaries and keys. The priority flood's map of
+// 16-bit labels then starts at odd addresses too (a fuzz finding: the map
+// must be read as bytes there).
 TYPED_TEST(Watershed, AnyBufferAddressGivesTheSameResult) {
     using Label = TypeParam;
     kbrtest::Rng rng(31);
