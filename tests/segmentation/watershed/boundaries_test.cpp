@@ -44,7 +44,6 @@ std::vector<int> mark(const std::vector<int>& labels, const std::vector<int32_t>
 
 template <class Label>
 class Boundaries : public ::testing::Test {};
-using LabelTypes = ::testing::Types<uint8_t, uint16_t>;
 TYPED_TEST_SUITE(Boundaries, LabelTypes);
 
 // Few labels and few keys (many ties), B among the labels; narrow ROIs and

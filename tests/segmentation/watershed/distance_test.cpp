@@ -26,7 +26,6 @@ wsref::DistanceResult reference(const SmallCase& c, int norm) {
 
 template <class Label>
 class DistanceFlood : public ::testing::Test {};
-using LabelTypes = ::testing::Types<uint8_t, uint16_t>;
 TYPED_TEST_SUITE(DistanceFlood, LabelTypes);
 
 // Labels, keys and the marks left behind exactly, then the marking of the
@@ -124,25 +123,26 @@ TYPED_TEST(DistanceFlood, WorkedKeys) {
               (std::vector<int32_t>{10 << 23, 200 << 23, (200 << 23) + 1}));
     EXPECT_EQ(runWatershed<Label>(makeCase(2, 1, {5, 9}, {1, 0}), NormL1, 2).keys,
               (std::vector<int32_t>{5 << 23, 9 << 23}));
-    // 5 x 5 plateau, one seed in the centre.
+    // 5 x 5 plateau, one seed in the centre: the keys above the level key.
+    struct PlateauPin {
+        int norm, pixel, offset;
+    };
+    const PlateauPin plateau[] = {
+        {NormL2, 7, 11}, {NormL2, 11, 11}, {NormL2, 6, 15}, {NormL2, 18, 15},
+        // Column 0 takes no diagonal candidate.
+        {NormL2, 0, 37}, {NormL2, 20, 37}, {NormL2, 4, 30}, {NormL2, 24, 30},
+        {NormEikonal, 13, 64}, {NormEikonal, 14, 128}, {NormEikonal, 2, 128},
+        {NormEikonal, 6, 109}, {NormEikonal, 18, 109},
+    };
     std::vector<int> centre(25, 0);
     centre[12] = 3;
-    const Outcome l2 = runWatershed<Label>(makeCase(5, 5, {uint8_t(flat)}, centre), NormL2, 2);
-    EXPECT_EQ(l2.keys[7], k0 + 11);
-    EXPECT_EQ(l2.keys[11], k0 + 11);
-    EXPECT_EQ(l2.keys[6], k0 + 15);
-    EXPECT_EQ(l2.keys[18], k0 + 15);
-    // Column 0 takes no diagonal candidate.
-    EXPECT_EQ(l2.keys[0], k0 + 37);
-    EXPECT_EQ(l2.keys[20], k0 + 37);
-    EXPECT_EQ(l2.keys[4], k0 + 30);
-    EXPECT_EQ(l2.keys[24], k0 + 30);
-    const Outcome eik = runWatershed<Label>(makeCase(5, 5, {uint8_t(flat)}, centre), NormEikonal, 2);
-    EXPECT_EQ(eik.keys[13], k0 + 64);
-    EXPECT_EQ(eik.keys[14], k0 + 128);
-    EXPECT_EQ(eik.keys[2], k0 + 128);
-    EXPECT_EQ(eik.keys[6], k0 + 109);
-    EXPECT_EQ(eik.keys[18], k0 + 109);
+    for (int norm : {NormL2, NormEikonal}) {
+        const Outcome o = runWatershed<Label>(makeCase(5, 5, {uint8_t(flat)}, centre), norm, 2);
+        for (const PlateauPin& p : plateau) {
+            if (p.norm != norm) continue;
+            EXPECT_EQ(o.keys[size_t(p.pixel)], k0 + p.offset) << "norm " << norm << " pixel " << p.pixel;
+        }
+    }
     // Two equal one-sided keys k meet in k + 45.
     EXPECT_EQ(runWatershed<Label>(makeCase(2, 2, {0}, {1, 0, 0, 0}), NormEikonal, 2).keys,
               (std::vector<int32_t>{0, 64, 64, 109}));

@@ -45,7 +45,6 @@ std::vector<int> reference(const SmallCase& c, int norm, int flags) {
 
 template <class Label>
 class PriorityFlood : public ::testing::Test {};
-using LabelTypes = ::testing::Types<uint8_t, uint16_t>;
 TYPED_TEST_SUITE(PriorityFlood, LabelTypes);
 
 TYPED_TEST(PriorityFlood, MatchesTheReferenceOnRandomSmallImages) {

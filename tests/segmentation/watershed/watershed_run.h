@@ -25,6 +25,9 @@ namespace wstest {
 using kbrtest::TestImage;
 using wsref::SmallCase;
 
+// The two label widths, for typed tests.
+using LabelTypes = ::testing::Types<uint8_t, uint16_t>;
+
 template <class Label>
 constexpr int kB = std::is_same_v<Label, uint8_t> ? 255 : 65535;
 

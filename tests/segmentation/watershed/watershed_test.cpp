@@ -17,7 +17,6 @@ using namespace wstest;
 
 template <class Label>
 class Watershed : public ::testing::Test {};
-using LabelTypes = ::testing::Types<uint8_t, uint16_t>;
 TYPED_TEST_SUITE(Watershed, LabelTypes);
 
 TYPED_TEST(Watershed, BufferSizes) {
