@@ -23,6 +23,7 @@
 // are those of the plain 32-bit sums.
 #include <emmintrin.h>
 
+#include <array>
 #include <cstdint>
 
 #include "core/align.h"
@@ -80,11 +81,12 @@ struct RowView {
 };
 
 // What a position's best candidate offers: the new key (saturated and raised
-// to the pixel's level), the candidate's label and its direction code.
+// to the pixel's level), where the candidate's label is and its direction
+// code. The label is read only when the pixel takes it.
 template <class Label>
 struct Choice {
     int32_t key;
-    Label label;
+    const Label* label;
     uint8_t code;
 };
 
@@ -115,8 +117,8 @@ inline int32_t keyOf(const RowView<Label>& r, int64_t x) {
 }
 
 template <class Label, Candidate C>
-inline Label labelOf(const RowView<Label>& r, int64_t x) {
-    return inVisitedRow<C>() ? r.labelV[x + dxOf<C>()] : r.label[x + dxOf<C>()];
+inline const Label* labelOf(const RowView<Label>& r, int64_t x) {
+    return inVisitedRow<C>() ? r.labelV + x + dxOf<C>() : r.label + x + dxOf<C>();
 }
 
 // The new key from the best offer (a 64-bit sum, never wrapped) and the key
@@ -134,7 +136,7 @@ template <class Label>
 struct Best {
     int64_t offer;
     int32_t key;
-    Label label;
+    const Label* label;
     uint8_t code;
 };
 
@@ -208,7 +210,7 @@ inline int32_t levelKeyOf(uint8_t v) {
 
 template <class Label>
 inline void take(const RowView<Label>& r, int64_t x, const Choice<Label>& c) {
-    r.label[x] = c.label;
+    r.label[x] = *c.label;
     r.key[x] = c.key;
     r.parent[x] = c.code;
 }
@@ -304,19 +306,19 @@ inline int64_t previousDirty(const uint8_t* row, int64_t x) {
 // neighbours of the family (columns inside the ROI; rows -1 and h land in
 // the guard rows). The pixel's own mark is cleared in every case.
 template <class Form>
-[[gnu::always_inline]] inline bool relax(const DistanceFlood<typename Form::Label>& f, const RowView<typename Form::Label>& r,
-                  const DirtyRows& dirty, int64_t x, const Choice<typename Form::Label>& c) {
+[[gnu::always_inline]] inline bool relax(const RowView<typename Form::Label>& r, const DirtyRows& dirty,
+                                         const std::array<int64_t, 10>& parentOffset, int64_t w, int64_t x,
+                                         const Choice<typename Form::Label>& c) {
     using Label = typename Form::Label;
     bool changed = true;
     if (c.key < r.key[x]) {
         take(r, x, c);
     } else {
-        const Label parentLabel = r.label[x + f.parentOffset[r.parent[x]]];
+        const Label parentLabel = r.label[x + parentOffset[r.parent[x]]];
         changed = parentLabel != r.label[x];
         r.label[x] = parentLabel;
     }
     if (changed) {
-        const int64_t w = f.width;
         dirty.up[x] = 1;
         dirty.down[x] = 1;
         if (x > 0) {
@@ -345,6 +347,8 @@ bool relaxRow(const DistanceFlood<typename Form::Label>& f, int64_t y) {
     const auto r = rowView(f, y, Down ? y - 1 : y + 1);
     uint8_t* here = f.work.dirty + (y + 1) * W;
     const DirtyRows dirty{here - W, here, here + W};
+    // A local copy: the byte stores of the sweep could alias the caller's.
+    const std::array<int64_t, 10> parentOffset = f.parentOffset;
     bool changed = false;
 
     auto visit = [&]<Position At>(int64_t x) {
@@ -353,7 +357,7 @@ bool relaxRow(const DistanceFlood<typename Form::Label>& f, int64_t y) {
             return;
         }
         const Choice<Label> c = offerAt<Form, P, Down, At>(r, x, a, d, levelKeyOf(r.src[x]));
-        changed |= relax<Form>(f, r, dirty, x, c);
+        changed |= relax<Form>(r, dirty, parentOffset, w, x, c);
     };
     auto forwardAt = [&](int64_t x) {
         if (x == 0) visit.template operator()<Position::First>(x);

@@ -160,6 +160,22 @@ TYPED_TEST(DistanceFlood, WorkedKeys) {
                       std::vector<int>(21, 0));
 }
 
+// One column floods with the four-neighbour passes and weights 0: every
+// norm gives the labels and keys of NormL1.
+TYPED_TEST(DistanceFlood, OneColumnFloodsAsL1) {
+    using Label = TypeParam;
+    kbrtest::Rng rng(1);
+    for (int i = 0; i < 100; ++i) {
+        const SmallCase c = wsref::randomCase(rng, 1, 40, {0, 1, 7, 7, 7}, 80, 3, 0, kB<Label>);
+        const Outcome l1 = runWatershed<Label>(c, NormL1, 0x42);
+        for (int norm : {NormInf, NormL2, NormEikonal}) {
+            const Outcome o = runWatershed<Label>(c, norm, 0x82);
+            EXPECT_EQ(o.labels, l1.labels) << describe(c) << " norm " << norm;
+            EXPECT_EQ(o.keys, l1.keys) << describe(c) << " norm " << norm;
+        }
+    }
+}
+
 // Equal offers go to the earlier candidate: left before the vertical one.
 TYPED_TEST(DistanceFlood, ForwardTieGoesLeft) {
     using Label = TypeParam;
