@@ -194,6 +194,83 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriNormRel_L2_32f_C3CMR(const float* pSrc1, in
 /* Means and standard deviations                                            */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * Means and population standard deviations of the pixels of a ROI: Mean
+ * over the pixels that a mask selects (C1MR, C3CMR; the mask has one byte
+ * per pixel and its own step, a pixel counts where its byte is non-zero);
+ * Mean_StdDev over all pixels (C1R, C3CR) or the selected ones. C3 forms
+ * take channel coi (1, 2 or 3) of a three-channel image. mean = S / n,
+ * deviation = sqrt(|Q / n - mean * mean|), in double, S and Q the sums of the
+ * values and of their squares. Values of unselected pixels and of other
+ * channels never matter, NaN included.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer        pSrc or pMask null; for Mean also pMean (the
+ *                            outputs of Mean_StdDev are optional: a null
+ *                            one is not written);
+ *   StatusBadSize            width or height below 1;
+ *   StatusBadStep            srcStep below width x channels x element bytes,
+ *                            or maskStep below the width;
+ *   StatusMisalignedStep     a 16u or 32f srcStep not a whole number of
+ *                            elements (16u: before the mask step's test;
+ *                            32f: after it);
+ *   StatusBadChannelOfInterest  coi not 1, 2 or 3 (C3 forms, last).
+ * An empty selection gives mean 0 and deviation 0 with StatusOk.
+ *
+ * What the names do not tell:
+ * - 8u and 16u sums are exact, so the mean is the correctly rounded
+ *   quotient. Q of 16u is formed from centred squares (v - 32768)^2, summed
+ *   per row, plus an exact correction, in an order each form fixes.
+ * - 32f sums are formed in single-precision lanes in a fixed order of the
+ *   pixels and carried into doubles, so their last bits depend on that
+ *   order; Mean_StdDev_32f_C1R and _C3CR choose among orders by the pixel
+ *   count (5000 and 100000) and by the alignment of pSrc and srcStep.
+ * - 32f Mean_StdDev: where (0.05 x mean) x mean exceeds the deviation
+ *   squared, the deviation is formed again as sqrt(sum (v - m)^2 / n), m the
+ *   mean rounded to float, the differences and squares in single precision.
+ * - A selected NaN or infinity propagates into the results.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_8u_C1MR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_8u_C3CMR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_16u_C1MR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_16u_C3CMR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_32f_C1MR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_32f_C3CMR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean);
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_8u_C1R(const uint8_t* pSrc, int srcStep,
+    ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_8u_C1MR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_8u_C3CR(const uint8_t* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_8u_C3CMR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean,
+    double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_16u_C1R(const uint16_t* pSrc, int srcStep,
+    ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_16u_C1MR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_16u_C3CR(const uint16_t* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_16u_C3CMR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean,
+    double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_32f_C1R(const float* pSrc, int srcStep,
+    ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_32f_C1MR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_32f_C3CR(const float* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_32f_C3CMR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean,
+    double* pStdDev);
+
 
 /* ------------------------------------------------------------------------ */
 /* Minimum and maximum                                                      */
