@@ -276,6 +276,73 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_32f_C3CMR(const float* pSrc, in
 /* Minimum and maximum                                                      */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * The smallest and largest pixel value of a ROI and the positions of their
+ * first occurrences in raster order (the first row holding the value, in it
+ * the first column; x and y counted from the ROI origin): of a one-channel
+ * image (C1R), of channel coi (1, 2 or 3) of a three-channel image (C3CR),
+ * or of the pixels a mask selects (C1MR, C3CMR; one mask byte per pixel,
+ * its own step, a pixel counts where its byte is non-zero). Values are
+ * returned as floats, exact for 8u and 16u. Every output is optional: a null
+ * one is not written.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer        pSrc or pMask null (outputs are not tested);
+ *   StatusBadSize            width or height below 1;
+ *   StatusBadStep            srcStep below width x channels x element bytes,
+ *                            or maskStep below the width;
+ *   StatusMisalignedStep     a 16u or 32f srcStep not a whole number of
+ *                            elements;
+ *   StatusBadChannelOfInterest  coi not 1, 2 or 3 (C3 forms, last).
+ * Masked forms return StatusEmptyMaskWarning when the mask selects no pixel
+ * (values 0, positions (0, 0), written where given) and, writing nothing,
+ * when all four outputs are null.
+ *
+ * What the names do not tell:
+ * - Floats compare ordered: a NaN pixel never becomes an extreme, except a
+ *   NaN first selected pixel of a masked search, which stays both extremes
+ *   at its own position. A 32f C1R image with no number gives minimum +inf,
+ *   maximum -inf at (0, 0); a 32f C3CR one 3.4028235e38 and -3.4028235e38
+ *   at (0, 0); a float extreme that is a zero is found at the first zero of
+ *   either sign, and its sign may be either.
+ * - A position pointer given without its value, beside the other value
+ *   (for example pMinVal null, pMaxVal, pMinIndex and pMaxIndex given), is
+ *   served: both extremes are searched and every given output written.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_8u_C1R(const uint8_t* pSrc, int srcStep,
+    ImageSize roiSize, float* pMinVal, float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_8u_C3CR(const uint8_t* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, float* pMinVal, float* pMaxVal, Point* pMinIndex,
+    Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_8u_C1MR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, float* pMinVal, float* pMaxVal,
+    Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_8u_C3CMR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, float* pMinVal,
+    float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_16u_C1R(const uint16_t* pSrc, int srcStep,
+    ImageSize roiSize, float* pMinVal, float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_16u_C3CR(const uint16_t* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, float* pMinVal, float* pMaxVal, Point* pMinIndex,
+    Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_16u_C1MR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, float* pMinVal, float* pMaxVal,
+    Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_16u_C3CMR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, float* pMinVal,
+    float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_32f_C1R(const float* pSrc, int srcStep,
+    ImageSize roiSize, float* pMinVal, float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_32f_C3CR(const float* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, float* pMinVal, float* pMaxVal, Point* pMinIndex,
+    Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_32f_C1MR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, float* pMinVal, float* pMaxVal,
+    Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_32f_C3CMR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, float* pMinVal,
+    float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
+
 
 /* ------------------------------------------------------------------------ */
 /* Integral images and rectangle deviations                                 */
