@@ -457,11 +457,12 @@ void blockScan(const float* src, int length, Best& b) {
     for (; i < length && !isAligned16(src + i); ++i) b.single(src, i);
     const int aside = (length - i) % 8;
     const int end = length - aside;
-    for (; i < end; i += kBlock) {
-        const uint32_t n = uint32_t(std::min(kBlock, end - i));
+    while (i < end) {
+        const int n = std::min(kBlock, end - i);
         float m;
-        maxChunk_32f(src + i, n, &m);
-        if (m > b.value) b.value = m, b.index = i + indexOf_32f(src + i, n, &m);
+        maxChunk_32f(src + i, uint32_t(n), &m);
+        if (m > b.value) b.value = m, b.index = i + indexOf_32f(src + i, uint32_t(n), &m);
+        i += n;
     }
     for (; i + 1 < length; i += 2) b.single(src, i), b.single(src, i + 1);
     if (i < length) b.single(src, i);
