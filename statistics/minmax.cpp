@@ -9,6 +9,7 @@
 // combined search here. Masked: one search for both extremes from the first
 // selected pixel. Results are computed in the frame and written once, each
 // output only where its pointer is given.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -186,69 +187,86 @@ typename Lanes<T>::V splat(T v) {
     return Lanes<T>::load(a);
 }
 
-// The selected pixels' extremes of one-channel rows: unselected pixels are
-// replaced by values that cannot win (the type's bounds for integers, the
-// first selected value for floats), the lanes folded once a row.
+// Channel c of up to kChunk pixels of a three-channel row, gathered into a
+// contiguous block so that the masked search's lanes serve it as well.
+constexpr int64_t kChunk = 256;
+
 template <class T>
-int maskedKernel(const T* src, int64_t step, const uint8_t* mask, int64_t maskStep, int64_t h, int64_t w, T* pMin,
-                 T* pMax, int* pMinRow, int* pMaxRow, int* pMinCol, int* pMaxCol) {
+void gatherChannel(const T* r, int64_t n, int64_t c, T* out) {
+    for (int64_t i = 0; i < n; ++i) out[i] = loadElement(r + 3 * i + c);
+}
+
+// Folds the selected values of n contiguous values v (mask m) into mn and
+// mx: unselected pixels are replaced by values that cannot win (lo, hi).
+template <class T>
+void foldSelected(const T* v, const uint8_t* m, int64_t n, typename Lanes<T>::V lo, typename Lanes<T>::V hi, T& mn,
+                  T& mx) {
     using L = Lanes<T>;
-    int64_t fx = 0, fy = 0;
-    if (!firstSelected(mask, maskStep, h, w, fx, fy)) return 0;
-    T mn = loadElement(rowAt(src, fy, step) + fx), mx = mn;
+    auto accLo = splat(mn), accHi = splat(mx);
+    int64_t x = 0;
+    for (; x + L::N <= n; x += L::N) {
+        const __m128i f = unselectedFlags<T>(m + x);
+        const auto e = L::load(v + x);
+        accLo = L::less(L::blend(f, lo, e), accLo);
+        accHi = L::more(L::blend(f, hi, e), accHi);
+    }
+    mn = L::template fold<true>(accLo), mx = L::template fold<false>(accHi);
+    for (; x < n; ++x)
+        if (m[x] != 0) {
+            const T e = loadElement(v + x);
+            if (improves<true>(e, mn)) mn = e;
+            if (improves<false>(e, mx)) mx = e;
+        }
+}
+
+// The selected pixels' extremes of channel c of C-channel rows and the rows
+// of their first occurrences, from the first selected pixel (fx, fy) on:
+// unselected pixels are filled with the type's bounds for integers and with
+// the first selected value for floats (so a NaN there never leaves); rows
+// of three channels go through in gathered blocks.
+template <class T, int C>
+bool maskedRows(const T* src, int64_t step, const uint8_t* mask, int64_t maskStep, int64_t h, int64_t w, int64_t c,
+                Found<T>& f, int64_t& fx) {
+    int64_t fy = 0;
+    if (!firstSelected(mask, maskStep, h, w, fx, fy)) return false;
+    T mn = loadElement(rowAt(src, fy, step) + C * fx + c), mx = mn;
     int minRow = int(fy), maxRow = int(fy);
     const T fillLo = std::is_same_v<T, float> ? mn : std::numeric_limits<T>::max();
     const T fillHi = std::is_same_v<T, float> ? mn : T(0);
     const auto lo = splat(fillLo), hi = splat(fillHi);
+    alignas(16) T block[C == 1 ? 1 : kChunk];
     for (int64_t y = fy; y < h; ++y) {
         const T* r = rowAt(src, y, step);
         const uint8_t* m = rowAt(mask, y, maskStep);
-        auto accLo = splat(mn), accHi = splat(mx);
-        int64_t x = 0;
-        for (; x + L::N <= w; x += L::N) {
-            const __m128i f = unselectedFlags<T>(m + x);
-            const auto v = L::load(r + x);
-            accLo = L::less(L::blend(f, lo, v), accLo);
-            accHi = L::more(L::blend(f, hi, v), accHi);
-        }
-        T rowMin = L::template fold<true>(accLo), rowMax = L::template fold<false>(accHi);
-        for (; x < w; ++x)
-            if (m[x] != 0) {
-                const T v = loadElement(r + x);
-                if (improves<true>(v, rowMin)) rowMin = v;
-                if (improves<false>(v, rowMax)) rowMax = v;
+        T rowMin = mn, rowMax = mx;
+        if constexpr (C == 1) {
+            foldSelected(r, m, w, lo, hi, rowMin, rowMax);
+        } else {
+            for (int64_t x = 0; x < w; x += kChunk) {
+                const int64_t n = std::min(kChunk, w - x);
+                gatherChannel(r + C * x, n, c, block);
+                foldSelected(block, m + x, n, lo, hi, rowMin, rowMax);
             }
+        }
         if (improves<true>(rowMin, mn)) mn = rowMin, minRow = int(y);
         if (improves<false>(rowMax, mx)) mx = rowMax, maxRow = int(y);
     }
-    *pMin = mn, *pMax = mx;
-    *pMinRow = minRow, *pMaxRow = maxRow;
-    *pMinCol = *pMaxCol = int(fx);
-    return 1;
+    f.min = mn, f.max = mx;
+    f.minAt = Point{int(fx), minRow};
+    f.maxAt = Point{int(fx), maxRow};
+    return true;
 }
 
-// The same on channel c of three, pixel by pixel.
 template <class T>
-bool maskedChannelSearch(const T* src, int64_t step, const uint8_t* mask, int64_t maskStep, int64_t h, int64_t w,
-                         int64_t c, Found<T>& f) {
-    int64_t fx = 0, fy = 0;
-    if (!firstSelected(mask, maskStep, h, w, fx, fy)) return false;
-    f.min = f.max = loadElement(rowAt(src, fy, step) + 3 * fx + c);
-    f.minAt = f.maxAt = Point{int(fx), int(fy)};
-    for (int64_t y = fy; y < h; ++y) {
-        const T* r = rowAt(src, y, step);
-        const uint8_t* m = rowAt(mask, y, maskStep);
-        T mn = f.min, mx = f.max;
-        for (int64_t x = 0; x < w; ++x)
-            if (m[x] != 0) {
-                const T v = loadElement(r + 3 * x + c);
-                if (improves<true>(v, mn)) mn = v;
-                if (improves<false>(v, mx)) mx = v;
-            }
-        if (improves<true>(mn, f.min)) f.min = mn, f.minAt.y = int(y);
-        if (improves<false>(mx, f.max)) f.max = mx, f.maxAt.y = int(y);
-    }
-    return true;
+int maskedKernel(const T* src, int64_t step, const uint8_t* mask, int64_t maskStep, int64_t h, int64_t w, T* pMin,
+                 T* pMax, int* pMinRow, int* pMaxRow, int* pMinCol, int* pMaxCol) {
+    Found<T> f;
+    int64_t fx = 0;
+    if (!maskedRows<T, 1>(src, step, mask, maskStep, h, w, 0, f, fx)) return 0;
+    *pMin = f.min, *pMax = f.max;
+    *pMinRow = f.minAt.y, *pMaxRow = f.maxAt.y;
+    *pMinCol = *pMaxCol = int(fx);
+    return 1;
 }
 
 // The first selected column of row y whose value equals v (ordered
@@ -278,8 +296,9 @@ bool maskedSearch(const T* src, int64_t step, const uint8_t* mask, int64_t maskS
         if (!found) return false;
         f.minAt = Point{minCol, minRow};
         f.maxAt = Point{maxCol, maxRow};
-    } else if (!maskedChannelSearch(src, step, mask, maskStep, h, w, c, f)) {
-        return false;
+    } else {
+        int64_t fx = 0;
+        if (!maskedRows<T, 3>(src, step, mask, maskStep, h, w, c, f, fx)) return false;
     }
     f.minAt.x = selectedColumn<T, Form::channels>(rowAt(src, f.minAt.y, step), rowAt(mask, f.minAt.y, maskStep), w,
                                                   c, f.min, f.minAt.x);
