@@ -246,13 +246,19 @@ void meanKernel_32f_C1MR(const float* pSrc, int64_t srcStep, const uint8_t* pMas
 
 void meanKernel_32f_C3CMR(const float* pSrc, int64_t srcStep, const uint8_t* pMask, int64_t maskStep,
                           int64_t height, int64_t width, int64_t c, double* pSum, int64_t* pCount) {
+    // Unselected pixels add +0.0 instead of being skipped, which spares a
+    // branch per pixel and leaves the sum's bits alone: a sum started at +0
+    // becomes -0 only where rounding is downward, and there -0 + +0 is -0.
     double sum = 0.0;
     int64_t count = 0;
     for (int64_t y = 0; y < height; ++y) {
         const float* r = rowAt(pSrc, y, srcStep);
         const uint8_t* m = rowAt(pMask, y, maskStep);
-        for (int64_t x = 0; x < width; ++x)
-            if (m[x] != 0) sum += double(loadElement(r + 3 * x + c)), ++count;
+        for (int64_t x = 0; x < width; ++x) {
+            const uint32_t keep = 0u - uint32_t(m[x] != 0);
+            sum += double(std::bit_cast<float>(std::bit_cast<uint32_t>(loadElement(r + 3 * x + c)) & keep));
+        }
+        count += countSelected(m, width);
     }
     *pSum = sum;
     *pCount = count;

@@ -12,6 +12,7 @@
 
 #include "support/bits.h"
 #include "support/image.h"
+#include "support/rounding.h"
 #include "tests/statistics/mean/mean_exports.h"
 
 namespace {
@@ -354,6 +355,36 @@ TEST(FloatPaths, SecondPass) {
         expectReference(e, k, " 1000 +- 0.001");
         ASSERT_EQ(callCase(e, k, &m, &d), StatusOk);
         EXPECT_NEAR(d, 0.001, 1e-4) << e.name;  // float differences of values 2^-14 apart
+    }
+}
+
+// The three-channel masked mean adds the selected values to one double in
+// raster order; under every rounding mode its bits are those of that sum,
+// signed zeros included (downward, zeros of opposite signs add to -0).
+TEST(FloatPaths, MaskedChannelMeanUnderEachRoundingMode) {
+    const float values[] = {-0.0f, 1.5f, -1.5f, -0.0f, 0.25f, -0.25f, 1e-3f, -1e-3f};
+    TestImage<float> img(9, 3, 3, 0, 8);
+    TestImage<uint8_t> mask(9, 3, 1, 0, 5);
+    mask.fill([](int x, int y, int) { return (x * 7 + y * 3) % 5 != 0; });  // the first pixel unselected
+    // Mixed values, then zeros of one sign only: the sum stays a zero whose
+    // sign an added or skipped unselected pixel could change.
+    for (int fill = 0; fill < 3; ++fill) {
+        img.fill([&](int x, int y, int ch) {
+            if (ch != 1) return 5.0f;
+            if (mask.at(x, y) == 0) return 1e30f;
+            return fill == 0 ? values[(x + 9 * y) % 8] : fill == 1 ? 0.0f : -0.0f;
+        });
+        kbrtest::forEachRoundingMode([&](const kbrtest::RoundingMode& mode) {
+            volatile double sum = 0.0;
+            int64_t n = 0;
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 9; ++x)
+                    if (mask.at(x, y) != 0) sum = sum + double(img.at(x, y, 1)), ++n;
+            const volatile double want = sum / double(n);
+            double got = 7;
+            ASSERT_EQ(kbriMean_32f_C3CMR(img.roi(), img.stepInt(), mask.roi(), mask.stepInt(), {9, 3}, 2, &got), StatusOk);
+            EXPECT_EQ(kbrtest::bitsOf(got), kbrtest::bitsOf(double(want))) << mode.name << " fill " << fill;
+        });
     }
 }
 
