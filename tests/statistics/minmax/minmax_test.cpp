@@ -59,7 +59,9 @@ struct Case {
 
 template <class T>
 Case<T> makeCase(Rng& rng, int w, int h, int channels, int offset, int spread, int maskKind) {
-    Case<T> k{TestImage<T>(w, h, channels, 0, int(rng.uniformInt(0, 5)) * int(sizeof(T)), offset),
+    // Offsets in whole elements: the test reads and writes its pixels in place.
+    const int elementOffset = offset - offset % int(sizeof(T));
+    Case<T> k{TestImage<T>(w, h, channels, 0, int(rng.uniformInt(0, 5)) * int(sizeof(T)), elementOffset),
               TestImage<uint8_t>(w, h, 1, 0, int(rng.uniformInt(0, 7)), int(rng.uniformInt(0, 15))),
               int(rng.uniformInt(0, channels - 1))};
     k.img.fill([&](int, int, int) { return tieValue<T>(rng, spread); });
