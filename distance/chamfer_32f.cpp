@@ -59,7 +59,7 @@ void transform3x3(const FloatRaster& r, float a, float b) {
     // below two additions of a).
     buildChamferPassTable32f(table, a, b, 0.0f);
     const bool equal = a == b;
-    r.at(0, 0) = r.s(0)[0] == 0 ? 0.0f : A::kCap;
+    r.put(0, 0, r.s(0)[0] == 0 ? 0.0f : A::kCap);
     const int64_t rows = r.h >= 2 ? r.h - 2 : 0;
     if (equal) chamferForward3x3Equal_8u32f_C1R(r.s(1), at(r, 0, 1), &table, r.srcStep, r.dstStep, n, rows);
     else chamferForward3x3_8u32f_C1R(r.s(1), at(r, 0, 1), &table, r.srcStep, r.dstStep, n, rows);

@@ -7,6 +7,9 @@
 // transforms of chamfer_int.cpp and chamfer_32f.cpp compose them with their
 // kernels.
 //
+// 16-bit and float destinations may start at any byte: pixels are read and
+// written as single elements (core/element.h).
+//
 // A candidate is a neighbour's current value plus the step's weight;
 // neighbours outside the image are left out. A forward pixel gets 0 where
 // its source byte is 0, else the minimum of the cap and its candidates. A
@@ -21,6 +24,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "core/element.h"
 #include "kbrcv.h"
 
 namespace kbr {
@@ -78,7 +82,8 @@ struct Raster {
 
     const uint8_t* s(int64_t y) const { return src + y * srcStep; }
     P* d(int64_t y) const { return reinterpret_cast<P*>(dst + y * dstStep); }
-    P& at(int64_t x, int64_t y) const { return d(y)[x]; }
+    P get(int64_t x, int64_t y) const { return loadElement(d(y) + x); }
+    void put(int64_t x, int64_t y, P v) const { storeElement(d(y) + x, v); }
     bool inside(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < w && y < h; }
     int64_t stride() const { return dstStep / int64_t(sizeof(P)); }
 };
@@ -132,7 +137,7 @@ typename A::Sum reach(const Raster<A>& r, int64_t x, int64_t y, const Neighbourh
         const int64_t nx = x + t.dx, ny = y + t.dy;
         if (!r.inside(nx, ny)) continue;
         const auto w = t.diagonal && !knightPairInside(r, nx, ny, -t.dx, -t.dy) ? nb.corner : t.w;
-        m = lower(m, A::add(r.at(nx, ny), w));
+        m = lower(m, A::add(r.get(nx, ny), w));
     }
     return m;
 }
@@ -142,7 +147,7 @@ typename A::Sum reach(const Raster<A>& r, int64_t x, int64_t y, const Neighbourh
 template <class A, int N>
 typename A::Sum reachInside(const typename A::Pixel* p, const Tap<typename A::Weight>* taps, typename A::Sum start) {
     typename A::Sum m = start;
-    for (int i = 0; i < N; ++i) m = lower(m, A::add(p[taps[i].offset], taps[i].w));
+    for (int i = 0; i < N; ++i) m = lower(m, A::add(loadElement(p + taps[i].offset), taps[i].w));
     return m;
 }
 
@@ -171,23 +176,28 @@ void overColumns(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y, int6
 
 template <class A, int N>
 void forwardSpanN(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y, int64_t x0, int64_t x1) {
+    using P = typename A::Pixel;
     const uint8_t* s = r.s(y);
-    auto* d = r.d(y);
+    P* d = r.d(y);
     overColumns<true>(r, nb, y, x0, x1, [&](int64_t x, auto inside) {
-        if (s[x] == 0) d[x] = 0;
-        else if constexpr (decltype(inside)::value) d[x] = typename A::Pixel(reachInside<A, N>(d + x, nb.tap, A::kCap));
-        else d[x] = typename A::Pixel(reach(r, x, y, nb, A::kCap));
+        P v = 0;
+        if (s[x] == 0) v = 0;
+        else if constexpr (decltype(inside)::value) v = P(reachInside<A, N>(d + x, nb.tap, A::kCap));
+        else v = P(reach(r, x, y, nb, A::kCap));
+        storeElement(d + x, v);
     });
 }
 
 template <class A, int N>
 void backwardSpanN(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y, int64_t x0, int64_t x1,
                    typename A::Weight skip) {
-    auto* d = r.d(y);
+    using P = typename A::Pixel;
+    P* d = r.d(y);
     overColumns<false>(r, nb, y, x0, x1, [&](int64_t x, auto inside) {
-        if (!(d[x] > skip)) return;
-        if constexpr (decltype(inside)::value) d[x] = typename A::Pixel(reachInside<A, N>(d + x, nb.tap, d[x]));
-        else d[x] = typename A::Pixel(reach(r, x, y, nb, d[x]));
+        const P v = loadElement(d + x);
+        if (!(v > skip)) return;
+        if constexpr (decltype(inside)::value) storeElement(d + x, P(reachInside<A, N>(d + x, nb.tap, v)));
+        else storeElement(d + x, P(reach(r, x, y, nb, v)));
     });
 }
 
@@ -217,10 +227,10 @@ void backwardSpan(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y, int
 // Lowers pixel (x, y) to its best candidate; true when it fell.
 template <class A>
 bool relax(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t x, int64_t y) {
-    auto& v = r.at(x, y);
+    const auto v = r.get(x, y);
     const auto m = reach(r, x, y, nb, typename A::Sum(v));
     if (!(m < v)) return false;
-    v = typename A::Pixel(m);
+    r.put(x, y, typename A::Pixel(m));
     return true;
 }
 
@@ -348,8 +358,7 @@ template <class A>
 void smallImage(const Raster<A>& r, const Weights5x5<A>& w, bool regular) {
     for (int64_t y = 0; y < r.h; ++y) {
         const uint8_t* s = r.s(y);
-        auto* d = r.d(y);
-        for (int64_t x = 0; x < r.w; ++x) d[x] = s[x] == 0 ? 0 : typename A::Pixel(A::kCap);
+        for (int64_t x = 0; x < r.w; ++x) r.put(x, y, s[x] == 0 ? 0 : typename A::Pixel(A::kCap));
     }
     const bool byColumns = !regular && r.w >= 4;
     const Neighbourhood<A> fwd = square5x5(w, 1, byColumns), bwd = square5x5(w, -1, byColumns);
@@ -478,11 +487,12 @@ void relaxStrip(const Raster<A>& r, const IrregularWeights<A>& w) {
             for (int j = 0; j < 4; ++j) {
                 const int row = dir == 0 ? j : 3 - j;
                 const Neighbourhood<A>& nb = steps[dir][cls][row];
-                auto& v = r.at(x, top + row);
+                const auto* p = r.d(top + row) + x;
+                const auto v = loadElement(p);
                 typename A::Sum m = v;
-                for (int t = 0; t < nb.n; ++t) m = lower(m, A::add((&v)[nb.tap[t].offset], nb.tap[t].w));
+                for (int t = 0; t < nb.n; ++t) m = lower(m, A::add(loadElement(p + nb.tap[t].offset), nb.tap[t].w));
                 if (m < v) {
-                    v = typename A::Pixel(m);
+                    r.put(x, top + row, typename A::Pixel(m));
                     fell = true;
                 }
             }

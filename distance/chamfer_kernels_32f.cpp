@@ -14,19 +14,28 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include <emmintrin.h>
 
+#include "core/element.h"
 #include "distance/chamfer_kernels.h"
 
 namespace kbr {
 
 namespace {
 
-template <class T>
-T* rowAt(T* p, int64_t bytes) {
-    return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(p) + bytes);
-}
+// A row of floats, which may start at any byte: single pixels are loaded
+// and stored as elements, groups with unaligned vector loads and stores.
+struct Row {
+    float* p;
+    float operator[](int64_t i) const { return loadElement(p + i); }
+    void set(int64_t i, float v) const { storeElement(p + i, v); }
+    const float* at(int64_t i) const { return p + i; }
+};
+
+Row rowAt(float* p, int64_t bytes) { return {reinterpret_cast<float*>(reinterpret_cast<uintptr_t>(p) + bytes)}; }
+Row rowAt(const Row& r, int64_t bytes) { return rowAt(r.p, bytes); }
 
 float fmin(float a, float b) { return b < a ? b : a; }
 
@@ -45,9 +54,9 @@ __m128 vadd(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
 // Lane k of the group at x: min(p + multiples[k], near[k]), where `near`
 // holds the zero-run entry and the row-above candidates. Returns the new p,
 // the group's last pixel.
-float finishGroup(float* d, int64_t x, float p, __m128 near, const ChamferPassTable32f* t) {
+float finishGroup(const Row& d, int64_t x, float p, __m128 near, const ChamferPassTable32f* t) {
     const __m128 v = vmin(near, vadd(splat(p), _mm_load_ps(t->multiples)));
-    _mm_storeu_ps(d + x, v);
+    _mm_storeu_ps(d.p + x, v);
     return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 3));
 }
 
@@ -63,29 +72,30 @@ enum class Mask3 { General, Equal, Cross };
 template <Mask3 M>
 struct Rule3 {
     float a, b;
-    float first(const float* u) const {
+    float first(const Row& u) const {
         if constexpr (M == Mask3::General) return fmin(u[0] + a, u[1] + b);
         else if constexpr (M == Mask3::Equal) return fmin(u[0], u[1]) + b;
         else return u[0] + a;
     }
-    float inner(const float* d, const float* u, int64_t x) const {
+    float inner(const Row& d, const Row& u, int64_t x) const {
         if constexpr (M == Mask3::General) return fmin(fmin(d[x - 1] + a, u[x - 1] + b), fmin(u[x] + a, u[x + 1] + b));
         else if constexpr (M == Mask3::Equal) return fmin(fmin(d[x - 1], u[x - 1]), fmin(u[x], u[x + 1])) + b;
         else return fmin(d[x - 1], u[x]) + a;
     }
-    float last(const float* d, const float* u, int64_t x) const {
+    float last(const Row& d, const Row& u, int64_t x) const {
         if constexpr (M == Mask3::General) return fmin(fmin(d[x - 1] + a, u[x - 1] + b), u[x] + a);
         else if constexpr (M == Mask3::Equal) return fmin(fmin(d[x - 1], u[x - 1]), u[x]) + b;
         else return fmin(d[x - 1], u[x]) + a;
     }
     // Zero run and row-above candidates of the group at x.
-    __m128 group(const uint8_t* s, const float* u, int64_t x, const ChamferPassTable32f* t) const {
+    __m128 group(const uint8_t* s, const Row& u, int64_t x, const ChamferPassTable32f* t) const {
         const __m128 zr = zeroRun(t, s + x);
+        const __m128 up = load(u.at(x));
         if constexpr (M == Mask3::General)
-            return vmin(zr, vmin(vadd(load(u + x), splat(a)), vadd(vmin(load(u + x - 1), load(u + x + 1)), splat(b))));
+            return vmin(zr, vmin(vadd(up, splat(a)), vadd(vmin(load(u.at(x - 1)), load(u.at(x + 1))), splat(b))));
         else if constexpr (M == Mask3::Equal)
-            return vmin(zr, vadd(vmin(load(u + x), vmin(load(u + x - 1), load(u + x + 1))), splat(b)));
-        else return vmin(zr, vadd(load(u + x), splat(a)));
+            return vmin(zr, vadd(vmin(up, vmin(load(u.at(x - 1)), load(u.at(x + 1)))), splat(b)));
+        else return vmin(zr, vadd(up, splat(a)));
     }
 };
 
@@ -96,21 +106,21 @@ void forward3x3(const uint8_t* pSrc, float* pDst, const ChamferPassTable32f* t, 
     if constexpr (M != Mask3::Cross) {
         // Row 0 along the row alone; the equal-weight form adds b, which is a.
         const uint8_t* s = pSrc - srcStep;
-        float* d = rowAt(pDst, -dstStep);
+        const Row d = rowAt(pDst, -dstStep);
         const float w = M == Mask3::Equal ? rule.b : rule.a;
-        for (int64_t x = 1; x <= n; ++x) d[x] = s[x] == 0 ? 0.0f : d[x - 1] + w;
+        for (int64_t x = 1; x <= n; ++x) d.set(x, s[x] == 0 ? 0.0f : d[x - 1] + w);
     }
     for (int64_t y = 0; y < rows; ++y) {
         const uint8_t* s = pSrc + y * srcStep;
-        float* d = rowAt(pDst, y * dstStep);
-        const float* u = rowAt(d, -dstStep);
-        d[0] = s[0] == 0 ? 0.0f : rule.first(u);
+        const Row d = rowAt(pDst, y * dstStep);
+        const Row u = rowAt(d, -dstStep);
+        d.set(0, s[0] == 0 ? 0.0f : rule.first(u));
         int64_t x = 1;
-        for (; x < n && x < 4; ++x) d[x] = s[x] == 0 ? 0.0f : rule.inner(d, u, x);
+        for (; x < n && x < 4; ++x) d.set(x, s[x] == 0 ? 0.0f : rule.inner(d, u, x));
         float p = d[x - 1];
         for (; x + 4 <= n; x += 4) p = finishGroup(d, x, p, rule.group(s, u, x, t), t);
-        for (; x < n; ++x) d[x] = s[x] == 0 ? 0.0f : rule.inner(d, u, x);
-        d[n] = s[n] == 0 ? 0.0f : rule.last(d, u, n);
+        for (; x < n; ++x) d.set(x, s[x] == 0 ? 0.0f : rule.inner(d, u, x));
+        d.set(n, s[n] == 0 ? 0.0f : rule.last(d, u, n));
     }
 }
 
@@ -123,18 +133,18 @@ void backward3x3(float* pDst, const ChamferPassTable32f* t, int64_t dstStep, int
     const float a = t->orthogonal[0], b = t->diagonal[0];
     const __m128 va = splat(a), vb = splat(b);
     // Candidates from the row below (v) and the current value.
-    auto below = [&](const float* v, int64_t x) {
+    auto below = [&](const Row& v, int64_t x) {
         if constexpr (Equal) return fmin(fmin(v[x - 1], v[x]), v[x + 1]) + b;
         else return fmin(v[x] + a, fmin(v[x - 1], v[x + 1]) + b);
     };
     // The right neighbour's candidate; the equal form adds b (which is a).
     const float right = Equal ? b : a;
     for (int64_t y = r0; y >= 0; --y) {
-        float* d = rowAt(pDst, y * dstStep);
-        const float* v = rowAt(d, dstStep);
+        const Row d = rowAt(pDst, y * dstStep);
+        const Row v = rowAt(d, dstStep);
         const int64_t last = n + 1;
-        if constexpr (Equal) d[last] = fmin(d[last], fmin(v[last], v[last - 1]) + b);
-        else d[last] = fmin(d[last], fmin(v[last] + a, v[last - 1] + b));
+        if constexpr (Equal) d.set(last, fmin(d[last], fmin(v[last], v[last - 1]) + b));
+        else d.set(last, fmin(d[last], fmin(v[last] + a, v[last - 1] + b)));
         float r = d[last];
         int64_t x = n;
         for (; x >= 4; x -= 4) {
@@ -142,15 +152,22 @@ void backward3x3(float* pDst, const ChamferPassTable32f* t, int64_t dstStep, int
             // chain from the right one by one.
             const int64_t q = x - 3;
             __m128 c;
-            if constexpr (Equal) c = vadd(vmin(load(v + q), vmin(load(v + q - 1), load(v + q + 1))), vb);
-            else c = vmin(vadd(load(v + q), va), vadd(vmin(load(v + q - 1), load(v + q + 1)), vb));
+            const __m128 down = load(v.at(q)), sides = vmin(load(v.at(q - 1)), load(v.at(q + 1)));
+            if constexpr (Equal) c = vadd(vmin(down, sides), vb);
+            else c = vmin(vadd(down, va), vadd(sides, vb));
             alignas(16) float cand[4];
-            _mm_store_ps(cand, vmin(load(d + q), c));
-            for (int k = 3; k >= 0; --k) d[q + k] = r = fmin(cand[k], r + right);
+            _mm_store_ps(cand, vmin(load(d.at(q)), c));
+            for (int k = 3; k >= 0; --k) {
+                r = fmin(cand[k], r + right);
+                d.set(q + k, r);
+            }
         }
-        for (; x >= 1; --x) d[x] = r = fmin(fmin(d[x], below(v, x)), r + right);
-        if constexpr (Equal) d[0] = fmin(d[0], fmin(fmin(r, v[0]), v[1]) + b);
-        else d[0] = fmin(d[0], fmin(fmin(r + a, v[0] + a), v[1] + b));
+        for (; x >= 1; --x) {
+            r = fmin(fmin(d[x], below(v, x)), r + right);
+            d.set(x, r);
+        }
+        if constexpr (Equal) d.set(0, fmin(d[0], fmin(fmin(r, v[0]), v[1]) + b));
+        else d.set(0, fmin(d[0], fmin(fmin(r + a, v[0] + a), v[1] + b)));
     }
 }
 
@@ -167,7 +184,7 @@ struct Weights5 {
 enum class Edge5 { Full, NoFarRight, NoRight };
 
 template <Edge5 E>
-float regularForward(const float* d, const float* u1, const float* u2, int64_t x, Weights5 w) {
+float regularForward(const Row& d, const Row& u1, const Row& u2, int64_t x, Weights5 w) {
     float m = fmin(fmin(d[x - 1] + w.a, u1[x - 1] + w.b), fmin(u1[x] + w.a, u1[x - 2] + w.c));
     m = fmin(m, u2[x - 1] + w.c);
     if constexpr (E != Edge5::NoRight) m = fmin(m, fmin(u1[x + 1] + w.b, u2[x + 1] + w.c));
@@ -207,26 +224,27 @@ void chamferForward5x5_8u32f_C1R(const uint8_t* pSrc, float* pDst, const Chamfer
     const __m128 va = splat(w.a), vb = splat(w.b), vc = splat(w.c);
     for (int64_t r = 0; r < rows; ++r) {
         const uint8_t* s = pSrc + r * srcStep;
-        float* d = rowAt(pDst, (r + 2) * dstStep);
-        const float* u1 = rowAt(d, -dstStep);
-        const float* u2 = rowAt(d, -2 * dstStep);
-        d[0] = s[0] == 0 ? 0.0f : fmin(fmin(u1[0] + w.a, u1[1] + w.b), fmin(u1[2] + w.c, u2[1] + w.c));
-        d[1] = s[1] == 0 ? 0.0f
-                         : fmin(fmin(fmin(d[0] + w.a, u1[1] + w.a), fmin(u1[0] + w.b, u1[2] + w.b)),
-                                fmin(u1[3] + w.c, fmin(u2[0] + w.c, u2[2] + w.c)));
+        const Row d = rowAt(pDst, (r + 2) * dstStep);
+        const Row u1 = rowAt(d, -dstStep);
+        const Row u2 = rowAt(d, -2 * dstStep);
+        d.set(0, s[0] == 0 ? 0.0f : fmin(fmin(u1[0] + w.a, u1[1] + w.b), fmin(u1[2] + w.c, u2[1] + w.c)));
+        d.set(1, s[1] == 0 ? 0.0f
+                           : fmin(fmin(fmin(d[0] + w.a, u1[1] + w.a), fmin(u1[0] + w.b, u1[2] + w.b)),
+                                  fmin(u1[3] + w.c, fmin(u2[0] + w.c, u2[2] + w.c))));
         int64_t x = 2;
-        for (; x <= n + 1 && x < 4; ++x) d[x] = s[x] == 0 ? 0.0f : regularForward<Edge5::Full>(d, u1, u2, x, w);
+        for (; x <= n + 1 && x < 4; ++x) d.set(x, s[x] == 0 ? 0.0f : regularForward<Edge5::Full>(d, u1, u2, x, w));
         float p = d[x - 1];
         for (; x + 3 <= n + 1; x += 4) {
             const __m128 knights =
-                vmin(vmin(load(u1 + x - 2), load(u1 + x + 2)), vmin(load(u2 + x - 1), load(u2 + x + 1)));
-            const __m128 near = vmin(vmin(zeroRun(t, s + x), vadd(load(u1 + x), va)),
-                                     vmin(vadd(vmin(load(u1 + x - 1), load(u1 + x + 1)), vb), vadd(knights, vc)));
+                vmin(vmin(load(u1.at(x - 2)), load(u1.at(x + 2))), vmin(load(u2.at(x - 1)), load(u2.at(x + 1))));
+            const __m128 near =
+                vmin(vmin(zeroRun(t, s + x), vadd(load(u1.at(x)), va)),
+                     vmin(vadd(vmin(load(u1.at(x - 1)), load(u1.at(x + 1))), vb), vadd(knights, vc)));
             p = finishGroup(d, x, p, near, t);
         }
-        for (; x <= n + 1; ++x) d[x] = s[x] == 0 ? 0.0f : regularForward<Edge5::Full>(d, u1, u2, x, w);
-        d[n + 2] = s[n + 2] == 0 ? 0.0f : regularForward<Edge5::NoFarRight>(d, u1, u2, n + 2, w);
-        d[n + 3] = s[n + 3] == 0 ? 0.0f : regularForward<Edge5::NoRight>(d, u1, u2, n + 3, w);
+        for (; x <= n + 1; ++x) d.set(x, s[x] == 0 ? 0.0f : regularForward<Edge5::Full>(d, u1, u2, x, w));
+        d.set(n + 2, s[n + 2] == 0 ? 0.0f : regularForward<Edge5::NoFarRight>(d, u1, u2, n + 2, w));
+        d.set(n + 3, s[n + 3] == 0 ? 0.0f : regularForward<Edge5::NoRight>(d, u1, u2, n + 3, w));
     }
 }
 
@@ -242,9 +260,9 @@ template <class Below, class Below4, class Along>
 void backward5x5(float* pRow0, int64_t dstStep, int64_t width, int64_t rows, float threshold, Below below,
                  Below4 below4, Along along, float* scratch) {
     for (int64_t y = 0; y < rows; ++y) {
-        float* d = rowAt(pRow0, -y * dstStep);
-        const float* v1 = rowAt(d, dstStep);
-        const float* v2 = rowAt(d, 2 * dstStep);
+        const Row d = rowAt(pRow0, -y * dstStep);
+        const Row v1 = rowAt(d, dstStep);
+        const Row v2 = rowAt(d, 2 * dstStep);
         // r1, r2: the values one and two columns to the right (none yet).
         float r1 = FLT_MAX, r2 = FLT_MAX;
         bool hasR1 = false, hasR2 = false;
@@ -253,7 +271,7 @@ void backward5x5(float* pRow0, int64_t dstStep, int64_t width, int64_t rows, flo
             if (!(v < threshold)) {
                 v = fmin(v, cand);
                 if (hasR1) v = fmin(v, along(r1, hasR2 ? r2 : FLT_MAX, hasR2));
-                d[x] = v;
+                d.set(x, v);
             }
             r2 = r1;
             r1 = v;
@@ -278,7 +296,7 @@ void chamferBackward5x5_32f_C1IR(float* pDst, const ChamferBackwardWeights5x5* w
     const int64_t width = n + 4;
     const float c0 = w->below[0], b0 = w->below[1], a0 = w->below[2], b1 = w->below[3], c1 = w->below[4];
     const float right = w->right;
-    auto below = [=](const float* v1, const float* v2, int64_t x) {
+    auto below = [=](const Row& v1, const Row& v2, int64_t x) {
         float m = v1[x] + a0;
         if (x >= 1) m = fmin(m, fmin(v1[x - 1] + b0, v2[x - 1] + c0));
         if (x >= 2) m = fmin(m, v1[x - 2] + c0);
@@ -287,83 +305,87 @@ void chamferBackward5x5_32f_C1IR(float* pDst, const ChamferBackwardWeights5x5* w
         return m;
     };
     const __m128 va = splat(a0), vb0 = splat(b0), vb1 = splat(b1), vc0 = splat(c0), vc1 = splat(c1);
-    auto below4 = [=](const float* v1, const float* v2, int64_t q) {
-        const __m128 m = vmin(vmin(vadd(load(v1 + q), va), vadd(load(v1 + q - 1), vb0)),
-                              vmin(vadd(load(v1 + q + 1), vb1), vadd(load(v1 + q - 2), vc0)));
-        return vmin(m, vmin(vadd(load(v1 + q + 2), vc1), vmin(vadd(load(v2 + q - 1), vc0), vadd(load(v2 + q + 1), vc1))));
+    auto below4 = [=](const Row& v1, const Row& v2, int64_t q) {
+        const __m128 m = vmin(vmin(vadd(load(v1.at(q)), va), vadd(load(v1.at(q - 1)), vb0)),
+                              vmin(vadd(load(v1.at(q + 1)), vb1), vadd(load(v1.at(q - 2)), vc0)));
+        return vmin(m, vmin(vadd(load(v1.at(q + 2)), vc1),
+                            vmin(vadd(load(v2.at(q - 1)), vc0), vadd(load(v2.at(q + 1)), vc1))));
     };
     auto along = [=](float r1, float, bool) { return r1 + right; };
     alignas(16) float scratch[4];
     backward5x5(pDst - (n - 1), dstStep, width, rows, w->threshold, below, below4, along, scratch);
 }
 
+namespace {
+
+// The weights of the general mask's rows one and two steps away, at dx
+// -2..2 (dx -2..1 from the `Left` halves of the block, dx 2 from the
+// `Right` ones).
+struct GeneralRows {
+    float w1[5], w2[5];
+    __m128 v1[5], v2[5];
+    explicit GeneralRows(const ChamferGeneralWeights5x5* w) {
+        for (int i = 0; i < 4; ++i) {
+            w1[i] = w->near1Left[i];
+            w2[i] = w->near2Left[i];
+        }
+        w1[4] = w->near1Right[3];
+        w2[4] = w->near2Right[3];
+        for (int i = 0; i < 5; ++i) {
+            v1[i] = splat(w1[i]);
+            v2[i] = splat(w2[i]);
+        }
+    }
+    // Columns q..q+3 of rows r1 and r2, every step inside.
+    __m128 four(const Row& r1, const Row& r2, int64_t q) const {
+        __m128 m = vmin(vadd(load(r1.at(q)), v1[2]), vadd(load(r2.at(q)), v2[2]));
+        for (int i : {0, 1, 3, 4})
+            m = vmin(m, vmin(vadd(load(r1.at(q + i - 2)), v1[i]), vadd(load(r2.at(q + i - 2)), v2[i])));
+        return m;
+    }
+    // Column q, the steps to columns 0..width-1.
+    float one(const Row& r1, const Row& r2, int64_t q, int64_t width) const {
+        float m = fmin(r1[q] + w1[2], r2[q] + w2[2]);
+        for (int i : {0, 1, 3, 4})
+            if (q + i - 2 >= 0 && q + i - 2 < width) m = fmin(m, fmin(r1[q + i - 2] + w1[i], r2[q + i - 2] + w2[i]));
+        return m;
+    }
+};
+
+}  // namespace
+
 void chamferForwardRow5x5General_8u32f_C1R(const uint8_t* pSrc, float* pDst, const ChamferGeneralWeights5x5* w,
                                            int64_t, int64_t dstStep, int64_t n, int64_t) {
-    const float* u2 = pDst;
-    const float* u1 = rowAt(pDst, dstStep);
-    float* d = rowAt(pDst, 2 * dstStep);
-    const float c = w->near1Left[0], B = w->near1Left[1], A = w->near1Left[2], B1 = w->near1Left[3];
-    const float c1 = w->near1Right[3];
-    const float W22 = w->near2Left[0], c2 = w->near2Left[1], T2 = w->near2Left[2], c3 = w->near2Left[3];
-    const float W22r = w->near2Right[3];
-    const float along2 = w->along[1];
-    const __m128 vc = splat(c), vB = splat(B), vA = splat(A), vB1 = splat(B1), vc1 = splat(c1), vW = splat(W22),
-                 vc2 = splat(c2), vT = splat(T2), vc3 = splat(c3), vWr = splat(W22r);
-    // Row-above candidates of columns q..q+3.
-    auto above4 = [&](int64_t q) {
-        const __m128 m1 = vmin(vmin(vadd(load(u1 + q - 2), vc), vadd(load(u1 + q - 1), vB)),
-                               vmin(vadd(load(u1 + q), vA), vmin(vadd(load(u1 + q + 1), vB1), vadd(load(u1 + q + 2), vc1))));
-        const __m128 m2 = vmin(vmin(vadd(load(u2 + q - 2), vW), vadd(load(u2 + q - 1), vc2)),
-                               vmin(vadd(load(u2 + q), vT), vmin(vadd(load(u2 + q + 1), vc3), vadd(load(u2 + q + 2), vWr))));
-        return vmin(m1, m2);
-    };
-    auto above = [&](int64_t q) {
-        const float m1 = fmin(fmin(u1[q - 2] + c, u1[q - 1] + B), fmin(u1[q] + A, fmin(u1[q + 1] + B1, u1[q + 2] + c1)));
-        const float m2 =
-            fmin(fmin(u2[q - 2] + W22, u2[q - 1] + c2), fmin(u2[q] + T2, fmin(u2[q + 1] + c3, u2[q + 2] + W22r)));
-        return fmin(m1, m2);
-    };
+    const Row u2{pDst};
+    const Row u1 = rowAt(pDst, dstStep);
+    const Row d = rowAt(pDst, 2 * dstStep);
+    const GeneralRows above(w);
+    // The steps along the row: single from element 2, double from 9.
+    const float single = w->near1Left[2], twice = w->along[1];
     auto put = [&](int64_t q, float cand) {
-        d[q] = pSrc[q - 2] == 0 ? 0.0f : fmin(cand, fmin(d[q - 1] + A, d[q - 2] + along2));
+        d.set(q, pSrc[q - 2] == 0 ? 0.0f : fmin(cand, fmin(d[q - 1] + single, d[q - 2] + twice)));
     };
     int64_t x = 2;
     alignas(16) float cand[4];
     for (; x + 3 <= n + 1; x += 4) {
-        _mm_store_ps(cand, above4(x));
+        _mm_store_ps(cand, above.four(u1, u2, x));
         for (int k = 0; k < 4; ++k) put(x + k, cand[k]);
     }
-    for (; x <= n + 1; ++x) put(x, above(x));
+    for (; x <= n + 1; ++x) put(x, above.one(u1, u2, x, n + 4));
 }
 
 void chamferBackward5x5General_32f_C1IR(float* pDst, ChamferGeneralWeights5x5* w, int64_t dstStep, int64_t n,
                                         int64_t rows) {
     const int64_t width = n + 4;
-    const float c = w->near1Left[0], B = w->near1Left[1], A = w->near1Left[2], B1 = w->near1Left[3];
-    const float c1 = w->near1Right[3];
-    const float W22 = w->near2Left[0], c2 = w->near2Left[1], T2 = w->near2Left[2], c3 = w->near2Left[3];
-    const float W22r = w->near2Right[3];
-    auto below = [=](const float* v1, const float* v2, int64_t x) {
-        float m = fmin(v1[x] + A, v2[x] + T2);
-        if (x >= 1) m = fmin(m, fmin(v1[x - 1] + B, v2[x - 1] + c2));
-        if (x >= 2) m = fmin(m, fmin(v1[x - 2] + c, v2[x - 2] + W22));
-        if (x + 1 < width) m = fmin(m, fmin(v1[x + 1] + B1, v2[x + 1] + c3));
-        if (x + 2 < width) m = fmin(m, fmin(v1[x + 2] + c1, v2[x + 2] + W22r));
-        return m;
-    };
-    const __m128 vc = splat(c), vB = splat(B), vA = splat(A), vB1 = splat(B1), vc1 = splat(c1), vW = splat(W22),
-                 vc2 = splat(c2), vT = splat(T2), vc3 = splat(c3), vWr = splat(W22r);
-    auto below4 = [=](const float* v1, const float* v2, int64_t q) {
-        const __m128 m1 = vmin(vmin(vadd(load(v1 + q - 2), vc), vadd(load(v1 + q - 1), vB)),
-                               vmin(vadd(load(v1 + q), vA), vmin(vadd(load(v1 + q + 1), vB1), vadd(load(v1 + q + 2), vc1))));
-        const __m128 m2 = vmin(vmin(vadd(load(v2 + q - 2), vW), vadd(load(v2 + q - 1), vc2)),
-                               vmin(vadd(load(v2 + q), vT), vmin(vadd(load(v2 + q + 1), vc3), vadd(load(v2 + q + 2), vWr))));
-        return vmin(m1, m2);
-    };
-    const float right1 = w->near1Left[2], right2 = w->near2Left[2];
-    auto along = [=](float r1, float r2, bool hasR2) {
-        return hasR2 ? fmin(r1 + right1, r2 + right2) : r1 + right1;
-    };
-    backward5x5(pDst - (n - 1), dstStep, width, rows, w->along[2], below, below4, along, w->scratch);
+    const GeneralRows below(w);
+    // The steps along the row: single from element 2, double from 6.
+    const float single = w->near1Left[2], twice = w->near2Left[2];
+    backward5x5(
+        pDst - (n - 1), dstStep, width, rows, w->along[2],
+        [&](const Row& v1, const Row& v2, int64_t x) { return below.one(v1, v2, x, width); },
+        [&](const Row& v1, const Row& v2, int64_t q) { return below.four(v1, v2, q); },
+        [=](float r1, float r2, bool hasR2) { return hasR2 ? fmin(r1 + single, r2 + twice) : r1 + single; },
+        w->scratch);
 }
 
 // ---------------------------------------------------------------------------

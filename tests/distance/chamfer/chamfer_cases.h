@@ -14,6 +14,21 @@
 
 namespace chamfertest {
 
+template <class V>
+Grid<V> gridOf(const kbrtest::TestImage<V>& im) {
+    Grid<V> g(im.width(), im.height());
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) g.at(x, y) = im.at(x, y);
+    return g;
+}
+
+template <class V>
+void copyInto(kbrtest::TestImage<V>& im, const Grid<V>& g) {
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) im.at(x, y) = g.at(x, y);
+}
+
+
 // Zero pixels: none, all, a few, many.
 enum class Zeros { None, All, Sparse, Dense };
 inline constexpr Zeros kAllZeros[] = {Zeros::None, Zeros::All, Zeros::Sparse, Zeros::Dense};

@@ -1,7 +1,8 @@
 // References of the chamfer tests, written from the rules on plain grids:
 // the raster-pass kernels one formula at a time (with the float kernels'
 // grouping and rounded additions), and the transforms from their candidate
-// tables, for the integer caps and for floats.
+// tables, for the integer caps and for floats. Plain C++ on grids, so the
+// fuzz target of the family uses them as its oracle too.
 #pragma once
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 #include <cstring>
 #include <optional>
 #include <vector>
-
-#include "support/image.h"
 
 namespace chamfertest {
 
@@ -26,20 +25,6 @@ struct Grid {
     const V& at(int x, int y) const { return v[size_t(y) * size_t(w) + size_t(x)]; }
     bool in(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
 };
-
-template <class V>
-Grid<V> gridOf(const kbrtest::TestImage<V>& im) {
-    Grid<V> g(im.width(), im.height());
-    for (int y = 0; y < g.h; ++y)
-        for (int x = 0; x < g.w; ++x) g.at(x, y) = im.at(x, y);
-    return g;
-}
-
-template <class V>
-void copyInto(kbrtest::TestImage<V>& im, const Grid<V>& g) {
-    for (int y = 0; y < g.h; ++y)
-        for (int x = 0; x < g.w; ++x) im.at(x, y) = g.at(x, y);
-}
 
 inline float fmin2(float a, float b) { return b < a ? b : a; }
 inline float fminOf(std::initializer_list<float> l) {
