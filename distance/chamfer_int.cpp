@@ -116,6 +116,22 @@ void forward5x5(const IntRaster<T>& r, const Neighbourhood<IntegerArith<T>>& nb,
     }
 }
 
+// Backward pass from row y0 up, with the 8-bit row kernel over columns
+// 2..w-3 of the rows with two rows below, the scalar rule elsewhere.
+template <class T, class Kernel>
+void backward5x5(const IntRaster<T>& r, const Neighbourhood<IntegerArith<T>>& nb, int64_t y0, int64_t skip,
+                 bool kernels, Kernel kernel) {
+    for (int64_t y = y0; y >= 0; --y) {
+        int64_t x1 = r.w;
+        if (kernels && y <= r.h - 3) {
+            const int64_t p = r.w - 3, count = p - 1;
+            backwardSpan(r, nb, y, p + 1, r.w, skip);
+            x1 = p + 1 - (count - kernel(r.d(y) + p, count));
+        }
+        backwardSpan(r, nb, y, 0, x1, skip);
+    }
+}
+
 template <class T>
 void regularMain(const IntRaster<T>& r, const Weights5x5<IntegerArith<T>>& w) {
     using A = IntegerArith<T>;
@@ -129,7 +145,10 @@ void regularMain(const IntRaster<T>& r, const Weights5x5<IntegerArith<T>>& w) {
         if constexpr (kRowKernels<T>) return chamferForwardRow5x5_8u_C1R(s, d, &table, r.dstStep, count);
         else return count;
     }, r.h - 1);
-    for (int64_t y = r.h - 1; y >= 0; --y) backwardSpan(r, bwd, y, 0, r.w, w.a);
+    backward5x5(r, bwd, r.h - 1, w.a, kernels, [&](T* d, int64_t count) {
+        if constexpr (kRowKernels<T>) return chamferBackwardRow5x5_8u_C1IR(d, &table, r.dstStep, count);
+        else return count;
+    });
 }
 
 template <class T>
@@ -148,7 +167,10 @@ void irregularMain(const IntRaster<T>& r, const Weights5x5<IntegerArith<T>>& w) 
         else return count;
     }, r.h - 2);
     relaxStrip(r, v);
-    for (int64_t y = std::max<int64_t>(r.h - 5, 0); y >= 0; --y) backwardSpan(r, bwd, y, 0, r.w, v.s);
+    backward5x5(r, bwd, std::max<int64_t>(r.h - 5, 0), v.s, kernels, [&](T* d, int64_t count) {
+        if constexpr (kRowKernels<T>) return chamferBackwardRow5x5General_8u_C1IR(d, &weights, r.dstStep, count);
+        else return count;
+    });
 }
 
 template <class T>

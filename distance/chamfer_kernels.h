@@ -208,4 +208,16 @@ int64_t chamferForwardRow5x5_8u_C1R(const uint8_t* pSrc, uint8_t* pDst, const Ch
 int64_t chamferForwardRow5x5General_8u_C1R(const uint8_t* pSrc, uint8_t* pDst, const ChamferGeneralWeights8u5x5* w,
                                            int64_t step, int64_t count);
 
+// Backward passes of the 5x5 masks over D(p - 16g + 1..p, y) in place, g =
+// count / 16 groups of sixteen from the right, pDst addressing D(p, y); the
+// rest (count mod 16) is returned to the caller. Each pixel becomes the
+// minimum of its value, its candidates from rows y + 1 and y + 2 and the
+// steps from the right, pixel by pixel in effect. Reads columns p - 16g - 1
+// to p + 2 of the rows below and D(p + 1, y), D(p + 2, y); the caller passes
+// p + 2 <= width - 1 and 16g <= p - 1. (No threshold: with integer results
+// the skip changes no value.)
+int64_t chamferBackwardRow5x5_8u_C1IR(uint8_t* pDst, const ChamferPassTable8u5x5* t, int64_t step, int64_t count);
+int64_t chamferBackwardRow5x5General_8u_C1IR(uint8_t* pDst, const ChamferGeneralWeights8u5x5* w, int64_t step,
+                                             int64_t count);
+
 }  // namespace kbr

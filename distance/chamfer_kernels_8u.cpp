@@ -70,6 +70,70 @@ void forward3x3(const uint8_t* pSrc, uint8_t* pDst, const ChamferPassTable8u3x3*
     }
 }
 
+// The 5x5 row kernels' rows from column 0 (they are handed column 2): the
+// destination row, its source and the two destination rows above.
+struct Rows5x5 {
+    uint8_t* d;
+    const uint8_t* s;
+    const uint8_t* u1;
+    const uint8_t* u2;
+    Rows5x5(const uint8_t* pSrc, uint8_t* pDst, int64_t step)
+        : d(pDst - 2), s(pSrc - 2), u1(pDst - 2 - step), u2(pDst - 2 - 2 * step) {}
+};
+
+// The chain from the right over sixteen pixels as a prefix minimum: lane j
+// becomes min over k >= j of c[k] (+) (k - j) a, and the right neighbour
+// (+) (16 - j) a. Equal to taking the pixels one by one from the right,
+// since saturating sums of a add up.
+struct RightRun16 {
+    __m128i a1, a2, a4, a8, toRight;
+    explicit RightRun16(uint8_t a) : a1(splat8(a)) {
+        a2 = sadd(a1, a1);
+        a4 = sadd(a2, a2);
+        a8 = sadd(a4, a4);
+        alignas(16) uint8_t fromRight[16];
+        for (int j = 0; j < 16; ++j) fromRight[j] = clamp255(int64_t(16 - j) * a);
+        toRight = _mm_load_si128(reinterpret_cast<const __m128i*>(fromRight));
+    }
+    __m128i run(__m128i c, uint8_t right) const {
+        const __m128i ones = _mm_set1_epi8(char(0xFF));
+        // Lanes shifted in from beyond the group hold 255, which adds nothing.
+        c = umin(c, sadd(_mm_or_si128(_mm_srli_si128(c, 1), _mm_slli_si128(ones, 15)), a1));
+        c = umin(c, sadd(_mm_or_si128(_mm_srli_si128(c, 2), _mm_slli_si128(ones, 14)), a2));
+        c = umin(c, sadd(_mm_or_si128(_mm_srli_si128(c, 4), _mm_slli_si128(ones, 12)), a4));
+        c = umin(c, sadd(_mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(ones, 8)), a8));
+        return umin(c, sadd(splat8(right), toRight));
+    }
+};
+
+// The general mask's rows one and two steps away: columns from q, each with
+// its five steps at dx -2..2 (c, B, A, B, c and W22, c, T2, c, W22).
+struct GeneralRows8 {
+    __m128i c, B, A, T2, W22;
+    explicit GeneralRows8(const ChamferGeneralWeights8u5x5* w)
+        : c(weight(w->knight)), B(weight(w->diagonal)), A(weight(w->orthogonal)), T2(weight(w->double2)),
+          W22(weight(w->corner)) {}
+    static __m128i weight(const uint8_t (&v)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); }
+    // Lanes 0-11 from one load of each row at q - 2 (its sixteen bytes are
+    // the columns the twelve use).
+    __m128i twelve(const uint8_t* r1, const uint8_t* r2) const {
+        const __m128i x1 = load16(r1 - 2), x2 = load16(r2 - 2);
+        __m128i m = umin(sadd(umin(x1, shifted<4>(x1)), c), sadd(umin(shifted<1>(x1), shifted<3>(x1)), B));
+        m = umin(m, sadd(shifted<2>(x1), A));
+        m = umin(m, sadd(umin(x2, shifted<4>(x2)), W22));
+        m = umin(m, sadd(umin(shifted<1>(x2), shifted<3>(x2)), c));
+        return umin(m, sadd(shifted<2>(x2), T2));
+    }
+    // Sixteen lanes from columns q - 2..q + 17.
+    __m128i sixteen(const uint8_t* r1, const uint8_t* r2) const {
+        __m128i m = umin(sadd(umin(load16(r1 - 2), load16(r1 + 2)), c), sadd(umin(load16(r1 - 1), load16(r1 + 1)), B));
+        m = umin(m, sadd(load16(r1), A));
+        m = umin(m, sadd(umin(load16(r2 - 2), load16(r2 + 2)), W22));
+        m = umin(m, sadd(umin(load16(r2 - 1), load16(r2 + 1)), c));
+        return umin(m, sadd(load16(r2), T2));
+    }
+};
+
 }  // namespace
 
 void chamferForward3x3_8u_C1R(const uint8_t* pSrc, uint8_t* pDst, const ChamferPassTable8u3x3* t, int64_t step,
@@ -85,16 +149,8 @@ void chamferForward3x3Cross_8u_C1R(const uint8_t* pSrc, uint8_t* pDst, const Cha
 void chamferBackward3x3_8u_C1IR(uint8_t* pDst, const ChamferPassTable8u3x3* t, int64_t step, int64_t count) {
     uint8_t* d = pDst;
     const uint8_t* v = pDst + step;
-    const uint8_t a = t->orthogonal[0];
-    const __m128i va = splat8(a), vb = splat8(t->diagonal[0]), threshold = splat8(t->threshold);
-    // Prefix-minimum steps: a run of 1, 2, 4, 8 pixels costs that many a.
-    const __m128i a2 = sadd(va, va), a4 = sadd(a2, a2), a8 = sadd(a4, a4);
-    // Lane j of a group lies 16 - j columns left of the group's right
-    // neighbour.
-    alignas(16) uint8_t fromRight[16];
-    for (int j = 0; j < 16; ++j) fromRight[j] = clamp255(int64_t(16 - j) * a);
-    const __m128i toRight = _mm_load_si128(reinterpret_cast<const __m128i*>(fromRight));
-    const __m128i ones = _mm_set1_epi8(char(0xFF));
+    const __m128i va = splat8(t->orthogonal[0]), vb = splat8(t->diagonal[0]), threshold = splat8(t->threshold);
+    const RightRun16 chain(t->orthogonal[0]);
     const __m128i lane0 = _mm_cvtsi32_si128(0xFF);
     uint8_t right = d[1];
     // The two bytes of row y + 1 right of the current aligned block.
@@ -105,12 +161,7 @@ void chamferBackward3x3_8u_C1IR(uint8_t* pDst, const ChamferPassTable8u3x3* t, i
         const __m128i downRight = _mm_or_si128(_mm_srli_si128(below, 2), _mm_slli_si128(beyond, 14));
         beyond = below;
         const __m128i cur = load16(d + q);
-        __m128i run = umin(cur, umin(sadd(down, va), sadd(umin(below, downRight), vb)));
-        run = umin(run, sadd(_mm_or_si128(_mm_srli_si128(run, 1), _mm_slli_si128(ones, 15)), va));
-        run = umin(run, sadd(_mm_or_si128(_mm_srli_si128(run, 2), _mm_slli_si128(ones, 14)), a2));
-        run = umin(run, sadd(_mm_or_si128(_mm_srli_si128(run, 4), _mm_slli_si128(ones, 12)), a4));
-        run = umin(run, sadd(_mm_or_si128(_mm_srli_si128(run, 8), _mm_slli_si128(ones, 8)), a8));
-        run = umin(run, sadd(splat8(right), toRight));
+        __m128i run = chain.run(umin(cur, umin(sadd(down, va), sadd(umin(below, downRight), vb))), right);
         // The leftmost pixel keeps a value at most the threshold.
         const __m128i keep = _mm_and_si128(_mm_cmpeq_epi8(umin(cur, threshold), cur), lane0);
         run = _mm_or_si128(_mm_and_si128(keep, cur), _mm_andnot_si128(keep, run));
@@ -119,12 +170,50 @@ void chamferBackward3x3_8u_C1IR(uint8_t* pDst, const ChamferPassTable8u3x3* t, i
     }
 }
 
+int64_t chamferBackwardRow5x5_8u_C1IR(uint8_t* pDst, const ChamferPassTable8u5x5* t, int64_t step, int64_t count) {
+    uint8_t* d = pDst;
+    const uint8_t* v1 = d + step;
+    const uint8_t* v2 = d + 2 * step;
+    const __m128i a = splat8(t->orthogonal[0]), b = splat8(t->diagonal[0]), c = splat8(t->knight[0]);
+    const RightRun16 chain(t->orthogonal[0]);
+    uint8_t right = d[1];
+    const int64_t groups = count / 16;
+    for (int64_t q = -15; q > -15 - 16 * groups; q -= 16) {
+        const __m128i knights =
+            umin(umin(load16(v1 + q - 2), load16(v1 + q + 2)), umin(load16(v2 + q - 1), load16(v2 + q + 1)));
+        const __m128i below = umin(umin(sadd(load16(v1 + q), a), sadd(umin(load16(v1 + q - 1), load16(v1 + q + 1)), b)),
+                                   sadd(knights, c));
+        const __m128i run = chain.run(umin(load16(d + q), below), right);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + q), run);
+        right = uint8_t(_mm_cvtsi128_si32(run));
+    }
+    return count - 16 * groups;
+}
+
+int64_t chamferBackwardRow5x5General_8u_C1IR(uint8_t* pDst, const ChamferGeneralWeights8u5x5* w, int64_t step,
+                                             int64_t count) {
+    uint8_t* d = pDst;
+    const uint8_t* v1 = d + step;
+    const uint8_t* v2 = d + 2 * step;
+    const GeneralRows8 rows(w);
+    const int single = w->orthogonal[0], twice = w->double2[0];
+    const int64_t groups = count / 16;
+    alignas(16) uint8_t cand[16];
+    for (int64_t q = -15; q > -15 - 16 * groups; q -= 16) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(cand), umin(load16(d + q), rows.sixteen(v1 + q, v2 + q)));
+        for (int k = 15; k >= 0; --k) {
+            const int64_t x = q + k;
+            d[x] = uint8_t(std::min<int>(cand[k], std::min(d[x + 1] + single, d[x + 2] + twice)));
+        }
+    }
+    return count - 16 * groups;
+}
+
 int64_t chamferForwardRow5x5_8u_C1R(const uint8_t* pSrc, uint8_t* pDst, const ChamferPassTable8u5x5* t,
                                     int64_t step, int64_t count) {
-    uint8_t* d = pDst - 2;
-    const uint8_t* s = pSrc - 2;
-    const uint8_t* u1 = d - step;
-    const uint8_t* u2 = d - 2 * step;
+    const Rows5x5 r(pSrc, pDst, step);
+    uint8_t* d = r.d;
+    const uint8_t *s = r.s, *u1 = r.u1, *u2 = r.u2;
     const __m128i a = load8(t->orthogonal), b = load8(t->diagonal), c = load8(t->knight),
                   multiples = load8(t->multiples);
     uint8_t left = d[1];
@@ -142,30 +231,20 @@ int64_t chamferForwardRow5x5_8u_C1R(const uint8_t* pSrc, uint8_t* pDst, const Ch
 
 int64_t chamferForwardRow5x5General_8u_C1R(const uint8_t* pSrc, uint8_t* pDst, const ChamferGeneralWeights8u5x5* w,
                                            int64_t step, int64_t count) {
-    uint8_t* d = pDst - 2;
-    const uint8_t* s = pSrc - 2;
-    const uint8_t* u1 = d - step;
-    const uint8_t* u2 = d - 2 * step;
-    auto weight = [](const uint8_t(&v)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); };
-    const __m128i c = weight(w->knight), B = weight(w->diagonal), A = weight(w->orthogonal), T2 = weight(w->double2),
-                  W22 = weight(w->corner);
-    const int alongA = w->orthogonal[0], alongT2 = w->double2[0];
+    const Rows5x5 r(pSrc, pDst, step);
+    uint8_t* d = r.d;
+    const GeneralRows8 rows(w);
+    const int single = w->orthogonal[0], twice = w->double2[0];
     const int64_t groups = count / 12;
     alignas(16) uint8_t cand[16];
     for (int64_t x = 2; x < 2 + 12 * groups; x += 12) {
-        const __m128i r1 = load16(u1 + x - 2), r2 = load16(u2 + x - 2);  // columns x-2..x+13
-        __m128i m = umin(sadd(umin(r1, shifted<4>(r1)), c), sadd(umin(shifted<1>(r1), shifted<3>(r1)), B));
-        m = umin(m, sadd(shifted<2>(r1), A));
-        m = umin(m, sadd(umin(r2, shifted<4>(r2)), W22));
-        m = umin(m, sadd(umin(shifted<1>(r2), shifted<3>(r2)), c));
-        m = umin(m, sadd(shifted<2>(r2), T2));
-        // Zero source pixels (sixteen read, twelve used).
-        m = _mm_andnot_si128(_mm_cmpeq_epi8(load16(s + x), _mm_setzero_si128()), m);
-        _mm_store_si128(reinterpret_cast<__m128i*>(cand), m);
+        // Sixteen bytes of the source from x, four more than used.
+        const __m128i m = rows.twelve(r.u1 + x, r.u2 + x);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cand),
+                        _mm_andnot_si128(_mm_cmpeq_epi8(load16(r.s + x), _mm_setzero_si128()), m));
         for (int i = 0; i < 12; ++i) {
             const int64_t q = x + i;
-            const int along = std::min(d[q - 1] + alongA, d[q - 2] + alongT2);
-            d[q] = uint8_t(std::min<int>(cand[i], along));
+            d[q] = uint8_t(std::min<int>(cand[i], std::min(d[q - 1] + single, d[q - 2] + twice)));
         }
     }
     return count - 12 * groups;

@@ -202,10 +202,10 @@ void runTransform(const Call& c, Bytes data) {
 
     // The reference, from the source as the call sees it, for small images
     // with valid arguments.
-    const bool check = sane && w * h <= 4096 && (!f.isFloat || finite) && (srcStep % pb == 0 || !f.inPlace);
+    const bool check = sane && w * h <= 4096 && (!f.isFloat || finite);
     chamfertest::Grid<uint8_t> S;
     if (check) {
-        S = chamfertest::Grid<uint8_t>(int(w), int(h));
+        S = chamfertest::Grid<uint8_t>(int(w), int(h), 1);
         for (int64_t y = 0; y < h; ++y)
             for (int64_t x = 0; x < w; ++x) S.at(int(x), int(y)) = src.roi()[y * srcStep + x];
     }
@@ -220,28 +220,28 @@ void runTransform(const Call& c, Bytes data) {
     k.check = [&](StatusCode s, uint8_t) {
         if (s != StatusOk || !check) return;
         MxcsrScope scope(c.env);
-        for (int64_t y = 0; y < h; ++y)
-            for (int64_t x = 0; x < w; ++x) {
-                const uint8_t* p = out.roi() + y * dstStep + x * pb;
-                bool same;
-                if (f.isFloat) {
-                    static chamfertest::Grid<float> want;
-                    if (x == 0 && y == 0)
-                        want = f.side == 3 ? chamfertest::transform3x3Float(S, fw[0], fw[1])
-                                           : chamfertest::transform5x5Float(S, fw[0], fw[1], fw[2]);
-                    same = std::memcmp(p, &want.at(int(x), int(y)), 4) == 0;
-                } else {
-                    static chamfertest::Grid<int64_t> want;
-                    const int64_t cap = pb == 1 ? 255 : 65535;
-                    if (x == 0 && y == 0)
-                        want = f.side == 3 ? chamfertest::transform3x3Int(S, iw[0], iw[1], cap)
-                                           : chamfertest::transform5x5Int(S, iw[0], iw[1], iw[2], cap);
-                    uint16_t v = 0;
-                    std::memcpy(&v, p, std::size_t(pb));
-                    same = v == want.at(int(x), int(y));
-                }
-                if (!same) fail("a distance other than the reference's");
+        // Every pixel's bytes as the reference gives them.
+        std::vector<uint8_t> want;
+        auto put = [&](auto v) {
+            const auto* b = reinterpret_cast<const uint8_t*>(&v);
+            want.insert(want.end(), b, b + sizeof v);
+        };
+        if (f.isFloat) {
+            const auto g = f.side == 3 ? chamfertest::transform3x3Float(S, fw[0], fw[1])
+                                       : chamfertest::transform5x5Float(S, fw[0], fw[1], fw[2]);
+            for (float v : g.data) put(v);
+        } else {
+            const int64_t cap = pb == 1 ? 255 : 65535;
+            const auto g = f.side == 3 ? chamfertest::transform3x3Int(S, iw[0], iw[1], cap)
+                                       : chamfertest::transform5x5Int(S, iw[0], iw[1], iw[2], cap);
+            for (int64_t v : g.data) {
+                if (pb == 1) put(uint8_t(v));
+                else put(uint16_t(v));
             }
+        }
+        for (int64_t y = 0; y < h; ++y)
+            if (std::memcmp(out.roi() + y * dstStep, want.data() + y * w * pb, std::size_t(w * pb)) != 0)
+                fail("a distance other than the reference's");
     };
     const int nulls = c.nulls >= 240 ? c.nulls & 7 : 0;
     const uint8_t* pSrc = nulls & 1 ? nullptr : src.roi();

@@ -16,16 +16,16 @@ namespace chamfertest {
 
 template <class V>
 Grid<V> gridOf(const kbrtest::TestImage<V>& im) {
-    Grid<V> g(im.width(), im.height());
-    for (int y = 0; y < g.h; ++y)
-        for (int x = 0; x < g.w; ++x) g.at(x, y) = im.at(x, y);
+    Grid<V> g(im.width(), im.height(), 1);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) g.at(x, y) = im.at(x, y);
     return g;
 }
 
 template <class V>
 void copyInto(kbrtest::TestImage<V>& im, const Grid<V>& g) {
-    for (int y = 0; y < g.h; ++y)
-        for (int x = 0; x < g.w; ++x) im.at(x, y) = g.at(x, y);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) im.at(x, y) = g.at(x, y);
 }
 
 

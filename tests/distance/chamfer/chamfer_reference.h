@@ -13,18 +13,18 @@
 #include <optional>
 #include <vector>
 
+// Relative, so the fuzz target finds it too.
+#include "../../support/plane.h"
+
 namespace chamfertest {
 
 template <class V>
-struct Grid {
-    int w = 0, h = 0;
-    std::vector<V> v;
-    Grid() = default;
-    Grid(int width, int height, V fill = V{}) : w(width), h(height), v(size_t(width) * size_t(height), fill) {}
-    V& at(int x, int y) { return v[size_t(y) * size_t(w) + size_t(x)]; }
-    const V& at(int x, int y) const { return v[size_t(y) * size_t(w) + size_t(x)]; }
-    bool in(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-};
+using Grid = kbrtest::Plane<V>;
+
+template <class V>
+bool inside(const Grid<V>& g, int x, int y) {
+    return x >= 0 && y >= 0 && x < g.width && y < g.height;
+}
 
 inline float fmin2(float a, float b) { return b < a ? b : a; }
 inline float fminOf(std::initializer_list<float> l) {
@@ -168,10 +168,10 @@ inline void backwardPixel5(Grid<float>& D, int x, int y, float threshold, const 
     float& d = D.at(x, y);
     if (d < threshold) return;
     float m = d;
-    if (x + 1 < D.w) m = fmin2(m, D.at(x + 1, y) + r1);
-    if (r2 && x + 2 < D.w) m = fmin2(m, D.at(x + 2, y) + *r2);
+    if (x + 1 < D.width) m = fmin2(m, D.at(x + 1, y) + r1);
+    if (r2 && x + 2 < D.width) m = fmin2(m, D.at(x + 2, y) + *r2);
     for (int dx = -2; dx <= 2; ++dx) {
-        if (x + dx < 0 || x + dx >= D.w) continue;
+        if (x + dx < 0 || x + dx >= D.width) continue;
         m = fmin2(m, D.at(x + dx, y + 1) + row1[dx + 2]);
         if (!std::isnan(row2[dx + 2])) m = fmin2(m, D.at(x + dx, y + 2) + row2[dx + 2]);
     }
@@ -183,7 +183,7 @@ inline void backward5x5(Grid<float>& D, const float* w13, int r0, int rows) {
     const float row1[5] = {w13[0], w13[1], w13[2], w13[3], w13[4]};
     const float row2[5] = {NAN, w13[0], NAN, w13[4], NAN};
     for (int y = r0; y > r0 - rows; --y)
-        for (int x = D.w - 1; x >= 0; --x) backwardPixel5(D, x, y, w13[8], row1, row2, w13[12], std::nullopt);
+        for (int x = D.width - 1; x >= 0; --x) backwardPixel5(D, x, y, w13[8], row1, row2, w13[12], std::nullopt);
 }
 
 // The general 5x5 block (24 floats): rows one and two away at dx -2..1 in
@@ -216,7 +216,7 @@ inline void backward5x5General(Grid<float>& D, const float* g, int r0, int rows)
     float row1[5], row2[5];
     generalRows(g, row1, row2);
     for (int y = r0; y > r0 - rows; --y)
-        for (int x = D.w - 1; x >= 0; --x) backwardPixel5(D, x, y, g[10], row1, row2, g[2], g[6]);
+        for (int x = D.width - 1; x >= 0; --x) backwardPixel5(D, x, y, g[10], row1, row2, g[2], g[6]);
 }
 
 // ---------------------------------------------------------------------------
@@ -314,6 +314,22 @@ inline int forwardRow5x5General_8u(const Grid<uint8_t>& S, Grid<uint8_t>& D, con
     return count - 12 * groups;
 }
 
+// The 5x5 backward row kernels: D(p..p-16g+1, y), right to left, each the
+// minimum of its value, the steps from the right (one with `along[0]`, two
+// with `along[1]`) and those from the two rows below (`below1`, `below2` at
+// dx -2..2).
+inline int backwardRow5x5_8u(Grid<uint8_t>& D, const int* below1, const int* below2, const int* along, int p, int y,
+                             int count) {
+    const int groups = count / 16;
+    for (int q = p; q > p - 16 * groups; --q) {
+        int v = std::min({int(D.at(q, y)), sat(D.at(q + 1, y), along[0]), sat(D.at(q + 2, y), along[1])});
+        for (int dx = -2; dx <= 2; ++dx)
+            v = std::min({v, sat(D.at(q + dx, y + 1), below1[dx + 2]), sat(D.at(q + dx, y + 2), below2[dx + 2])});
+        D.at(q, y) = uint8_t(v);
+    }
+    return count - 16 * groups;
+}
+
 // ---------------------------------------------------------------------------
 // Transforms
 // ---------------------------------------------------------------------------
@@ -360,7 +376,7 @@ typename M::V best(const M& m, const Grid<typename M::V>& D, int x, int y, const
                    typename M::V start) {
     typename M::V v = start;
     for (const Cand<M>& c : cands)
-        if (D.in(x + c.dx, y + c.dy)) v = std::min(v, m.add(D.at(x + c.dx, y + c.dy), c.w));
+        if (inside(D, x + c.dx, y + c.dy)) v = std::min(v, m.add(D.at(x + c.dx, y + c.dy), c.w));
     return v;
 }
 
@@ -368,8 +384,8 @@ typename M::V best(const M& m, const Grid<typename M::V>& D, int x, int y, const
 // rules of the last row differ and live with the float reference).
 inline Grid<int64_t> transform3x3Int(const Grid<uint8_t>& S, int64_t a, int64_t b, int64_t cap) {
     const IntMath m{cap};
-    const int w = S.w, h = S.h;
-    Grid<int64_t> D(w, h);
+    const int w = S.width, h = S.height;
+    Grid<int64_t> D(w, h, 1);
     const bool orth = b >= 2 * a, detour = a > b && std::min(w, h) >= 2;
     const int64_t s = detour ? b : a;
     for (int y = 0; y < h; ++y)
@@ -432,7 +448,7 @@ W5<M> weights5(const M& m, typename M::V a, typename M::V b, typename M::V c) {
 template <class M>
 void smallImage(const M& m, const Grid<uint8_t>& S, Grid<typename M::V>& D, const W5<M>& w, bool regular) {
     using V = typename M::V;
-    for (size_t i = 0; i < S.v.size(); ++i) D.v[i] = S.v[i] == 0 ? V(0) : V(m.cap);
+    for (size_t i = 0; i < S.data.size(); ++i) D.data[i] = S.data[i] == 0 ? V(0) : V(m.cap);
     auto weightOf = [&](int dx, int dy) {
         const int ax = std::abs(dx), ay = std::abs(dy);
         if (ax + ay == 3) return w.c;
@@ -444,10 +460,10 @@ void smallImage(const M& m, const Grid<uint8_t>& S, Grid<typename M::V>& D, cons
     auto before = [](int dx, int dy, bool columns) {
         return columns ? (dx < 0 || (dx == 0 && dy < 0)) : (dy < 0 || (dy == 0 && dx < 0));
     };
-    const bool columns = !regular && D.w >= 4;
+    const bool columns = !regular && D.width >= 4;
     auto pass = [&](int dir) {
         bool fell = false;
-        const int outer = columns ? D.w : D.h, inner = columns ? D.h : D.w;
+        const int outer = columns ? D.width : D.height, inner = columns ? D.height : D.width;
         for (int i = 0; i < outer; ++i)
             for (int j = 0; j < inner; ++j) {
                 const int o = dir > 0 ? i : outer - 1 - i, k = dir > 0 ? j : inner - 1 - j;
@@ -455,7 +471,7 @@ void smallImage(const M& m, const Grid<uint8_t>& S, Grid<typename M::V>& D, cons
                 V v = D.at(x, y);
                 for (int dy = -2; dy <= 2; ++dy)
                     for (int dx = -2; dx <= 2; ++dx)
-                        if ((dx || dy) && before(dir * dx, dir * dy, columns) && D.in(x + dx, y + dy))
+                        if ((dx || dy) && before(dir * dx, dir * dy, columns) && inside(D, x + dx, y + dy))
                             v = std::min(v, m.add(D.at(x + dx, y + dy), weightOf(dx, dy)));
                 if (v < D.at(x, y)) {
                     D.at(x, y) = v;
@@ -475,7 +491,7 @@ void smallImage(const M& m, const Grid<uint8_t>& S, Grid<typename M::V>& D, cons
 // where a knight pair can replace it, else b1.
 template <class M>
 typename M::V diagonalCost(const Grid<typename M::V>& D, const W5<M>& w, int px, int py, int dx, int dy) {
-    return D.in(px + 2 * dx, py - dy) || D.in(px - dx, py + 2 * dy) ? w.b2 : w.b1;
+    return inside(D, px + 2 * dx, py - dy) || inside(D, px - dx, py + 2 * dy) ? w.b2 : w.b1;
 }
 
 // The twelve steps of the irregular mask that precede (dir 1) or follow
@@ -502,7 +518,7 @@ Cands<M> irregularSteps(const Grid<typename M::V>& D, const W5<M>& w, int x, int
 template <class M>
 void relaxStrip(const M& m, Grid<typename M::V>& D, const W5<M>& w) {
     using V = typename M::V;
-    const int h = D.h, wd = D.w;
+    const int h = D.height, wd = D.width;
     auto candidates = [&](int x, int y, bool forward) {
         Cands<M> c;
         auto add = [&](int dx, int dy, V wt) { c.push_back({dx, dy, wt}); };
@@ -572,24 +588,24 @@ inline Grid<int64_t> transform5x5Int(const Grid<uint8_t>& S, int64_t a, int64_t 
     const W5<IntMath> w = weights5(m, a, b, c);
     if (c >= a + w.b1) return transform3x3Int(S, a, b, cap);
     const bool regular = w.b1 > a && c > 2 * a && 2 * c > 3 * w.b1;
-    Grid<int64_t> D(S.w, S.h);
-    if (S.w < 4 || S.h < 4) {
+    Grid<int64_t> D(S.width, S.height, 1);
+    if (S.width < 4 || S.height < 4) {
         smallImage(m, S, D, w, regular);
         return D;
     }
-    for (int y = 0; y < S.h; ++y)
-        for (int x = 0; x < S.w; ++x)
+    for (int y = 0; y < S.height; ++y)
+        for (int x = 0; x < S.width; ++x)
             D.at(x, y) = S.at(x, y) == 0 ? 0
                          : best(m, D, x, y, regular ? regularSteps(w, 1) : irregularSteps(D, w, x, y, 1), cap);
     if (regular) {
-        for (int y = S.h - 1; y >= 0; --y)
-            for (int x = S.w - 1; x >= 0; --x)
+        for (int y = S.height - 1; y >= 0; --y)
+            for (int x = S.width - 1; x >= 0; --x)
                 if (D.at(x, y) > a) D.at(x, y) = best(m, D, x, y, regularSteps(w, -1), D.at(x, y));
         return D;
     }
     relaxStrip(m, D, w);
-    for (int y = std::max(S.h - 5, 0); y >= 0; --y)
-        for (int x = S.w - 1; x >= 0; --x)
+    for (int y = std::max(S.height - 5, 0); y >= 0; --y)
+        for (int x = S.width - 1; x >= 0; --x)
             if (D.at(x, y) > w.s) D.at(x, y) = best(m, D, x, y, irregularSteps(D, w, x, y, -1), D.at(x, y));
     return D;
 }
@@ -613,8 +629,8 @@ inline std::vector<float> passTable(float a, float b, float c) {
 
 inline Grid<float> transform3x3Float(const Grid<uint8_t>& S, float a, float b) {
     const FloatMath m;
-    const int w = S.w, h = S.h;
-    Grid<float> D(w, h);
+    const int w = S.width, h = S.height;
+    Grid<float> D(w, h, 1);
     const bool detour = a > b && w >= 2 && h >= 2;
     const float s = detour ? b : a, s2 = s + s;
     auto forwardPixel = [&](int x, int y, const Cands<FloatMath>& c) {
@@ -683,8 +699,8 @@ inline Grid<float> transform5x5Float(const Grid<uint8_t>& S, float a, float b, f
     const bool irregular = double(a - w.b1) > -tol * std::fabs(double(w.b1)) ||
                            double((a + a) - c) > -tol * std::fabs(double(c)) ||
                            1.5 * double(w.b1) - double(c) > -tol * std::fabs(double(c));
-    const int W = S.w, H = S.h;
-    Grid<float> D(W, H);
+    const int W = S.width, H = S.height;
+    Grid<float> D(W, H, 1);
     if (W < 4 || H < 4) {
         smallImage(m, S, D, w, !irregular);
         return D;

@@ -54,8 +54,8 @@ TestImage<float> destination(int w, int h, Rng& rng) {
 }
 
 bool sameBits(const TestImage<float>& im, const Grid<float>& g, std::string& where) {
-    for (int y = 0; y < g.h; ++y)
-        for (int x = 0; x < g.w; ++x)
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
             if (bits(im.at(x, y)) != bits(g.at(x, y))) {
                 where = (testing::Message() << "(" << x << ", " << y << "): " << im.at(x, y) << ", want " << g.at(x, y))
                             .GetString();
@@ -244,23 +244,23 @@ TEST(ChamferKernels32f, ZeroAndFullSources) {
         auto d = destination(w, h, rng);
         d.at(0, 0) = 0.0f;
         chamferForward3x3_8u32f_C1R(zeros.row(1), d.row(1), &t, zeros.step(), d.step(), w - 1, h - 1);
-        for (float v : gridOf(d).v) EXPECT_EQ(bits(v), 0u);
+        for (float v : gridOf(d).data) EXPECT_EQ(bits(v), 0u);
         auto c = destination(w, h, rng);
         for (int x = 0; x < w; ++x) c.at(x, 0) = 0.0f;
         chamferForward3x3Cross_8u32f_C1R(zeros.row(1), c.row(1), &t, zeros.step(), c.step(), w - 1, h - 1);
-        for (float v : gridOf(c).v) EXPECT_EQ(bits(v), 0u);
+        for (float v : gridOf(c).data) EXPECT_EQ(bits(v), 0u);
         if (w >= 5) {
             auto f = destination(w, h, rng);
             for (int x = 0; x < w; ++x) f.at(x, 0) = f.at(x, 1) = 0.0f;
             chamferForward5x5_8u32f_C1R(zeros.row(2), f.row(0), &t, zeros.step(), f.step(), w - 4, h - 2);
-            for (float v : gridOf(f).v) EXPECT_EQ(bits(v), 0u);
+            for (float v : gridOf(f).data) EXPECT_EQ(bits(v), 0u);
         }
         // No zero: FLT_MAX plus a weight rounds back to FLT_MAX.
         auto m = destination(w, h, rng);
         m.at(0, 0) = FLT_MAX;
         chamferForward3x3_8u32f_C1R(ones.row(1), m.row(1), &t, ones.step(), m.step(), w - 1, h - 1);
         chamferBackward3x3_32f_C1IR(m.row(0), &t, m.step(), w - 2, h - 2);
-        for (float v : gridOf(m).v) EXPECT_EQ(bits(v), 0x7F7FFFFFu);
+        for (float v : gridOf(m).data) EXPECT_EQ(bits(v), 0x7F7FFFFFu);
     }
 }
 

@@ -38,7 +38,7 @@ struct TightImage {
     uint8_t* row(int y) { return block.get() + lead + int64_t(y) * w; }
     uint8_t& at(int x, int y) { return row(y)[x]; }
     Grid<uint8_t> grid() {
-        Grid<uint8_t> g(w, h);
+        Grid<uint8_t> g(w, h, 1);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) g.at(x, y) = at(x, y);
         return g;
@@ -205,6 +205,46 @@ TEST(ChamferKernels8u, ForwardRows5x5) {
             left = chamferForwardRow5x5_8u_C1R(src.row(y) + 2, dst.row(y) + 2, &t, w, count);
         }
         SCOPED_TRACE(testing::Message() << (general ? "general" : "regular") << " width " << w);
+        EXPECT_EQ(left, wantLeft);
+        EXPECT_SAME_BYTES(dst, want);
+        if (HasFailure()) return;
+    }
+}
+
+// The backward 5x5 row kernels on the row whose two rows below end the
+// block, from the column whose steps reach the last one.
+TEST(ChamferKernels8u, BackwardRows5x5) {
+    Rng rng(0x38756235);
+    for (int i = 0; i < 800; ++i) {
+        const bool general = rng.uniformInt(0, 1) == 1;
+        const int w = int(rng.uniformInt(19, 210)), h = int(rng.uniformInt(3, 5));
+        const int y = h - 3, p = w - 3, count = int(rng.uniformInt(1, p - 1));
+        TightImage dst(w, h);
+        fillRandom(dst, rng, 10);
+        Grid<uint8_t> want = dst.grid();
+        int64_t left, wantLeft;
+        if (general) {
+            int wt[5];  // c, B, A, T2, W22
+            for (int& v : wt) v = int(rng.uniformInt(1, 300));
+            ChamferGeneralWeights8u5x5 g;
+            buildChamferGeneralWeights8u5x5(g, wt[0], wt[1], wt[2], wt[3], wt[4]);
+            for (int& v : wt) v = std::min(v, 255);
+            const int below1[5] = {wt[0], wt[1], wt[2], wt[1], wt[0]}, below2[5] = {wt[4], wt[0], wt[3], wt[0], wt[4]};
+            const int along[2] = {wt[2], wt[3]};
+            wantLeft = backwardRow5x5_8u(want, below1, below2, along, p, y, count);
+            left = chamferBackwardRow5x5General_8u_C1IR(dst.row(y) + p, &g, w, count);
+        } else {
+            int wt[3];  // a, b1, c
+            for (int& v : wt) v = int(rng.uniformInt(1, 300));
+            ChamferPassTable8u5x5 t;
+            buildChamferPassTable8u5x5(t, wt[0], wt[1], wt[2]);
+            for (int& v : wt) v = std::min(v, 255);
+            const int below1[5] = {wt[2], wt[1], wt[0], wt[1], wt[2]}, below2[5] = {255, wt[2], 255, wt[2], 255};
+            const int along[2] = {wt[0], 255};
+            wantLeft = backwardRow5x5_8u(want, below1, below2, along, p, y, count);
+            left = chamferBackwardRow5x5_8u_C1IR(dst.row(y) + p, &t, w, count);
+        }
+        SCOPED_TRACE(testing::Message() << (general ? "general" : "regular") << " width " << w << " count " << count);
         EXPECT_EQ(left, wantLeft);
         EXPECT_SAME_BYTES(dst, want);
         if (HasFailure()) return;

@@ -45,8 +45,8 @@ constexpr Metrics5 kMetrics5[] = {{1.0f, 1.4f, 2.1969f}, {3.0f, 4.0f, 5.0f},  {1
                                   {0.3f, 0.41f, 0.65f},  {1.0f, 1.41f, 2.23f}};
 
 ::testing::AssertionResult sameAs(const TestImage<float>& im, const Grid<float>& want) {
-    for (int y = 0; y < want.h; ++y)
-        for (int x = 0; x < want.w; ++x)
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x)
             if (bits(im.at(x, y)) != bits(want.at(x, y)))
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << "): " << im.at(x, y) << " ("
                                                      << std::hex << bits(im.at(x, y)) << "), want " << want.at(x, y)
@@ -137,7 +137,7 @@ TEST(ChamferFloat, CapAndSmallImages) {
             const auto none = sourceOf(w, h, {});
             for (const Grid<float>& g : {run(kbriDistanceTransform_3x3_8u32f_C1R, none, m3),
                                          run(kbriDistanceTransform_5x5_8u32f_C1R, none, m5)})
-                for (float v : g.v) EXPECT_EQ(bits(v), kCapBits) << w << "x" << h;
+                for (float v : g.data) EXPECT_EQ(bits(v), kCapBits) << w << "x" << h;
         }
     const auto zero = sourceOf(1, 1, {{0, 0}});
     EXPECT_EQ(bits(run(kbriDistanceTransform_3x3_8u32f_C1R, zero, m3).at(0, 0)), 0u);
@@ -158,7 +158,7 @@ TEST(ChamferFloat, DiagonalOfTwiceOrMoreIsNotRead) {
     const Grid<float> g = run(kbriDistanceTransform_3x3_8u32f_C1R, src, m2);
     for (const float* m : {m9, mInf}) {
         const Grid<float> other = run(kbriDistanceTransform_3x3_8u32f_C1R, src, m);
-        for (size_t i = 0; i < g.v.size(); ++i) ASSERT_EQ(bits(other.v[i]), bits(g.v[i])) << i;
+        for (size_t i = 0; i < g.data.size(); ++i) ASSERT_EQ(bits(other.data[i]), bits(g.data[i])) << i;
     }
 }
 
@@ -169,8 +169,8 @@ TEST(ChamferFloat, WeightClasses) {
     const auto src = makeSource(29, 11, Zeros::Sparse, rng);
     const Grid<uint8_t> S = gridOf(src);
     auto same = [&](const Grid<float>& a, const Grid<float>& b) {
-        for (size_t i = 0; i < a.v.size(); ++i)
-            if (bits(a.v[i]) != bits(b.v[i])) return false;
+        for (size_t i = 0; i < a.data.size(); ++i)
+            if (bits(a.data[i]) != bits(b.data[i])) return false;
         return true;
     };
     const float justAbove = std::nextafter(2.5f, 0.0f);                  // (c - 1) - 1.5 = -2.4e-7
@@ -222,7 +222,7 @@ TEST(ChamferFloat, StatusOrder) {
         dst.fill([](int, int, int) { return 5.0f; });
         EXPECT_EQ(kbriDistanceTransform_3x3_8u32f_C1R(src.roi(), c.srcStep, dst.roi(), c.dstStep, c.roi, m), c.want);
         EXPECT_EQ(kbriDistanceTransform_5x5_8u32f_C1R(src.roi(), c.srcStep, dst.roi(), c.dstStep, c.roi, m), c.want);
-        for (float v : gridOf(dst).v) EXPECT_TRUE(c.want == StatusOk || v == 5.0f) << "written on failure";
+        for (float v : gridOf(dst).data) EXPECT_TRUE(c.want == StatusOk || v == 5.0f) << "written on failure";
     }
     const float good[3] = {1, 1, 1}, noKnight[3] = {1, 1, nan};
     EXPECT_EQ(kbriDistanceTransform_3x3_8u32f_C1R(nullptr, s, dst.roi(), d, {6, 4}, good), StatusNullPointer);

@@ -40,8 +40,8 @@ constexpr Metrics5 kMetrics5[] = {{5, 7, 11},    {1, 1, 1},       {10, 14, 6},  
 
 template <class T>
 ::testing::AssertionResult sameAs(const TestImage<T>& im, const Grid<int64_t>& want) {
-    for (int y = 0; y < want.h; ++y)
-        for (int x = 0; x < want.w; ++x)
+    for (int y = 0; y < want.height; ++y)
+        for (int x = 0; x < want.width; ++x)
             if (int64_t(im.at(x, y)) != want.at(x, y))
                 return ::testing::AssertionFailure()
                        << "pixel (" << x << ", " << y << "): " << int64_t(im.at(x, y)) << ", want " << want.at(x, y);
