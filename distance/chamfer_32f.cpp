@@ -44,13 +44,13 @@ void transform3x3(const FloatRaster& r, float a, float b) {
     const int64_t n = r.w - 1;
     alignas(16) ChamferPassTable32f table;
     if (!(b < A::twice(a))) {
-        // Orthogonal steps only. With an infinite diagonal the 3x3 backward
-        // kernel takes exactly the orthogonal candidates.
-        buildChamferPassTable32f(table, a, INFINITY, 0.0f);
+        // Orthogonal steps only: row 0 here, the rest by the kernel, and the
+        // backward pass here with its skip test (a sum flushed to zero can
+        // fall below the skip threshold, so the test is kept as it is).
+        buildChamferPassTable32f(table, a, b, 0.0f);
         forwardSpan(r, fwdCross, 0, 0, r.w);
         if (r.h >= 2) chamferForward3x3Cross_8u32f_C1R(r.s(1), at(r, 0, 1), &table, r.srcStep, r.dstStep, n, r.h - 1);
-        backwardSpan(r, bwdCross, r.h - 1, 0, r.w, skip);
-        if (r.h >= 2) chamferBackward3x3_32f_C1IR(r.d(0), &table, r.dstStep, n - 1, r.h - 2);
+        for (int64_t y = r.h - 1; y >= 0; --y) backwardSpan(r, bwdCross, y, 0, r.w, skip);
         return;
     }
     // Diagonal steps too. The kernel completes row 0 and the rows above the

@@ -16,6 +16,7 @@
 #include "chamfer_reference.h"
 #include "kbrcv.h"
 #include "support/bits.h"
+#include "support/rounding.h"
 
 namespace {
 
@@ -190,6 +191,44 @@ TEST(ChamferFloat, WeightClasses) {
             EXPECT_TRUE(same(run(kbriDistanceTransform_5x5_8u32f_C1R, s, w5), transform5x5Float(gridOf(s), m.a, m.b, m.c)))
                 << m.c << " height " << h;
         }
+}
+
+// Under flush-to-zero a sum with a subnormal weight can fall to 0, below
+// the skip threshold: the passes keep their skip tests as they are, so the
+// results follow the rules in every MXCSR setting (here against the
+// reference computed in the same setting). The first image is the fuzzer's
+// finding: the pixel after a zero pair holds a (the zero-run entry) and the
+// next one a + a, flushed to 0; the orthogonal backward pass must skip the
+// first, not lower it through the second.
+TEST(ChamferFloat, SubnormalWeightsUnderFlushToZero) {
+    Rng rng(0x66747a);
+    std::vector<TestImage<uint8_t>> sources;
+    sources.push_back(sourceOf(16, 3, {{5, 1}, {6, 1}}));
+    sources.push_back(makeSource(38, 12, Zeros::Dense, rng));
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const Metrics5 weights[] = {{tiny, 0x1.aap-134f, 3.0f}, {tiny, tiny, tiny}, {0x1p-130f, 0x1p-129f, 0x1p-128f},
+                                {1.0f, 1.4f, 2.1969f}};
+    for (const TestImage<uint8_t>& src : sources)
+        for (uint32_t mode : {0x0000u, 0x2000u, 0x4000u, 0x6000u})
+            for (uint32_t ftz : {0u, 0x8000u}) {
+                const kbrtest::ScopedMxcsr scope((_mm_getcsr() & ~0xE000u) | mode | ftz);
+                const Grid<uint8_t> S = gridOf(src);
+                const int w = src.width(), h = src.height();
+                for (const Metrics5& m : weights) {
+                    const float w3[2] = {m.a, m.b}, w5[3] = {m.a, m.b, m.c};
+                    SCOPED_TRACE(testing::Message() << w << "x" << h << " MXCSR " << std::hex << _mm_getcsr()
+                                                    << " weights " << m.a << " " << m.b << " " << m.c);
+                    TestImage<float> d3(w, h), d5(w, h);
+                    ASSERT_EQ(kbriDistanceTransform_3x3_8u32f_C1R(src.roi(), src.stepInt(), d3.roi(), d3.stepInt(),
+                                                                  {w, h}, w3),
+                              StatusOk);
+                    ASSERT_EQ(kbriDistanceTransform_5x5_8u32f_C1R(src.roi(), src.stepInt(), d5.roi(), d5.stepInt(),
+                                                                  {w, h}, w5),
+                              StatusOk);
+                    EXPECT_TRUE(sameAs(d3, transform3x3Float(S, m.a, m.b)));
+                    EXPECT_TRUE(sameAs(d5, transform5x5Float(S, m.a, m.b, m.c)));
+                }
+            }
 }
 
 TEST(ChamferFloat, StatusOrder) {
