@@ -10,8 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -106,6 +109,20 @@ void registerExport(const std::string& name, F fn, std::vector<M> metrics, Plain
             auto d = std::make_shared<std::vector<T>>(size_t(kPixels));
             return std::function<void()>([plain, d] { plain.run(source(10).data(), d->data()); });
         });
+}
+
+// The integer exports with the city-block and (3, 4) weights, and the
+// regular (5, 7, 11) and irregular (1, 1, 1) 5x5 weights.
+template <class T, class F3, class F5>
+void registerIntExports(const std::string& type, F3 fn3, F5 fn5) {
+    const int64_t cap = std::numeric_limits<T>::max();
+    for (const auto& [a, b] : {std::pair{1, 2}, std::pair{3, 4}})
+        registerExport<T, int32_t>("3x3 " + type + " (" + std::to_string(a) + "," + std::to_string(b) + ")", fn3,
+                                   {a, b}, plain3x3<T, int64_t>(a, b, cap));
+    for (const auto& [a, b, c] : {std::tuple{5, 7, 11}, std::tuple{1, 1, 1}})
+        registerExport<T, int32_t>("5x5 " + type + " (" + std::to_string(a) + "," + std::to_string(b) + "," +
+                                       std::to_string(c) + ")",
+                                   fn5, {a, b, c}, plain5x5<T, int64_t>(a, b, c, cap));
 }
 
 // ---------------------------------------------------------------------------
@@ -315,22 +332,8 @@ const bool kRegistered = [] {
     floatKernels5x5(false);
     floatKernels5x5(true);
     byteKernels();
-    registerExport<uint8_t, int32_t>("3x3 8u (1,2)", kbriDistanceTransform_3x3_8u_C1R, {1, 2},
-                                     plain3x3<uint8_t, int64_t>(1, 2, 255));
-    registerExport<uint8_t, int32_t>("3x3 8u (3,4)", kbriDistanceTransform_3x3_8u_C1R, {3, 4},
-                                     plain3x3<uint8_t, int64_t>(3, 4, 255));
-    registerExport<uint8_t, int32_t>("5x5 8u (5,7,11)", kbriDistanceTransform_5x5_8u_C1R, {5, 7, 11},
-                                     plain5x5<uint8_t, int64_t>(5, 7, 11, 255));
-    registerExport<uint8_t, int32_t>("5x5 8u (1,1,1)", kbriDistanceTransform_5x5_8u_C1R, {1, 1, 1},
-                                     plain5x5<uint8_t, int64_t>(1, 1, 1, 255));
-    registerExport<uint16_t, int32_t>("3x3 16u (1,2)", kbriDistanceTransform_3x3_8u16u_C1R, {1, 2},
-                                      plain3x3<uint16_t, int64_t>(1, 2, 65535));
-    registerExport<uint16_t, int32_t>("3x3 16u (3,4)", kbriDistanceTransform_3x3_8u16u_C1R, {3, 4},
-                                      plain3x3<uint16_t, int64_t>(3, 4, 65535));
-    registerExport<uint16_t, int32_t>("5x5 16u (5,7,11)", kbriDistanceTransform_5x5_8u16u_C1R, {5, 7, 11},
-                                      plain5x5<uint16_t, int64_t>(5, 7, 11, 65535));
-    registerExport<uint16_t, int32_t>("5x5 16u (1,1,1)", kbriDistanceTransform_5x5_8u16u_C1R, {1, 1, 1},
-                                      plain5x5<uint16_t, int64_t>(1, 1, 1, 65535));
+    registerIntExports<uint8_t>("8u", kbriDistanceTransform_3x3_8u_C1R, kbriDistanceTransform_5x5_8u_C1R);
+    registerIntExports<uint16_t>("16u", kbriDistanceTransform_3x3_8u16u_C1R, kbriDistanceTransform_5x5_8u16u_C1R);
     registerExport<float, float>("3x3 32f (0.955,1.3693)", kbriDistanceTransform_3x3_8u32f_C1R, {0.955f, 1.3693f},
                                  plain3x3<float, float>(0.955f, 1.3693f, FLT_MAX));
     registerExport<float, float>("5x5 32f (1,1.4,2.1969)", kbriDistanceTransform_5x5_8u32f_C1R, {1.0f, 1.4f, 2.1969f},

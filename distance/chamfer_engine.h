@@ -143,11 +143,15 @@ typename A::Sum reach(const Raster<A>& r, int64_t x, int64_t y, const Neighbourh
 }
 
 // The same for a pixel whose every step lies inside (there a diagonal step
-// always has a knight pair): N taps at their element offsets.
-template <class A, int N>
-typename A::Sum reachInside(const typename A::Pixel* p, const Tap<typename A::Weight>* taps, typename A::Sum start) {
+// always has a knight pair): N taps at their element offsets. With Carry the
+// first tap is the pixel just computed, passed in `near` rather than read
+// back from memory.
+template <class A, int N, bool Carry>
+typename A::Sum reachInside(const typename A::Pixel* p, const Tap<typename A::Weight>* taps, typename A::Sum start,
+                            typename A::Pixel near) {
     typename A::Sum m = start;
-    for (int i = 0; i < N; ++i) m = lower(m, A::add(loadElement(p + taps[i].offset), taps[i].w));
+    if constexpr (Carry) m = lower(m, A::add(near, taps[0].w));
+    for (int i = Carry ? 1 : 0; i < N; ++i) m = lower(m, A::add(loadElement(p + taps[i].offset), taps[i].w));
     return m;
 }
 
@@ -156,49 +160,72 @@ bool rowInside(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y) {
     return y - nb.up >= 0 && y + nb.down < r.h;
 }
 
-// Runs body(x, inside) over [x0, x1) left to right (or right to left),
-// telling whether every step of pixel x lies inside the image.
-template <bool LeftToRight, class A, class F>
-void overColumns(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y, int64_t x0, int64_t x1, F&& body) {
+// Runs over [x0, x1) left to right (or right to left): edge(x) for pixels
+// with a step outside the image, inner(from, to) for the run [from, to)
+// whose every step lies inside.
+template <bool LeftToRight, class A, class Edge, class Inner>
+void overColumns(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y, int64_t x0, int64_t x1, Edge&& edge,
+                 Inner&& inner) {
     const bool rowIn = rowInside(r, nb, y);
     const int64_t in0 = rowIn ? std::clamp<int64_t>(nb.left, x0, x1) : x1;
     const int64_t in1 = rowIn ? std::clamp<int64_t>(r.w - nb.right, in0, x1) : x1;
     if constexpr (LeftToRight) {
-        for (int64_t x = x0; x < in0; ++x) body(x, std::false_type{});
-        for (int64_t x = in0; x < in1; ++x) body(x, std::true_type{});
-        for (int64_t x = in1; x < x1; ++x) body(x, std::false_type{});
+        for (int64_t x = x0; x < in0; ++x) edge(x);
+        if (in0 < in1) inner(in0, in1);
+        for (int64_t x = in1; x < x1; ++x) edge(x);
     } else {
-        for (int64_t x = x1 - 1; x >= in1; --x) body(x, std::false_type{});
-        for (int64_t x = in1 - 1; x >= in0; --x) body(x, std::true_type{});
-        for (int64_t x = in0 - 1; x >= x0; --x) body(x, std::false_type{});
+        for (int64_t x = x1 - 1; x >= in1; --x) edge(x);
+        if (in0 < in1) inner(in0, in1);
+        for (int64_t x = in0 - 1; x >= x0; --x) edge(x);
     }
 }
 
-template <class A, int N>
+// True when the neighbourhood's first step comes from the pixel before in
+// the scan (left for dir 1, right for dir -1): the spans carry it.
+template <class A>
+bool carriesNeighbour(const Neighbourhood<A>& nb, int dir) {
+    return nb.n > 0 && nb.tap[0].dx == -dir && nb.tap[0].dy == 0;
+}
+
+template <class A, int N, bool Carry>
 void forwardSpanN(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y, int64_t x0, int64_t x1) {
     using P = typename A::Pixel;
     const uint8_t* s = r.s(y);
     P* d = r.d(y);
-    overColumns<true>(r, nb, y, x0, x1, [&](int64_t x, auto inside) {
-        P v = 0;
-        if (s[x] == 0) v = 0;
-        else if constexpr (decltype(inside)::value) v = P(reachInside<A, N>(d + x, nb.tap, A::kCap));
-        else v = P(reach(r, x, y, nb, A::kCap));
-        storeElement(d + x, v);
-    });
+    overColumns<true>(
+        r, nb, y, x0, x1,
+        [&](int64_t x) { storeElement(d + x, s[x] == 0 ? P(0) : P(reach(r, x, y, nb, A::kCap))); },
+        [&](int64_t from, int64_t to) {
+            P near = Carry ? loadElement(d + from - 1) : P(0);
+            for (int64_t x = from; x < to; ++x) {
+                near = s[x] == 0 ? P(0) : P(reachInside<A, N, Carry>(d + x, nb.tap, A::kCap, near));
+                storeElement(d + x, near);
+            }
+        });
 }
 
-template <class A, int N>
+template <class A, int N, bool Carry>
 void backwardSpanN(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y, int64_t x0, int64_t x1,
                    typename A::Weight skip) {
     using P = typename A::Pixel;
     P* d = r.d(y);
-    overColumns<false>(r, nb, y, x0, x1, [&](int64_t x, auto inside) {
-        const P v = loadElement(d + x);
-        if (!(v > skip)) return;
-        if constexpr (decltype(inside)::value) storeElement(d + x, P(reachInside<A, N>(d + x, nb.tap, v)));
-        else storeElement(d + x, P(reach(r, x, y, nb, v)));
-    });
+    overColumns<false>(
+        r, nb, y, x0, x1,
+        [&](int64_t x) {
+            const P v = loadElement(d + x);
+            if (v > skip) storeElement(d + x, P(reach(r, x, y, nb, v)));
+        },
+        [&](int64_t from, int64_t to) {
+            P near = Carry ? loadElement(d + to) : P(0);
+            for (int64_t x = to - 1; x >= from; --x) {
+                P v = loadElement(d + x);
+                if (v > skip) {
+                    v = P(reachInside<A, N, Carry>(d + x, nb.tap, v, near));
+                    storeElement(d + x, v);
+                }
+                near = v;
+            }
+        });
 }
 
 // Calls f with the neighbourhood's tap count (1 to 12) as a constant.
@@ -213,7 +240,10 @@ void withTapCount(const Neighbourhood<A>& nb, F&& f) {
 // Forward pass over columns [x0, x1) of row y, left to right.
 template <class A>
 void forwardSpan(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y, int64_t x0, int64_t x1) {
-    withTapCount(nb, [&](auto n) { forwardSpanN<A, decltype(n)::value>(r, nb, y, x0, x1); });
+    withTapCount(nb, [&](auto n) {
+        if (carriesNeighbour(nb, 1)) forwardSpanN<A, decltype(n)::value, true>(r, nb, y, x0, x1);
+        else forwardSpanN<A, decltype(n)::value, false>(r, nb, y, x0, x1);
+    });
 }
 
 // Backward pass over columns [x0, x1) of row y, right to left; pixels at or
@@ -221,7 +251,10 @@ void forwardSpan(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y, int6
 template <class A>
 void backwardSpan(const Raster<A>& r, const Neighbourhood<A>& nb, int64_t y, int64_t x0, int64_t x1,
                   typename A::Weight skip) {
-    withTapCount(nb, [&](auto n) { backwardSpanN<A, decltype(n)::value>(r, nb, y, x0, x1, skip); });
+    withTapCount(nb, [&](auto n) {
+        if (carriesNeighbour(nb, -1)) backwardSpanN<A, decltype(n)::value, true>(r, nb, y, x0, x1, skip);
+        else backwardSpanN<A, decltype(n)::value, false>(r, nb, y, x0, x1, skip);
+    });
 }
 
 // Lowers pixel (x, y) to its best candidate; true when it fell.
@@ -306,8 +339,8 @@ template <class A>
 Neighbourhood<A> irregular5x5(const IrregularWeights<A>& w, int dir) {
     Neighbourhood<A> nb;
     nb.corner = w.b1;
-    nb.add(-2 * dir, 0, w.d2);
     nb.add(-dir, 0, w.a1);
+    nb.add(-2 * dir, 0, w.d2);
     nb.add(-2 * dir, -dir, w.c);
     nb.add(-dir, -dir, w.b2, true);
     nb.add(0, -dir, w.a1);
