@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -101,9 +102,17 @@ void registerExport(const std::string& name, F fn, std::vector<M> metrics, Plain
         "Chamfer/" + name,
         [fn, metrics] {
             auto d = std::make_shared<std::vector<T>>(size_t(kPixels));
-            return std::function<void()>([fn, metrics, d] {
-                fn(source(10).data(), kW, d->data(), kW * int(sizeof(T)), ImageSize{kW, kH}, metrics.data());
-            });
+            if constexpr (std::is_invocable_v<F, uint8_t*, int, ImageSize, const M*>) {
+                // In place: every call sees the zero pixels of the source
+                // again (a distance is 0 exactly where the source was).
+                *d = source(10);
+                return std::function<void()>(
+                    [fn, metrics, d] { fn(d->data(), kW, ImageSize{kW, kH}, metrics.data()); });
+            } else {
+                return std::function<void()>([fn, metrics, d] {
+                    fn(source(10).data(), kW, d->data(), kW * int(sizeof(T)), ImageSize{kW, kH}, metrics.data());
+                });
+            }
         },
         [plain] {
             auto d = std::make_shared<std::vector<T>>(size_t(kPixels));
@@ -333,6 +342,7 @@ const bool kRegistered = [] {
     floatKernels5x5(true);
     byteKernels();
     registerIntExports<uint8_t>("8u", kbriDistanceTransform_3x3_8u_C1R, kbriDistanceTransform_5x5_8u_C1R);
+    registerIntExports<uint8_t>("8u in place", kbriDistanceTransform_3x3_8u_C1IR, kbriDistanceTransform_5x5_8u_C1IR);
     registerIntExports<uint16_t>("16u", kbriDistanceTransform_3x3_8u16u_C1R, kbriDistanceTransform_5x5_8u16u_C1R);
     registerExport<float, float>("3x3 32f (0.955,1.3693)", kbriDistanceTransform_3x3_8u32f_C1R, {0.955f, 1.3693f},
                                  plain3x3<float, float>(0.955f, 1.3693f, FLT_MAX));
