@@ -393,20 +393,25 @@ void chamferBackward5x5General_32f_C1IR(float* pDst, ChamferGeneralWeights5x5* w
 // ---------------------------------------------------------------------------
 
 void buildChamferPassTable32f(ChamferPassTable32f& t, float a, float b, float c) {
-    // Runs along the row: k single additions of a from 0.
-    float run[4];
-    run[0] = a;
-    for (int k = 1; k < 4; ++k) run[k] = run[k - 1] + a;
+    // The multiples: a, then additions of a. The zero runs: additions of a
+    // from 0 (0 + a is a itself unless a subnormal sum is flushed to zero).
+    float multiples[4], fromZero[4];
+    multiples[0] = a;
+    fromZero[0] = 0.0f + a;
+    for (int k = 1; k < 4; ++k) {
+        multiples[k] = multiples[k - 1] + a;
+        fromZero[k] = fromZero[k - 1] + a;
+    }
     for (int m = 0; m < 16; ++m)
         for (int k = 0; k < 4; ++k) {
             int j = k;
             while (j >= 0 && !(m >> j & 1)) --j;
-            t.zeroRun[m][k] = j < 0 ? FLT_MAX : (j == k ? 0.0f : run[k - j - 1]);
+            t.zeroRun[m][k] = j < 0 ? FLT_MAX : (j == k ? 0.0f : fromZero[k - j - 1]);
         }
     for (int k = 0; k < 4; ++k) {
         t.orthogonal[k] = a;
         t.diagonal[k] = b;
-        t.multiples[k] = run[k];
+        t.multiples[k] = multiples[k];
         t.knight[k] = c;
     }
 }

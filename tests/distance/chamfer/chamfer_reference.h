@@ -616,12 +616,16 @@ inline Grid<int64_t> transform5x5Int(const Grid<uint8_t>& S, int64_t a, int64_t 
 
 inline std::vector<float> passTable(float a, float b, float c) {
     std::vector<float> t(80);
+    // Multiples: a, a + a, ...; zero runs: additions of a from 0.
     const float run[4] = {a, a + a, (a + a) + a, ((a + a) + a) + a};
+    float zero = 0.0f;
+    float fromZero[4];
+    for (float& v : fromZero) v = zero += a;
     for (int m = 0; m < 16; ++m)
         for (int k = 0; k < 4; ++k) {
             int j = k;
             while (j >= 0 && !((m >> j) & 1)) --j;
-            t[size_t(4 * m + k)] = j < 0 ? FLT_MAX : j == k ? 0.0f : run[k - j - 1];
+            t[size_t(4 * m + k)] = j < 0 ? FLT_MAX : j == k ? 0.0f : fromZero[k - j - 1];
         }
     for (int k = 0; k < 4; ++k) t[size_t(64 + k)] = a, t[size_t(68 + k)] = b, t[size_t(72 + k)] = run[k], t[size_t(76 + k)] = c;
     return t;

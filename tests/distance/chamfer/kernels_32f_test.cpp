@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "chamfer_cases.h"
@@ -14,6 +15,7 @@
 #include "distance/chamfer_kernels.h"
 #include "kbrcv.h"
 #include "support/bits.h"
+#include "support/rounding.h"
 
 namespace {
 
@@ -98,6 +100,20 @@ TEST(ChamferKernels32f, PassTableBuilder) {
     EXPECT_EQ(t.zeroRun[0b0010][3], 0.1f + 0.1f);
     EXPECT_EQ(bits(t.zeroRun[0b1000][2]), 0x7F7FFFFFu);
 
+    // The zero runs are sums from 0, the multiples start at a: under
+    // flush-to-zero a subnormal a gives runs of 0.
+    {
+        const kbrtest::ScopedMxcsr ftz(_mm_getcsr() | 0x8000u);
+        // Through a volatile: the sums must be formed under this MXCSR, not
+        // by the compiler.
+        volatile float subnormal = std::numeric_limits<float>::denorm_min();
+        const float tiny = subnormal;
+        buildChamferPassTable32f(t, tiny, 1.0f, 0.0f);
+        const std::vector<float> want = passTable(tiny, 1.0f, 0.0f);
+        for (int i = 0; i < 80; ++i) EXPECT_EQ(bits(floats(&t)[i]), bits(want[size_t(i)])) << i;
+    }
+    EXPECT_EQ(bits(t.zeroRun[0b0001][1]), 0u);
+    EXPECT_EQ(bits(t.multiples[0]), 1u);
     ChamferGeneralWeights5x5 g;
     buildChamferGeneralWeights5x5(g, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f);  // A, B, c, T2, W22, threshold
     const float layout[24] = {3, 2, 1, 2, 5, 3, 4, 3, 1, 4, 6, 1, 0, 0, 0, 0, 2, 1, 2, 3, 3, 4, 3, 5};

@@ -205,9 +205,16 @@ TEST(ChamferFloat, SubnormalWeightsUnderFlushToZero) {
     std::vector<TestImage<uint8_t>> sources;
     sources.push_back(sourceOf(16, 3, {{5, 1}, {6, 1}}));
     sources.push_back(makeSource(38, 12, Zeros::Dense, rng));
-    const float tiny = std::numeric_limits<float>::denorm_min();
-    const Metrics5 weights[] = {{tiny, 0x1.aap-134f, 3.0f}, {tiny, tiny, tiny}, {0x1p-130f, 0x1p-129f, 0x1p-128f},
-                                {1.0f, 1.4f, 2.1969f}};
+    // Through a volatile: the references' sums must be formed under each
+    // MXCSR setting, not by the compiler.
+    volatile float subnormal = std::numeric_limits<float>::denorm_min();
+    const float tiny = subnormal;
+    std::vector<Metrics5> weights = {{tiny, 0x1.aap-134f, 3.0f}, {tiny, tiny, tiny}, {0x1p-130f, 0x1p-129f, 0x1p-128f},
+                                     {1.0f, 1.4f, 2.1969f}};
+    for (Metrics5& m : weights) {
+        volatile float v[3] = {m.a, m.b, m.c};
+        m = {v[0], v[1], v[2]};
+    }
     for (const TestImage<uint8_t>& src : sources)
         for (uint32_t mode : {0x0000u, 0x2000u, 0x4000u, 0x6000u})
             for (uint32_t ftz : {0u, 0x8000u}) {
