@@ -47,8 +47,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriGetDistanceTransformMask_32s(int kerSize, N
  *   before each group of four (the 4th pixel of a row onwards), and the
  *   last 3x3 row also takes the pixel two to the left plus twice the skip
  *   threshold (b when a > b, else a), so results can differ in the last bit
- *   from pixel-by-pixel sums. The 5x5 tests allow a relative 1e-7. Results
- *   for weights of 2^103 or more are not defined.
+ *   from pixel-by-pixel sums. The 5x5 weight tests (fallback, irregular
+ *   path) allow a relative 1e-7 for rounding. Results for weights of 2^103
+ *   or more are not defined.
  * Statuses in order: StatusNullPointer (source, destination, metrics),
  * StatusBadSize (width, then height, not positive), StatusBadStep (source
  * step below the width, destination step below width x element size),
