@@ -88,6 +88,93 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidInit(PyramidDescriptor** ppPyr, int 
 /* Up-sampling layer                                                        */
 /* ------------------------------------------------------------------------ */
 
+/* The next larger pyramid level by interpolating smoothing: source pixel s
+ * lands at s * rate on the destination grid, the state's kernel (read as the
+ * piecewise-linear function through its taps, one tap per destination pixel)
+ * is centred on it, and every destination pixel is the weighted sum of the
+ * source pixels reaching it divided by the sum of their weights, rows first,
+ * then columns, over a copy of the source mirrored about its edge pixels.
+ * Destination pixels no source pixel reaches are 0. 8u rounds the row values
+ * to 1/128 and the result to nearest (ties up); 16u truncates (a constant v
+ * can come out v - 1); both saturate. Float work is in single precision in
+ * the caller's rounding mode.
+ *
+ * The 8u and 32f one-channel layers double with the binomial kernel 1 4 6 4 1
+ * directly when the state's rate is exactly 2 (8u: Init was given exactly
+ * 1 4 6 4 1; 32f: the stored taps are exactly 1/16, 4/16, 6/16, 4/16, 1/16):
+ * the same results in the interior, but the right column and the bottom row
+ * repeat the edge instead of mirroring it (32f: only for sources of one row
+ * or one column).
+ *
+ * The state lives in the caller's block (any address) of the size the size
+ * query reports for the largest destination ROI it is to serve; one state
+ * serves one call at a time (the layer rewrites its work area). It holds
+ * addresses inside its block: a moved state is refused. */
+typedef struct PyramidLayerUpState PyramidLayerUpState;
+
+/* Block size for destination ROIs up to roi. Statuses in check order:
+ * StatusBadSize (height, then width), StatusBadArgument (rate, then kernel
+ * size below 3 or even), StatusNullPointer, StatusSizeTooLarge (above
+ * 2^31 - 1; nothing written). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_8u_C1R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_8u_C3R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_16u_C1R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_16u_C3R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_32f_C1R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_32f_C3R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+
+/* Builds the state in pStateBuf and returns it through ppState. The kernel's
+ * left half and centre are mirrored; integer kernels become Q13 taps
+ * trunc(16384 x / S + 0.5) halved toward minus infinity, S the mirrored
+ * kernel's sum; float kernels are divided by that sum (a zero sum keeps the
+ * taps as given). mode must be 2 (linear). Statuses in check order:
+ * StatusBadSize, StatusBadArgument (rate, kernel size), StatusNullPointer
+ * (ppState, pKernel, pStateBuf), StatusBadArgument (mode),
+ * StatusSizeTooLarge, StatusBadArgument (an integer tap whose Q13 value
+ * leaves int16, as a sharpening kernel with a centre of twice the sum or
+ * more); StatusAsymmetricKernelWarning (+38) with a complete state when the
+ * right half does not mirror the left one (float: by more than 2^-126). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_8u_C1R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_8u_C3R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_16u_C1R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_16u_C3R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_32f_C1R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const float* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_32f_C3R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const float* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+
+/* The destination (dstRoi within the up range of srcRoi for the state's
+ * rate, see kbriGetPyramidUpROI) from the source; the two must not overlap.
+ * Statuses in check order: StatusNullPointer, StatusBadSize (source height,
+ * then width), StatusBadStep (source, then destination step below a row),
+ * StatusMisalignedStep (16u, 32f: a step not a multiple of the element),
+ * StatusBadArgument (the state's rate), StatusBadSize (destination height,
+ * then width, below the up range, then above it; then a destination larger
+ * than the state's ROI), StatusBadArgument (a state of another pixel type or
+ * channel count, or not built in this block). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_8u_C1R(const uint8_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint8_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_8u_C3R(const uint8_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint8_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_16u_C1R(const uint16_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint16_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_16u_C3R(const uint16_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint16_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_32f_C1R(const float* pSrc, int srcStep, ImageSize srcRoi,
+    float* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_32f_C3R(const float* pSrc, int srcStep, ImageSize srcRoi,
+    float* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+
 
 /* ------------------------------------------------------------------------ */
 /* Sub-pixel copies                                                         */
