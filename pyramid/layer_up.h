@@ -145,6 +145,8 @@ struct UpMethod {
     // Tests: a plan area of at most this many bytes (-1: all there is), to
     // reach the positions planned one by one and the pass without plans.
     int64_t planLimit = -1;
+    // Tests: false keeps integer rates on the plans too.
+    bool phases = true;
 };
 
 void layerUpGeneral_8u_C1(const UpImage& image, const UpMethod& method);

@@ -21,9 +21,11 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "core/align.h"
 #include "core/element.h"
+#include "image/border.h"
 #include "pyramid/layer_up.h"
 
 namespace kbr {
@@ -65,12 +67,16 @@ inline __m128i clampTrunc4(__m128 v) {
 // Forms
 // ---------------------------------------------------------------------------
 
-template <class T, int C>
+using MirrorCopy = StatusCode (*)(const void*, int64_t, ImageSizeL, void*, int64_t, ImageSizeL, int64_t, int64_t);
+
+template <class T, int C, MirrorCopy Copy>
 struct Form {
     using Pixel = T;
     static constexpr int64_t channels = C;
     static constexpr bool integer = std::is_same_v<T, uint8_t>;
     static constexpr float tableScale = integer ? kRowScale8u : 1.0f;
+    // The source with a mirrored frame, rows one after another.
+    static constexpr MirrorCopy mirrorCopy = Copy;
 };
 
 // Four lanes (rows) of the interleaved copy at element j.
@@ -401,44 +407,88 @@ inline __m128i widen16(__m128i r, bool high) {
     return _mm_srai_epi32(twice, 16);
 }
 
-// One destination row of the 8u path from 16-bit row values, 8 pixels at a
-// time; the last few through the scalar path.
+
+// Blocks of 8 pixels of an 8u destination row from 16-bit row values: P
+// pairs of samples on the grid (one multiply-add each; a lone one is paired
+// with a zero tap) and L interpolated samples; returns where they stop.
+template <int P, int L>
+int64_t columnBlocks8u(const int16_t* const (*pairRows)[2], const __m128i* pairTaps, const int16_t* const* lerpRows,
+                       const __m128* lerpWeights, __m128 tv, uint8_t* d, int64_t n) {
+    const __m128 round = _mm_set1_ps(kColumnRound8u);
+    auto finish = [&](__m128i acc) {
+        return _mm_srai_epi32(clampTrunc4(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), tv), round)), kColumnShift8u);
+    };
+    int64_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m128i acc0 = _mm_setzero_si128(), acc1 = acc0;
+        for (int j = 0; j < P; ++j) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairRows[j][0] + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairRows[j][1] + x));
+            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pairTaps[j]));
+            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pairTaps[j]));
+        }
+        for (int j = 0; j < L; ++j) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lerpRows[j] + x));
+            acc0 = _mm_add_epi32(acc0, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, false)), lerpWeights[j])));
+            acc1 = _mm_add_epi32(acc1, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, true)), lerpWeights[j])));
+        }
+        const __m128i words = _mm_packs_epi32(finish(acc0), finish(acc1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(words, words));
+    }
+    return x;
+}
+
+constexpr int kHeldPairs = 4, kHeldLerps = 4;
+
+template <int P, int... L>
+int64_t columnBlocks8u(int lerps, const int16_t* const (*pairRows)[2], const __m128i* pairTaps,
+                       const int16_t* const* lerpRows, const __m128* lerpWeights, __m128 tv, uint8_t* d, int64_t n,
+                       std::integer_sequence<int, L...>) {
+    int64_t x = 0;
+    ((lerps == L ? (x = columnBlocks8u<P, L>(pairRows, pairTaps, lerpRows, lerpWeights, tv, d, n), true) : false) ||
+     ...);
+    return x;
+}
+
+template <int... P>
+int64_t columnBlocks8u(int pairs, int lerps, const int16_t* const (*pairRows)[2], const __m128i* pairTaps,
+                       const int16_t* const* lerpRows, const __m128* lerpWeights, __m128 tv, uint8_t* d, int64_t n,
+                       std::integer_sequence<int, P...>) {
+    int64_t x = 0;
+    ((pairs == P ? (x = columnBlocks8u<P>(lerps, pairRows, pairTaps, lerpRows, lerpWeights, tv, d, n,
+                                          std::make_integer_sequence<int, kHeldLerps + 1>{}),
+                    true)
+                 : false) ||
+     ...);
+    return x;
+}
+
+// One destination row of the 8u path from 16-bit row values; the last few
+// pixels, and rows with many samples, through the scalar sums.
 void columnRow8u(const int16_t* rows, int64_t stride, const UpPlanEntry* entries, UpPlanHead head, float t,
                  uint8_t* d, int64_t n) {
     int64_t x = 0;
-    const __m128 tv = _mm_set1_ps(t);
-    for (; x + 8 <= n; x += 8) {
-        __m128i acc0 = _mm_setzero_si128(), acc1 = _mm_setzero_si128();
-        auto rowAt = [&](int32_t j) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + entries[j].offset * stride + x));
-        };
-        int32_t j = 0;
-        for (; j + 1 < head.exactCount; j += 2) {
-            const __m128i a = rowAt(j), b = rowAt(j + 1);
-            const __m128i k = _mm_set1_epi32((int32_t(entries[j].weight) & 0xFFFF) |
-                                             int32_t(uint32_t(int32_t(entries[j + 1].weight)) << 16));
-            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k));
-            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k));
+    const int pairs = (head.exactCount + 1) / 2, lerps = head.count - head.exactCount;
+    if (pairs <= kHeldPairs && lerps <= kHeldLerps) {
+        const int16_t* pairRows[kHeldPairs][2];
+        __m128i pairTaps[kHeldPairs];
+        const int16_t* lerpRows[kHeldLerps];
+        __m128 lerpWeights[kHeldLerps];
+        for (int j = 0; j < pairs; ++j) {
+            const UpPlanEntry& a = entries[2 * j];
+            const bool lone = 2 * j + 1 == head.exactCount;
+            const UpPlanEntry& b = lone ? a : entries[2 * j + 1];
+            pairRows[j][0] = rows + a.offset * stride;
+            pairRows[j][1] = rows + b.offset * stride;
+            const uint32_t hi = lone ? 0u : uint32_t(int32_t(b.weight)) << 16;
+            pairTaps[j] = _mm_set1_epi32(int32_t((uint32_t(int32_t(a.weight)) & 0xFFFFu) | hi));
         }
-        if (j < head.exactCount) {
-            const __m128i a = rowAt(j);
-            const __m128i k = _mm_set1_epi32(int32_t(entries[j].weight) & 0xFFFF);
-            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(a, _mm_setzero_si128()), k));
-            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(a, _mm_setzero_si128()), k));
+        for (int j = 0; j < lerps; ++j) {
+            lerpRows[j] = rows + entries[head.exactCount + j].offset * stride;
+            lerpWeights[j] = _mm_set1_ps(entries[head.exactCount + j].weight);
         }
-        for (j = head.exactCount; j < head.count; ++j) {
-            const __m128i a = rowAt(j);
-            const __m128 w = _mm_set1_ps(entries[j].weight);
-            acc0 = _mm_add_epi32(acc0, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, false)), w)));
-            acc1 = _mm_add_epi32(acc1, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, true)), w)));
-        }
-        const __m128 round = _mm_set1_ps(kColumnRound8u);
-        const __m128i o0 = _mm_srai_epi32(clampTrunc4(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc0), tv), round)),
-                                          kColumnShift8u);
-        const __m128i o1 = _mm_srai_epi32(clampTrunc4(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc1), tv), round)),
-                                          kColumnShift8u);
-        const __m128i words = _mm_packs_epi32(o0, o1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(words, words));
+        x = columnBlocks8u(pairs, lerps, pairRows, pairTaps, lerpRows, lerpWeights, _mm_set1_ps(t), d, n,
+                           std::make_integer_sequence<int, kHeldPairs + 1>{});
     }
     for (; x < n; ++x) {
         int64_t acc = 0;
@@ -451,29 +501,57 @@ void columnRow8u(const int16_t* rows, int64_t stride, const UpPlanEntry* entries
     }
 }
 
-// One destination row of the 16u and 32f paths, 8 then 4 pixels at a time.
+// The samples of one destination row that its vector loop keeps in locals
+// (row addresses and weights read once per row, not once per pixel block).
+constexpr int32_t kHeld = 12;
+
+// Blocks of 16, then 4 pixels of a float destination row over N samples held
+// in locals; returns where they stop.
+template <int N, class T>
+int64_t columnBlocksFloat(const float* const* r, const __m128* w, __m128 tv, T* d, int64_t n) {
+    int64_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+        for (int j = 0; j < N; ++j) {
+            a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_loadu_ps(r[j] + x), w[j]));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(_mm_loadu_ps(r[j] + x + 4), w[j]));
+            a2 = _mm_add_ps(a2, _mm_mul_ps(_mm_loadu_ps(r[j] + x + 8), w[j]));
+            a3 = _mm_add_ps(a3, _mm_mul_ps(_mm_loadu_ps(r[j] + x + 12), w[j]));
+        }
+        storePixels(d + x, _mm_mul_ps(a0, tv));
+        storePixels(d + x + 4, _mm_mul_ps(a1, tv));
+        storePixels(d + x + 8, _mm_mul_ps(a2, tv));
+        storePixels(d + x + 12, _mm_mul_ps(a3, tv));
+    }
+    for (; x + 4 <= n; x += 4) {
+        __m128 a = _mm_setzero_ps();
+        for (int j = 0; j < N; ++j) a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(r[j] + x), w[j]));
+        storePixels(d + x, _mm_mul_ps(a, tv));
+    }
+    return x;
+}
+
+template <class T, int... N>
+int64_t columnBlocksFloat(int count, const float* const* r, const __m128* w, __m128 tv, T* d, int64_t n,
+                          std::integer_sequence<int, N...>) {
+    int64_t x = 0;
+    ((count == N ? (x = columnBlocksFloat<N>(r, w, tv, d, n), true) : false) || ...);
+    return x;
+}
+
+// One destination row of the 16u and 32f paths.
 template <class T>
 void columnRowFloat(const float* rows, int64_t stride, const UpPlanEntry* entries, UpPlanHead head, float t, T* d,
                     int64_t n) {
     int64_t x = 0;
-    const __m128 tv = _mm_set1_ps(t);
-    for (; x + 8 <= n; x += 8) {
-        __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps();
+    if (head.count <= kHeld) {
+        const float* r[kHeld];
+        __m128 w[kHeld];
         for (int32_t j = 0; j < head.count; ++j) {
-            const float* r = rows + entries[j].offset * stride + x;
-            const __m128 w = _mm_set1_ps(entries[j].weight);
-            a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_loadu_ps(r), w));
-            a1 = _mm_add_ps(a1, _mm_mul_ps(_mm_loadu_ps(r + 4), w));
+            r[j] = rows + entries[j].offset * stride;
+            w[j] = _mm_set1_ps(entries[j].weight);
         }
-        storePixels(d + x, _mm_mul_ps(a0, tv));
-        storePixels(d + x + 4, _mm_mul_ps(a1, tv));
-    }
-    for (; x + 4 <= n; x += 4) {
-        __m128 a = _mm_setzero_ps();
-        for (int32_t j = 0; j < head.count; ++j)
-            a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(rows + entries[j].offset * stride + x),
-                                         _mm_set1_ps(entries[j].weight)));
-        storePixels(d + x, _mm_mul_ps(a, tv));
+        x = columnBlocksFloat(head.count, r, w, _mm_set1_ps(t), d, n, std::make_integer_sequence<int, kHeld + 1>{});
     }
     for (; x < n; ++x) {
         float a = 0.0f;
@@ -542,56 +620,227 @@ bool fits32(const UpPass& rows, const UpPass& columns, const float* table, int64
 }
 
 // ---------------------------------------------------------------------------
+// Row pass at integer rates
+// ---------------------------------------------------------------------------
+
+// At an integer rate r every sample lands on the grid (while s * r and
+// 100 + s * r stay exact in single precision): position m r + phi takes the
+// samples m + o for the offsets o of its phase phi, in increasing order, with
+// taps that depend on phi alone, and the table repeats with period r. Each
+// phase is then a convolution along a row of the copy, vectorised over
+// consecutive elements of that phase; the phases are interleaved into R.
+constexpr int32_t kPhaseTaps = 16;
+constexpr int64_t kLinePad = 8;
+constexpr int64_t kExactGrid = int64_t(1) << 22;
+
+struct Phase {
+    int32_t count;
+    int64_t offset[kPhaseTaps];  // element offset of sample m + o from element m of the copy's row
+    float weight[kPhaseTaps];
+    float t;
+    int64_t elements;  // elements of R of this phase: positions m r + phi below dstWidth, times C
+};
+struct Phases {
+    int32_t rate;
+    Phase phase[10];
+};
+
+inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+bool phasesOf(const UpPass& pass, const float* table, int64_t dstWidth, int64_t channels, Phases& out) {
+    const int32_t r = int32_t(pass.rate);
+    if (float(r) != pass.rate) return false;
+    const int64_t reach = std::max(-pass.sampleLo, pass.sampleHi + 1) + 1;
+    if (reach * r + 128 > kExactGrid) return false;
+    out.rate = r;
+    for (int32_t phi = 0; phi < r; ++phi) {
+        Phase& ph = out.phase[phi];
+        ph.count = 0;
+        const int64_t first = -floorDiv(pass.e - phi, r), last = floorDiv(phi + pass.e, r);
+        if (last - first + 1 > kPhaseTaps) return false;
+        for (int64_t o = first; o <= last; ++o, ++ph.count) {
+            ph.offset[ph.count] = (o - pass.sampleLo) * channels;
+            ph.weight[ph.count] = pass.taps[pass.e + phi - o * r];
+        }
+        ph.elements = phi < dstWidth ? (dstWidth - phi + r - 1) / r * channels : 0;
+        ph.t = phi < dstWidth ? table[phi] : 0.0f;
+    }
+    for (int64_t p = r; p < dstWidth; ++p)
+        if (std::memcmp(&table[p], &table[p % r], sizeof(float)) != 0) return false;
+    return true;
+}
+
+// One phase of one row of the copy into `out` (n elements): float sums.
+template <class T>
+inline __m128 fourAsFloat(const T* p) {
+    if constexpr (std::is_same_v<T, float>) {
+        return _mm_loadu_ps(p);
+    } else {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128()));
+    }
+}
+
+// The vector part of one phase with N taps held in locals; returns where it
+// stops. Float sums, 8 elements at a time.
+template <int N, class T>
+int64_t phaseBlocks(const T* b, const Phase& ph, float* out, int64_t n) {
+    int64_t off[N > 0 ? N : 1];
+    __m128 w[N > 0 ? N : 1];
+    for (int j = 0; j < N; ++j) {
+        off[j] = ph.offset[j];
+        w[j] = _mm_set1_ps(ph.weight[j]);
+    }
+    const __m128 t = _mm_set1_ps(ph.t);
+    int64_t q = 0;
+    for (; q + 8 <= n; q += 8) {
+        __m128 a0 = _mm_setzero_ps(), a1 = a0;
+        for (int j = 0; j < N; ++j) {
+            a0 = _mm_add_ps(a0, _mm_mul_ps(fourAsFloat(b + q + off[j]), w[j]));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(fourAsFloat(b + q + 4 + off[j]), w[j]));
+        }
+        _mm_storeu_ps(out + q, _mm_mul_ps(a0, t));
+        _mm_storeu_ps(out + q + 4, _mm_mul_ps(a1, t));
+    }
+    return q;
+}
+
+// 8u: integer sums of byte pairs (a lone tap paired with zeros), row values
+// rounded to 1/128, 8 elements at a time.
+template <int N>
+int64_t phaseBlocks(const uint8_t* b, const Phase& ph, int16_t* out, int64_t n) {
+    constexpr int P = (N + 1) / 2;
+    int64_t off[2 * P > 0 ? 2 * P : 1];
+    __m128i taps[P > 0 ? P : 1];
+    for (int j = 0; j < P; ++j) {
+        const bool lone = 2 * j + 1 == N;
+        off[2 * j] = ph.offset[2 * j];
+        off[2 * j + 1] = lone ? ph.offset[2 * j] : ph.offset[2 * j + 1];
+        const uint32_t hi = lone ? 0u : uint32_t(int32_t(ph.weight[2 * j + 1])) << 16;
+        taps[j] = _mm_set1_epi32(int32_t((uint32_t(int32_t(ph.weight[2 * j])) & 0xFFFFu) | hi));
+    }
+    const __m128 t = _mm_set1_ps(ph.t), round = _mm_set1_ps(kRowRound8u);
+    const __m128i zeros = _mm_setzero_si128();
+    auto value = [&](__m128i acc) {
+        return _mm_srai_epi32(clampTrunc4(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), t), round)), kRowShift8u);
+    };
+    int64_t q = 0;
+    for (; q + 8 <= n; q += 8) {
+        __m128i a0 = zeros, a1 = zeros;
+        for (int j = 0; j < P; ++j) {
+            const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + q + off[2 * j]));
+            const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + q + off[2 * j + 1]));
+            const __m128i xy = _mm_unpacklo_epi8(x, y);
+            a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(xy, zeros), taps[j]));
+            a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(xy, zeros), taps[j]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), _mm_packs_epi32(value(a0), value(a1)));
+    }
+    return q;
+}
+
+constexpr int kHeldPhaseTaps = 8;
+
+template <class T, class R, int... N>
+int64_t phaseBlocks(int count, const T* b, const Phase& ph, R* out, int64_t n, std::integer_sequence<int, N...>) {
+    int64_t q = 0;
+    ((count == N ? (q = phaseBlocks<N>(b, ph, out, n), true) : false) || ...);
+    return q;
+}
+
+// One phase of one row of the copy into `out` (n elements).
+template <class T, class R>
+void phaseRow(const T* b, const Phase& ph, R* out, int64_t n) {
+    int64_t q = 0;
+    if (ph.count <= kHeldPhaseTaps)
+        q = phaseBlocks(ph.count, b, ph, out, n, std::make_integer_sequence<int, kHeldPhaseTaps + 1>{});
+    for (; q < n; ++q) {
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            int64_t a = 0;
+            for (int32_t j = 0; j < ph.count; ++j) a += int64_t(b[q + ph.offset[j]]) * int64_t(ph.weight[j]);
+            out[q] = int16_t(clampTrunc(float(a) * ph.t + kRowRound8u) >> kRowShift8u);
+        } else {
+            float a = 0.0f;
+            for (int32_t j = 0; j < ph.count; ++j) a = a + float(loadElement(b + q + ph.offset[j])) * ph.weight[j];
+            out[q] = a * ph.t;
+        }
+    }
+}
+
+// Row values of every row of the copy, phase by phase. Rate 2 with one
+// channel interleaves two phases in registers; otherwise the phases go to
+// scratch lines first, then pixel by pixel into R.
+template <class F, class R>
+void rowsPhased(const typename F::Pixel* copy, const Geometry& g, const Phases& phases, R* rows, R* lines,
+                int64_t lineStride) {
+    constexpr int64_t C = F::channels;
+    const int64_t copyStride = g.nc;
+    const int64_t r = phases.rate;
+    for (int64_t row = 0; row < g.rowsOfCopy; ++row) {
+        const typename F::Pixel* b = copy + row * copyStride;
+        R* out = rows + row * g.rowElements;
+        for (int64_t phi = 0; phi < r; ++phi)
+            phaseRow(b, phases.phase[phi], lines + phi * lineStride, phases.phase[phi].elements);
+        int64_t m = 0;
+        if (r == 2 && C == 1) {
+            const int64_t pairs = phases.phase[1].elements;  // positions 2m + 1 below the width
+            if constexpr (std::is_same_v<R, float>) {
+                for (; m + 4 <= pairs; m += 4) {
+                    const __m128 even = _mm_loadu_ps(lines + m), odd = _mm_loadu_ps(lines + lineStride + m);
+                    _mm_storeu_ps(out + 2 * m, _mm_unpacklo_ps(even, odd));
+                    _mm_storeu_ps(out + 2 * m + 4, _mm_unpackhi_ps(even, odd));
+                }
+            } else {
+                for (; m + 8 <= pairs; m += 8) {
+                    const __m128i even = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + m));
+                    const __m128i odd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + lineStride + m));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * m), _mm_unpacklo_epi16(even, odd));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * m + 8), _mm_unpackhi_epi16(even, odd));
+                }
+            }
+        }
+        // Pixels of three elements move as 8 or 16 bytes, each store's excess
+        // overwritten by the next pixel's; the row's last pixel exactly.
+        constexpr std::size_t wide = C * sizeof(R) <= 8 ? 8 : 16;
+        const int64_t pixels = g.rowElements / C;
+        R* o = out + m * r * C;
+        if (r == 2 && C > 1)
+            for (; 2 * m + 2 < pixels; ++m, o += 2 * C) {
+                std::memcpy(o, lines + m * C, wide);
+                std::memcpy(o + C, lines + lineStride + m * C, wide);
+            }
+        for (int64_t x = m * r; x < pixels; ++m)
+            for (int64_t phi = 0; phi < r && x < pixels; ++phi, ++x, o += C) {
+                const R* from = lines + phi * lineStride + m * C;
+                if (C == 1 || x + 1 == pixels) std::memcpy(o, from, C * sizeof(R));
+                else std::memcpy(o, from, wide);
+            }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The method
 // ---------------------------------------------------------------------------
 
+// Row values of every row of the copy (four rows interleaved) through plans
+// of as many positions as fit, position by position where none does.
 template <class F>
-void general(const UpImage& im, const UpMethod& m) {
-    using T = typename F::Pixel;
+void rowsByPlan(const typename F::Pixel* b4, const Geometry& g, const UpPass& rowPass, const float* table,
+                uint8_t* plan, int64_t planBytes, bool wide, uint8_t* rowArea) {
     constexpr int64_t C = F::channels;
-    constexpr bool floatTaps = std::is_same_v<T, float>;
-    const Geometry g = geometryOf(im.srcWidth, im.srcHeight, im.dstWidth, im.dstHeight, m.kernelSize, C);
-    const Offsets o = offsetsOf(g, m.kernelSize, sizeof(T), floatTaps);
-
-    const float* taps = static_cast<const float*>(m.taps);
-    if constexpr (!floatTaps) {
-        float* copy = reinterpret_cast<float*>(m.work + o.taps);
-        for (int32_t i = 0; i < m.kernelSize; ++i) copy[i] = float(loadElement(static_cast<const int16_t*>(m.taps) + i));
-        taps = copy;
-    }
-    T* b4 = reinterpret_cast<T*>(m.work + o.copy);
-    float* table = reinterpret_cast<float*>(m.work + o.table);
-    uint8_t* plan = m.work + o.plan;
-    int64_t planBytes = m.workBytes - o.plan;
-    if (m.planLimit >= 0) planBytes = std::min(planBytes, m.planLimit);
-
-    const int32_t e = int32_t(g.e);
-    const UpPass rowPass{m.rate, e, taps, -g.e, im.srcWidth + g.e - 1};
-    const UpPass columnPass{m.rate, e, taps, -g.e, im.srcHeight + g.e - 1};
-
-    // The copy first: the destination may be written only once the source
-    // has been read whole.
-    buildCopy<F>(im, g.e, b4, g.groups, g.nc);
-    upWeightTable(rowPass, g.tableLength, F::tableScale, table);
-
-    // 8u row values: 16 bits on the 32-bit path, 32 bits otherwise.
-    bool wide = false;
-    if constexpr (F::integer) wide = !fits32(rowPass, columnPass, table, im.dstWidth, im.dstHeight);
     using RowValue = std::conditional_t<F::integer, int16_t, float>;
-    RowValue* rows = reinterpret_cast<RowValue*>(m.work + o.rows);
-    // The scalar paths run on whichever kind of row values this call keeps.
+    RowValue* rows = reinterpret_cast<RowValue*>(rowArea);
     auto withRows = [&](auto&& run) {
         if constexpr (F::integer) {
-            if (wide) return run(reinterpret_cast<int32_t*>(m.work + o.rows));
+            if (wide) return run(reinterpret_cast<int32_t*>(rowArea));
         }
         run(rows);
     };
-    auto dstRow = [&](int64_t y) { return reinterpret_cast<T*>(static_cast<uint8_t*>(im.dst) + y * im.dstStep); };
-
+    const int64_t width = g.rowElements / C;
     // Row pass, position by position where a plan does not fit.
     UpCursor cursor{rowPass.sampleLo};
-    for (int64_t x = 0; x < im.dstWidth;) {
-        const int64_t built = buildUpPlan(rowPass, cursor, x, im.dstWidth, C, F::integer, plan, planBytes);
+    for (int64_t x = 0; x < width;) {
+        const int64_t built = buildUpPlan(rowPass, cursor, x, width, C, F::integer, plan, planBytes);
         if (built == 0) {
             const int64_t last = upSamplesAt(rowPass, cursor, x);
             withRows([&](auto* r) { rowsScalar<F>(b4, g, ComputedSamples{&rowPass, x, cursor.s, last, C}, x, table[x], r); });
@@ -617,8 +866,66 @@ void general(const UpImage& im, const UpMethod& m) {
         x += built;
     }
 
+}
+
+template <class F>
+void general(const UpImage& im, const UpMethod& m) {
+    using T = typename F::Pixel;
+    constexpr int64_t C = F::channels;
+    constexpr bool floatTaps = std::is_same_v<T, float>;
+    const Geometry g = geometryOf(im.srcWidth, im.srcHeight, im.dstWidth, im.dstHeight, m.kernelSize, C);
+    const Offsets o = offsetsOf(g, m.kernelSize, sizeof(T), floatTaps);
+
+    const float* taps = static_cast<const float*>(m.taps);
+    if constexpr (!floatTaps) {
+        float* copy = reinterpret_cast<float*>(m.work + o.taps);
+        for (int32_t i = 0; i < m.kernelSize; ++i) copy[i] = float(loadElement(static_cast<const int16_t*>(m.taps) + i));
+        taps = copy;
+    }
+    T* b4 = reinterpret_cast<T*>(m.work + o.copy);
+    float* table = reinterpret_cast<float*>(m.work + o.table);
+    uint8_t* plan = m.work + o.plan;
+    int64_t planBytes = m.workBytes - o.plan;
+    if (m.planLimit >= 0) planBytes = std::min(planBytes, m.planLimit);
+
+    const int32_t e = int32_t(g.e);
+    const UpPass rowPass{m.rate, e, taps, -g.e, im.srcWidth + g.e - 1};
+    const UpPass columnPass{m.rate, e, taps, -g.e, im.srcHeight + g.e - 1};
+
+    upWeightTable(rowPass, g.tableLength, F::tableScale, table);
+
+    // 8u row values: 16 bits on the 32-bit path, 32 bits otherwise.
+    bool wide = false;
+    if constexpr (F::integer) wide = !fits32(rowPass, columnPass, table, im.dstWidth, im.dstHeight);
+    using RowValue = std::conditional_t<F::integer, int16_t, float>;
+    RowValue* rows = reinterpret_cast<RowValue*>(m.work + o.rows);
+
+    // The copy comes first either way: the destination is written only once
+    // the source has been read whole.
+    Phases phases;
+    // Phase lines with room for the wide moves of the interleave.
+    const int64_t lineStride =
+        (im.dstWidth + int64_t(m.rate) - 1) / std::max<int64_t>(int64_t(m.rate), 1) * C + kLinePad;
+    if (m.phases && !wide && lineStride * int64_t(m.rate) * int64_t(sizeof(RowValue)) <= planBytes &&
+        phasesOf(rowPass, table, im.dstWidth, C, phases)) {
+        F::mirrorCopy(im.src, im.srcStep, ImageSizeL{im.srcWidth, im.srcHeight}, b4, g.nc * int64_t(sizeof(T)),
+                      ImageSizeL{im.srcWidth + 2 * g.e, g.rowsOfCopy}, g.e, g.e);
+        rowsPhased<F>(b4, g, phases, rows, reinterpret_cast<RowValue*>(plan), lineStride);
+    } else {
+        buildCopy<F>(im, g.e, b4, g.groups, g.nc);
+        rowsByPlan<F>(b4, g, rowPass, table, plan, planBytes, wide, m.work + o.rows);
+    }
+    // The scalar paths run on whichever kind of row values this call keeps.
+    auto withRows = [&](auto&& run) {
+        if constexpr (F::integer) {
+            if (wide) return run(reinterpret_cast<int32_t*>(m.work + o.rows));
+        }
+        run(rows);
+    };
+    auto dstRow = [&](int64_t y) { return reinterpret_cast<T*>(static_cast<uint8_t*>(im.dst) + y * im.dstStep); };
+
     // Column pass.
-    cursor = UpCursor{columnPass.sampleLo};
+    UpCursor cursor{columnPass.sampleLo};
     for (int64_t y = 0; y < im.dstHeight;) {
         const int64_t built = buildUpPlan(columnPass, cursor, y, im.dstHeight, 1, F::integer, plan, planBytes);
         if (built == 0) {
@@ -658,11 +965,24 @@ int64_t layerUpGeneralNeed(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth
     return o.plan + int64_t(sizeof(UpPlanHead)) + most * int64_t(sizeof(UpPlanEntry));
 }
 
-void layerUpGeneral_8u_C1(const UpImage& image, const UpMethod& method) { general<Form<uint8_t, 1>>(image, method); }
-void layerUpGeneral_8u_C3(const UpImage& image, const UpMethod& method) { general<Form<uint8_t, 3>>(image, method); }
-void layerUpGeneral_16u_C1(const UpImage& image, const UpMethod& method) { general<Form<uint16_t, 1>>(image, method); }
-void layerUpGeneral_16u_C3(const UpImage& image, const UpMethod& method) { general<Form<uint16_t, 3>>(image, method); }
-void layerUpGeneral_32f_C1(const UpImage& image, const UpMethod& method) { general<Form<float, 1>>(image, method); }
-void layerUpGeneral_32f_C3(const UpImage& image, const UpMethod& method) { general<Form<float, 3>>(image, method); }
+// 16u pixels move as 16-bit patterns through the 16s copies.
+void layerUpGeneral_8u_C1(const UpImage& image, const UpMethod& method) {
+    general<Form<uint8_t, 1, copyWithMirrorFrame_8u_C1R_L>>(image, method);
+}
+void layerUpGeneral_8u_C3(const UpImage& image, const UpMethod& method) {
+    general<Form<uint8_t, 3, copyWithMirrorFrame_8u_C3R_L>>(image, method);
+}
+void layerUpGeneral_16u_C1(const UpImage& image, const UpMethod& method) {
+    general<Form<uint16_t, 1, copyWithMirrorFrame_16s_C1R_L>>(image, method);
+}
+void layerUpGeneral_16u_C3(const UpImage& image, const UpMethod& method) {
+    general<Form<uint16_t, 3, copyWithMirrorFrame_16s_C3R_L>>(image, method);
+}
+void layerUpGeneral_32f_C1(const UpImage& image, const UpMethod& method) {
+    general<Form<float, 1, copyWithMirrorFrame_32f_C1R_L>>(image, method);
+}
+void layerUpGeneral_32f_C3(const UpImage& image, const UpMethod& method) {
+    general<Form<float, 3, copyWithMirrorFrame_32f_C3R_L>>(image, method);
+}
 
 }  // namespace kbr

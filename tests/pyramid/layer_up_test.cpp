@@ -292,7 +292,8 @@ TEST(PyramidLayerUpWorked, OnePixelSources) {
 }
 
 // ---------------------------------------------------------------------------
-// The method's own paths: positions planned one by one, and no plans at all
+// The method's own paths: positions planned one by one, no plans at all, and
+// integer rates by phases or by plans
 // ---------------------------------------------------------------------------
 
 TEST(PyramidLayerUpPaths, PlansOfAnySizeGiveTheSameBits) {
@@ -301,7 +302,8 @@ TEST(PyramidLayerUpPaths, PlansOfAnySizeGiveTheSameBits) {
         using T = typename F::Pixel;
         using Tap = typename F::Tap;
         kbrtest::Rng rng(6640);
-        for (const Case& c : {Case{23, 11, 40, 19, 1.75f, 2}, Case{9, 14, 18, 28, 2.0f, 6}}) {
+        for (const Case& c : {Case{23, 11, 40, 19, 1.75f, 2}, Case{9, 14, 18, 28, 2.0f, 6}, Case{30, 7, 89, 20, 3.0f, 3},
+                              Case{21, 6, 41, 12, 2.0f, 2}}) {
             const std::vector<Tap> kernel = kernelOf<Tap>(kIntKernels[size_t(c.kernel)]);
             State state(f, ImageSize{c.dstW, c.dstH}, c.rate, kernel);
             kbrtest::TestImage<T> src(c.srcW, c.srcH, F::channels);
@@ -311,14 +313,17 @@ TEST(PyramidLayerUpPaths, PlansOfAnySizeGiveTheSameBits) {
             referenceTaps<F>(kernel, k, ik);
             const upref::Image<T> want = upref::general(imageOf(src), c.dstW, c.dstH, c.rate, k, ik);
             const kbr::LayerUpStateRecord r = recordOf(state.block.p);
-            for (int64_t limit : {int64_t(0), int64_t(40), int64_t(100), int64_t(1000)}) {
-                auto dst = destination<T>(c.dstW, c.dstH, F::channels, 0, kSentinel);
-                const kbr::UpImage image{src.roi(), src.step(), c.srcW, c.srcH, dst.roi(), dst.step(), c.dstW, c.dstH};
-                kbr::UpMethod method{r.kernel, r.kernelSize, r.rate, r.workArea,
-                                     state.block.size - (r.workArea - state.block.p), limit};
-                f.general(image, method);
-                ASSERT_TRUE(matches(dst, want, kSentinel)) << f.name << " plan limit " << limit;
-            }
+            for (int64_t limit : {int64_t(0), int64_t(40), int64_t(100), int64_t(1000), int64_t(-1)})
+                for (bool phases : {false, true}) {
+                    auto dst = destination<T>(c.dstW, c.dstH, F::channels, 0, kSentinel);
+                    const kbr::UpImage image{src.roi(), src.step(), c.srcW, c.srcH,
+                                             dst.roi(), dst.step(), c.dstW, c.dstH};
+                    kbr::UpMethod method{r.kernel, r.kernelSize, r.rate, r.workArea,
+                                         state.block.size - (r.workArea - state.block.p), limit, phases};
+                    f.general(image, method);
+                    ASSERT_TRUE(matches(dst, want, kSentinel))
+                        << f.name << " plan limit " << limit << " phases " << phases << " rate " << c.rate;
+                }
         }
     });
 }
