@@ -112,15 +112,24 @@ constexpr int64_t kDescriptorBytesPerLevel = 52;
 constexpr int64_t kDescriptorFixedBytes = 152;
 constexpr int64_t kChainBytesPerPixel = int64_t(sizeof(ImageSize));
 
+// The sizes of the descriptor block and of the work buffer; false where one
+// does not fit an int32. The buffer bound comes first: it is the cheap one,
+// and it also bounds the number of levels.
+bool descriptorSizes(int level, ImageSize roi, float rate, int64_t* block, int64_t* buffer) {
+    *buffer = kChainBytesPerPixel * std::max<int64_t>(roi.width, roi.height);
+    if (*buffer > INT32_MAX) return false;
+    const int64_t last = std::min<int64_t>(level, pyramidDownStepCount(roi, rate));
+    *block = kDescriptorBytesPerLevel * last + kDescriptorFixedBytes;
+    return *block <= INT32_MAX;
+}
+
 StatusCode getSize(int* pPyrSize, int* pBufSize, int level, ImageSize roi, float rate) {
     if (pPyrSize == nullptr || pBufSize == nullptr) return StatusNullPointer;
     if (StatusCode s = checkRegion(roi); s != StatusOk) return s;
     if (level <= 0) return StatusBadArgument;
     if (!isPyramidRate(rate)) return StatusBadArgument;
-    const int64_t buffer = kChainBytesPerPixel * std::max<int64_t>(roi.width, roi.height);
-    const int64_t last = std::min<int64_t>(level, pyramidDownStepCount(roi, rate));
-    const int64_t block = kDescriptorBytesPerLevel * last + kDescriptorFixedBytes;
-    if (buffer > INT32_MAX || block > INT32_MAX) return StatusSizeTooLarge;
+    int64_t block = 0, buffer = 0;
+    if (!descriptorSizes(level, roi, rate, &block, &buffer)) return StatusSizeTooLarge;
     *pBufSize = int(buffer);
     *pPyrSize = int(block);
     return StatusOk;
@@ -132,6 +141,10 @@ StatusCode init(PyramidDescriptor** ppPyr, int level, ImageSize roi, float rate,
     if (StatusCode s = checkRegion(roi); s != StatusOk) return s;
     if (!isPyramidRate(rate)) return StatusBadArgument;
     if (level <= 0) return StatusBadArgument;
+    // A region whose sizes the size query cannot report has no block and
+    // buffer of the reported sizes.
+    int64_t block = 0, buffer = 0;
+    if (!descriptorSizes(level, roi, rate, &block, &buffer)) return StatusSizeTooLarge;
 
     const int64_t steps = writePyramidLevelChain(roi, rate, pBuffer);
     const int32_t last = int32_t(std::min<int64_t>(level, steps));

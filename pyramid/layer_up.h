@@ -118,9 +118,9 @@ struct UpPlanEntry {
 };
 // Writes the plans of positions pos, pos + 1, ... below end, as many as fit
 // into capacity bytes, and returns how many it wrote (0 when not even one
-// fits; the cursor then stays where it was).
+// fits; the cursor then stays where it was) and, when asked, their bytes.
 int64_t buildUpPlan(const UpPass& pass, UpCursor& cursor, int64_t pos, int64_t end, int64_t stride,
-                    bool splitExact, uint8_t* plan, int64_t capacity);
+                    bool splitExact, uint8_t* plan, int64_t capacity, int64_t* usedBytes = nullptr);
 
 // ---------------------------------------------------------------------------
 // The general method over a state's work area

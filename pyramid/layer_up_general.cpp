@@ -215,6 +215,16 @@ Offsets offsetsOf(const Geometry& g, int64_t kernelSize, int64_t pixelBytes, boo
     return o;
 }
 
+// Rows of R by their index in the copy: all of them, or a ring of the last
+// `slots` rows where the column pass asks for rows as it goes down.
+template <class R>
+struct RowRing {
+    R* base;
+    int64_t stride;
+    int64_t slots;
+    R* at(int64_t row) const { return base + row % slots * stride; }
+};
+
 // The largest number of samples reaching one position of a pass.
 int64_t maxSamplesPerPosition(const UpPass& pass, int64_t count) {
     UpCursor cursor{pass.sampleLo};
@@ -356,11 +366,11 @@ inline int64_t rowContribution8u(uint8_t b, float weight, bool exact) {
 // Every row of R at the elements of one position (the scalar path).
 template <class F, class R, class Samples>
 void rowsScalar(const typename F::Pixel* b4, const Geometry& g, const Samples& samples, int64_t pos,
-                float t, R* rows) {
+                float t, const RowRing<R>& rows) {
     constexpr int64_t C = F::channels;
     for (int64_t row = 0; row < g.rowsOfCopy; ++row) {
         const typename F::Pixel* lane = b4 + (row / kLanes) * kLanes * g.nc + row % kLanes;
-        R* out = rows + row * g.rowElements + pos * C;
+        R* out = rows.at(row) + pos * C;
         for (int64_t c = 0; c < C; ++c) {
             if constexpr (F::integer) {
                 int64_t acc = 0;
@@ -445,8 +455,9 @@ int64_t columnBlocks8u(int lerps, const int16_t* const (*pairRows)[2], const __m
                        const int16_t* const* lerpRows, const __m128* lerpWeights, __m128 tv, uint8_t* d, int64_t n,
                        std::integer_sequence<int, L...>) {
     int64_t x = 0;
-    ((lerps == L ? (x = columnBlocks8u<P, L>(pairRows, pairTaps, lerpRows, lerpWeights, tv, d, n), true) : false) ||
-     ...);
+    (void)((lerps == L ? (x = columnBlocks8u<P, L>(pairRows, pairTaps, lerpRows, lerpWeights, tv, d, n), true)
+                       : false) ||
+           ...);
     return x;
 }
 
@@ -455,18 +466,18 @@ int64_t columnBlocks8u(int pairs, int lerps, const int16_t* const (*pairRows)[2]
                        const int16_t* const* lerpRows, const __m128* lerpWeights, __m128 tv, uint8_t* d, int64_t n,
                        std::integer_sequence<int, P...>) {
     int64_t x = 0;
-    ((pairs == P ? (x = columnBlocks8u<P>(lerps, pairRows, pairTaps, lerpRows, lerpWeights, tv, d, n,
-                                          std::make_integer_sequence<int, kHeldLerps + 1>{}),
-                    true)
-                 : false) ||
-     ...);
+    (void)((pairs == P ? (x = columnBlocks8u<P>(lerps, pairRows, pairTaps, lerpRows, lerpWeights, tv, d, n,
+                                                std::make_integer_sequence<int, kHeldLerps + 1>{}),
+                          true)
+                       : false) ||
+           ...);
     return x;
 }
 
 // One destination row of the 8u path from 16-bit row values; the last few
 // pixels, and rows with many samples, through the scalar sums.
-void columnRow8u(const int16_t* rows, int64_t stride, const UpPlanEntry* entries, UpPlanHead head, float t,
-                 uint8_t* d, int64_t n) {
+void columnRow8u(const RowRing<int16_t>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, uint8_t* d,
+                 int64_t n) {
     int64_t x = 0;
     const int pairs = (head.exactCount + 1) / 2, lerps = head.count - head.exactCount;
     if (pairs <= kHeldPairs && lerps <= kHeldLerps) {
@@ -478,13 +489,13 @@ void columnRow8u(const int16_t* rows, int64_t stride, const UpPlanEntry* entries
             const UpPlanEntry& a = entries[2 * j];
             const bool lone = 2 * j + 1 == head.exactCount;
             const UpPlanEntry& b = lone ? a : entries[2 * j + 1];
-            pairRows[j][0] = rows + a.offset * stride;
-            pairRows[j][1] = rows + b.offset * stride;
+            pairRows[j][0] = rows.at(a.offset);
+            pairRows[j][1] = rows.at(b.offset);
             const uint32_t hi = lone ? 0u : uint32_t(int32_t(b.weight)) << 16;
             pairTaps[j] = _mm_set1_epi32(int32_t((uint32_t(int32_t(a.weight)) & 0xFFFFu) | hi));
         }
         for (int j = 0; j < lerps; ++j) {
-            lerpRows[j] = rows + entries[head.exactCount + j].offset * stride;
+            lerpRows[j] = rows.at(entries[head.exactCount + j].offset);
             lerpWeights[j] = _mm_set1_ps(entries[head.exactCount + j].weight);
         }
         x = columnBlocks8u(pairs, lerps, pairRows, pairTaps, lerpRows, lerpWeights, _mm_set1_ps(t), d, n,
@@ -493,7 +504,7 @@ void columnRow8u(const int16_t* rows, int64_t stride, const UpPlanEntry* entries
     for (; x < n; ++x) {
         int64_t acc = 0;
         for (int32_t j = 0; j < head.count; ++j) {
-            const int16_t r = rows[entries[j].offset * stride + x];
+            const int16_t r = rows.at(entries[j].offset)[x];
             acc += j < head.exactCount ? int64_t(r) * int64_t(entries[j].weight)
                                        : int64_t(_mm_cvttss_si32(_mm_set_ss(float(r) * entries[j].weight)));
         }
@@ -535,27 +546,27 @@ template <class T, int... N>
 int64_t columnBlocksFloat(int count, const float* const* r, const __m128* w, __m128 tv, T* d, int64_t n,
                           std::integer_sequence<int, N...>) {
     int64_t x = 0;
-    ((count == N ? (x = columnBlocksFloat<N>(r, w, tv, d, n), true) : false) || ...);
+    (void)((count == N ? (x = columnBlocksFloat<N>(r, w, tv, d, n), true) : false) || ...);
     return x;
 }
 
 // One destination row of the 16u and 32f paths.
 template <class T>
-void columnRowFloat(const float* rows, int64_t stride, const UpPlanEntry* entries, UpPlanHead head, float t, T* d,
+void columnRowFloat(const RowRing<float>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, T* d,
                     int64_t n) {
     int64_t x = 0;
     if (head.count <= kHeld) {
         const float* r[kHeld];
         __m128 w[kHeld];
         for (int32_t j = 0; j < head.count; ++j) {
-            r[j] = rows + entries[j].offset * stride;
+            r[j] = rows.at(entries[j].offset);
             w[j] = _mm_set1_ps(entries[j].weight);
         }
         x = columnBlocksFloat(head.count, r, w, _mm_set1_ps(t), d, n, std::make_integer_sequence<int, kHeld + 1>{});
     }
     for (; x < n; ++x) {
         float a = 0.0f;
-        for (int32_t j = 0; j < head.count; ++j) a = a + rows[entries[j].offset * stride + x] * entries[j].weight;
+        for (int32_t j = 0; j < head.count; ++j) a = a + rows.at(entries[j].offset)[x] * entries[j].weight;
         if constexpr (std::is_same_v<T, float>) storeElement(d + x, a * t);
         else storeElement(d + x, pixelOf16u(a * t));
     }
@@ -563,19 +574,18 @@ void columnRowFloat(const float* rows, int64_t stride, const UpPlanEntry* entrie
 
 // One destination row, scalar: the 64-bit 8u sums and positions without a plan.
 template <class F, class R, class Samples>
-void columnRowScalar(const R* rows, int64_t stride, const Samples& samples, float t, typename F::Pixel* d,
-                     int64_t n) {
+void columnRowScalar(const RowRing<R>& rows, const Samples& samples, float t, typename F::Pixel* d, int64_t n) {
     for (int64_t x = 0; x < n; ++x) {
         if constexpr (F::integer) {
             int64_t acc = 0;
             samples.forEach([&](int64_t offset, float weight, bool exact) {
-                const R r = rows[offset * stride + x];
+                const R r = rows.at(offset)[x];
                 acc += exact ? int64_t(r) * int64_t(weight) : _mm_cvttss_si64(_mm_set_ss(float(r) * weight));
             });
             d[x] = pixelOf8u(acc, t);
         } else {
             float a = 0.0f;
-            samples.forEach([&](int64_t offset, float weight, bool) { a = a + rows[offset * stride + x] * weight; });
+            samples.forEach([&](int64_t offset, float weight, bool) { a = a + rows.at(offset)[x] * weight; });
             if constexpr (std::is_same_v<typename F::Pixel, float>) storeElement(d + x, a * t);
             else storeElement(d + x, pixelOf16u(a * t));
         }
@@ -744,7 +754,7 @@ constexpr int kHeldPhaseTaps = 8;
 template <class T, class R, int... N>
 int64_t phaseBlocks(int count, const T* b, const Phase& ph, R* out, int64_t n, std::integer_sequence<int, N...>) {
     int64_t q = 0;
-    ((count == N ? (q = phaseBlocks<N>(b, ph, out, n), true) : false) || ...);
+    (void)((count == N ? (q = phaseBlocks<N>(b, ph, out, n), true) : false) || ...);
     return q;
 }
 
@@ -767,18 +777,15 @@ void phaseRow(const T* b, const Phase& ph, R* out, int64_t n) {
     }
 }
 
-// Row values of every row of the copy, phase by phase. Rate 2 with one
-// channel interleaves two phases in registers; otherwise the phases go to
-// scratch lines first, then pixel by pixel into R.
+// The row values of one row of the copy, phase by phase into scratch lines,
+// then interleaved into R: in registers at rate 2 with one channel, pixel by
+// pixel otherwise.
 template <class F, class R>
-void rowsPhased(const typename F::Pixel* copy, const Geometry& g, const Phases& phases, R* rows, R* lines,
-                int64_t lineStride) {
+void rowPhased(const typename F::Pixel* b, const Geometry& g, const Phases& phases, R* out, R* lines,
+               int64_t lineStride) {
     constexpr int64_t C = F::channels;
-    const int64_t copyStride = g.nc;
     const int64_t r = phases.rate;
-    for (int64_t row = 0; row < g.rowsOfCopy; ++row) {
-        const typename F::Pixel* b = copy + row * copyStride;
-        R* out = rows + row * g.rowElements;
+    {
         for (int64_t phi = 0; phi < r; ++phi)
             phaseRow(b, phases.phase[phi], lines + phi * lineStride, phases.phase[phi].elements);
         int64_t m = 0;
@@ -822,6 +829,17 @@ void rowsPhased(const typename F::Pixel* copy, const Geometry& g, const Phases& 
 // The method
 // ---------------------------------------------------------------------------
 
+// Where the rows of group gi of the copy go.
+template <class R>
+RowTargets<R> groupTargets(const RowRing<R>& rows, const Geometry& g, int64_t gi) {
+    RowTargets<R> to{};
+    for (int64_t i = 0; i < kLanes; ++i) {
+        const int64_t row = gi * kLanes + i;
+        to.rows[i] = row < g.rowsOfCopy ? rows.at(row) : nullptr;
+    }
+    return to;
+}
+
 // Row values of every row of the copy (four rows interleaved) through plans
 // of as many positions as fit, position by position where none does.
 template <class F>
@@ -829,10 +847,10 @@ void rowsByPlan(const typename F::Pixel* b4, const Geometry& g, const UpPass& ro
                 uint8_t* plan, int64_t planBytes, bool wide, uint8_t* rowArea) {
     constexpr int64_t C = F::channels;
     using RowValue = std::conditional_t<F::integer, int16_t, float>;
-    RowValue* rows = reinterpret_cast<RowValue*>(rowArea);
+    const RowRing<RowValue> rows{reinterpret_cast<RowValue*>(rowArea), g.rowElements, g.rowsOfCopy};
     auto withRows = [&](auto&& run) {
         if constexpr (F::integer) {
-            if (wide) return run(reinterpret_cast<int32_t*>(rowArea));
+            if (wide) return run(RowRing<int32_t>{reinterpret_cast<int32_t*>(rowArea), g.rowElements, g.rowsOfCopy});
         }
         run(rows);
     };
@@ -843,7 +861,9 @@ void rowsByPlan(const typename F::Pixel* b4, const Geometry& g, const UpPass& ro
         const int64_t built = buildUpPlan(rowPass, cursor, x, width, C, F::integer, plan, planBytes);
         if (built == 0) {
             const int64_t last = upSamplesAt(rowPass, cursor, x);
-            withRows([&](auto* r) { rowsScalar<F>(b4, g, ComputedSamples{&rowPass, x, cursor.s, last, C}, x, table[x], r); });
+            withRows([&](const auto& r) {
+                rowsScalar<F>(b4, g, ComputedSamples{&rowPass, x, cursor.s, last, C}, x, table[x], r);
+            });
             ++x;
             continue;
         }
@@ -851,17 +871,11 @@ void rowsByPlan(const typename F::Pixel* b4, const Geometry& g, const UpPass& ro
             const uint8_t* p = plan;
             for (int64_t i = 0; i < built; ++i) {
                 const PlannedSamples samples = plannedAt(p);
-                withRows([&](auto* r) { rowsScalar<F>(b4, g, samples, x + i, table[x + i], r); });
+                withRows([&](const auto& r) { rowsScalar<F>(b4, g, samples, x + i, table[x + i], r); });
             }
         } else {
-            for (int64_t gi = 0; gi < g.groups; ++gi) {
-                RowTargets<RowValue> to{};
-                for (int64_t i = 0; i < kLanes; ++i) {
-                    const int64_t row = gi * kLanes + i;
-                    to.rows[i] = row < g.rowsOfCopy ? rows + row * g.rowElements : nullptr;
-                }
-                rowsPlanned<F>(b4 + gi * kLanes * g.nc, plan, x, built, table, to);
-            }
+            for (int64_t gi = 0; gi < g.groups; ++gi)
+                rowsPlanned<F>(b4 + gi * kLanes * g.nc, plan, x, built, table, groupTargets(rows, g, gi));
         }
         x += built;
     }
@@ -898,53 +912,94 @@ void general(const UpImage& im, const UpMethod& m) {
     bool wide = false;
     if constexpr (F::integer) wide = !fits32(rowPass, columnPass, table, im.dstWidth, im.dstHeight);
     using RowValue = std::conditional_t<F::integer, int16_t, float>;
-    RowValue* rows = reinterpret_cast<RowValue*>(m.work + o.rows);
+    RowRing<RowValue> rows{reinterpret_cast<RowValue*>(m.work + o.rows), g.rowElements, g.rowsOfCopy};
 
+    // Rows of R are made as the column pass asks for them, into a ring of
+    // the rows one destination row reads (plus one group of four); the
+    // 64-bit 8u path and rows whose plans do not fit make all rows first.
     // The copy comes first either way: the destination is written only once
     // the source has been read whole.
+    const int64_t mostRows = maxSamplesPerPosition(columnPass, im.dstHeight);
     Phases phases;
     // Phase lines with room for the wide moves of the interleave.
-    const int64_t lineStride =
-        (im.dstWidth + int64_t(m.rate) - 1) / std::max<int64_t>(int64_t(m.rate), 1) * C + kLinePad;
-    if (m.phases && !wide && lineStride * int64_t(m.rate) * int64_t(sizeof(RowValue)) <= planBytes &&
-        phasesOf(rowPass, table, im.dstWidth, C, phases)) {
+    const int64_t rate = std::max<int64_t>(int64_t(m.rate), 1);
+    const int64_t lineStride = (im.dstWidth + rate - 1) / rate * C + kLinePad;
+    const int64_t lineBytes = alignPiece(lineStride * rate * int64_t(sizeof(RowValue)));
+    int64_t made = 0;          // rows of R made so far
+    int64_t rowPlanBytes = 0;  // the whole row pass's plan, kept for the groups made as they are needed
+    enum class Rows { All, Phases, Groups } mode = Rows::All;
+    if (m.phases && !wide && lineBytes <= planBytes && phasesOf(rowPass, table, im.dstWidth, C, phases)) {
         F::mirrorCopy(im.src, im.srcStep, ImageSizeL{im.srcWidth, im.srcHeight}, b4, g.nc * int64_t(sizeof(T)),
                       ImageSizeL{im.srcWidth + 2 * g.e, g.rowsOfCopy}, g.e, g.e);
-        rowsPhased<F>(b4, g, phases, rows, reinterpret_cast<RowValue*>(plan), lineStride);
+        mode = Rows::Phases;
+        rows.slots = std::min(g.rowsOfCopy, mostRows + 1);
+        rowPlanBytes = lineBytes;
     } else {
         buildCopy<F>(im, g.e, b4, g.groups, g.nc);
-        rowsByPlan<F>(b4, g, rowPass, table, plan, planBytes, wide, m.work + o.rows);
+        UpCursor cursor{rowPass.sampleLo};
+        if (!wide &&
+            buildUpPlan(rowPass, cursor, 0, im.dstWidth, C, F::integer, plan, planBytes, &rowPlanBytes) ==
+                im.dstWidth) {
+            mode = Rows::Groups;
+            rows.slots = std::min(g.rowsOfCopy, mostRows + kLanes);
+            rowPlanBytes = alignPiece(rowPlanBytes);
+        } else {
+            rowsByPlan<F>(b4, g, rowPass, table, plan, planBytes, wide, m.work + o.rows);
+            made = g.rowsOfCopy;
+            rowPlanBytes = 0;
+        }
     }
+    // Makes the rows of R up to `row`.
+    auto makeRows = [&](int64_t row) {
+        for (; made <= row && made < g.rowsOfCopy;) {
+            if (mode == Rows::Phases) {
+                rowPhased<F>(b4 + made * g.nc, g, phases, rows.at(made), reinterpret_cast<RowValue*>(plan),
+                             lineStride);
+                ++made;
+            } else {
+                const int64_t gi = made / kLanes;
+                rowsPlanned<F>(b4 + gi * kLanes * g.nc, plan, 0, im.dstWidth, table, groupTargets(rows, g, gi));
+                made += kLanes;
+            }
+        }
+    };
     // The scalar paths run on whichever kind of row values this call keeps.
     auto withRows = [&](auto&& run) {
         if constexpr (F::integer) {
-            if (wide) return run(reinterpret_cast<int32_t*>(m.work + o.rows));
+            if (wide) return run(RowRing<int32_t>{reinterpret_cast<int32_t*>(m.work + o.rows), g.rowElements,
+                                                  g.rowsOfCopy});
         }
         run(rows);
     };
     auto dstRow = [&](int64_t y) { return reinterpret_cast<T*>(static_cast<uint8_t*>(im.dst) + y * im.dstStep); };
 
-    // Column pass.
+    // Column pass, its plans behind the row pass's.
+    uint8_t* columnPlan = plan + rowPlanBytes;
+    const int64_t columnPlanBytes = planBytes - rowPlanBytes;
     UpCursor cursor{columnPass.sampleLo};
     for (int64_t y = 0; y < im.dstHeight;) {
-        const int64_t built = buildUpPlan(columnPass, cursor, y, im.dstHeight, 1, F::integer, plan, planBytes);
+        const int64_t built =
+            buildUpPlan(columnPass, cursor, y, im.dstHeight, 1, F::integer, columnPlan, columnPlanBytes);
         if (built == 0) {
             const int64_t last = upSamplesAt(columnPass, cursor, y);
+            makeRows(last - columnPass.sampleLo);
             const ComputedSamples samples{&columnPass, y, cursor.s, last, 1};
-            withRows([&](auto* r) { columnRowScalar<F>(r, g.rowElements, samples, table[y], dstRow(y), g.rowElements); });
+            withRows([&](const auto& r) { columnRowScalar<F>(r, samples, table[y], dstRow(y), g.rowElements); });
             ++y;
             continue;
         }
-        const uint8_t* p = plan;
+        const uint8_t* p = columnPlan;
         for (int64_t i = 0; i < built; ++i, ++y) {
             const PlannedSamples samples = plannedAt(p);
+            int64_t lastRow = -1;
+            samples.forEach([&](int64_t offset, float, bool) { lastRow = std::max(lastRow, offset); });
+            makeRows(lastRow);
             if (wide) {
-                withRows([&](auto* r) { columnRowScalar<F>(r, g.rowElements, samples, table[y], dstRow(y), g.rowElements); });
+                withRows([&](const auto& r) { columnRowScalar<F>(r, samples, table[y], dstRow(y), g.rowElements); });
             } else if constexpr (F::integer) {
-                columnRow8u(rows, g.rowElements, samples.entries, samples.head, table[y], dstRow(y), g.rowElements);
+                columnRow8u(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements);
             } else {
-                columnRowFloat(rows, g.rowElements, samples.entries, samples.head, table[y], dstRow(y),
-                               g.rowElements);
+                columnRowFloat(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements);
             }
         }
     }

@@ -51,7 +51,7 @@ void upWeightTable(const UpPass& pass, int64_t count, float scale, float* table)
 }
 
 int64_t buildUpPlan(const UpPass& pass, UpCursor& cursor, int64_t pos, int64_t end, int64_t stride,
-                    bool splitExact, uint8_t* plan, int64_t capacity) {
+                    bool splitExact, uint8_t* plan, int64_t capacity, int64_t* usedBytes) {
     int64_t used = 0, built = 0;
     for (; pos < end; ++pos, ++built) {
         UpCursor next = cursor;
@@ -76,6 +76,7 @@ int64_t buildUpPlan(const UpPass& pass, UpCursor& cursor, int64_t pos, int64_t e
         std::memcpy(plan + used, &head, sizeof head);
         used += bytes;
     }
+    if (usedBytes != nullptr) *usedBytes = used;
     return built;
 }
 

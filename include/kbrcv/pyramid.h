@@ -74,7 +74,8 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidGetSize(int* pPyrSize, int* pBufSize
  * it through ppPyr. The work buffer receives the whole chain of level sizes
  * down to 1x1, whatever the level. Statuses in check order: StatusNullPointer
  * (ppPyr, pPyrBuf, pBuffer), StatusBadSize, StatusBadArgument (rate, then
- * level not positive). */
+ * level not positive), StatusSizeTooLarge (where kbriPyramidGetSize reports
+ * it; nothing written). */
 KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidInit(PyramidDescriptor** ppPyr, int level, ImageSize roi, float rate,
     uint8_t* pPyrBuf, uint8_t* pBuffer);
 

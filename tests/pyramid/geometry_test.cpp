@@ -363,6 +363,8 @@ TEST(PyramidGeometryStatus, InitChecksTheRateBeforeTheLevel) {
     EXPECT_EQ(kbriPyramidInit(&pyr, 0, ok, 1.0f, block, buffer), StatusBadArgument);
     EXPECT_EQ(kbriPyramidInit(&pyr, 2, ok, kNan, block, buffer), StatusBadArgument);
     EXPECT_EQ(kbriPyramidInit(&pyr, 0, ok, 2.0f, block, buffer), StatusBadArgument);
+    // Where the size query cannot report the sizes.
+    EXPECT_EQ(kbriPyramidInit(&pyr, 1, ImageSize{1 << 28, 1}, 2.0f, block, buffer), StatusSizeTooLarge);
     EXPECT_EQ(pyr, nullptr);
     for (uint8_t v : block) ASSERT_EQ(v, 0x11);
     EXPECT_EQ(kbriPyramidInit(&pyr, 1, ok, 10.0f, block, buffer), StatusOk);
