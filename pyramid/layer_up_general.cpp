@@ -3,18 +3,24 @@
 //
 // Work area, each piece on a 16-byte boundary: the taps as floats (integer
 // layers), the mirrored copy of the source, the row values R, the table T
-// and, in the rest, plans of as many positions as fit.
+// and, in the rest, the plans (per position, the samples reaching it and
+// their weights).
 //
-// The copy keeps four rows interleaved (element j of rows 4g..4g+3 side by
-// side), so that the row pass resamples four rows at once with one load per
-// sample; its results are transposed back into rows of R. The column pass
-// runs along the rows of R, several destination pixels at once. Every output
-// keeps its own sum: the float sums add their samples in increasing order,
-// the integer sums (8u) are exact, so their order is free.
+// Rows of R are made as the column pass comes to need them, into a ring of
+// the few rows one destination row reads, so R stays in the cache:
+// - at integer rates every sample lands on the grid and each phase of the
+//   positions is a plain convolution along a row of the copy;
+// - at other rates the copy keeps four rows interleaved (element j of rows
+//   4g..4g+3 side by side) and the row pass resamples four rows at once with
+//   one load per sample, transposing its results back into rows of R.
+// The column pass runs along the rows of R, several destination pixels at
+// once. Every output keeps its own sum: the float sums add their samples in
+// increasing order, the integer sums (8u) are exact, so their order is free.
 //
 // 8u sums run in 32-bit integers with 16-bit row values where a bound on the
 // plan proves them exact (kernels without negative taps always); otherwise
-// (sharpening kernels) in 64-bit integers on the scalar path.
+// (sharpening kernels) in 64-bit integers on the scalar path, which makes all
+// rows of R first.
 #include <emmintrin.h>
 
 #include <algorithm>
