@@ -1,5 +1,6 @@
 // The up-sampling layer's exports: the checks, the choice between the
 // binomial path and the interpolating method, and the state's work area.
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -20,6 +21,7 @@ struct LayerForm {
     static constexpr int64_t channels = Channels;
     static constexpr int64_t pixelBytes = Channels * int64_t(sizeof(T));
     static constexpr void (*general)(const UpImage&, const UpMethod&) = General;
+    static constexpr bool hasBinomial = !std::is_same_v<decltype(Binomial), std::nullptr_t>;
     static constexpr void (*binomial)(const UpImage&, uint8_t*) = Binomial;
 };
 
@@ -33,7 +35,7 @@ using Form32fC3 = LayerForm<float, PixelType32f, 3, layerUpGeneral_32f_C3>;
 // The binomial path's condition, on a state that passed every check.
 template <class F>
 bool takesBinomialPath(const LayerUpStateRecord& s) {
-    if constexpr (F::binomial == nullptr) {
+    if constexpr (!F::hasBinomial) {
         return false;
     } else if constexpr (F::pixelType == PixelType8u) {
         return s.binomialKernel == 1 && s.rate == 2.0f;
@@ -88,7 +90,7 @@ StatusCode layerUp(const typename F::Pixel* pSrc, int srcStep, ImageSize srcRoi,
     if (size < 0) return StatusBadArgument;
 
     const UpImage image{pSrc, srcStep, srcRoi.width, srcRoi.height, pDst, dstStep, dstRoi.width, dstRoi.height};
-    if constexpr (F::binomial != nullptr) {
+    if constexpr (F::hasBinomial) {
         if (takesBinomialPath<F>(s)) {
             F::binomial(image, s.workArea);
             return StatusOk;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "layer_up_support.h"
 #include "pyramid/pyramid.h"
 #include "support/random.h"
 #include "support/rounding.h"
@@ -187,27 +188,6 @@ TEST(PyramidDescriptorSize, WorkedNumbers) {
     EXPECT_EQ(getSize(3, ImageSize{480, 640}, 1.5f).buf, 8 * 640);
 }
 
-constexpr uint8_t kGuard = 0xC3;
-constexpr int kGuardBytes = 64;
-
-// A block of exactly `size` bytes at `offset` from a 64-byte boundary, with
-// guard bytes behind it.
-struct GuardedBlock {
-    std::vector<uint8_t> storage;
-    uint8_t* p;
-    int64_t size;
-    GuardedBlock(int64_t bytes, int offset) : size(bytes) {
-        storage.assign(size_t(bytes + 128 + kGuardBytes), kGuard);
-        const auto base = reinterpret_cast<std::uintptr_t>(storage.data());
-        p = storage.data() + (64 - base % 64) % 64 + offset;
-    }
-    bool guardsIntact() const {
-        for (int i = 0; i < kGuardBytes; ++i)
-            if (p[size + i] != kGuard) return false;
-        return true;
-    }
-};
-
 template <class T>
 T at(const void* base, std::ptrdiff_t offset) {
     T v;
@@ -227,7 +207,7 @@ TEST(PyramidDescriptorInit, LayoutAtEveryByteOffset) {
     for (const Case& c : cases)
         for (int offset = 0; offset < 8; ++offset) {
             const Sizes s = getSize(c.level, c.roi, c.rate);
-            GuardedBlock block(s.pyr, offset), buffer(s.buf, 7 - offset);
+            uptest::Block block(s.pyr, offset), buffer(s.buf, 7 - offset);
             std::memset(block.p, 0x77, size_t(s.pyr));
             PyramidDescriptor* pyr = nullptr;
             ASSERT_EQ(kbriPyramidInit(&pyr, c.level, c.roi, c.rate, block.p, buffer.p), StatusOk);
@@ -281,7 +261,7 @@ TEST(PyramidDescriptorInit, LayoutAtEveryByteOffset) {
 }
 
 TEST(PyramidDescriptorInit, OneByOneRegion) {
-    GuardedBlock block(152, 3), buffer(8, 5);
+    uptest::Block block(152, 3), buffer(8, 5);
     PyramidDescriptor* pyr = nullptr;
     ASSERT_EQ(kbriPyramidInit(&pyr, 9, ImageSize{1, 1}, 10.0f, block.p, buffer.p), StatusOk);
     const PyramidDescriptor d = at<PyramidDescriptor>(block.p, 0);

@@ -1,6 +1,7 @@
 // What the up-sampling layer's tests share: the exports of each form, states
-// built in exact-size blocks at any byte with guards behind them, and a run
-// of the layer on guarded images checked against the reference.
+// built in exact-size blocks at any byte with guards behind them (the blocks
+// serve the descriptor's tests too), and the layer's results on guarded
+// images checked against the reference.
 #pragma once
 
 #include <gtest/gtest.h>
