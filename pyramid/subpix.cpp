@@ -168,9 +168,20 @@ bool placeSubpixWindow(PointF centre, ImageSize window, ImageSize source, Subpix
 
 namespace {
 
+// The lower bounds of the fractions of the float forms (0: none).
+struct NoBounds {
+    static constexpr float kFx = 0.0f, kFy = 0.0f;
+};
+struct Bounds8u16u32f {
+    static constexpr float kFx = 1e-6f, kFy = 1e-9f;
+};
+struct Bounds32f {
+    static constexpr float kFx = 1e-6f, kFy = 1e-6f;
+};
+
 // A form: source and destination types, its weight records and kernels, the
-// lower bounds of its fractions (0: none) and its scale factor.
-template <class S, class D, class W, class IW, auto Copy, auto Intersect, float LowerFx = 0.0f, float LowerFy = 0.0f>
+// lower bounds of its fractions and its scale factor.
+template <class S, class D, class W, class IW, auto Copy, auto Intersect, class Bounds = NoBounds>
 struct Form {
     using Src = S;
     using Dst = D;
@@ -178,7 +189,7 @@ struct Form {
     using IntersectWeights = IW;
     static constexpr bool kQ14 = !std::is_same_v<W, SubpixWeights32f>;
     static constexpr bool kScaled = std::is_same_v<W, SubpixWeightsQ14Sfs>;
-    static constexpr float kLowerFx = LowerFx, kLowerFy = LowerFy;
+    static constexpr float kLowerFx = Bounds::kFx, kLowerFy = Bounds::kFy;
 
     // The paired kernels take the destination step as well.
     static void copy(const S* s, D* d, const W* w, int64_t sg, int64_t dg, int64_t h, int64_t n, int64_t ss,
@@ -199,13 +210,13 @@ using Copy8u = Form<uint8_t, uint8_t, SubpixWeightsQ14, SubpixIntersectWeightsQ1
 using Copy8u16u = Form<uint8_t, uint16_t, SubpixWeightsQ14Sfs, SubpixIntersectWeightsQ14Sfs,
                        copySubpixKernel_8u16u_C1R_Sfs, copySubpixIntersectKernel_8u16u_C1R_Sfs>;
 using Copy8u32f = Form<uint8_t, float, SubpixWeights32f, SubpixIntersectWeights32f, copySubpixKernel_8u32f_C1R,
-                       copySubpixIntersectKernel_8u32f_C1R, 1e-6f, 1e-9f>;
+                       copySubpixIntersectKernel_8u32f_C1R, Bounds8u16u32f>;
 using Copy16u = Form<uint16_t, uint16_t, SubpixWeights32f, SubpixIntersectWeights32f, copySubpixKernel_16u_C1R,
                      copySubpixIntersectKernel_16u_C1R>;
 using Copy16u32f = Form<uint16_t, float, SubpixWeights32f, SubpixIntersectWeights32f, copySubpixKernel_16u32f_C1R,
-                        copySubpixIntersectKernel_16u32f_C1R, 1e-6f, 1e-9f>;
+                        copySubpixIntersectKernel_16u32f_C1R, Bounds8u16u32f>;
 using Copy32f = Form<float, float, SubpixWeights32f, SubpixIntersectWeights32f, copySubpixKernel_32f_C1R,
-                     copySubpixIntersectKernel_32f_C1R, 1e-6f, 1e-6f>;
+                     copySubpixIntersectKernel_32f_C1R, Bounds32f>;
 
 inline float raised(float f, float lower) { return f < lower ? lower : f; }
 
@@ -351,14 +362,7 @@ StatusCode copySubpixIntersect_32f_C1R(const float* pSrc, int srcStep, ImageSize
 
 }  // namespace kbr
 
-using kbr::Copy16u;
-using kbr::Copy16u32f;
-using kbr::Copy32f;
-using kbr::Copy8u;
-using kbr::Copy8u16u;
-using kbr::Copy8u32f;
-using kbr::copySubpix;
-using kbr::copySubpixIntersect;
+using namespace kbr;
 
 #define KBR_COPY_ARGS(S, D) const S* pSrc, int srcStep, D* pDst, int dstStep, ImageSize roiSize, float dx, float dy
 #define KBR_COPY_PASS pSrc, srcStep, pDst, dstStep, roiSize, dx, dy
