@@ -109,5 +109,92 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpixIntersect_32f_C1R(const float* pS
 /* Undistortion and line sampling                                           */
 /* ------------------------------------------------------------------------ */
 
+/* The work-buffer size of radial undistortion (and enough for the camera
+ * undistortion map) of a region roiSize.width wide: 24 W4 + 32 bytes, W4 the
+ * width rounded up to a multiple of 4 (128 for widths 1 to 4, 224 for 5).
+ * Statuses: StatusNullPointer; StatusBadSize (width, then height below 1);
+ * StatusSizeTooLarge (a size above 2^31 - 1, nothing written); StatusOk. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortGetSize(ImageSize roiSize, int* pBufferSize);
+
+/* Radial undistortion: destination pixel (x, y) of the roiSize region is the
+ * source interpolated bilinearly at (sx, sy) = (cx, cy) + (dx, dy)(1 + k1 r^2
+ * + k2 r^4), dx = x - cx, dy = y - cy, r^2 = (dx / fx)^2 + (dy / fy)^2, all
+ * in region coordinates and single precision rounded toward zero (the
+ * function switches the mode for its work; the caller's floating-point
+ * control and status word, flags included, is the same on return). A pixel
+ * is written only when 0 <= sx < width - 1 and 0 <= sy < height - 1; other
+ * destination pixels (the last row and column always, and every pixel of a
+ * region one pixel wide or high) keep their contents, so fill the
+ * destination first where they matter. 8u and 16u values are the
+ * interpolation plus 0.5, truncated. Three-channel forms take one position
+ * per pixel for all channels. pBuffer is optional (kbriUndistortGetSize
+ * bytes, any alignment); with it the column terms are computed once, in
+ * another order of operations, so a position can differ in its last bit from
+ * a call without it. Neither cx, cy, k1, k2 nor a NaN focal length is
+ * refused (a NaN gives positions outside, and nothing is written).
+ * Statuses in check order: StatusNullPointer (pSrc, then pDst);
+ * StatusBadSize (width, then height below 1); StatusBadStep (srcStep, then
+ * dstStep below width x channels x element size); StatusMisalignedStep (a
+ * 16u or 32f step not a multiple of the element size); StatusBadArgument (fx,
+ * then fy equal to 0, either sign); StatusSizeTooLarge (a buffer given for a
+ * width whose buffer size exceeds 2^31 - 1); StatusOk. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_16u_C1R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_16u_C3R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_32f_C1R(const float* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_32f_C3R(const float* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+
+/* The camera undistortion maps for a remap: for pixel (j, i) of the roiSize
+ * region, x' = (j - cx) / fx, y' = (i - cy) / fy, r^2 = x'^2 + y'^2,
+ * t = k1 r^2 + k2 r^4 + 2 p1 y' + 2 p2 x', xMap = (j - cx) t + j + fx p2 r^2,
+ * yMap = (i - cy) t + i + fy p1 r^2 (fx x_d + cx and fy y_d + cy of the
+ * distorted point), single precision in the caller's rounding mode, with
+ * multiplications by 1/fx, 1/fy (1/fx^2, 1/fy^2 where p1 = p2 = 0: the maps
+ * may then differ in the last bits from the general formula). pBuffer is
+ * optional (the size kbriUndistortGetSize reports for the width is enough,
+ * any alignment) and gives the same maps. Large maps are written with
+ * non-temporal stores. Statuses in check order: StatusNullPointer (pxMap,
+ * then pyMap); StatusBadSize (width, then height below 1); StatusBadStep
+ * (xStep, then yStep below 4 width); StatusMisalignedStep (a step not a
+ * multiple of 4); StatusBadArgument (fx, then fy equal to 0, either sign; a
+ * NaN passes and gives NaN maps); StatusOk. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriCreateMapCameraUndistort_32f_C1R(float* pxMap, int xStep, float* pyMap,
+    int yStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, float p1, float p2,
+    uint8_t* pBuffer);
+
+/* Line sampling: the n + 1 pixels (n = max(|x2 - x1|, |y2 - y1|)) of the
+ * digital line from pt1 to pt2, both included, copied in order into pDst
+ * (three values per pixel for C3); the caller provides the room. The walk
+ * takes one step along the major axis (x when |dx| > |dy|, else y) per pixel,
+ * and one along the minor axis too where an error term that starts at n and
+ * loses 2 m per pixel (m the minor length) turns negative, which then gains
+ * 2 n; a point exactly halfway takes the pixel on pt1's side, so
+ * pt2 to pt1 may give other pixels than pt1 to pt2: (0, 0) to (2, 1) gives
+ * (0, 0), (1, 0), (2, 1); (2, 1) to (0, 0) gives (2, 1), (1, 1), (0, 0).
+ * Statuses in check order: StatusNullPointer (pSrc, then pDst);
+ * StatusBadSize (width, then height below 1); StatusBadStep (srcStep below
+ * width x channels x element size); StatusMisalignedStep (a 16u or 32f step
+ * not a multiple of the element size); StatusOutOfRange (an end point
+ * outside the region); StatusOk. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_8u_C1R(const uint8_t* pSrc, int srcStep, ImageSize roiSize,
+    uint8_t* pDst, Point pt1, Point pt2);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_8u_C3R(const uint8_t* pSrc, int srcStep, ImageSize roiSize,
+    uint8_t* pDst, Point pt1, Point pt2);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_16u_C1R(const uint16_t* pSrc, int srcStep, ImageSize roiSize,
+    uint16_t* pDst, Point pt1, Point pt2);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_16u_C3R(const uint16_t* pSrc, int srcStep, ImageSize roiSize,
+    uint16_t* pDst, Point pt1, Point pt2);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_32f_C1R(const float* pSrc, int srcStep, ImageSize roiSize,
+    float* pDst, Point pt1, Point pt2);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_32f_C3R(const float* pSrc, int srcStep, ImageSize roiSize,
+    float* pDst, Point pt1, Point pt2);
+
 
 #endif /* KBRCV_PYRAMID_H */
