@@ -141,6 +141,45 @@ inline void put(T* p, float v) {
     else storeElement(p, T(_mm_cvttss_si32(_mm_set_ss(v))));
 }
 
+// The samples at offset `at` from four pixels' pointers, as floats (the
+// integers converted exactly, four at a time).
+template <class T>
+inline __m128 gather4(const T* const p[4], int64_t at) {
+    if constexpr (std::is_same_v<T, float>)
+        return _mm_setr_ps(loadElement(p[0] + at), loadElement(p[1] + at), loadElement(p[2] + at), loadElement(p[3] + at));
+    else
+        return _mm_cvtepi32_ps(_mm_setr_epi32(loadElement(p[0] + at), loadElement(p[1] + at), loadElement(p[2] + at),
+                                              loadElement(p[3] + at)));
+}
+
+// Four values of one channel, pixels N elements apart from d on; integers
+// truncated (the values lie in the element's range).
+template <int N, class T>
+inline void store4(T* d, __m128 v) {
+    if constexpr (std::is_same_v<T, float>) {
+        if constexpr (N == 1) {
+            _mm_storeu_ps(d, v);
+        } else {
+            alignas(16) float out[4];
+            _mm_store_ps(out, v);
+            for (int k = 0; k < 4; ++k) storeElement(d + k * N, out[k]);
+        }
+    } else {
+        const __m128i i = _mm_cvttps_epi32(v);
+        if constexpr (N == 1 && sizeof(T) == 1) {
+            const __m128i words = _mm_packs_epi32(i, i);
+            storeElement(reinterpret_cast<int32_t*>(d), _mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+        } else if constexpr (N == 1) {
+            const __m128i low = _mm_srai_epi32(_mm_slli_epi32(i, 16), 16);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packs_epi32(low, low));
+        } else {
+            alignas(16) int32_t out[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), i);
+            for (int k = 0; k < 4; ++k) storeElement(d + k * N, T(out[k]));
+        }
+    }
+}
+
 // One source image: the pointer, its step in elements and the channels.
 template <class T, int N>
 struct Image {
@@ -167,13 +206,8 @@ void interpolate(const Image<T, N>& img, T* d, const Position& s, int inside) {
     const int64_t down = img.step;
     if (Op::kLanes == 4 && inside == 0xF) {
         for (int c = 0; c < N; ++c) {
-            auto gather = [&](int64_t at) {
-                return _mm_setr_ps(sample(p[0] + at), sample(p[1] + at), sample(p[2] + at), sample(p[3] + at));
-            };
-            const __m128 v = mix<S, Packed>(gather(c), gather(N + c), gather(down + c), gather(down + N + c), w);
-            alignas(16) float out[4];
-            _mm_store_ps(out, v);
-            for (int k = 0; k < 4; ++k) put(d + k * N + c, out[k]);
+            auto gather = [&](int64_t at) { return gather4(p, at); };
+            store4<N>(d + c, mix<S, Packed>(gather(c), gather(N + c), gather(down + c), gather(down + N + c), w));
         }
         return;
     }
