@@ -7,6 +7,7 @@
 // the middle one once.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/element.h"
 #include "core/memory.h"
@@ -104,6 +105,28 @@ struct FloatPixels {
     }
 };
 
+// The four elements after a's first: (a1, a2, a3, b0).
+inline __m128 nextFour(__m128 a, __m128 b) {
+    const __m128 m = _mm_move_ss(a, b);
+    return _mm_shuffle_ps(m, m, _MM_SHUFFLE(0, 3, 2, 1));
+}
+
+// Float rows: each block's right neighbours come from its own load and the
+// next block's, which the loop carries on, instead of a load split across
+// two blocks. The last blocks, whose next block is not readable, load them.
+template <class D>
+int64_t carriedBlocks(const FloatPixels<float, D>& px, const float* s0, const float* s1, D* d, int64_t n) {
+    int64_t x = 0;
+    if (n < 7) return 0;
+    __m128 a = _mm_loadu_ps(s0), c = _mm_loadu_ps(s1);
+    for (; x + 7 <= n; x += 4) {
+        const __m128 b = _mm_loadu_ps(s0 + x + 4), e = _mm_loadu_ps(s1 + x + 4);
+        store4(d + x, px.mix(a, nextFour(a, b), c, nextFour(c, e)));
+        a = b, c = e;
+    }
+    return x;
+}
+
 // ---------------------------------------------------------------------------
 // Q14 weights: the products of interleaved pixel pairs with (w00, w01) and
 // (w10, w11), plus R, shifted right arithmetically by a count that may be 32
@@ -171,6 +194,7 @@ template <class Px>
 void row(const Px& px, const typename Px::Src* s0, const typename Px::Src* s1, typename Px::Dst* d, int64_t n) {
     constexpr int64_t b = Px::kBlock;
     int64_t x = 0;
+    if constexpr (std::is_same_v<typename Px::Src, float>) x = carriedBlocks(px, s0, s1, d, n);
     for (; x + 2 * b <= n; x += 2 * b) {
         px.block(s0 + x, s1 + x, d + x);
         px.block(s0 + x + b, s1 + x + b, d + x + b);
