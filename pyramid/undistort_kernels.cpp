@@ -235,112 +235,88 @@ struct Extent {
     int64_t height, width, dstGap;
 };
 
-template <class T, int N>
-__attribute__((noinline)) void directRows(const Image<T, N> img, T* d, const UndistortRadialParams& p, Extent e) {
-    constexpr Sum kSum = sumOf(std::is_same_v<T, float>);
-    const __m128 four = _mm_set1_ps(4.0f), one = _mm_set1_ps(1.0f);
+// The lanes a group of `Op` holds.
+template <class Op>
+constexpr int kLaneMask = Op::kLanes == 4 ? 0xF : 0x1;
+
+// The rows of a kernel: per row the terms of row(y), per group of columns
+// (four, then single ones) the positions of position(op, j, x, terms), then
+// the interpolation of those inside with the sum of sumOf(op).
+template <class T, int N, class RowFn, class PositionFn, class SumFn>
+void eachRow(const Image<T, N>& img, T* d, Extent e, __m128 lastColumn, __m128 lastRow, RowFn&& row,
+             PositionFn&& position, SumFn&& sumOf) {
+    const __m128 one = _mm_set1_ps(1.0f);
     __m128 y = _mm_setzero_ps();
-    for (int64_t j = 0; j < e.height; ++j, y = Single::add(y, one)) {
-        const Row r = directRow(p, y);
-        __m128 x = firstColumns();
-        int64_t i = 0;
-        for (; i + 4 <= e.width; i += 4, x = Packed::add(x, four)) {
-            const Position s = directPosition<Packed>(p, r, x);
-            interpolate<kSum, Packed>(img, d + i * N, s, insideLanes(s, p.lastColumn, p.lastRow));
-        }
-        for (; i < e.width; ++i, x = Single::add(x, one)) {
-            const Position s = directPosition<Single>(p, r, x);
-            interpolate<kSum, Single>(img, d + i * N, s, insideLanes(s, p.lastColumn, p.lastRow) & 1);
-        }
+    for (int64_t r = 0; r < e.height; ++r, y = Single::add(y, one)) {
+        const Row terms = row(y);
+        eachColumn(e.width, [&](auto op, int64_t j, __m128 x) {
+            using Op = decltype(op);
+            const Position s = position(op, j, x, terms);
+            const int inside = insideLanes(s, lastColumn, lastRow) & kLaneMask<Op>;
+            interpolate<decltype(sumOf(op))::value, Op>(img, d + j * N, s, inside);
+        });
         d = rowAt(d + e.width * N, 1, e.dstGap);
     }
 }
 
-// The column tables DX, X2, T of W4 floats each, from the 32-byte aligned
-// buffer; dx is formed as -cx + x (equal to x - cx).
-struct Tables {
-    float *dx, *x2, *t;
-};
+template <Sum S>
+using SumIs = std::integral_constant<Sum, S>;
 
-Tables tablesIn(uint8_t* pBuffer, int64_t width) {
-    float* base = reinterpret_cast<float*>(pBuffer);
-    const int64_t w4 = (width + 3) / 4 * 4;
-    return Tables{base, base + w4, base + 2 * w4};
+template <class T, int N>
+__attribute__((noinline)) void directRows(const Image<T, N> img, T* d, const UndistortRadialParams& p, Extent e) {
+    eachRow(
+        img, d, e, p.lastColumn, p.lastRow, [&](__m128 y) { return directRow(p, y); },
+        [&](auto op, int64_t, __m128 x, const Row& r) { return directPosition<decltype(op)>(p, r, x); },
+        [](auto) { return SumIs<sumOf(std::is_same_v<T, float>)>{}; });
 }
 
-template <class Op>
-void fillColumn(const Tables& tb, int64_t i, __m128 dx, __m128 invFx2, __m128 k2, __m128 k1) {
-    const __m128 x2 = Op::mul(Op::mul(dx, dx), invFx2);
-    const __m128 t = Op::mul(Op::add(Op::mul(x2, k2), k1), x2);
-    if constexpr (Op::kLanes == 4) {
-        _mm_store_ps(tb.dx + i, dx), _mm_store_ps(tb.x2 + i, x2), _mm_store_ps(tb.t + i, t);
-    } else {
-        _mm_store_ss(tb.dx + i, dx), _mm_store_ss(tb.x2 + i, x2), _mm_store_ss(tb.t + i, t);
-    }
-}
-
-// DX[x] = x - cx (negCx: -cx added, the same value), X2 = (DX DX) 1/fx^2,
-// T = (X2 k2 + k1) X2; groups of four, then singles.
-void fillTables(const Tables& tb, int64_t width, __m128 cx, bool negated, __m128 invFx2, __m128 k2, __m128 k1) {
-    const __m128 four = _mm_set1_ps(4.0f), one = _mm_set1_ps(1.0f);
-    __m128 x = firstColumns();
-    int64_t i = 0;
-    for (; i + 4 <= width; i += 4, x = Packed::add(x, four))
-        fillColumn<Packed>(tb, i, negated ? Packed::add(cx, x) : Packed::sub(x, cx), invFx2, k2, k1);
-    for (; i < width; ++i, x = Single::add(x, one))
-        fillColumn<Single>(tb, i, negated ? Single::add(cx, x) : Single::sub(x, cx), invFx2, k2, k1);
+// DX = x - cx (-cx added where the record holds it negated: the same value),
+// X2 = (DX DX) 1/fx^2, T = (X2 k2 + k1) X2, into the column tables.
+void fillTables(const ColumnTables& tb, int64_t width, __m128 cx, bool negated, __m128 invFx2, __m128 k2,
+                __m128 k1) {
+    eachColumn(width, [&](auto op, int64_t j, __m128 x) {
+        using Op = decltype(op);
+        __m128 t[3];
+        t[0] = negated ? Op::add(cx, x) : Op::sub(x, cx);
+        t[1] = Op::mul(Op::mul(t[0], t[0]), invFx2);
+        t[2] = Op::mul(Op::add(Op::mul(t[1], k2), k1), t[1]);
+        storeColumns<Op>(tb, j, t);
+    });
 }
 
 template <class T, int N>
 __attribute__((noinline)) void bufferedRows(const Image<T, N> img, T* d, uint8_t* pBuffer,
                                             const UndistortRadialParams& p, Extent e) {
-    const Tables tb = tablesIn(pBuffer, e.width);
+    const ColumnTables tb = columnTables(pBuffer, e.width);
     fillTables(tb, e.width, p.negCx, true, p.invFx2, p.k2, p.k1);
-    const __m128 four = _mm_set1_ps(4.0f), one = _mm_set1_ps(1.0f);
-    __m128 y = _mm_setzero_ps();
-    for (int64_t j = 0; j < e.height; ++j, y = Single::add(y, one)) {
-        const Row r = directRow(p, y);
-        __m128 x = firstColumns();
-        int64_t i = 0;
-        for (; i + 4 <= e.width; i += 4, x = Packed::add(x, four)) {
-            const Position s = tablePosition<Packed>(r, x, _mm_load_ps(tb.dx + i), _mm_load_ps(tb.x2 + i),
-                                                     _mm_load_ps(tb.t + i));
-            interpolate<Sum::Integer, Packed>(img, d + i * N, s, insideLanes(s, p.lastColumn, p.lastRow));
-        }
-        for (; i < e.width; ++i, x = Single::add(x, one)) {
-            const Position s = tablePosition<Single>(r, x, _mm_load_ss(tb.dx + i), _mm_load_ss(tb.x2 + i),
-                                                     _mm_load_ss(tb.t + i));
-            interpolate<Sum::Integer, Single>(img, d + i * N, s, insideLanes(s, p.lastColumn, p.lastRow) & 1);
-        }
-        d = rowAt(d + e.width * N, 1, e.dstGap);
-    }
+    eachRow(
+        img, d, e, p.lastColumn, p.lastRow, [&](__m128 y) { return directRow(p, y); },
+        [&](auto op, int64_t j, __m128 x, const Row& r) {
+            __m128 t[3];
+            loadColumns<decltype(op)>(tb, j, t);
+            return tablePosition<decltype(op)>(r, x, t[0], t[1], t[2]);
+        },
+        [](auto) { return SumIs<Sum::Integer>{}; });
 }
 
+// The three-channel kernel sums its row tails (the single pixels) in
+// another order.
 template <int N>
 __attribute__((noinline)) void bufferedRows32f(const Image<float, N> img, float* d, uint8_t* pBuffer,
                                                const UndistortRadialTableParams& p, Extent e) {
-    const Tables tb = tablesIn(pBuffer, e.width);
+    const ColumnTables tb = columnTables(pBuffer, e.width);
     fillTables(tb, e.width, _mm_set1_ps(p.cx), false, _mm_set1_ps(p.invFx2), p.k2, p.k1);
-    const __m128 lastColumn = _mm_set1_ps(p.lastColumn), lastRow = _mm_set1_ps(p.lastRow);
-    const __m128 four = _mm_set1_ps(4.0f), one = _mm_set1_ps(1.0f);
-    constexpr Sum kTailSum = N == 3 ? Sum::FloatTail : Sum::Float;
-    __m128 y = _mm_setzero_ps();
-    for (int64_t j = 0; j < e.height; ++j, y = Single::add(y, one)) {
-        const Row r = tableRow(p, y);
-        __m128 x = firstColumns();
-        int64_t i = 0;
-        for (; i + 4 <= e.width; i += 4, x = Packed::add(x, four)) {
-            const Position s = tablePosition32f<Packed>(r, x, _mm_load_ps(tb.dx + i), _mm_load_ps(tb.x2 + i),
-                                                        _mm_load_ps(tb.t + i));
-            interpolate<Sum::Float, Packed>(img, d + i * N, s, insideLanes(s, lastColumn, lastRow));
-        }
-        for (; i < e.width; ++i, x = Single::add(x, one)) {
-            const Position s = tablePosition32f<Single>(r, x, _mm_load_ss(tb.dx + i), _mm_load_ss(tb.x2 + i),
-                                                        _mm_load_ss(tb.t + i));
-            interpolate<kTailSum, Single>(img, d + i * N, s, insideLanes(s, lastColumn, lastRow) & 1);
-        }
-        d = rowAt(d + e.width * N, 1, e.dstGap);
-    }
+    eachRow(
+        img, d, e, _mm_set1_ps(p.lastColumn), _mm_set1_ps(p.lastRow), [&](__m128 y) { return tableRow(p, y); },
+        [&](auto op, int64_t j, __m128 x, const Row& r) {
+            __m128 t[3];
+            loadColumns<decltype(op)>(tb, j, t);
+            return tablePosition32f<decltype(op)>(r, x, t[0], t[1], t[2]);
+        },
+        [](auto op) {
+            if constexpr (decltype(op)::kLanes == 1 && N == 3) return SumIs<Sum::FloatTail>{};
+            else return SumIs<Sum::Float>{};
+        });
 }
 
 template <class T, int N>

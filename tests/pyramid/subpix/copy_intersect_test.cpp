@@ -12,6 +12,7 @@
 
 #include "pyramid/subpix.h"
 #include "subpix_reference.h"
+#include "support/bits.h"
 #include "support/image.h"
 #include "support/random.h"
 #include "support/rounding.h"
@@ -23,10 +24,9 @@ using kbrtest::TestImage;
 using subpixref::Kind;
 using subpixref::Source;
 
-template <Kind K>
-using SrcOf = typename subpixref::FormOf<K>::Src;
-template <Kind K>
-using DstOf = typename subpixref::FormOf<K>::Dst;
+using subpixref::DstOf;
+using subpixref::randomPixel;
+using subpixref::SrcOf;
 
 template <Kind K>
 StatusCode window(const SrcOf<K>* s, int ss, ImageSize srcSize, DstOf<K>* d, int ds, ImageSize dstSize, PointF c,
@@ -39,19 +39,6 @@ StatusCode window(const SrcOf<K>* s, int ss, ImageSize srcSize, DstOf<K>* d, int
     else if constexpr (K == Kind::U16F32)
         return kbriCopySubpixIntersect_16u32f_C1R(s, ss, srcSize, d, ds, dstSize, c, mn, mx);
     else return kbriCopySubpixIntersect_32f_C1R(s, ss, srcSize, d, ds, dstSize, c, mn, mx);
-}
-
-template <class T>
-T randomPixel(Rng& rng) {
-    if constexpr (std::is_same_v<T, float>) return float(rng.uniformReal(-1000.0, 1000.0));
-    else return T(rng.uniformInt(0, std::numeric_limits<T>::max()));
-}
-
-template <class T>
-uint64_t bitsOf(T v) {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof v);
-    return b;
 }
 
 template <class S>
@@ -78,7 +65,7 @@ void checkWindow(const Source<SrcOf<K>>& src, Rng& rng, int dstW, int dstH, Poin
     for (int l = 0; l < dstH; ++l)
         for (int k = 0; k < dstW; ++k) {
             const D got = dst.at(k, l), w = want[std::size_t(l) * dstW + k];
-            if (bitsOf(got) != bitsOf(w) && ++failures < 6)
+            if (kbrtest::bitsOf(got) != kbrtest::bitsOf(w) && ++failures < 6)
                 ADD_FAILURE() << "form " << int(K) << " src " << src.width() << "x" << src.height() << " window "
                               << dstW << "x" << dstH << " centre (" << c.x << ", " << c.y << ") at (" << k << ", "
                               << l << "): got " << double(got) << ", want " << double(w);

@@ -11,6 +11,7 @@
 
 #include "pyramid/subpix.h"
 #include "subpix_reference.h"
+#include "support/bits.h"
 #include "support/image.h"
 #include "support/random.h"
 #include "support/rounding.h"
@@ -22,10 +23,9 @@ using kbrtest::TestImage;
 using subpixref::Kind;
 using subpixref::Source;
 
-template <Kind K>
-using SrcOf = typename subpixref::FormOf<K>::Src;
-template <Kind K>
-using DstOf = typename subpixref::FormOf<K>::Dst;
+using subpixref::DstOf;
+using subpixref::randomPixel;
+using subpixref::SrcOf;
 
 // The export of each form, with the scale factor (ignored but by 8u16u).
 template <Kind K>
@@ -36,19 +36,6 @@ StatusCode copy(const SrcOf<K>* s, int ss, DstOf<K>* d, int ds, ImageSize roi, f
     else if constexpr (K == Kind::U16) return kbriCopySubpix_16u_C1R(s, ss, d, ds, roi, dx, dy);
     else if constexpr (K == Kind::U16F32) return kbriCopySubpix_16u32f_C1R(s, ss, d, ds, roi, dx, dy);
     else return kbriCopySubpix_32f_C1R(s, ss, d, ds, roi, dx, dy);
-}
-
-template <class T>
-T randomPixel(Rng& rng) {
-    if constexpr (std::is_same_v<T, float>) return float(rng.uniformReal(-1000.0, 1000.0));
-    else return T(rng.uniformInt(0, std::numeric_limits<T>::max()));
-}
-
-template <class T>
-uint64_t bitsOf(T v) {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof v);
-    return b;
 }
 
 // One call against the reference: the region w x h of a source with a
@@ -70,7 +57,7 @@ void checkCopy(Rng& rng, int w, int h, float dx, float dy, int sf, int& failures
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const D want = subpixref::interior<K>(src.at(x, y), src.at(x + 1, y), src.at(x, y + 1), src.at(x + 1, y + 1), wts);
-            if (bitsOf(dst.at(x, y)) != bitsOf(want) && ++failures < 6)
+            if (kbrtest::bitsOf(dst.at(x, y)) != kbrtest::bitsOf(want) && ++failures < 6)
                 ADD_FAILURE() << "form " << int(K) << " " << w << "x" << h << " dx " << dx << " dy " << dy << " sf " << sf
                               << " at (" << x << ", " << y << "): got " << double(dst.at(x, y)) << ", want "
                               << double(want);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -223,30 +224,20 @@ auto interior(S s00, S s01, S s10, S s11, const Weights<K>& w) {
     }
 }
 
-// The window's one-dimensional interpolations: H (bands above and below,
-// fraction fx) and V (the band of the rectangle, fraction fy), and the edge
-// pixel e.
-template <Kind K, class S>
-auto horizontal(S s0, S s1, float fx, const Weights<K>& w) {
-    using D = typename FormOf<K>::Dst;
-    if constexpr (FormOf<K>::kQ14) {
-        return D(q14Line(s0, s1, w.q.bx, w.q.ax, w.sc));
-    } else {
-        const float v = float(s0) * (1.0f - fx) + float(s1) * fx;
-        if constexpr (std::is_same_v<D, float>) return v;
-        else return D(truncInt(v));
-    }
-}
+// The window's one-dimensional interpolations of s0 and s1 at fraction f:
+// H (bands above and below, pair bx, ax; 16u truncates) and V (the band of
+// the rectangle, pair by, ay; 16u limits and rounds).
+enum class Line { H, V };
 
-template <Kind K, class S>
-auto vertical(S s0, S s1, float fy, const Weights<K>& w) {
+template <Kind K, Line L, class S>
+auto oneDim(S s0, S s1, float f, const Weights<K>& w) {
     using D = typename FormOf<K>::Dst;
     if constexpr (FormOf<K>::kQ14) {
-        return D(q14Line(s0, s1, w.q.by, w.q.ay, w.sc));
+        return L == Line::H ? D(q14Line(s0, s1, w.q.bx, w.q.ax, w.sc)) : D(q14Line(s0, s1, w.q.by, w.q.ay, w.sc));
     } else {
-        const float v = float(s0) * (1.0f - fy) + float(s1) * fy;
+        const float v = float(s0) * (1.0f - f) + float(s1) * f;
         if constexpr (std::is_same_v<D, float>) return v;
-        else return limited16u(v);
+        else return L == Line::H ? D(truncInt(v)) : limited16u(v);
     }
 }
 
@@ -306,15 +297,30 @@ std::vector<typename FormOf<K>::Dst> window(const Source<S>& src, int dstW, int 
             if (inBand) {
                 const S s00 = src.at(int(i), int(r)), s10 = src.at(int(i), int(r + 1));
                 if (inColumns) v = interior<K>(s00, src.at(int(i + 1), int(r)), s10, src.at(int(i + 1), int(r + 1)), w);
-                else v = vertical<K>(s00, s10, ay.f, w);
+                else v = oneDim<K, Line::V>(s00, s10, ay.f, w);
             } else {
-                if (inColumns) v = horizontal<K>(src.at(int(i), int(r)), src.at(int(i + 1), int(r)), ax.f, w);
+                if (inColumns) v = oneDim<K, Line::H>(src.at(int(i), int(r)), src.at(int(i + 1), int(r)), ax.f, w);
                 else v = edge<K>(src.at(int(i), int(r)), w);
             }
             out[std::size_t(l) * dstW + k] = v;
         }
     }
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// Test helpers
+// ---------------------------------------------------------------------------
+
+template <Kind K>
+using SrcOf = typename FormOf<K>::Src;
+template <Kind K>
+using DstOf = typename FormOf<K>::Dst;
+
+template <class T, class Rng>
+T randomPixel(Rng& rng) {
+    if constexpr (std::is_same_v<T, float>) return float(rng.uniformReal(-1000.0, 1000.0));
+    else return T(rng.uniformInt(0, std::numeric_limits<T>::max()));
 }
 
 }  // namespace subpixref

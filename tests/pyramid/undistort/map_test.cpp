@@ -9,43 +9,25 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "support/bits.h"
 #include "support/image.h"
 #include "support/random.h"
 #include "support/rounding.h"
 #include "undistort_reference.h"
+#include "work_buffer.h"
 
 namespace {
 
 using kbrtest::Rng;
 using kbrtest::TestImage;
+using undistorttest::WorkBuffer;
 using undistortref::Camera;
-
-struct Buffer {
-    std::vector<uint8_t> mem;
-    int lead, size;
-    Buffer(int width, int lead_) : lead(lead_) {
-        EXPECT_EQ(kbriUndistortGetSize({width, 1}, &size), StatusOk);
-        mem.assign(std::size_t(lead + size + 16), 0xEE);
-    }
-    uint8_t* data() { return mem.data() + lead; }
-    bool guardIntact() const {
-        for (std::size_t i = std::size_t(lead + size); i < mem.size(); ++i)
-            if (mem[i] != 0xEE) return false;
-        return true;
-    }
-};
-
-uint32_t bitsOf(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-}
 
 // Both maps of one call against the reference; the rows start `offset`
 // floats after a 64-byte boundary.
 void check(const Camera& c, int w, int h, bool buffered, int xOffset, int yOffset, int& failures) {
     TestImage<float> xm(w, h, 1, 0, 4 * (w % 3) + 16, 4 * xOffset), ym(w, h, 1, 0, 16, 4 * yOffset);
-    Buffer buf(w, 5);
+    WorkBuffer buf(w, 5);
     ASSERT_EQ(kbriCreateMapCameraUndistort_32f_C1R(xm.roi(), xm.stepInt(), ym.roi(), ym.stepInt(), {w, h}, c.fx, c.fy,
                                                    c.cx, c.cy, c.k1, c.k2, c.p1, c.p2, buffered ? buf.data() : nullptr),
               StatusOk);
@@ -54,7 +36,9 @@ void check(const Camera& c, int w, int h, bool buffered, int xOffset, int yOffse
         for (int j = 0; j < w; ++j) {
             float wx, wy;
             undistortref::mapPixel(c, float(j), float(i), wx, wy);
-            if ((bitsOf(xm.at(j, i)) != bitsOf(wx) || bitsOf(ym.at(j, i)) != bitsOf(wy)) && ++failures < 6)
+            const bool same = kbrtest::bitsOf(xm.at(j, i)) == kbrtest::bitsOf(wx) &&
+                              kbrtest::bitsOf(ym.at(j, i)) == kbrtest::bitsOf(wy);
+            if (!same && ++failures < 6)
                 ADD_FAILURE() << w << "x" << h << (buffered ? " buffered" : "") << " at (" << j << ", " << i
                               << "): got " << xm.at(j, i) << ", " << ym.at(j, i) << " want " << wx << ", " << wy;
         }
@@ -103,7 +87,7 @@ TEST(CameraUndistortMap, LargeMapsEveryStorePath) {
 TEST(CameraUndistortMap, WorkedCases) {
     const int w = 7, h = 3;
     std::vector<float> xm(w * h), ym(w * h), xb(w * h), yb(w * h);
-    Buffer buf(w, 0);
+    WorkBuffer buf(w, 0);
     // Zero coefficients: xMap = j, yMap = i exactly.
     for (uint8_t* b : {static_cast<uint8_t*>(nullptr), buf.data()}) {
         ASSERT_EQ(kbriCreateMapCameraUndistort_32f_C1R(xm.data(), 4 * w, ym.data(), 4 * w, {w, h}, 3.7f, 4.1f, 2.2f,

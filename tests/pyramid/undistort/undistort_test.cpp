@@ -12,15 +12,18 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "support/bits.h"
 #include "support/image.h"
 #include "support/random.h"
 #include "support/rounding.h"
 #include "undistort_reference.h"
+#include "work_buffer.h"
 
 namespace {
 
 using kbrtest::Rng;
 using kbrtest::TestImage;
+using undistorttest::WorkBuffer;
 using undistortref::Order;
 
 template <class T>
@@ -47,32 +50,6 @@ T randomSample(Rng& rng) {
     else return T(rng.uniformInt(0, std::numeric_limits<T>::max()));
 }
 
-template <class T>
-uint32_t bitsOf(T v) {
-    uint32_t b = 0;
-    std::memcpy(&b, &v, sizeof v);
-    return b;
-}
-
-// A buffer of exactly the reported size, starting `lead` bytes into its
-// allocation (any alignment), guarded after.
-struct Buffer {
-    std::vector<uint8_t> mem;
-    int lead, size;
-    Buffer(int width, int lead_) : lead(lead_) {
-        EXPECT_EQ(kbriUndistortGetSize({width, 1}, &size), StatusOk);
-        mem.assign(std::size_t(lead + size + 16), 0xEE);
-    }
-    uint8_t* data() { return mem.data() + lead; }
-    bool guardIntact() const {
-        for (std::size_t i = std::size_t(lead + size); i < mem.size(); ++i)
-            if (mem[i] != 0xEE) return false;
-        for (int i = 0; i < lead; ++i)
-            if (mem[std::size_t(i)] != 0xEE) return false;
-        return true;
-    }
-};
-
 // One call against the reference, both with and without a buffer; the
 // caller's rounding mode is whatever the test set.
 template <class T>
@@ -88,7 +65,7 @@ void check(const Form<T>& form, Rng& rng, int w, int h, const Camera& cam, int& 
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < n; ++c) want[(std::size_t(y) * w + x) * n + c] = dst.at(x, y, c);
-        Buffer buf(w, int(rng.uniformInt(0, 40)));
+        WorkBuffer buf(w, int(rng.uniformInt(0, 40)));
         const uint32_t word = _mm_getcsr();
         ASSERT_EQ(form.f(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {w, h}, cam.fx, cam.fy, cam.cx, cam.cy,
                          cam.k1, cam.k2, buffered ? buf.data() : nullptr),
@@ -101,7 +78,7 @@ void check(const Form<T>& form, Rng& rng, int w, int h, const Camera& cam, int& 
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < n; ++c) {
                     const T got = dst.at(x, y, c), ref = want[(std::size_t(y) * w + x) * n + c];
-                    if (bitsOf(got) != bitsOf(ref) && ++failures < 6)
+                    if (kbrtest::bitsOf(got) != kbrtest::bitsOf(ref) && ++failures < 6)
                         ADD_FAILURE() << form.name << (buffered ? " buffered " : " ") << w << "x" << h << " k1 "
                                       << cam.k1 << " k2 " << cam.k2 << " at (" << x << ", " << y << ", " << c
                                       << "): got " << double(got) << ", want " << double(ref);
@@ -172,7 +149,7 @@ TEST(UndistortRadial, FullScaleStaysFullScale) {
     for (const bool buffered : {false, true}) {
         TestImage<uint8_t> src(37, 23), dst(37, 23);
         src.fill([](int, int, int) { return uint8_t(255); });
-        Buffer buf(37, 3);
+        WorkBuffer buf(37, 3);
         ASSERT_EQ(kbriUndistortRadial_8u_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {37, 23}, 20, 22,
                                              18.3f, 11.7f, 0.4f, -0.2f, buffered ? buf.data() : nullptr),
                   StatusOk);
@@ -193,7 +170,7 @@ TEST(UndistortRadial, ZeroCoefficientsCopyAllButLastRowAndColumn) {
         TestImage<float> src(10, 6, 3), dst(10, 6, 3);
         src.fillRandom(rng, -10, 10);
         dst.fill([](int, int, int) { return 99.0f; });
-        Buffer buf(10, 0);
+        WorkBuffer buf(10, 0);
         ASSERT_EQ(kbriUndistortRadial_32f_C3R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {10, 6}, 5, 7, 4.5f,
                                               2.5f, 0, 0, buffered ? buf.data() : nullptr),
                   StatusOk);
@@ -208,7 +185,7 @@ TEST(UndistortRadial, OnePixelWideOrHighWritesNothing) {
     for (const ImageSize s : {ImageSize{1, 7}, ImageSize{7, 1}, ImageSize{1, 1}}) {
         TestImage<uint16_t> src(s.width, s.height), dst(s.width, s.height);
         dst.fill([](int, int, int) { return uint16_t(1234); });
-        Buffer buf(s.width, 0);
+        WorkBuffer buf(s.width, 0);
         for (uint8_t* b : {static_cast<uint8_t*>(nullptr), buf.data()}) {
             ASSERT_EQ(kbriUndistortRadial_16u_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), s, 1, 1, 0, 0,
                                                   0, 0, b),
@@ -226,7 +203,7 @@ TEST(UndistortRadial, NanAndInfiniteParametersWriteNothing) {
     for (const Camera c : {Camera{nan, 5, 3, 3, 0.1f, 0}, Camera{5, 5, 3, 3, inf, 0}, Camera{5, 5, 3, 3, 0, -inf}}) {
         TestImage<uint8_t> src(8, 8, 3), dst(8, 8, 3);
         dst.fill([](int, int, int) { return uint8_t(42); });
-        Buffer buf(8, 1);
+        WorkBuffer buf(8, 1);
         for (uint8_t* b : {static_cast<uint8_t*>(nullptr), buf.data()}) {
             ASSERT_EQ(kbriUndistortRadial_8u_C3R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {8, 8}, c.fx,
                                                  c.fy, c.cx, c.cy, c.k1, c.k2, b),
