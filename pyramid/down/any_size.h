@@ -1,0 +1,166 @@
+// The integer pyramid-down kernels of any odd size (7 and up): one template
+// over the sample type (16u, 8u), the channel count, the row shift and the
+// buffer element, on the pieces of the 3- and 5-tap template (integer.h).
+//
+// Arithmetic, fixed to the bit:
+// - An entering row first fills its window entry's two edge rows with its
+//   mirrored ends, 3r pixels each: the left one pixels r .. 1, then 0 ..
+//   2r - 1; the right one pixels w - 2r .. w - 1, then w - 2 .. w - 1 - r.
+//   The r end pixels on each side are then filtered from the edge rows, the
+//   middle from the row itself, so no element looks for a mirror.
+// - Row pass: f[e] = t0 * x[e] + sum over j of tj * (x[e - Cj] + x[e + Cj]),
+//   exact in 32 bits (modulo 2^32 beyond the tap bound, where results are
+//   open), shifted right arithmetically by the row shift (16u 10, 8u 8).
+// - Column pass, body (element e < 8 * floor(n / 8)): F = f0 * R0, then
+//   F + fj * Pj for j = 1 .. r in that order (the centre first, unlike the
+//   3- and 5-tap kernels), each product and sum rounded in single precision,
+//   no fused multiply-add; F * 2^-shift limited to the buffer's range and
+//   converted in the caller's MXCSR mode.
+// - Column pass, tail (the last n mod 8 elements): the exact S = t0 * R0 +
+//   sum of tj * Pj with the int16 taps, in 64 bits, then floor((S +
+//   2^(shift-1)) / 2^shift) limited to the buffer's range. Beyond 2^24 the
+//   body's F is rounded and the two rules may differ by one: defined.
+// Nothing here is sized by the kernel: the taps are read from the record's
+// tap vectors and the edge rows are the record's work rows, so any radius
+// runs through the same loops.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "core/element.h"
+#include "pyramid/down/integer.h"
+
+namespace kbr {
+
+// ---------------------------------------------------------------------------
+// Row pass
+// ---------------------------------------------------------------------------
+
+template <class Sample, int C, int RowShift>
+class AnySizeRowPass {
+public:
+    AnySizeRowPass(const PyramidDownKernelRecord& record, int width, int radius)
+        : record_(record),
+          blocks_(record, radius),
+          r_(radius),
+          width_(width),
+          n_(int64_t(C) * width),
+          reach_(int64_t(C) * radius) {}
+
+    // Filters row x into `ring`, through the edge rows `left` and `right`.
+    void operator()(const Sample* x, Sample* left, Sample* right, int32_t* ring) const {
+        const int64_t last = width_ - 1;
+        for (int64_t p = 0; p < 3 * int64_t(r_); ++p) {
+            const int64_t fromLeft = p < r_ ? r_ - p : p - r_;
+            int64_t fromRight = width_ - 2 * int64_t(r_) + p;
+            if (fromRight > last) fromRight = 2 * last - fromRight;
+            for (int c = 0; c < C; ++c) {
+                left[p * C + c] = loadElement(x + fromLeft * C + c);
+                right[p * C + c] = loadElement(x + fromRight * C + c);
+            }
+        }
+        // Each span's centres have all their samples in the same array.
+        const auto span = [&](const Sample* centre, int32_t* out, int64_t count) {
+            rowSpan(blocks_, centre, out, count, [&](int64_t i) { return element(centre + i); });
+        };
+        span(left + reach_, ring, reach_);
+        span(x + reach_, ring + reach_, n_ - 2 * reach_);
+        span(right + reach_, ring + n_ - reach_, reach_);
+    }
+
+private:
+    // One element; the sum wraps modulo 2^32 as the vector lanes do (summed
+    // unsigned, so no radius can overflow it).
+    int32_t element(const Sample* c) const {
+        uint64_t s = uint64_t(int64_t(integerTap(record_, 0)) * loadElement(c));
+        for (int j = 1; j <= r_; ++j)
+            s += uint64_t(int64_t(integerTap(record_, j)) * (int64_t(loadElement(c - C * j)) + loadElement(c + C * j)));
+        return int32_t(uint32_t(s)) >> RowShift;
+    }
+
+    const PyramidDownKernelRecord& record_;
+    RowBlocks<Sample, C, 0, RowShift> blocks_;
+    int r_;
+    int64_t width_, n_, reach_;
+};
+
+// ---------------------------------------------------------------------------
+// Column pass: the centre product, then the pairs from the nearest outward
+// ---------------------------------------------------------------------------
+
+template <class Out>
+class CentreFirstColumns {
+public:
+    CentreFirstColumns(const PyramidDownKernelRecord& record, int radius, int64_t n, int shift)
+        : record_(record),
+          r_(radius),
+          n_(n),
+          body_(n & ~int64_t(7)),
+          shift_(shift),
+          scale_(_mm_set1_ps(pow2Neg_32f(shift))) {}
+
+    void operator()(RingWindow<int32_t> window, Out* dst) const {
+        const int32_t* centre = window[r_];
+        const __m128 t0 = floatTapVector(record_, 0);
+        int64_t e = 0;
+        for (; e < body_; e += 8) {
+            __m128 lo = _mm_mul_ps(ringLoad4(centre + e), t0), hi = _mm_mul_ps(ringLoad4(centre + e + 4), t0);
+            for (int j = 1; j <= r_; ++j) {
+                const int32_t *above = window[r_ - j] + e, *below = window[r_ + j] + e;
+                const __m128 t = floatTapVector(record_, j);
+                lo = _mm_add_ps(lo, _mm_mul_ps(ringPair4(above, below), t));
+                hi = _mm_add_ps(hi, _mm_mul_ps(ringPair4(above + 4, below + 4), t));
+            }
+            BodyRule<Out>::store8(dst + e, _mm_mul_ps(lo, scale_), _mm_mul_ps(hi, scale_));
+        }
+        // The exact sum; 64 bits hold it for any radius a record can have,
+        // and unsigned arithmetic keeps even the impossible ones defined.
+        for (; e < n_; ++e) {
+            uint64_t s = uint64_t(int64_t(integerTap(record_, 0)) * centre[e]);
+            for (int j = 1; j <= r_; ++j)
+                s += uint64_t(int64_t(integerTap(record_, j)) * ringPair(window[r_ - j][e], window[r_ + j][e]));
+            storeElement(dst + e, roundHalfUp<Out>(int64_t(s), shift_));
+        }
+    }
+
+private:
+    const PyramidDownKernelRecord& record_;
+    int r_;
+    int64_t n_, body_;
+    int shift_;
+    __m128 scale_;
+};
+
+// ---------------------------------------------------------------------------
+// The kernel: the row driver's pass over the two
+// ---------------------------------------------------------------------------
+
+template <class Sample, int C, int RowShift, class OutElement>
+class AnySizeKernel {
+public:
+    using Src = Sample;
+    using Out = OutElement;
+    using Ring = int32_t;
+
+    explicit AnySizeKernel(const PyramidDownCall<Src, Out>& call)
+        : call_(call),
+          rows_(*call.record, call.roi.width, call.kSize / 2),
+          columns_(*call.record, call.kSize / 2, int64_t(C) * call.roi.width, call.shift) {}
+
+    // The edge rows are those of the entry the row enters: their arrays
+    // never rotate.
+    void row(const Src* x, Ring* ring, int entry, RowPhase) const {
+        const PyramidDownKernelRecord& slice = call_.slice();
+        rows_(x, static_cast<Sample*>(slice.leftRows[entry]), static_cast<Sample*>(slice.rightRows[entry]), ring);
+    }
+    void column(RingWindow<Ring> window, int y) const { columns_(window, call_.bufferRow(y)); }
+
+private:
+    PyramidDownCall<Src, Out> call_;
+    AnySizeRowPass<Sample, C, RowShift> rows_;
+    CentreFirstColumns<Out> columns_;
+};
+
+}  // namespace kbr

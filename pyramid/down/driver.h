@@ -1,0 +1,127 @@
+// The row driver of the pyramid-down smoothing kernels: the window of source
+// rows, the ring of row-filtered rows, the three row phases and the mirror
+// at the top and bottom edges. Every kernel that smooths through the ring
+// runs on it and supplies only its two passes.
+//
+// How a kernel plugs in:
+// 1. Write a pass class with
+//      using Src = ...;   the source sample type
+//      using Out = ...;   the buffer (or destination) element type
+//      using Ring = ...;  the ring element type (int32, float, int16)
+//      explicit Pass(const PyramidDownCall<Src, Out>& call);
+//          everything prepared once per call: taps, scale, limits
+//      void row(const Src* row, Ring* ring, int entry, RowPhase phase);
+//          filters one entering source row (or the mirror that stands for
+//          it) into its ring row. `entry` is its window entry, so a kernel
+//          with edge work rows finds them at call.slice().leftRows[entry]
+//          and rightRows[entry]; `phase` is the phase it enters in (the
+//          float any-size kernels order their sums by it).
+//      void column(RingWindow<Ring> window, int y);
+//          makes output row y from the k ring rows: window[r + j] holds
+//          the row j below row y, window[r - j] the row j above. A pass
+//          that keeps every second row only returns for the others.
+// 2. Define the kernel with KBR_PYRAMID_DOWN_KERNEL(name, Pass): it packs
+//    the ten arguments into a PyramidDownCall, builds the pass and runs
+//    pyramidDownRows.
+// The integer kernels' passes are in integer.h.
+#pragma once
+
+#include <cstdint>
+
+#include "kbrcv.h"
+#include "pyramid/down/record.h"
+
+namespace kbr {
+
+// The phase in which a row enters the window: the first window of the call
+// (Top), one row per output row after it (Steady), and, with
+// SliceBorderBottom, the mirrors standing for rows below the region
+// (Bottom).
+enum class RowPhase { Top, Steady, Bottom };
+
+// The arguments of one kernel call. Row offsets are formed in 64 bits, so
+// legal steps of tall images do not wrap.
+template <class Src, class Out>
+struct PyramidDownCall {
+    const Src* src;
+    int32_t srcStep;  // elements
+    Out* buffer;
+    PyramidDownKernelRecord* record;
+    int32_t rowLength;  // elements
+    ImageSize roi;
+    int32_t kSize;
+    int32_t shift;
+    int32_t flags;
+    int32_t sliceIndex;
+
+    // The record whose row arrays this call uses.
+    PyramidDownKernelRecord& slice() const { return *record->sliceRecords[sliceIndex]; }
+    const Src* srcRow(int64_t y) const { return src + y * srcStep; }
+    Out* bufferRow(int64_t y) const { return buffer + y * rowLength; }
+};
+
+// The ring rows of the window as the column pass reads them.
+template <class Ring>
+struct RingWindow {
+    void* const* rows;
+    Ring* operator[](int i) const { return static_cast<Ring*>(rows[i]); }
+};
+
+// Runs a call: each output row y in increasing order from the window of
+// source rows y - r .. y + r. A row is filtered when it enters the window (a
+// row that enters again as a mirror is filtered again); moving down rotates
+// the window's and the ring's pointers, never a row's contents. After the
+// call the ring pointers are rotated by h - 1 steps. extraRows is taken as 0.
+template <class Src, class Out, class Pass>
+void pyramidDownRows(const PyramidDownCall<Src, Out>& call, Pass& pass) {
+    using Ring = typename Pass::Ring;
+    PyramidDownKernelRecord& slice = call.slice();
+    const void** window = slice.srcRows;
+    void** ring = slice.ringRows;
+    const int k = call.kSize, r = k / 2, h = call.roi.height;
+    const bool mirrorTop = (call.flags & SliceBorderTop) != 0;
+    // Rows from `end` on stand for rows below the region, mirrored; without
+    // SliceBorderBottom they are read from the caller's image.
+    const int end = (call.flags & SliceBorderBottom) != 0 ? h - r : h;
+
+    const auto enter = [&](int entry, int64_t y, RowPhase phase) {
+        const Src* row = call.srcRow(y);
+        window[entry] = row;
+        pass.row(row, static_cast<Ring*>(ring[entry]), entry, phase);
+    };
+
+    for (int i = 0; i < k; ++i) enter(i, mirrorTop && i < r ? r - i : i - r, RowPhase::Top);
+    pass.column(RingWindow<Ring>{ring}, 0);
+
+    for (int y = 1; y < h; ++y) {
+        void* oldest = ring[0];
+        for (int i = 0; i + 1 < k; ++i) {
+            window[i] = window[i + 1];
+            ring[i] = ring[i + 1];
+        }
+        ring[k - 1] = oldest;
+        const int64_t below = int64_t(y) + r;
+        if (y < end) enter(k - 1, below, RowPhase::Steady);
+        else enter(k - 1, 2 * int64_t(h - 1) - below, RowPhase::Bottom);
+        pass.column(RingWindow<Ring>{ring}, y);
+    }
+}
+
+// Builds the pass from the call's arguments and runs it.
+template <class Pass>
+void runPyramidDown(const PyramidDownCall<typename Pass::Src, typename Pass::Out>& call) {
+    Pass pass(call);
+    pyramidDownRows(call, pass);
+}
+
+// Defines the kernel `name` (its full name, as kernels.h declares it) on
+// the pass class given after it.
+#define KBR_PYRAMID_DOWN_KERNEL(name, ...)                                                                        \
+    void name(const __VA_ARGS__::Src* src, int32_t srcStep, __VA_ARGS__::Out* buffer,                             \
+              PyramidDownKernelRecord* record, int32_t rowLength, ImageSize roi, int32_t kSize, int32_t shift,    \
+              int32_t sliceBorderFlags, int32_t sliceIndex) {                                                     \
+        runPyramidDown<__VA_ARGS__>(                                                                              \
+            {src, srcStep, buffer, record, rowLength, roi, kSize, shift, sliceBorderFlags, sliceIndex});         \
+    }
+
+}  // namespace kbr

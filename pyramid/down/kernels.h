@@ -1,0 +1,105 @@
+// The smoothing kernels of the down-sampling pyramid layer, and the
+// power-of-two scale the integer kernels share.
+//
+// A kernel smooths the whole region separably with the record's symmetric
+// taps, mirroring the image at its edges without repeating the edge pixel,
+// and writes the smoothed region at full resolution into the layer's buffer
+// (row y at buffer + y * rowLength, elements 0 .. channels * width - 1, the
+// rest of the row untouched). The layer calls the kernel of its sample
+// type, channel count and kernel size (3, 5, any other odd size) only for a
+// region larger than the kernel in both directions, with a record its Init
+// built for that kernel size and a region at least as large. The kernels
+// check nothing and report nothing.
+//
+// Arguments, the same for every kernel (driver.h runs them):
+//   src, srcStep        the region's first sample; the row step in elements
+//   buffer, record      the layer's buffer and its PyramidDownKernelRecord
+//   rowLength           the buffer's row pitch in elements
+//   roi                 width and height in pixels
+//   kSize               the odd kernel size the record was built for
+//   shift               the vertical scale 2^-shift of the integer kernels
+//                       (16u 11, 8u 15); the float kernels ignore it
+//   sliceBorderFlags    SliceBorderFlags: the edges mirrored by this call
+//   sliceIndex          the slice record whose work rows the call uses
+#pragma once
+
+#include <cstdint>
+
+#include "kbrcv.h"
+#include "pyramid/down/record.h"
+
+namespace kbr {
+
+// 2^-n as a float: n is clamped to -128 .. 150; -128 gives +infinity, 127 to
+// 149 the subnormal powers, 150 gives +0.
+float pow2Neg_32f(int32_t n);
+
+// The signature of the kernels that smooth Src samples into an Out buffer.
+template <class Src, class Out>
+using PyramidDownKernel = void (*)(const Src* src, int32_t srcStep, Out* buffer, PyramidDownKernelRecord* record,
+                                   int32_t rowLength, ImageSize roi, int32_t kSize, int32_t shift,
+                                   int32_t sliceBorderFlags, int32_t sliceIndex);
+
+#define KBR_PYRAMID_DOWN_KERNEL_DECL(name, Src, Out)                                                                  \
+    void name(const Src* src, int32_t srcStep, Out* buffer, PyramidDownKernelRecord* record, int32_t rowLength,       \
+              ImageSize roi, int32_t kSize, int32_t shift, int32_t sliceBorderFlags, int32_t sliceIndex);
+
+// ---------------------------------------------------------------------------
+// 16u, 3 and 5 taps, one and three channels: int32 buffer elements holding 8
+// times the smoothed sample (Q12 taps, ring rows in Q2, shift 11). The first
+// 8 * floor(n / 8) elements of a row (n = channels * width) round F * 2^-11
+// in the caller's MXCSR mode, the last n mod 8 take floor((F + 1024) / 2048):
+// the two differ where F lies halfway.
+// ---------------------------------------------------------------------------
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3_16u_C1, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_16u_C1, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3_16u_C3, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_16u_C3, uint16_t, int32_t)
+
+// ---------------------------------------------------------------------------
+// 16u and 8u, any size, one and three channels: the buffers of the 3- and
+// 5-tap kernels of the same sample type (16u int32, shift 11; 8u int16,
+// shift 15). The window rows' mirrored ends go through the record's edge
+// rows (the first 3r pixels of each are written). The column sums add the
+// centre product first, then the pairs outward; the last n mod 8 elements
+// round the exact integer sum half up, the others the float sum in the
+// caller's MXCSR mode, so the two also differ by one where the float sum
+// passed 2^24 and lost bits near a half.
+// ---------------------------------------------------------------------------
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_16u_C1, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_16u_C3, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_8u_C1, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_8u_C3, uint8_t, int16_t)
+
+// ---------------------------------------------------------------------------
+// 8u, 3 and 5 taps, one and three channels: int16 buffer elements holding 8
+// times the smoothed sample (Q13 taps, ring rows 32 times the sample, shift
+// 15), limited to the int16 range by the sign of the column sum under both
+// rounding rules. The body and tail rules are those of the 16u kernels.
+// ---------------------------------------------------------------------------
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3_8u_C1, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_8u_C1, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3_8u_C3, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_8u_C3, uint8_t, int16_t)
+
+// ---------------------------------------------------------------------------
+// 8u, 5 taps, smoothing with decimation by two: writes the smoothed even
+// rows and even columns straight into the destination, (w + 1) / 2 bytes of
+// (h + 1) / 2 rows, `rowLength` bytes apart (`shift` 18 from the layer, any
+// of 2 .. 31 works). The ring holds int16 row values of the even columns
+// only, saturated. Destination columns below 8 * floor(floor(w / 2) / 8)
+// add neighbouring columns' 16-bit halves as 32-bit words (carries cross or
+// are lost) with the rounding term 3 * 2^(shift - 2); the others round the
+// exact sum with the same term. Both are limited to 0 .. 255.
+// ---------------------------------------------------------------------------
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Decimate2_8u_C1, uint8_t, uint8_t)
+
+// ---------------------------------------------------------------------------
+// 32f, one channel
+// ---------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------
+// 32f, three channels
+// ---------------------------------------------------------------------------
+
+}  // namespace kbr
