@@ -187,7 +187,7 @@ struct Image {
     int64_t step;
 };
 
-// Interpolates the pixels of `lanes` whose bit is set in `inside` and
+// Interpolates the pixels of the group whose bit is set in `inside` and
 // stores them from d on (N values each).
 template <Sum S, class Op, class T, int N>
 void interpolate(const Image<T, N>& img, T* d, const Position& s, int inside) {

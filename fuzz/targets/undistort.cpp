@@ -79,13 +79,16 @@ using Radial = StatusCode (*)(const T*, int, T*, int, ImageSize, float, float, f
 template <class T>
 using Sample = StatusCode (*)(const T*, int, ImageSize, T*, Point, Point);
 
-// A work buffer of the size the query reports for the width, or a small
-// one where it reports none.
-Block bufferFor(int64_t w, int lead) {
+// The bytes of the work buffer the query reports for the width (64 where
+// it reports none).
+int64_t bufferBytes(int64_t w) {
     int size = 0;
-    const bool ok = w > 0 && kbriUndistortGetSize({int(w), 1}, &size) == StatusOk;
-    return leadBlock(ok ? size : 64, lead);
+    return w > 0 && kbriUndistortGetSize({int(w), 1}, &size) == StatusOk ? size : 64;
 }
+
+// A buffer of those bytes, or a small one where they exceed what the target
+// allocates (a valid call that would need them is skipped before).
+Block bufferFor(int64_t bytes, int lead) { return leadBlock(bytes > kMaxBlock ? 64 : bytes, lead); }
 
 template <class T>
 void radial(const Call& c, Bytes data, Radial<T> f, int n) {
@@ -97,12 +100,13 @@ void radial(const Call& c, Bytes data, Radial<T> f, int n) {
     Plane dst(w, h, n * e, dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= w * n * e && dstStep >= w * n * e && srcStep % e == 0 &&
                       dstStep % e == 0;
-    if (sane && (!src.fits() || !dst.fits())) return;
+    const int64_t bufferSize = bufferBytes(w);
+    if (sane && (!src.fits() || !dst.fits() || (c.buffered && bufferSize > kMaxBlock))) return;
     fillElements<T>(src.block, data, c.fill);
     // Only pixels whose position lies inside are written.
     dst.defineRoi();
     std::replace(dst.block.duty.begin(), dst.block.duty.end(), Write, May);
-    Block buffer = bufferFor(w, c.bufferLead);
+    Block buffer = bufferFor(bufferSize, c.bufferLead);
     const int nulls = c.nulls >= 240 ? c.nulls & 3 : 0;
     Contract k;
     k.env = c.env;
@@ -125,10 +129,11 @@ void map(const Call& c) {
     const int yStep = int32_t(stepFor(c.dstStepKind, c.dstStepPad, 4 * w, 4));
     Plane xm(w, h, 4, xStep, {}, c.srcLead), ym(w, h, 4, yStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && xStep >= 4 * w && yStep >= 4 * w && xStep % 4 == 0 && yStep % 4 == 0;
-    if (sane && (!xm.fits() || !ym.fits())) return;
+    const int64_t bufferSize = bufferBytes(w);
+    if (sane && (!xm.fits() || !ym.fits() || (c.buffered && bufferSize > kMaxBlock))) return;
     xm.defineRoi();
     ym.defineRoi();
-    Block buffer = bufferFor(w, c.bufferLead);
+    Block buffer = bufferFor(bufferSize, c.bufferLead);
     const int nulls = c.nulls >= 240 ? c.nulls & 3 : 0;
     Contract k;
     k.env = c.env;

@@ -140,6 +140,9 @@ TEST(CameraUndistortMap, StatusTable) {
         {xm.data(), ym.data(), 16, 16, {w, 2}, -0.0f, 1, StatusBadArgument},
         {xm.data(), ym.data(), 16, 16, {w, 2}, 1, 0.0f, StatusBadArgument},
         {xm.data(), ym.data(), 16, 16, {w, 2}, 1, 1, StatusOk},
+        // Fuzz finding (the fuzzer's buffer, not the call): a wide map with a
+        // negative step.
+        {xm.data(), ym.data(), -(4 << 25) - 44, 16, {1 << 25, 47}, 1, 1, StatusBadStep},
     };
     for (const Case& c : cases) {
         std::fill(xm.begin(), xm.end(), 5.0f);

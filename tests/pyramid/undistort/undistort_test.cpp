@@ -281,6 +281,12 @@ TEST(UndistortRadial, StatusTable) {
     for (const auto& f : k8u) statusTable(f.f, f.channels);
     for (const auto& f : k16u) statusTable(f.f, f.channels);
     for (const auto& f : k32f) statusTable(f.f, f.channels);
+    // Wide regions with a negative step fail at once, before any buffer is
+    // touched (fuzz finding: the call was fine, the fuzzer's buffer huge).
+    uint8_t wide = 0;
+    EXPECT_EQ(kbriUndistortRadial_8u_C3R(&wide, -(3 << 26), &wide, 3 << 26, {1 << 26, 7}, 6.5f, 6.5f, 6.3e19f, 0, 0, 0,
+                                         nullptr),
+              StatusBadStep);
     // A buffer for a width whose size does not fit an int: refused.
     uint8_t pixel = 0, buffer[64];
     EXPECT_EQ(kbriUndistortRadial_8u_C1R(&pixel, 89478484, &pixel, 89478484, {89478484, 1}, 1, 1, 0, 0, 0, 0, buffer),
