@@ -11,6 +11,7 @@
 
 #include "core/element.h"
 #include "core/memory.h"
+#include "core/platform.h"
 #include "core/rows.h"
 #include "pyramid/subpix.h"
 
@@ -301,12 +302,24 @@ void intersectRowPairs(const Px& px, const Vertical& vertical, const typename Px
     if (l < band.rows) intersectRow(px, vertical, s, rowAt(s, 1, srcStep), d, band);
 }
 
+// A window's source rows lie far apart, and the rows of a small window are
+// each a line or two: asking for all of them first lets their misses
+// overlap instead of coming one row at a time.
+template <class S>
+void prefetchRows(const S* s, int64_t rows, int64_t count, int64_t srcStep) {
+    for (int64_t r = 0; r <= rows; ++r, s = rowAt(s, 1, srcStep)) {
+        prefetchT0(s);
+        prefetchT0(s + count);
+    }
+}
+
 template <class S, class D>
 void floatIntersect(const S* pSrc, D* pDst, const SubpixIntersectWeights32f* w, int64_t rows, int64_t width,
                     int64_t srcStep, int64_t dstStep, int64_t minX, int64_t maxX, bool paired) {
     const FloatPixels<S, D> px(w->bilinear);
     const FloatVertical<S, D> vertical{w->oneMinusFy, w->fy};
     const Band band{rows, width, minX, maxX - minX + 1};
+    prefetchRows(pSrc, rows, band.count, srcStep);
     if (paired) intersectRowPairs(px, vertical, pSrc, pDst, band, srcStep, dstStep);
     else intersectRows(px, vertical, pSrc, pDst, band, srcStep, dstStep);
 }
@@ -316,7 +329,9 @@ void q14Intersect(const uint8_t* pSrc, D* pDst, const Record* w, const int32_t* 
                   int64_t rows, int64_t width, int64_t srcStep, int64_t dstStep, int64_t minX, int64_t maxX) {
     const Q14Pixels<D> px(w->upper, w->lower, pRounding, pShift);
     const Q14Vertical<D> vertical{&px, uint32_t(uint16_t(w->by)), uint32_t(uint16_t(w->ay))};
-    intersectRows(px, vertical, pSrc, pDst, Band{rows, width, minX, maxX - minX + 1}, srcStep, dstStep);
+    const Band band{rows, width, minX, maxX - minX + 1};
+    prefetchRows(pSrc, rows, band.count, srcStep);
+    intersectRows(px, vertical, pSrc, pDst, band, srcStep, dstStep);
 }
 
 // The fixed rounding term and shift of the 8u form.
