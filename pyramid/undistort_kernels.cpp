@@ -342,59 +342,34 @@ void buffered32f(const float* pSrc, float* pDst, uint8_t* pBuffer, const Undisto
 
 }  // namespace
 
-void undistortRadialRows_8u_C1R(const uint8_t* pSrc, uint8_t* pDst, const UndistortRadialParams* pParams,
-                                int64_t dstGap, int64_t height, int64_t width, int64_t srcStep) {
-    direct<uint8_t, 1>(pSrc, pDst, pParams, dstGap, height, width, srcStep);
-}
-void undistortRadialRowsBuffered_8u_C1R(const uint8_t* pSrc, uint8_t* pDst, uint8_t* pBuffer,
-                                        const UndistortRadialParams* pParams, int64_t dstGap, int64_t height,
-                                        int64_t width, int64_t srcStep) {
-    buffered<uint8_t, 1>(pSrc, pDst, pBuffer, pParams, dstGap, height, width, srcStep);
-}
-void undistortRadialRows_8u_C3R(const uint8_t* pSrc, uint8_t* pDst, const UndistortRadialParams* pParams,
-                                int64_t dstGap, int64_t height, int64_t width, int64_t srcStep) {
-    direct<uint8_t, 3>(pSrc, pDst, pParams, dstGap, height, width, srcStep);
-}
-void undistortRadialRowsBuffered_8u_C3R(const uint8_t* pSrc, uint8_t* pDst, uint8_t* pBuffer,
-                                        const UndistortRadialParams* pParams, int64_t dstGap, int64_t height,
-                                        int64_t width, int64_t srcStep) {
-    buffered<uint8_t, 3>(pSrc, pDst, pBuffer, pParams, dstGap, height, width, srcStep);
-}
-void undistortRadialRows_16u_C1R(const uint16_t* pSrc, uint16_t* pDst, const UndistortRadialParams* pParams,
-                                 int64_t dstGap, int64_t height, int64_t width, int64_t srcStep) {
-    direct<uint16_t, 1>(pSrc, pDst, pParams, dstGap, height, width, srcStep);
-}
-void undistortRadialRowsBuffered_16u_C1R(const uint16_t* pSrc, uint16_t* pDst, uint8_t* pBuffer,
-                                         const UndistortRadialParams* pParams, int64_t dstGap, int64_t height,
-                                         int64_t width, int64_t srcStep) {
-    buffered<uint16_t, 1>(pSrc, pDst, pBuffer, pParams, dstGap, height, width, srcStep);
-}
-void undistortRadialRows_16u_C3R(const uint16_t* pSrc, uint16_t* pDst, const UndistortRadialParams* pParams,
-                                 int64_t dstGap, int64_t height, int64_t width, int64_t srcStep) {
-    direct<uint16_t, 3>(pSrc, pDst, pParams, dstGap, height, width, srcStep);
-}
-void undistortRadialRowsBuffered_16u_C3R(const uint16_t* pSrc, uint16_t* pDst, uint8_t* pBuffer,
-                                         const UndistortRadialParams* pParams, int64_t dstGap, int64_t height,
-                                         int64_t width, int64_t srcStep) {
-    buffered<uint16_t, 3>(pSrc, pDst, pBuffer, pParams, dstGap, height, width, srcStep);
-}
-void undistortRadialRows_32f_C1R(const float* pSrc, float* pDst, const UndistortRadialParams* pParams,
-                                 int64_t dstGap, int64_t height, int64_t width, int64_t srcStep) {
-    direct<float, 1>(pSrc, pDst, pParams, dstGap, height, width, srcStep);
-}
-void undistortRadialRowsBuffered_32f_C1R(const float* pSrc, float* pDst, uint8_t* pBuffer,
-                                         const UndistortRadialTableParams* pParams, int64_t dstGap, int64_t height,
-                                         int64_t width, int64_t srcStepBytes) {
-    buffered32f<1>(pSrc, pDst, pBuffer, pParams, dstGap, height, width, srcStepBytes);
-}
-void undistortRadialRows_32f_C3R(const float* pSrc, float* pDst, const UndistortRadialParams* pParams,
-                                 int64_t dstGap, int64_t height, int64_t width, int64_t srcStep) {
-    direct<float, 3>(pSrc, pDst, pParams, dstGap, height, width, srcStep);
-}
-void undistortRadialRowsBuffered_32f_C3R(const float* pSrc, float* pDst, uint8_t* pBuffer,
-                                         const UndistortRadialTableParams* pParams, int64_t dstGap, int64_t height,
-                                         int64_t width, int64_t srcStepBytes) {
-    buffered32f<3>(pSrc, pDst, pBuffer, pParams, dstGap, height, width, srcStepBytes);
-}
+// The twelve kernels, each named in full.
+#define KBR_RADIAL_DIRECT(NAME, T, N)                                                                        \
+    void NAME(const T* pSrc, T* pDst, const UndistortRadialParams* pParams, int64_t dstGap, int64_t height,   \
+              int64_t width, int64_t srcStep) {                                                             \
+        direct<T, N>(pSrc, pDst, pParams, dstGap, height, width, srcStep);                                   \
+    }
+#define KBR_RADIAL_BUFFERED(NAME, T, N)                                                                      \
+    void NAME(const T* pSrc, T* pDst, uint8_t* pBuffer, const UndistortRadialParams* pParams, int64_t dstGap, \
+              int64_t height, int64_t width, int64_t srcStep) {                                             \
+        buffered<T, N>(pSrc, pDst, pBuffer, pParams, dstGap, height, width, srcStep);                        \
+    }
+#define KBR_RADIAL_BUFFERED_32F(NAME, N)                                                                     \
+    void NAME(const float* pSrc, float* pDst, uint8_t* pBuffer, const UndistortRadialTableParams* pParams,    \
+              int64_t dstGap, int64_t height, int64_t width, int64_t srcStepBytes) {                        \
+        buffered32f<N>(pSrc, pDst, pBuffer, pParams, dstGap, height, width, srcStepBytes);                   \
+    }
+
+KBR_RADIAL_DIRECT(undistortRadialRows_8u_C1R, uint8_t, 1)
+KBR_RADIAL_DIRECT(undistortRadialRows_8u_C3R, uint8_t, 3)
+KBR_RADIAL_DIRECT(undistortRadialRows_16u_C1R, uint16_t, 1)
+KBR_RADIAL_DIRECT(undistortRadialRows_16u_C3R, uint16_t, 3)
+KBR_RADIAL_DIRECT(undistortRadialRows_32f_C1R, float, 1)
+KBR_RADIAL_DIRECT(undistortRadialRows_32f_C3R, float, 3)
+KBR_RADIAL_BUFFERED(undistortRadialRowsBuffered_8u_C1R, uint8_t, 1)
+KBR_RADIAL_BUFFERED(undistortRadialRowsBuffered_8u_C3R, uint8_t, 3)
+KBR_RADIAL_BUFFERED(undistortRadialRowsBuffered_16u_C1R, uint16_t, 1)
+KBR_RADIAL_BUFFERED(undistortRadialRowsBuffered_16u_C3R, uint16_t, 3)
+KBR_RADIAL_BUFFERED_32F(undistortRadialRowsBuffered_32f_C1R, 1)
+KBR_RADIAL_BUFFERED_32F(undistortRadialRowsBuffered_32f_C3R, 3)
 
 }  // namespace kbr
