@@ -4,9 +4,10 @@
 // products, then the centre; any size: the centre, then the pairs), rounded
 // to nearest in the body and half up in the last n mod 8 elements (any
 // size: on the exact integer sum). 16u C1 and C3 at k 3, 5, 7, 9, 15; 8u
-// the same; and the fused 8u 5-tap kernel that decimates by two, beside a
-// scalar loop of its row values and its exact column rule. Items are source
-// pixels.
+// the same; 32f C1 and C3 at k 3, 5, 7, 9, beside rows and columns in
+// single precision (the centre product, then the pairs outward); and the
+// fused 8u 5-tap kernel that decimates by two, beside a scalar loop of its
+// row values and its exact column rule. Items are source pixels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,21 +24,32 @@ namespace {
 
 using namespace kbrbench;
 
-template <class Run, class Out>
-KBR_SCALAR void scalarPyramidDown(const Run& run, std::vector<int32_t>& rows, std::vector<Out>& dst) {
+// The row pass of the scalar loops: for every element, finish(the centre
+// product, then the pair products added from the nearest outward), in the
+// arithmetic of the taps and samples (exact int32, or single precision).
+template <class Run, class RowValue, class Finish>
+KBR_SCALAR void scalarRows(const Run& run, std::vector<RowValue>& rows, const Finish& finish) {
     const int C = run.channels, r = run.kSize / 2;
-    const std::vector<int16_t>& t = run.taps;
-    const int64_t n = run.n, body = n / 8 * 8;
-    const float scale = std::ldexp(1.0f, -Run::kShift);
+    const auto& t = run.taps;
+    const int64_t n = run.n;
     for (int64_t y = 0; y < kH; ++y)
         for (int64_t e = 0; e < n; ++e) {
             const int64_t x = e / C, c = e % C;
             const auto* s = run.src.data() + y * n;
-            int32_t sum = t[0] * s[e];
+            auto sum = t[0] * s[e];
             for (int j = 1; j <= r; ++j)
-                sum += t[std::size_t(j)] * (s[reflectIndex(x - j, kW) * C + c] + s[reflectIndex(x + j, kW) * C + c]);
-            rows[std::size_t(y * n + e)] = sum >> Run::kRowShift;
+                sum = sum + t[std::size_t(j)] * (s[reflectIndex(x - j, kW) * C + c] + s[reflectIndex(x + j, kW) * C + c]);
+            rows[std::size_t(y * n + e)] = finish(sum);
         }
+}
+
+template <class Run, class Out>
+KBR_SCALAR void scalarPyramidDown(const Run& run, std::vector<int32_t>& rows, std::vector<Out>& dst) {
+    const int r = run.kSize / 2;
+    const std::vector<int16_t>& t = run.taps;
+    const int64_t n = run.n, body = n / 8 * 8;
+    const float scale = std::ldexp(1.0f, -Run::kShift);
+    scalarRows(run, rows, [](int32_t sum) { return sum >> Run::kRowShift; });
     const int64_t lo = std::numeric_limits<Out>::min(), hi = std::numeric_limits<Out>::max();
     for (int64_t y = 0; y < kH; ++y)
         for (int64_t e = 0; e < n; ++e) {
@@ -85,26 +97,46 @@ KBR_SCALAR void scalarDecimate(const PyramidDownDecimateRun& run, std::vector<in
         }
 }
 
-template <class Run>
-void registerRows(const std::string& type) {
+// The float kernels' computation: rows, then columns, each the centre
+// product and the pair products added from the nearest outward.
+KBR_SCALAR void scalarPyramidDown32f(const PyramidDown32fRun& run, std::vector<float>& rows, std::vector<float>& dst) {
+    const int r = run.kSize / 2;
+    const std::vector<float>& t = run.taps;
+    const int64_t n = run.n;
+    scalarRows(run, rows, [](float sum) { return sum; });
+    for (int64_t y = 0; y < kH; ++y)
+        for (int64_t e = 0; e < n; ++e) {
+            const auto ring = [&](int64_t dy) { return rows[std::size_t(reflectIndex(y + dy, kH) * n + e)]; };
+            float sum = t[0] * ring(0);
+            for (int j = 1; j <= r; ++j) sum = sum + t[std::size_t(j)] * (ring(-j) + ring(j));
+            dst[std::size_t(y * n + e)] = sum;
+        }
+}
+
+// One row per channel count and size: the kernel, and `scalar` on its own
+// copy of the data with room for the row values.
+template <class Run, class RowValue>
+void registerRows(const std::string& type, const std::vector<int>& sizes,
+                  void (*scalar)(const Run&, std::vector<RowValue>&, decltype(Run::buffer)&)) {
     for (int c : {1, 3})
-        for (int k : {3, 5, 7, 9, 15})
+        for (int k : sizes)
             registerOursAndScalar(
                 "pyramid_down/" + type + " C" + std::to_string(c) + " k" + std::to_string(k),
                 [c, k] {
                     auto run = std::make_shared<Run>(c, k);
                     return [run] { run->ours(); };
                 },
-                [c, k] {
+                [c, k, scalar] {
                     auto run = std::make_shared<Run>(c, k);
-                    auto rows = std::make_shared<std::vector<int32_t>>(run->buffer.size());
-                    return [run, rows] { scalarPyramidDown(*run, *rows, run->buffer); };
+                    auto rows = std::make_shared<std::vector<RowValue>>(run->buffer.size());
+                    return [run, rows, scalar] { scalar(*run, *rows, run->buffer); };
                 });
 }
 
 void registerAll() {
-    registerRows<PyramidDown16uRun>("16u");
-    registerRows<PyramidDown8uRun>("8u");
+    registerRows<PyramidDown16uRun, int32_t>("16u", {3, 5, 7, 9, 15}, scalarPyramidDown);
+    registerRows<PyramidDown8uRun, int32_t>("8u", {3, 5, 7, 9, 15}, scalarPyramidDown);
+    registerRows<PyramidDown32fRun, float>("32f", {3, 5, 7, 9}, scalarPyramidDown32f);
     registerOursAndScalar(
         "pyramid_down/8u C1 k5 decimate 2",
         [] {

@@ -1,12 +1,14 @@
-// One 1920x1080 call of an integer pyramid-down smoothing kernel, for the
-// benchmark beside a scalar loop and the one beside OpenCV: random samples,
-// the binomial kernel of the size (1 2 1, 1 4 6 4 1, ...) in Q12 for 16u
-// and Q13 for 8u, a record laid out as the layer lays it out, and the
-// buffer (int32 for 16u, int16 for 8u). PyramidDownDecimateRun is the same
-// for the fused 8u kernel that writes the 960x540 destination.
+// One 1920x1080 call of a pyramid-down smoothing kernel, for the benchmark
+// beside a scalar loop and the one beside OpenCV: random samples, the
+// binomial kernel of the size (1 2 1, 1 4 6 4 1, ...) in Q12 for 16u, Q13
+// for 8u and as fractions for 32f, a record laid out as the layer lays it
+// out, and the buffer (int32 for 16u, int16 for 8u, float for 32f).
+// PyramidDownDecimateRun is the same for the fused 8u kernel that writes the
+// 960x540 destination.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -78,6 +80,44 @@ struct PyramidDownRun {
 
 using PyramidDown16uRun = PyramidDownRun<uint16_t, int32_t>;
 using PyramidDown8uRun = PyramidDownRun<uint8_t, int16_t>;
+
+inline kbr::PyramidDownKernel<float, float> pyramidDownKernel(float, int channels, int kSize) {
+    if (channels == 1)
+        return kSize == 3 ? kbr::pyrDownFilter3_32f_C1 : (kSize == 5 ? kbr::pyrDownFilter5_32f_C1 : kbr::pyrDownFilterN_32f_C1);
+    return kSize == 3 ? kbr::pyrDownFilter3_32f_C3 : (kSize == 5 ? kbr::pyrDownFilter5_32f_C3 : kbr::pyrDownFilterN_32f_C3);
+}
+
+// t0 .. tr of a whole kernel of odd size.
+inline std::vector<float> centreOnward(const std::vector<float>& full) {
+    return std::vector<float>(full.begin() + std::ptrdiff_t(full.size() / 2), full.end());
+}
+
+// The float kernels: samples in [0, 1), the binomial kernel as fractions
+// (the layer's normalised taps), a float buffer.
+struct PyramidDown32fRun {
+    int channels, kSize;
+    int64_t n;
+    std::vector<float> taps;
+    std::vector<float> src, buffer;
+    kbrtest::RecordFixture fixture;
+
+    PyramidDown32fRun(int c, int k)
+        : channels(c),
+          kSize(k),
+          n(int64_t(c) * kW),
+          taps(centreOnward(binomialFull(k))),
+          src(std::size_t(n * kH)),
+          buffer(std::size_t(n * kH)),
+          fixture(kbrtest::RecordShape{k, n, 3 * (k / 2) * c * int64_t(sizeof(float)), 16}, taps) {
+        fillRandomBelow(src, 6201, 8, 1u << 16);
+        for (float& v : src) v *= 0x1p-16f;
+    }
+
+    void ours() {
+        pyramidDownKernel(float(), channels, kSize)(src.data(), int32_t(n), buffer.data(), fixture.record(), int32_t(n),
+                                                    ImageSize{kW, kH}, kSize, 0, 3, 0);
+    }
+};
 
 struct PyramidDownDecimateRun {
     static constexpr int kDstW = (kW + 1) / 2, kDstH = (kH + 1) / 2, kShift = 18;

@@ -51,16 +51,7 @@ public:
 
     // Filters row x into `ring`, through the edge rows `left` and `right`.
     void operator()(const Sample* x, Sample* left, Sample* right, int32_t* ring) const {
-        const int64_t last = width_ - 1;
-        for (int64_t p = 0; p < 3 * int64_t(r_); ++p) {
-            const int64_t fromLeft = p < r_ ? r_ - p : p - r_;
-            int64_t fromRight = width_ - 2 * int64_t(r_) + p;
-            if (fromRight > last) fromRight = 2 * last - fromRight;
-            for (int c = 0; c < C; ++c) {
-                left[p * C + c] = loadElement(x + fromLeft * C + c);
-                right[p * C + c] = loadElement(x + fromRight * C + c);
-            }
-        }
+        fillEdgeRows<C>(x, width_, r_, left, right);
         // Each span's centres have all their samples in the same array.
         const auto span = [&](const Sample* centre, int32_t* out, int64_t count) {
             rowSpan(blocks_, centre, out, count, [&](int64_t i) { return element(centre + i); });

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 
+#include "core/element.h"
 #include "kbrcv.h"
 #include "pyramid/down/record.h"
 
@@ -104,6 +105,26 @@ void pyramidDownRows(const PyramidDownCall<Src, Out>& call, Pass& pass) {
         if (y < end) enter(k - 1, below, RowPhase::Steady);
         else enter(k - 1, 2 * int64_t(h - 1) - below, RowPhase::Bottom);
         pass.column(RingWindow<Ring>{ring}, y);
+    }
+}
+
+// The mirrored ends of an entering row for the any-size kernels' edge rows
+// (its window entry's leftRows and rightRows), 3r pixels of C channels
+// each: the left one pixels r .. 1, then 0 .. 2r - 1; the right one pixels
+// w - 2r .. w - 1, then w - 2 .. w - 1 - r. Pixel i of the row stands at
+// left position i + r and at right position i - w + 2r, so the r end pixels
+// on each side find all their neighbours there without a mirror.
+template <int C, class Sample>
+void fillEdgeRows(const Sample* row, int64_t width, int r, Sample* left, Sample* right) {
+    const int64_t last = width - 1;
+    for (int64_t p = 0; p < 3 * int64_t(r); ++p) {
+        const int64_t fromLeft = p < r ? r - p : p - r;
+        int64_t fromRight = width - 2 * int64_t(r) + p;
+        if (fromRight > last) fromRight = 2 * last - fromRight;
+        for (int c = 0; c < C; ++c) {
+            left[p * C + c] = loadElement(row + fromLeft * C + c);
+            right[p * C + c] = loadElement(row + fromRight * C + c);
+        }
     }
 }
 

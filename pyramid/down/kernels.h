@@ -95,11 +95,34 @@ KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_8u_C3, uint8_t, int16_t)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Decimate2_8u_C1, uint8_t, uint8_t)
 
 // ---------------------------------------------------------------------------
-// 32f, one channel
+// 32f, one channel: float buffer elements, the smoothed value itself (the
+// record's taps as they are, `shift` not read). Single precision in the
+// caller's MXCSR mode (rounding, flush-to-zero, denormals-are-zero; never
+// changed), each product rounded before it is added, no fused multiply-add.
+// The grouping of the sums is fixed by column, so neighbourhoods alike can
+// differ in the last bit: 5 taps add the outer pair before the inner one in
+// the two columns at each end; the any-size kernel orders its r end columns
+// each side and its middle differently, and the right end of the rows of
+// the first window unlike that of the rows entering later. The any-size
+// kernel writes the first 3r floats of the record's edge rows.
 // ---------------------------------------------------------------------------
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3_32f_C1, float, float)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_32f_C1, float, float)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_32f_C1, float, float)
 
 // ---------------------------------------------------------------------------
-// 32f, three channels
+// 32f, three channels: the same buffer and arithmetic, element by element
+// of the 3w interleaved ones. The grouping is fixed by element: 3 taps from
+// width 9 add the neighbours' products one at a time in elements 4 .. 12m +
+// 3 (m = floor((3w - 10) / 12)); 5 taps order pixel 1 from width 7 unlike
+// the rest; the any-size kernel orders its r end pixels each side, its
+// middle from width 3r + 1 and the two elements before its right end
+// differently, and the right end of the rows entering in the steady phase
+// unlike the others. The any-size kernel writes the first 9r floats of the
+// record's edge rows.
 // ---------------------------------------------------------------------------
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3_32f_C3, float, float)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_32f_C3, float, float)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_32f_C3, float, float)
 
 }  // namespace kbr

@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "pyramid/down/kernels.h"
@@ -75,6 +79,31 @@ void poisonUnread(TestImage<Sample>& image, int r, int flags, int64_t n, bool po
     KBR_TEST_POISON(from, std::size_t(end - from));
 }
 
+// Integers by value; floats bit for bit (so -0 is not +0), except that any
+// NaN matches any NaN: which NaN an operation passes on depends on the order
+// of its operands, which the formulas leave open.
+template <class T>
+bool sameResult(T got, T expected) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(got) && std::isnan(expected)) return true;
+        return std::memcmp(&got, &expected, sizeof got) == 0;
+    } else {
+        return got == expected;
+    }
+}
+
+// A result as the failure message shows it: floats exactly, in hex.
+template <class T>
+std::string showResult(T v) {
+    if constexpr (std::is_floating_point_v<T>) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%a", double(v));
+        return text;
+    } else {
+        return std::to_string(v);
+    }
+}
+
 template <class Sample, class Out>
 class KernelCall {
 public:
@@ -83,16 +112,10 @@ public:
         return 3 * int64_t(s.kSize / 2) * s.channels * int64_t(sizeof(Sample));
     }
 
-    KernelCall(const CallShape& s, const std::vector<int16_t>& taps)
-        : shape_(s),
-          image_(Layout{s.width, s.height, s.channels, s.kSize / 2, s.stepSlack * int(sizeof(Sample)), s.srcOffsetBytes}),
-          fixture_(RecordShape{s.kSize, n(), s.kSize > 5 ? edgeRowBytes(s) : 0, 16}, taps),
-          taps_(taps),
-          rowLength_(n() + s.rowSlack) {
-        storage_.assign(std::size_t(s.height * rowLength_ + 2 * kGuard + 8), kSentinel);
-        const auto addr = reinterpret_cast<std::uintptr_t>(storage_.data() + kGuard);
-        buffer_ = storage_.data() + kGuard + (16 - addr % 16) % 16 / sizeof(Out) + s.bufferOffset;
-    }
+    KernelCall(const CallShape& s, const std::vector<int16_t>& taps) : KernelCall(s, taps, 0) { taps_ = taps; }
+
+    // A float record (the 32f kernels): the taps t0 .. tr as floats.
+    KernelCall(const CallShape& s, const std::vector<float>& taps) : KernelCall(s, taps, 0) {}
 
     TestImage<Sample>& image() { return image_; }
     RecordFixture& fixture() { return fixture_; }
@@ -142,8 +165,9 @@ public:
             ASSERT_TRUE(bufferGuardsIntact()) << describe(shape_) << " pass " << pass;
             ASSERT_TRUE(image_.guardsIntact()) << describe(shape_);
             for (std::size_t i = 0; i < expected.size(); ++i)
-                ASSERT_EQ(got[i], expected[i]) << describe(shape_) << " pass " << pass << " row "
-                                               << int64_t(i) / n() << " element " << int64_t(i) % n();
+                ASSERT_TRUE(sameResult(got[i], expected[i]))
+                    << describe(shape_) << " pass " << pass << " row " << int64_t(i) / n() << " element "
+                    << int64_t(i) % n() << ": " << showResult(got[i]) << ", expected " << showResult(expected[i]);
         }
     }
 
@@ -168,6 +192,17 @@ public:
     }
 
 private:
+    template <class Tap>
+    KernelCall(const CallShape& s, const std::vector<Tap>& taps, int)
+        : shape_(s),
+          image_(Layout{s.width, s.height, s.channels, s.kSize / 2, s.stepSlack * int(sizeof(Sample)), s.srcOffsetBytes}),
+          fixture_(RecordShape{s.kSize, n(), s.kSize > 5 ? edgeRowBytes(s) : 0, 16}, taps),
+          rowLength_(n() + s.rowSlack) {
+        storage_.assign(std::size_t(s.height * rowLength_ + 2 * kGuard + 8), kSentinel);
+        const auto addr = reinterpret_cast<std::uintptr_t>(storage_.data() + kGuard);
+        buffer_ = storage_.data() + kGuard + (16 - addr % 16) % 16 / sizeof(Out) + s.bufferOffset;
+    }
+
     void poisonUnreadSource(bool poison) { poisonUnread(image_, shape_.kSize / 2, shape_.flags, n(), poison); }
 
     static constexpr std::ptrdiff_t kGuard = 24;
@@ -190,15 +225,19 @@ struct Pin {
     KernelCall<Sample, Out> call;
     std::vector<Out> out;
 
-    template <class Value>
-    Pin(kbr::PyramidDownKernel<Sample, Out> kernel, int channels, int w, int h, const std::vector<int16_t>& taps,
+    // `taps`: int16 for an integer record, float for a float one.
+    template <class Tap, class Value>
+    Pin(kbr::PyramidDownKernel<Sample, Out> kernel, int channels, int w, int h, const std::vector<Tap>& taps,
         int shift, Value&& value)
         : call(CallShape{w, h, channels, 2 * int(taps.size()) - 1, 3, 0, 1, 2, 0, shift}, taps) {
         call.image().fill(value);
         out = call.run(kernel);
     }
     Out at(int y, int64_t e) const { return out[std::size_t(y * call.n() + e)]; }
-    int32_t ring(int entry, int64_t e) const { return call.fixture().ring(entry)[e]; }
+    template <class Ring = int32_t>
+    Ring ring(int entry, int64_t e) const {
+        return call.fixture().template ring<Ring>(entry)[e];
+    }
 };
 
 }  // namespace kbrtest

@@ -1,0 +1,418 @@
+// The float pyramid-down smoothing kernels, one and three channels: what
+// their passes share.
+//
+// Every output is a fixed sequence of single-precision operations over the
+// centre product c * x and the pair products tj * (left + right): each
+// product rounded before it is added, no fused multiply-add, in the
+// caller's MXCSR mode (rounding, flush-to-zero, denormals-are-zero; never
+// changed). The kernels differ in which sequence, or rule, each element of
+// a row takes, by its place in the row and, for the any-size kernels, by
+// the phase in which the row entered the window; the rules give different
+// last bits, so each is kept exactly.
+//
+// A rule is written once, over lanes::Float1 and lanes::Float4 and over a
+// neighbourhood that hands it the centre and the samples d places to either
+// side: a vector block, a scalar element and a mirrored edge element give
+// the same bits whenever they take the same rule, and a row may be split
+// anywhere between them.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "core/element.h"
+#include "filter/derivative/lanes.h"
+#include "pyramid/down/driver.h"
+#include "pyramid/down/kernels.h"
+
+namespace kbr::pyrdown32f {
+
+using lanes::Float1;
+using lanes::Float4;
+
+// ---------------------------------------------------------------------------
+// Taps
+// ---------------------------------------------------------------------------
+
+// The record's taps as they are: group j holds four copies of the tap at
+// distance j (0 the centre).
+class Taps {
+public:
+    explicit Taps(const PyramidDownKernelRecord& record) : groups_(static_cast<const float*>(record.tapVectors)) {}
+
+    float scalar(int j) const { return groups_[4 * j]; }
+    __m128 vector(int j) const { return _mm_loadu_ps(groups_ + 4 * j); }
+
+    // tap j * x, on one lane or four.
+    template <class L>
+    typename L::V times(int j, typename L::V x) const {
+        if constexpr (L::kLanes == 1) return scalar(j) * x;
+        else return _mm_mul_ps(vector(j), x);
+    }
+
+private:
+    const float* groups_;
+};
+
+// Taps 0 .. D copied out of the record before a loop: the vector stores in
+// it could change the record as far as the compiler knows, so taps read
+// from there would be read again at every step.
+template <int D>
+class NearTaps {
+public:
+    explicit NearTaps(const Taps& taps) {
+        for (int j = 0; j <= D; ++j) {
+            scalar_[j] = taps.scalar(j);
+            vector_[j] = taps.vector(j);
+        }
+    }
+
+    template <class L>
+    typename L::V times(int j, typename L::V x) const {
+        if constexpr (L::kLanes == 1) return scalar_[j] * x;
+        else return _mm_mul_ps(vector_[j], x);
+    }
+
+private:
+    float scalar_[D + 1];
+    __m128 vector_[D + 1];
+};
+
+template <class L>
+typename L::V positiveZero() {
+    if constexpr (L::kLanes == 1) return 0.0f;
+    else return _mm_setzero_ps();
+}
+
+// ---------------------------------------------------------------------------
+// Neighbourhoods
+// ---------------------------------------------------------------------------
+
+// Sources: where the samples around element i of a span lie, centre()[i],
+// left(d)[i] and right(d)[i] at distance d.
+
+// A row's interior or an edge row: the neighbours stride * d elements away.
+struct RowSource {
+    const float* at;
+    int64_t stride;
+
+    const float* centre() const { return at; }
+    const float* left(int d) const { return at - stride * d; }
+    const float* right(int d) const { return at + stride * d; }
+};
+
+// The ring rows of the window: window[r + d] lies d rows below, window[r -
+// d] d rows above.
+struct RingSource {
+    RingWindow<float> window;
+    int r;
+
+    const float* centre() const { return window[r]; }
+    const float* left(int d) const { return window[r - d]; }
+    const float* right(int d) const { return window[r + d]; }
+};
+
+// The places of distances 0 .. D of a source, copied before a loop (the
+// ring's row addresses, like the taps, would be read again at every step).
+template <int D>
+struct NearSource {
+    const float* centreAt;
+    const float* leftAt[D + 1];
+    const float* rightAt[D + 1];
+
+    template <class Source>
+    explicit NearSource(const Source& s) : centreAt(s.centre()) {
+        for (int d = 0; d <= D; ++d) {
+            leftAt[d] = s.left(d);
+            rightAt[d] = s.right(d);
+        }
+    }
+    const float* centre() const { return centreAt; }
+    const float* left(int d) const { return leftAt[d]; }
+    const float* right(int d) const { return rightAt[d]; }
+};
+
+// Element i of a source as a rule sees it.
+template <class L, class Source>
+struct At {
+    const Source& source;
+    int64_t i;
+
+    typename L::V centre() const { return L::load(source.centre() + i); }
+    typename L::V left(int d) const { return L::load(source.left(d) + i); }
+    typename L::V right(int d) const { return L::load(source.right(d) + i); }
+};
+
+// One element near the ends of a row of `channels` interleaved channels:
+// pixel -d stands for pixel d, pixel last + d for pixel last - d.
+struct Mirrored {
+    const float* row;
+    int64_t pixel, channel, channels, last;
+
+    float at(int64_t p) const {
+        if (p < 0) p = -p;
+        if (p > last) p = 2 * last - p;
+        return loadElement(row + p * channels + channel);
+    }
+    float centre() const { return at(pixel); }
+    float left(int d) const { return at(pixel - d); }
+    float right(int d) const { return at(pixel + d); }
+};
+
+// ---------------------------------------------------------------------------
+// The terms and the rules the kernels share
+// ---------------------------------------------------------------------------
+
+// c * x.
+template <class L, class N, class T>
+typename L::V centreTerm(const N& n, const T& t) {
+    return t.template times<L>(0, n.centre());
+}
+// td * (left + right): the pair summed first.
+template <class L, class N, class T>
+typename L::V pairTerm(const N& n, const T& t, int d) {
+    return t.template times<L>(d, L::add(n.left(d), n.right(d)));
+}
+
+// A rule made of a base over the distances below the later ones and then
+// laterCount(r) more pairs added one at a time, the distances later(r, 0),
+// later(r, 1), ... in turn. Rule derives from Chain<Rule>, which gives it
+// the whole sum; kNear is the farthest distance its base reads.
+template <class Rule>
+struct Chain {
+    template <class L, class N, class T>
+    static typename L::V sum(const N& n, const T& t, int r) {
+        typename L::V s = Rule::template base<L>(n, t);
+        for (int k = 0; k < Rule::laterCount(r); ++k) s = L::add(s, pairTerm<L>(n, t, Rule::later(r, k)));
+        return s;
+    }
+};
+
+// Chains whose later pairs run from distance First outward to r, or from r
+// inward to Last.
+template <class Rule, int First>
+struct Outward : Chain<Rule> {
+    static constexpr int kNear = First - 1;
+    static int laterCount(int r) { return r - First + 1; }
+    static int later(int, int k) { return First + k; }
+};
+template <class Rule, int Last>
+struct Inward : Chain<Rule> {
+    static constexpr int kNear = Last - 1;
+    static int laterCount(int r) { return r - Last + 1; }
+    static int later(int r, int k) { return r - k; }
+};
+
+// The centre term, then the pairs from distance 1 outward.
+struct Ascending : Outward<Ascending, 1> {
+    template <class L, class N, class T>
+    static typename L::V base(const N& n, const T& t) {
+        return centreTerm<L>(n, t);
+    }
+};
+
+// The centre term, then the pairs from distance r inward.
+struct Descending : Inward<Descending, 1> {
+    template <class L, class N, class T>
+    static typename L::V base(const N& n, const T& t) {
+        return centreTerm<L>(n, t);
+    }
+};
+
+// Eight partial sums, the first from the centre term, the other seven from
+// +0 (a -0 term added to them gives +0); partial u adds the pair of
+// distance distance(g, u) for each group g of eight in turn; then the eight
+// are added in order.
+template <class L, class N, class T, class Distance>
+typename L::V partialSums(const N& n, const T& t, int groups, const Distance& distance) {
+    typename L::V a[8];
+    a[0] = centreTerm<L>(n, t);
+    for (int u = 1; u < 8; ++u) a[u] = positiveZero<L>();
+    for (int g = 0; g < groups; ++g)
+        for (int u = 0; u < 8; ++u) a[u] = L::add(a[u], pairTerm<L>(n, t, distance(g, u)));
+    typename L::V s = a[0];
+    for (int u = 1; u < 8; ++u) s = L::add(s, a[u]);
+    return s;
+}
+
+// From 8 pairs on, the partial sums take distances 1 .. 8G (G = r / 8) from
+// the nearest, then the rest are added from r inward. Below 8 pairs:
+// Descending.
+struct InnerPartials {
+    template <class L, class N, class T>
+    static typename L::V sum(const N& n, const T& t, int r) {
+        const int groups = r / 8;
+        typename L::V s = groups > 0 ? partialSums<L>(n, t, groups, [](int g, int u) { return 8 * g + u + 1; })
+                                     : centreTerm<L>(n, t);
+        for (int d = r; d > 8 * groups; --d) s = L::add(s, pairTerm<L>(n, t, d));
+        return s;
+    }
+};
+
+// From 8 pairs on, the partial sums take distances r down to r - 8G + 1,
+// then the rest are added from distance 1 outward. Below 8 pairs:
+// Ascending.
+struct OuterPartials {
+    template <class L, class N, class T>
+    static typename L::V sum(const N& n, const T& t, int r) {
+        const int groups = r / 8;
+        typename L::V s = groups > 0 ? partialSums<L>(n, t, groups, [r](int g, int u) { return r - 8 * g - u; })
+                                     : centreTerm<L>(n, t);
+        for (int d = 1; d <= r - 8 * groups; ++d) s = L::add(s, pairTerm<L>(n, t, d));
+        return s;
+    }
+};
+
+// The column order of the any-size kernels: ((t2 Q2 + t3 Q3) + t1 Q1) +
+// c F0, then the pairs from distance 4 outward.
+struct AnySizeColumns : Outward<AnySizeColumns, 4> {
+    template <class L, class N, class T>
+    static typename L::V base(const N& n, const T& t) {
+        const typename L::V s = L::add(L::add(pairTerm<L>(n, t, 2), pairTerm<L>(n, t, 3)), pairTerm<L>(n, t, 1));
+        return L::add(s, centreTerm<L>(n, t));
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Spans
+// ---------------------------------------------------------------------------
+
+// f(Float4{}, i) for blocks of four covering [0, count), the last one
+// overlapping the one before where count is not a multiple of four (it
+// stores the same values again); f(Float1{}, i) for each element of a span
+// shorter than four. Nothing outside the span is read for it or written.
+template <class F>
+[[gnu::always_inline]] inline void forBlocks(int64_t count, const F& f) {
+    if (count < 4) {
+        for (int64_t i = 0; i < count; ++i) f(Float1{}, i);
+        return;
+    }
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) f(Float4{}, i);
+    if (i < count) f(Float4{}, count - 4);
+}
+
+// out[i] = Rule over element i of the source, i = 0 .. count - 1, reading
+// the taps and the source's places where the rule needs them: for short
+// spans.
+template <class Rule, class Source>
+void ruleSpan(const Source& source, float* out, int64_t count, const Taps& taps, int r) {
+    forBlocks(count, [&](auto lanes, int64_t i) {
+        using L = decltype(lanes);
+        L::store(out + i, Rule::template sum<L>(At<L, Source>{source, i}, taps, r));
+    });
+}
+
+// The same for a rule of at most R pairs, its taps and places kept in
+// registers: the long spans of the kernels of 3 and 5 taps.
+template <class Rule, int R, class Source>
+[[gnu::always_inline]] inline void nearSpan(const Source& source, float* out, int64_t count, const Taps& taps) {
+    const NearSource<R> near(source);
+    const NearTaps<R> nearTaps(taps);
+    forBlocks(count, [&](auto lanes, int64_t i) {
+        using L = decltype(lanes);
+        L::store(out + i, Rule::template sum<L>(At<L, NearSource<R>>{near, i}, nearTaps, R));
+    });
+}
+
+// Blocks of four of a chained rule over [begin, end): the base and the
+// first Fold later pairs in registers, stored in `out`.
+template <class Rule, int Fold, class Source>
+[[gnu::always_inline]] inline void chainedBlocks(const Source& source, float* out, int64_t begin, int64_t end,
+                                                 const Taps& taps, int r) {
+    constexpr int D = Rule::kNear;
+    const NearSource<D> near(source);
+    const NearTaps<D> nearTaps(taps);
+    const float *left[Fold + 1], *right[Fold + 1];
+    __m128 tap[Fold + 1];
+    for (int k = 0; k < Fold; ++k) {
+        left[k] = source.left(Rule::later(r, k));
+        right[k] = source.right(Rule::later(r, k));
+        tap[k] = taps.vector(Rule::later(r, k));
+    }
+    for (int64_t i = begin; i < end; i += 4) {
+        __m128 s = Rule::template base<Float4>(At<Float4, NearSource<D>>{near, i}, nearTaps);
+        for (int k = 0; k < Fold; ++k)
+            s = _mm_add_ps(s, _mm_mul_ps(tap[k], _mm_add_ps(Float4::load(left[k] + i), Float4::load(right[k] + i))));
+        Float4::store(out + i, s);
+    }
+}
+
+// The same for a chained rule of any radius, the long spans of the
+// any-size kernels: a chunk at a time, the base and the first two later
+// pairs over all its blocks of four, then each further pair added over the
+// whole chunk (with its tap and places in registers; the sums wait in
+// `out`, exactly as they are); the last count mod 4 elements one at a time
+// by the whole rule.
+template <class Rule, class Source>
+[[gnu::always_inline]] inline void chainedSpan(const Source& source, float* out, int64_t count, const Taps& taps,
+                                               int r) {
+    constexpr int64_t kChunk = 512;  // floats: the chunk's sums stay in the first-level cache
+    const int64_t body = count & ~int64_t(3);
+    const int later = Rule::laterCount(r), folded = later < 2 ? later : 2;
+    for (int64_t begin = 0; begin < body; begin += kChunk) {
+        const int64_t end = begin + kChunk < body ? begin + kChunk : body;
+        if (folded == 0) chainedBlocks<Rule, 0>(source, out, begin, end, taps, r);
+        else if (folded == 1) chainedBlocks<Rule, 1>(source, out, begin, end, taps, r);
+        else chainedBlocks<Rule, 2>(source, out, begin, end, taps, r);
+        for (int k = folded; k < later; ++k) {
+            const int d = Rule::later(r, k);
+            const float *left = source.left(d), *right = source.right(d);
+            const __m128 tap = taps.vector(d);
+            for (int64_t i = begin; i < end; i += 4) {
+                const __m128 term = _mm_mul_ps(tap, _mm_add_ps(Float4::load(left + i), Float4::load(right + i)));
+                Float4::store(out + i, _mm_add_ps(Float4::load(out + i), term));
+            }
+        }
+    }
+    for (int64_t i = body; i < count; ++i) out[i] = Rule::template sum<Float1>(At<Float1, Source>{source, i}, taps, r);
+}
+
+// out[e] = Rule over element e of a row of `width` pixels, its neighbours
+// mirrored.
+template <class Rule>
+void mirroredElement(const float* row, int64_t channels, int64_t width, float* out, int64_t e, const Taps& t, int r) {
+    out[e] = Rule::template sum<Float1>(Mirrored{row, e / channels, e % channels, channels, width - 1}, t, r);
+}
+
+// ---------------------------------------------------------------------------
+// The kernel: a row pass and the column rule on the row driver
+// ---------------------------------------------------------------------------
+
+// Rows: the row pass, with kChannels, kRadius (0: the call's) and
+//   Rows(const PyramidDownCall<float, float>&);
+//   void operator()(const float* x, float* ring, int entry, RowPhase) const;
+// ColumnRule: the rule of every buffer element over the window's ring rows
+// (for any size a chained one).
+template <class Rows, class ColumnRule>
+class Kernel {
+public:
+    using Src = float;
+    using Out = float;
+    using Ring = float;
+
+    explicit Kernel(const PyramidDownCall<float, float>& call)
+        : call_(call),
+          rows_(call),
+          taps_(*call.record),
+          r_(call.kSize / 2),
+          n_(int64_t(Rows::kChannels) * call.roi.width) {}
+
+    void row(const float* x, float* ring, int entry, RowPhase phase) const { rows_(x, ring, entry, phase); }
+
+    void column(RingWindow<float> window, int y) const {
+        float* const dst = call_.bufferRow(y);
+        if constexpr (Rows::kRadius > 0) nearSpan<ColumnRule, Rows::kRadius>(RingSource{window, Rows::kRadius}, dst, n_, taps_);
+        else chainedSpan<ColumnRule>(RingSource{window, r_}, dst, n_, taps_, r_);
+    }
+
+private:
+    PyramidDownCall<float, float> call_;
+    Rows rows_;
+    Taps taps_;
+    int r_;
+    int64_t n_;
+};
+
+}  // namespace kbr::pyrdown32f

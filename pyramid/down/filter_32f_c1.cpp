@@ -1,0 +1,151 @@
+// The float one-channel pyramid-down smoothing kernels: 3, 5 and any odd
+// number of taps. The row passes pick each column's rule; the column passes
+// are shared with the three-channel kernels (filter_32f.h).
+//
+// Row rules, with m0 = c * s[i] and mj = tj * (s[i - j] + s[i + j]):
+// - 3 taps: m0 + m1 in every column.
+// - 5 taps: (m0 + m1) + m2 inside; in the two columns at each end (m0 +
+//   m2) + m1.
+// - Any size (7 and up): the r columns at each end from the row's edge rows
+//   by the partial-sum orders, the left end and the right end of the rows
+//   of the first window outer, the right end of every later row inner; the
+//   middle from the row itself, in b blocks of four columns ((m1 + m0) + m3)
+//   + m2 + mr + .. + m4, with b = floor((w - 2r - max(r, 4)) / 4) + 1 when w
+//   >= 2r + max(r, 4), else 0, and the columns left (m1 + m3) + (m0 + m2) +
+//   mr + .. + m4.
+// Column rules: m0 + m1 (+ m2) for 3 and 5 taps; ((m2 + m3) + m1) + m0 +
+// m4 + .. + mr for any size.
+#include <algorithm>
+#include <cstdint>
+
+#include "pyramid/down/filter_32f.h"
+
+namespace kbr {
+namespace {
+
+using pyrdown32f::Ascending;
+using pyrdown32f::centreTerm;
+using pyrdown32f::pairTerm;
+using pyrdown32f::RowSource;
+using pyrdown32f::Taps;
+
+// ---------------------------------------------------------------------------
+// 3 taps
+// ---------------------------------------------------------------------------
+
+class Rows3 {
+public:
+    static constexpr int kChannels = 1, kRadius = 1;
+
+    explicit Rows3(const PyramidDownCall<float, float>& call) : taps_(*call.record), width_(call.roi.width) {}
+
+    void operator()(const float* x, float* ring, int, RowPhase) const {
+        pyrdown32f::mirroredElement<Ascending>(x, 1, width_, ring, 0, taps_, kRadius);
+        pyrdown32f::nearSpan<Ascending, kRadius>(RowSource{x + 1, 1}, ring + 1, width_ - 2, taps_);
+        pyrdown32f::mirroredElement<Ascending>(x, 1, width_, ring, width_ - 1, taps_, kRadius);
+    }
+
+private:
+    Taps taps_;
+    int64_t width_;
+};
+
+// ---------------------------------------------------------------------------
+// 5 taps
+// ---------------------------------------------------------------------------
+
+// The two columns at each end: (m0 + m2) + m1.
+struct EdgeColumns5 {
+    template <class L, class N, class T>
+    static typename L::V sum(const N& n, const T& t, int) {
+        return L::add(L::add(centreTerm<L>(n, t), pairTerm<L>(n, t, 2)), pairTerm<L>(n, t, 1));
+    }
+};
+
+class Rows5 {
+public:
+    static constexpr int kChannels = 1, kRadius = 2;
+
+    explicit Rows5(const PyramidDownCall<float, float>& call) : taps_(*call.record), width_(call.roi.width) {}
+
+    void operator()(const float* x, float* ring, int, RowPhase) const {
+        for (int64_t i : {int64_t(0), int64_t(1)}) edge(x, ring, i);
+        pyrdown32f::nearSpan<Ascending, kRadius>(RowSource{x + 2, 1}, ring + 2, width_ - 4, taps_);
+        for (int64_t i : {width_ - 2, width_ - 1}) edge(x, ring, i);
+    }
+
+private:
+    void edge(const float* x, float* ring, int64_t i) const {
+        pyrdown32f::mirroredElement<EdgeColumns5>(x, 1, width_, ring, i, taps_, kRadius);
+    }
+
+    Taps taps_;
+    int64_t width_;
+};
+
+// ---------------------------------------------------------------------------
+// Any size
+// ---------------------------------------------------------------------------
+
+// Blocks of four middle columns: ((m1 + m0) + m3) + m2, then mr .. m4.
+struct FourColumnMiddle : pyrdown32f::Inward<FourColumnMiddle, 4> {
+    template <class L, class N, class T>
+    static typename L::V base(const N& n, const T& t) {
+        typename L::V s = L::add(pairTerm<L>(n, t, 1), centreTerm<L>(n, t));
+        s = L::add(s, pairTerm<L>(n, t, 3));
+        return L::add(s, pairTerm<L>(n, t, 2));
+    }
+};
+
+// The middle columns after the blocks: (m1 + m3) + (m0 + m2), then mr ..
+// m4.
+struct OneColumnMiddle : pyrdown32f::Inward<OneColumnMiddle, 4> {
+    template <class L, class N, class T>
+    static typename L::V base(const N& n, const T& t) {
+        return L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 3)), L::add(centreTerm<L>(n, t), pairTerm<L>(n, t, 2)));
+    }
+};
+
+class RowsN {
+public:
+    static constexpr int kChannels = 1, kRadius = 0;
+
+    explicit RowsN(const PyramidDownCall<float, float>& call)
+        : slice_(call.slice()), taps_(*call.record), width_(call.roi.width), r_(call.kSize / 2) {
+        const int64_t r = r_, reach = std::max(r, int64_t(4));
+        blockColumns_ = width_ >= 2 * r + reach ? 4 * ((width_ - 2 * r - reach) / 4 + 1) : 0;
+    }
+
+    // The right end's order depends on the phase: outer for the rows of the
+    // first window, inner for every row that enters after it.
+    void operator()(const float* x, float* ring, int entry, RowPhase phase) const {
+        auto* const left = static_cast<float*>(slice_.leftRows[entry]);
+        auto* const right = static_cast<float*>(slice_.rightRows[entry]);
+        const int64_t r = r_, middle = width_ - 2 * r;
+        fillEdgeRows<kChannels>(x, width_, r_, left, right);
+        pyrdown32f::ruleSpan<pyrdown32f::OuterPartials>(RowSource{left + r, 1}, ring, r, taps_, r_);
+        pyrdown32f::chainedSpan<FourColumnMiddle>(RowSource{x + r, 1}, ring + r, blockColumns_, taps_, r_);
+        const int64_t singles = r + blockColumns_;
+        pyrdown32f::chainedSpan<OneColumnMiddle>(RowSource{x + singles, 1}, ring + singles, middle - blockColumns_,
+                                                 taps_, r_);
+        const RowSource rightEnd{right + r, 1};
+        if (phase == RowPhase::Top)
+            pyrdown32f::ruleSpan<pyrdown32f::OuterPartials>(rightEnd, ring + width_ - r, r, taps_, r_);
+        else pyrdown32f::ruleSpan<pyrdown32f::InnerPartials>(rightEnd, ring + width_ - r, r, taps_, r_);
+    }
+
+private:
+    const PyramidDownKernelRecord& slice_;
+    Taps taps_;
+    int64_t width_;
+    int r_;
+    int64_t blockColumns_;
+};
+
+}  // namespace
+
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3_32f_C1, pyrdown32f::Kernel<Rows3, Ascending>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5_32f_C1, pyrdown32f::Kernel<Rows5, Ascending>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterN_32f_C1, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns>)
+
+}  // namespace kbr
