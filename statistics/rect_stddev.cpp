@@ -40,6 +40,39 @@ constexpr Corners cornersOf(Window w, Rect r) {
             {rx - ry, rx - ry + rw, rx - ry + rw - rh, rx - ry - rh}};
 }
 
+// max(0, v) that keeps a NaN (and gives +0 for -0).
+inline double nonNegative(double v) { return v > 0.0 || v != v ? v : 0.0; }
+inline float nonNegative(float v) { return v > 0.0f || v != v ? v : 0.0f; }
+
+inline float sqrtSingle(float v) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v))); }
+inline double sqrtDouble(double v) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v))); }
+
+// Four pixels at once: every operation below is the lane-wise form of the
+// scalar one, so each lane gives the scalar path's bits.
+struct Quad {  // four doubles
+    __m128d lo, hi;
+};
+
+inline Quad load4(const float* p) {
+    const __m128 v = _mm_loadu_ps(p);
+    return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))};
+}
+inline Quad load4(const double* p) { return {_mm_loadu_pd(p), _mm_loadu_pd(p + 2)}; }
+inline __m128i load4(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline Quad operator-(Quad a, Quad b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
+inline Quad operator+(Quad a, Quad b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
+inline Quad operator*(Quad a, __m128d k) { return {_mm_mul_pd(a.lo, k), _mm_mul_pd(a.hi, k)}; }
+inline Quad operator/(Quad a, __m128d k) { return {_mm_div_pd(a.lo, k), _mm_div_pd(a.hi, k)}; }
+inline Quad operator*(Quad a, Quad b) { return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
+inline Quad widen(__m128 v) { return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))}; }
+inline __m128 narrow(Quad v) { return _mm_movelh_ps(_mm_cvtpd_ps(v.lo), _mm_cvtpd_ps(v.hi)); }
+
+// max(0, v) lane-wise as the scalar nonNegative: v where v > 0 or NaN.
+inline __m128d nonNegative(__m128d v) { return _mm_and_pd(v, _mm_cmpnle_pd(v, _mm_setzero_pd())); }
+inline __m128 nonNegative(__m128 v) { return _mm_and_ps(v, _mm_cmpnle_ps(v, _mm_setzero_ps())); }
+inline Quad nonNegative(Quad v) { return {nonNegative(v.lo), nonNegative(v.hi)}; }
+
 // Window sums. Integer tables: wrapping, so the grouping does not matter.
 // Float tables: in double from the entries, left to right.
 template <Window W>
@@ -48,17 +81,20 @@ inline double windowSum(double c0, double c1, double c2, double c3) {
     else return ((c0 - c1) + c2) - c3;
 }
 template <Window W>
+inline Quad windowSum(Quad c0, Quad c1, Quad c2, Quad c3) {
+    if constexpr (W == Window::Upright) return ((c0 - c1) - c2) + c3;
+    else return ((c0 - c1) + c2) - c3;
+}
+template <Window W>
+inline __m128i windowSum(__m128i c0, __m128i c1, __m128i c2, __m128i c3) {
+    const __m128i a = _mm_sub_epi32(c0, c1), b = _mm_sub_epi32(c2, c3);
+    return W == Window::Upright ? _mm_sub_epi32(a, b) : _mm_add_epi32(a, b);
+}
+template <Window W>
 inline int32_t windowSum(int32_t c0, int32_t c1, int32_t c2, int32_t c3) {
     if constexpr (W == Window::Upright) return int32_t((uint32_t(c0) - uint32_t(c1)) - (uint32_t(c2) - uint32_t(c3)));
     else return int32_t((uint32_t(c0) - uint32_t(c1)) + (uint32_t(c2) - uint32_t(c3)));
 }
-
-// max(0, v) that keeps a NaN (and gives +0 for -0).
-inline double nonNegative(double v) { return v > 0.0 || v != v ? v : 0.0; }
-inline float nonNegative(float v) { return v > 0.0f || v != v ? v : 0.0f; }
-
-inline float sqrtSingle(float v) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v))); }
-inline double sqrtDouble(double v) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v))); }
 
 // The window's pixel count and the scale of the Sfs forms, formed once per
 // call.
@@ -84,6 +120,11 @@ struct Deviation32f {
         const double m = s * k;
         return sqrtSingle(float(nonNegative(q * k - m * m)));
     }
+    static __m128 of4(Quad s, Quad q, const Scales& c) {
+        const __m128d k = _mm_set1_pd(1.0 / double(float(c.n)));
+        const Quad m = s * k;
+        return _mm_sqrt_ps(narrow(nonNegative(q * k - m * m)));
+    }
 };
 
 // Tilted 32f: divisions by n in double.
@@ -92,6 +133,11 @@ struct DeviationTilted32f {
         const double n = double(c.n);
         const double m = s / n;
         return sqrtSingle(float(nonNegative(q / n - m * m)));
+    }
+    static __m128 of4(Quad s, Quad q, const Scales& c) {
+        const __m128d n = _mm_set1_pd(double(c.n));
+        const Quad m = s / n;
+        return _mm_sqrt_ps(narrow(nonNegative(q / n - m * m)));
     }
 };
 
@@ -102,6 +148,11 @@ struct Deviation32s32f {
         const float nf = float(c.n);
         const double m = double(float(s) / nf);
         return sqrtSingle(float(nonNegative(q / double(nf) - m * m)));
+    }
+    static __m128 of4(__m128i s, Quad q, const Scales& c) {
+        const float nf = float(c.n);
+        const Quad m = widen(_mm_div_ps(_mm_cvtepi32_ps(s), _mm_set1_ps(nf)));
+        return _mm_sqrt_ps(narrow(nonNegative(q / _mm_set1_pd(double(nf)) - m * m)));
     }
 };
 
@@ -114,6 +165,23 @@ inline int32_t scaled(double r, double scale) {
     return v < kLimit ? int32_t(v) : INT32_MAX;
 }
 
+// The same for two lanes, in the low two int32 lanes.
+inline __m128i scaled(__m128d r, __m128d scale) {
+    const __m128d v = _mm_add_pd(_mm_mul_pd(r, scale), _mm_set1_pd(0.5));
+    const __m128i inRange = _mm_castpd_si128(_mm_cmplt_pd(v, _mm_set1_pd(2147483648.0)));
+    const __m128i zero = _mm_castpd_si128(_mm_cmpeq_pd(r, _mm_setzero_pd()));
+    const __m128i in32 = _mm_shuffle_epi32(inRange, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i zero32 = _mm_shuffle_epi32(zero, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i t = _mm_cvttpd_epi32(v);
+    const __m128i sat = _mm_or_si128(_mm_and_si128(in32, t), _mm_andnot_si128(in32, _mm_set1_epi32(INT32_MAX)));
+    return _mm_andnot_si128(zero32, sat);
+}
+inline __m128i scaled(Quad r, double scale) {
+    const __m128d k = _mm_set1_pd(scale);
+    return _mm_unpacklo_epi64(scaled(r.lo, k), scaled(r.hi, k));
+}
+inline Quad sqrt4(Quad v) { return {_mm_sqrt_pd(v.lo), _mm_sqrt_pd(v.hi)}; }
+
 // Upright 32s: mean and variance in single precision, the root in double.
 struct DeviationSfs {
     static int32_t of(int32_t s, int32_t q, const Scales& c) {
@@ -121,6 +189,12 @@ struct DeviationSfs {
         const float m = float(s) / nf;
         const float var = float(q) / nf - m * m;
         return scaled(sqrtDouble(double(nonNegative(var))), c.scale);
+    }
+    static __m128i of4(__m128i s, __m128i q, const Scales& c) {
+        const __m128 nf = _mm_set1_ps(float(c.n));
+        const __m128 m = _mm_div_ps(_mm_cvtepi32_ps(s), nf);
+        const __m128 var = _mm_sub_ps(_mm_div_ps(_mm_cvtepi32_ps(q), nf), _mm_mul_ps(m, m));
+        return scaled(sqrt4(widen(nonNegative(var))), c.scale);
     }
 };
 
@@ -133,6 +207,13 @@ struct DeviationTiltedSfs {
         const double var = double(float(q) / nf) - m * m;
         const float v = float(nonNegative(var));
         return scaled(double(float(sqrtDouble(double(v)))), c.scale);
+    }
+    static __m128i of4(__m128i s, __m128i q, const Scales& c) {
+        const __m128 nf = _mm_set1_ps(float(c.n));
+        const Quad m = widen(_mm_div_ps(_mm_cvtepi32_ps(s), nf));
+        const Quad var = widen(_mm_div_ps(_mm_cvtepi32_ps(q), nf)) - m * m;
+        const __m128 v = narrow(nonNegative(var));
+        return scaled(widen(narrow(sqrt4(widen(v)))), c.scale);
     }
 };
 
@@ -164,6 +245,15 @@ inline Wide<T> cornerSum(const uint8_t* at, const int64_t* off) {
     return windowSum<W>(Wide<T>(loadElementAt<T>(at, off[0])), Wide<T>(loadElementAt<T>(at, off[1])),
                         Wide<T>(loadElementAt<T>(at, off[2])), Wide<T>(loadElementAt<T>(at, off[3])));
 }
+
+template <class T, Window W>
+inline auto cornerSum4(const uint8_t* at, const int64_t* off) {
+    auto corner = [&](int i) { return load4(reinterpret_cast<const T*>(at + off[i])); };
+    return windowSum<W>(corner(0), corner(1), corner(2), corner(3));
+}
+
+inline void store4(float* p, __m128 v) { _mm_storeu_ps(p, v); }
+inline void store4(int32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 template <class Form>
 StatusCode rectStdDev(const typename Form::Sum* pSrc, int srcStep, const typename Form::Sqr* pSqr, int sqrStep,
@@ -199,7 +289,13 @@ StatusCode rectStdDev(const typename Form::Sum* pSrc, int srcStep, const typenam
     uint8_t* d = reinterpret_cast<uint8_t*>(pDst);
     for (int64_t y = 0; y < roi.height; ++y, s += srcStep, q += sqrStep, d += dstStep) {
         Dst* out = reinterpret_cast<Dst*>(d);
-        for (int64_t x = 0; x < w; ++x) {
+        int64_t x = 0;
+        for (; x + 4 <= w; x += 4) {
+            const auto sw = cornerSum4<Sum, Form::window>(s + x * int64_t(sizeof(Sum)), offS);
+            const auto qw = cornerSum4<Sqr, Form::window>(q + x * int64_t(sizeof(Sqr)), offQ);
+            store4(out + x, Form::Deviation::of4(sw, qw, c));
+        }
+        for (; x < w; ++x) {
             const auto sw = cornerSum<Sum, Form::window>(s + x * int64_t(sizeof(Sum)), offS);
             const auto qw = cornerSum<Sqr, Form::window>(q + x * int64_t(sizeof(Sqr)), offQ);
             storeElement(out + x, Form::Deviation::of(sw, qw, c));

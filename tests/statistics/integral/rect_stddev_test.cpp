@@ -244,40 +244,51 @@ TEST(RectStdDev, WorkedValues) {
 // Sfs: a deviation of 3 (window over 0 and 6) with scale factors 1, -1 and
 // -30; 0 stays 0 at any scale; a saturated result.
 TEST(RectStdDev, ScaledConversion) {
-    TestImage<uint8_t> src(2, 2);
-    src.fill([](int x, int y, int) { return y == 0 ? x * 6 : 9; });
+    // Rows of four pixels and more take the vector path, one pixel the
+    // scalar one.
+    TestImage<uint8_t> src(7, 2);
+    src.fill([](int x, int y, int) { return y == 0 ? (x % 2) * 6 : 9; });
     Tables up = uprightTables(src, 0);
     Tables ti = tiltedTables(src, 0);
     struct Case {
         int sf;
-        int32_t dev3, dev0;
+        int32_t dev3;
     };
-    for (const Case c : {Case{0, 3, 0}, Case{1, 2, 0}, Case{-1, 6, 0}, Case{-30, INT32_MAX, 0}, Case{2000, 0, 0},
-                         Case{-2000, INT32_MAX, 0}, Case{INT_MIN, INT32_MAX, 0}, Case{INT_MAX, 0, 0}}) {
+    for (const Case c : {Case{0, 3}, Case{1, 2}, Case{-1, 6}, Case{-30, INT32_MAX}, Case{2000, 0},
+                         Case{-2000, INT32_MAX}, Case{INT_MIN, INT32_MAX}, Case{INT_MAX, 0}}) {
         SCOPED_TRACE(c.sf);
-        TestImage<int32_t> d(1, 2);
-        ASSERT_EQ(kbriRectStdDev_32s_C1RSfs(up.s2.roi(), up.s2.stepInt(), up.q32.roi(), up.q32.stepInt(), d.roi(),
-                                            d.stepInt(), {1, 2}, {0, 0, 2, 1}, c.sf),
-                  StatusOk);
-        EXPECT_EQ(d.at(0, 0), c.dev3);
-        EXPECT_EQ(d.at(0, 1), c.dev0);
-        TestImage<int32_t> dt(1, 1);
-        ASSERT_EQ(kbriTiltedRectStdDev_32s_C1RSfs(ti.s2.pixel(1, 0), ti.s2.stepInt(), ti.q32.pixel(1, 0),
-                                                  ti.q32.stepInt(), dt.roi(), dt.stepInt(), {1, 1}, {0, 0, 1, 1},
-                                                  c.sf),
-                  StatusOk);
-        EXPECT_EQ(dt.at(0, 0), c.dev3);
+        for (int w : {1, 6}) {
+            TestImage<int32_t> d(w, 2);
+            ASSERT_EQ(kbriRectStdDev_32s_C1RSfs(up.s2.roi(), up.s2.stepInt(), up.q32.roi(), up.q32.stepInt(), d.roi(),
+                                                d.stepInt(), {w, 2}, {0, 0, 2, 1}, c.sf),
+                      StatusOk);
+            for (int x = 0; x < w; ++x) {
+                EXPECT_EQ(d.at(x, 0), c.dev3) << x;
+                EXPECT_EQ(d.at(x, 1), 0) << x;  // a deviation of 0, at every scale
+            }
+            TestImage<int32_t> dt(w, 1);
+            ASSERT_EQ(kbriTiltedRectStdDev_32s_C1RSfs(ti.s2.pixel(1, 0), ti.s2.stepInt(), ti.q32.pixel(1, 0),
+                                                      ti.q32.stepInt(), dt.roi(), dt.stepInt(), {w, 1},
+                                                      {0, 0, 1, 1}, c.sf),
+                      StatusOk);
+            for (int x = 0; x < w; ++x) EXPECT_EQ(dt.at(x, 0), c.dev3) << x;
+        }
     }
 }
 
 // A NaN variance passes through the clamp to zero.
 TEST(RectStdDev, NanVarianceGivesNan) {
-    std::vector<float> sums(4, 0.0f);
-    std::vector<double> squares(4, 0.0);
-    squares[3] = std::numeric_limits<double>::quiet_NaN();
-    float out = 0.0f;
-    ASSERT_EQ(kbriRectStdDev_32f_C1R(sums.data(), 8, squares.data(), 16, &out, 4, {1, 1}, {0, 0, 1, 1}), StatusOk);
-    EXPECT_TRUE(std::isnan(out));
+    for (int w : {1, 4}) {  // the scalar and the vector path
+        std::vector<float> sums(2 * std::size_t(w + 1), 0.0f);
+        std::vector<double> squares(sums.size(), 0.0);
+        squares.back() = std::numeric_limits<double>::quiet_NaN();  // BR of the last pixel
+        std::vector<float> out(std::size_t(w), 1.0f);
+        ASSERT_EQ(kbriRectStdDev_32f_C1R(sums.data(), 4 * (w + 1), squares.data(), 8 * (w + 1), out.data(), 4 * w,
+                                         {w, 1}, {0, 0, 1, 1}),
+                  StatusOk);
+        for (int x = 0; x + 1 < w; ++x) EXPECT_EQ(std::bit_cast<uint32_t>(out[std::size_t(x)]), 0u) << x;
+        EXPECT_TRUE(std::isnan(out.back())) << w;
+    }
 }
 
 TEST(RectStdDev, StatusOrder) {
