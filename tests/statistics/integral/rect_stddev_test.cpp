@@ -69,41 +69,26 @@ struct Tables {
     TestImage<double> fq, q64;
 };
 
-Tables uprightTables(const TestImage<uint8_t>& src, int32_t v) {
-    const int W = src.width(), H = src.height();
-    Tables t{tableImage<float>(W + 1, H + 1), tableImage<int32_t>(W + 1, H + 1), tableImage<int32_t>(W + 1, H + 1),
-             tableImage<int32_t>(W + 1, H + 1, 4), tableImage<double>(W + 1, H + 1, 4),
-             tableImage<double>(W + 1, H + 1)};
-    const ImageSize sz{W, H};
-    EXPECT_EQ(kbriSqrIntegral_8u32f64f_C1R(src.roi(), src.stepInt(), t.f.roi(), t.f.stepInt(), t.fq.roi(),
-                                           t.fq.stepInt(), sz, 0.0f, 0.0),
+// Upright (Integral) or tilted tables of src.
+Tables makeTables(const TestImage<uint8_t>& src, int32_t v, bool tilted) {
+    const int extra = tilted ? 2 : 1;
+    const int W = src.width() + extra, H = src.height() + extra;
+    Tables t{tableImage<float>(W, H), tableImage<int32_t>(W, H), tableImage<int32_t>(W, H),
+             tableImage<int32_t>(W, H, 4), tableImage<double>(W, H, 4), tableImage<double>(W, H)};
+    const auto sqr32f64f = tilted ? kbriTiltedSqrIntegral_8u32f64f_C1R : kbriSqrIntegral_8u32f64f_C1R;
+    const auto sqr32s64f = tilted ? kbriTiltedSqrIntegral_8u32s64f_C1R : kbriSqrIntegral_8u32s64f_C1R;
+    const auto sqr32s = tilted ? kbriTiltedSqrIntegral_8u32s_C1R : kbriSqrIntegral_8u32s_C1R;
+    const ImageSize sz{src.width(), src.height()};
+    EXPECT_EQ(sqr32f64f(src.roi(), src.stepInt(), t.f.roi(), t.f.stepInt(), t.fq.roi(), t.fq.stepInt(), sz, 0.0f, 0.0),
               StatusOk);
-    EXPECT_EQ(kbriSqrIntegral_8u32s64f_C1R(src.roi(), src.stepInt(), t.s.roi(), t.s.stepInt(), t.q64.roi(),
-                                           t.q64.stepInt(), sz, v, 0.0),
+    EXPECT_EQ(sqr32s64f(src.roi(), src.stepInt(), t.s.roi(), t.s.stepInt(), t.q64.roi(), t.q64.stepInt(), sz, v, 0.0),
               StatusOk);
-    EXPECT_EQ(kbriSqrIntegral_8u32s_C1R(src.roi(), src.stepInt(), t.s2.roi(), t.s2.stepInt(), t.q32.roi(),
-                                        t.q32.stepInt(), sz, v, -v),
-              StatusOk);
-    return t;
-}
-
-Tables tiltedTables(const TestImage<uint8_t>& src, int32_t v) {
-    const int W = src.width(), H = src.height();
-    Tables t{tableImage<float>(W + 2, H + 2), tableImage<int32_t>(W + 2, H + 2), tableImage<int32_t>(W + 2, H + 2),
-             tableImage<int32_t>(W + 2, H + 2, 4), tableImage<double>(W + 2, H + 2, 4),
-             tableImage<double>(W + 2, H + 2)};
-    const ImageSize sz{W, H};
-    EXPECT_EQ(kbriTiltedSqrIntegral_8u32f64f_C1R(src.roi(), src.stepInt(), t.f.roi(), t.f.stepInt(), t.fq.roi(),
-                                                 t.fq.stepInt(), sz, 0.0f, 0.0),
-              StatusOk);
-    EXPECT_EQ(kbriTiltedSqrIntegral_8u32s64f_C1R(src.roi(), src.stepInt(), t.s.roi(), t.s.stepInt(), t.q64.roi(),
-                                                 t.q64.stepInt(), sz, v, 0.0),
-              StatusOk);
-    EXPECT_EQ(kbriTiltedSqrIntegral_8u32s_C1R(src.roi(), src.stepInt(), t.s2.roi(), t.s2.stepInt(), t.q32.roi(),
-                                              t.q32.stepInt(), sz, v, -v),
+    EXPECT_EQ(sqr32s(src.roi(), src.stepInt(), t.s2.roi(), t.s2.stepInt(), t.q32.roi(), t.q32.stepInt(), sz, v, -v),
               StatusOk);
     return t;
 }
+Tables uprightTables(const TestImage<uint8_t>& src, int32_t v) { return makeTables(src, v, false); }
+Tables tiltedTables(const TestImage<uint8_t>& src, int32_t v) { return makeTables(src, v, true); }
 
 // Runs the three forms of one window kind with the tables' pointers at
 // table entry (ox, oy) and compares every destination pixel with the
