@@ -127,11 +127,12 @@ void uprightRow8u(const uint8_t* s, int64_t w, const typename Form::Sum* above, 
     int64_t x = 0;
     for (; x + 8 <= vecEnd; x += 8) {
         const __m128i p16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + x)), z);
-        const __m128i p0 = _mm_unpacklo_epi16(p16, z), p1 = _mm_unpackhi_epi16(p16, z);
-        __m128i r0 = prefix4(p0);
-        __m128i r1 = _mm_add_epi32(prefix4(p1), lastLane(r0));
-        r0 = _mm_add_epi32(r0, carry);
-        r1 = _mm_add_epi32(r1, carry);
+        // The prefix of eight pixels fits 16 bits (at most 2040).
+        __m128i r16 = _mm_add_epi16(p16, _mm_slli_si128(p16, 2));
+        r16 = _mm_add_epi16(r16, _mm_slli_si128(r16, 4));
+        r16 = _mm_add_epi16(r16, _mm_slli_si128(r16, 8));
+        const __m128i r0 = _mm_add_epi32(_mm_unpacklo_epi16(r16, z), carry);
+        const __m128i r1 = _mm_add_epi32(_mm_unpackhi_epi16(r16, z), carry);
         carry = lastLane(r1);
         const Sum* a = above + 1 + x;
         Sum* o = out + 1 + x;
@@ -147,6 +148,7 @@ void uprightRow8u(const uint8_t* s, int64_t w, const typename Form::Sum* above, 
         if constexpr (Form::squares) {
             // Squares of at most 255 in int32 lanes; the chunk's prefix (at
             // most 8 x 65025) is exact in int32.
+            const __m128i p0 = _mm_unpacklo_epi16(p16, z), p1 = _mm_unpackhi_epi16(p16, z);
             __m128i q0 = prefix4(_mm_madd_epi16(p0, p0));
             __m128i q1 = _mm_add_epi32(prefix4(_mm_madd_epi16(p1, p1)), lastLane(q0));
             const Sqr* aq = aboveQ + 1 + x;
