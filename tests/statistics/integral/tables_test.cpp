@@ -38,6 +38,14 @@ template <class T, class R>
     return ::testing::AssertionSuccess();
 }
 
+// An entry of a table that may lie at any byte.
+template <class T>
+T entryOf(const TestImage<T>& t, int x, int y) {
+    T v;
+    std::memcpy(&v, t.pixel(x, y), sizeof v);
+    return v;
+}
+
 // Exact sums plus a start value, modulo 2^32.
 Grid<uint32_t> shifted(const Grid<int64_t>& g, int32_t v) {
     Grid<uint32_t> r(g.w, g.h);
@@ -284,7 +292,7 @@ TEST(Tilted, TablesMatchRecurrenceAndWedges) {
                   StatusOk);
         for (int y = 0; y < th; ++y)
             for (int x = std::max(0, y - 1); x < tw; ++x)
-                ASSERT_EQ(t0.at(x, y), wedgeSum(src, x, y, false)) << x << "," << y;
+                ASSERT_EQ(entryOf(t0, x, y), wedgeSum(src, x, y, false)) << x << "," << y;
 
         const Grid<uint32_t> sums = tiltedInt(src, 0, false), squares = tiltedInt(src, 0, true);
         auto s = table<int32_t>(tw, th, sh.align);
