@@ -348,6 +348,115 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_32f_C3CMR(const float* pSrc, int
 /* Integral images and rectangle deviations                                 */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * Integral images of one-channel images. Integral and SqrIntegral write an
+ * upright table of (w + 1) x (h + 1) entries: Sum[y][x] = val + the sum of
+ * the pixels above row y and left of column x (row 0 and column 0 hold val);
+ * the squared forms write, in the same pass, the square table
+ * Sqr[y][x] = valSqr + the sum of the squared pixels there.
+ * kbriIntegral_32f_C1R starts at 0. TiltedIntegral and TiltedSqrIntegral
+ * write (w + 2) x (h + 2) entries summed over wedges opening upwards at 45
+ * degrees: rows 0 and 1 hold the start value; row i + 2 belongs to source
+ * row i and column x lies between source columns x - 1 and x.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer     the source or a table null;
+ *   StatusBadSize         width or height below 1;
+ *   StatusBadStep         the source step below its row (w bytes, 4w for
+ *                         32f), then the sum table's step below its row
+ *                         (4w + 4 upright, 4w + 8 tilted), then the square
+ *                         table's (8w + 8 / 4w + 4 upright, 8w + 16 / 4w + 8
+ *                         tilted, for 64f / 32s);
+ *   StatusMisalignedStep  the 32f source step, then the sum table's, then
+ *                         the square table's step not a whole number of
+ *                         entries.
+ *
+ * What the names do not tell:
+ * - 32s tables wrap modulo 2^32; a difference of entries is still exact
+ *   whenever the true sum it stands for fits 32 bits.
+ * - Float tables are not roundings of the exact sums: each upright entry is
+ *   the rounded entry above plus the row's prefix (an exact integer for 8u
+ *   rows, a single-precision running sum for 32f rows) rounded once, in
+ *   single precision (sums) or double (squares). Tilted entries are
+ *   evaluated in double from the entries above and rounded once.
+ * - Tilted columns 0 and w + 1 copy entries of the row above, so entries
+ *   whose wedge crosses the left border miss pixels of column 0. Sums over
+ *   45-degree rectangles read from four entries are exact.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriIntegral_32f_C1R(const float* pSrc, int srcStep,
+    float* pDst, int dstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriIntegral_8u32f_C1R(const uint8_t* pSrc, int srcStep,
+    float* pDst, int dstStep, ImageSize roiSize, float val);
+KBR_EXTERN_C StatusCode KBR_CALL kbriIntegral_8u32s_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pDst, int dstStep, ImageSize roiSize, int32_t val);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSqrIntegral_8u32f64f_C1R(const uint8_t* pSrc, int srcStep,
+    float* pSum, int sumStep, double* pSqr, int sqrStep, ImageSize roiSize, float val, double valSqr);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSqrIntegral_8u32s64f_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pSum, int sumStep, double* pSqr, int sqrStep, ImageSize roiSize, int32_t val, double valSqr);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSqrIntegral_8u32s_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pSum, int sumStep, int32_t* pSqr, int sqrStep, ImageSize roiSize, int32_t val, int32_t valSqr);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedIntegral_8u32f_C1R(const uint8_t* pSrc, int srcStep,
+    float* pDst, int dstStep, ImageSize roiSize, float val);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedIntegral_8u32s_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pDst, int dstStep, ImageSize roiSize, int32_t val);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedSqrIntegral_8u32f64f_C1R(const uint8_t* pSrc, int srcStep,
+    float* pSum, int sumStep, double* pSqr, int sqrStep, ImageSize roiSize, float val, double valSqr);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedSqrIntegral_8u32s64f_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pSum, int sumStep, double* pSqr, int sqrStep, ImageSize roiSize, int32_t val, double valSqr);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedSqrIntegral_8u32s_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pSum, int sumStep, int32_t* pSqr, int sqrStep, ImageSize roiSize, int32_t val, int32_t valSqr);
+
+/*
+ * Standard deviations over windows read from integral tables: for every
+ * destination pixel (x, y), sqrt(max(0, Q / n - (S / n)^2)) with S and Q the
+ * window's sum and sum of squares taken from four entries of pSrc (sum
+ * table) and pSqr (square table). RectStdDev: the upright window of rows
+ * y + rect.y .. y + rect.y + rect.height - 1 and columns x + rect.x ..
+ * x + rect.x + rect.width - 1 (n = width x height), from Integral tables.
+ * TiltedRectStdDev: the 45-degree window whose top corner lies rect.x steps
+ * down-right and rect.y steps down-left of (x, y), with sides rect.width
+ * (down-right) and rect.height (down-left), n = 2 x width x height, from
+ * tilted tables; its left corner may lie left of pSrc. The caller
+ * guarantees that the entries read exist.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer     pSrc, pDst or pSqr null;
+ *   StatusBadSize         width or height below 1;
+ *   StatusBadStep         with e = w + rect.x + rect.width (upright) or
+ *                         w + rect.width + rect.x + rect.y + rect.height - 1
+ *                         (tilted), taken from the unchecked rectangle:
+ *                         srcStep below 4e, then dstStep below 4w, then
+ *                         sqrStep below 8e (64f) or 4e (32s);
+ *   StatusMisalignedStep  srcStep, then dstStep, then sqrStep not a whole
+ *                         number of entries;
+ *   StatusBadSize         rect.x or rect.y below 0, rect.width or
+ *                         rect.height below 1.
+ *
+ * What the names do not tell:
+ * - Each form has a fixed precision mix: 32f: the sums in double, the
+ *   variance in double (upright: times 1 / n with n through single
+ *   precision); 32s32f: S / n in single precision, the variance in double;
+ *   32s Sfs: upright in single precision, tilted with single-precision
+ *   quotients and a double variance. 32f results are the single-precision
+ *   root of the variance rounded to single.
+ * - 32s table sums wrap: exact whenever the true window sums fit 32 bits.
+ * - A NaN variance gives NaN.
+ * - Sfs: trunc(r x 2^-scaleFactor + 0.5), saturated at 2147483647; a
+ *   deviation of 0 gives 0 at every scale factor.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriRectStdDev_32f_C1R(const float* pSrc, int srcStep,
+    const double* pSqr, int sqrStep, float* pDst, int dstStep, ImageSize roiSize, Rect rect);
+KBR_EXTERN_C StatusCode KBR_CALL kbriRectStdDev_32s32f_C1R(const int32_t* pSrc, int srcStep,
+    const double* pSqr, int sqrStep, float* pDst, int dstStep, ImageSize roiSize, Rect rect);
+KBR_EXTERN_C StatusCode KBR_CALL kbriRectStdDev_32s_C1RSfs(const int32_t* pSrc, int srcStep,
+    const int32_t* pSqr, int sqrStep, int32_t* pDst, int dstStep, ImageSize roiSize, Rect rect, int scaleFactor);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedRectStdDev_32f_C1R(const float* pSrc, int srcStep,
+    const double* pSqr, int sqrStep, float* pDst, int dstStep, ImageSize roiSize, Rect rect);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedRectStdDev_32s32f_C1R(const int32_t* pSrc, int srcStep,
+    const double* pSqr, int sqrStep, float* pDst, int dstStep, ImageSize roiSize, Rect rect);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedRectStdDev_32s_C1RSfs(const int32_t* pSrc, int srcStep,
+    const int32_t* pSqr, int sqrStep, int32_t* pDst, int dstStep, ImageSize roiSize, Rect rect, int scaleFactor);
+
 
 /* ------------------------------------------------------------------------ */
 /* Background model                                                         */
