@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "absdiff_exports.h"
 #include "kbrcv.h"
 #include "support/bits.h"
 #include "support/image.h"
@@ -48,13 +49,6 @@ S randomSilhouette(Rng& rng) {
     }
 }
 
-// The rule as stated: a silhouette pixel takes the timestamp; elsewhere a
-// value below the threshold becomes 0, any other stays.
-float reference(bool inSilhouette, float h, float timestamp, float threshold) {
-    if (inSilhouette) return timestamp;
-    return h < threshold ? 0.0f : h;
-}
-
 template <class S>
 void checkGrid(uint64_t seed) {
     Rng rng(seed);
@@ -75,7 +69,7 @@ void checkGrid(uint64_t seed) {
         const float threshold = timestamp - duration;
         std::vector<float> want;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) want.push_back(reference(sil.at(x, y) != S(0), mhi.at(x, y), timestamp, threshold));
+            for (int x = 0; x < w; ++x) want.push_back(difftest::motionReference(sil.at(x, y) != S(0), mhi.at(x, y), timestamp, threshold));
         ASSERT_EQ(exportOf<S>()(sil.roi(), sil.stepInt(), mhi.roi(), mhi.stepInt(), {w, h}, timestamp, duration),
                   StatusOk);
         for (int y = 0, i = 0; y < h; ++y)
