@@ -45,6 +45,16 @@ void fillRandomBelow(std::vector<T>& v, uint32_t state, int shift, uint32_t modu
 constexpr int64_t clampIndex(int64_t i, int64_t n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
 constexpr int64_t reflectIndex(int64_t i, int64_t n) { return i < 0 ? -i : i >= n ? 2 * (n - 1) - i : i; }
 
+// The value argument of a one-channel form (by value) or of a three-channel
+// one (a pointer to three values), from a pointer to the values.
+template <int C, class T>
+auto valueArg(const T* v) {
+    if constexpr (C == 1)
+        return *v;
+    else
+        return v;
+}
+
 // Items per second: one frame of pixels per iteration.
 inline void countPixels(benchmark::State& state) { state.SetItemsProcessed(int64_t(state.iterations()) * kPixels); }
 

@@ -4,7 +4,7 @@
 #
 # gives, on Linux,
 #   P/lib/libkbrcvq5.so -> libkbrcvq5.so.<major> -> libkbrcvq5.so.<version>
-#   P/lib/libkbrcore.so
+#   P/lib/libkbrcore.so -> libkbrcore.so.<major> -> libkbrcore.so.<version>
 #   P/include/kbrcv.h and P/include/kbrcv/*.h
 #   P/lib/cmake/kbrcv/   find_package(kbrcv): imported targets kbrcv::kbrcv and kbrcv::kbrcore
 #   P/lib/pkgconfig/kbrcv.pc
@@ -35,9 +35,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/kbrcvConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/kbrcvConfig.cmake ${PROJECT_BINARY_DIR}/kbrcvConfigVersion.cmake
   DESTINATION ${KBR_CMAKE_PACKAGE_DIR})
 
-# The pkg-config file names its prefix, which `cmake --install --prefix`
-# chooses after configuration: the file is written from the template here
-# with the directories, and completed with the prefix when it is installed.
+# The pkg-config file finds its prefix from its own place (${pcfiledir}, set
+# by pkg-config), so an installed tree can be moved as a whole. With an
+# absolute library directory there is no such relation: the prefix is then
+# the one `cmake --install --prefix` chooses, written in when it installs.
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(KBR_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -45,8 +46,16 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(KBR_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-set(KBR_PC_PREFIX "@KBR_PC_PREFIX@")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/kbrcv.pc.in ${PROJECT_BINARY_DIR}/kbrcv.pc.in @ONLY)
-install(CODE "set(KBR_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  configure_file(\"${PROJECT_BINARY_DIR}/kbrcv.pc.in\" \"${PROJECT_BINARY_DIR}/kbrcv.pc\" @ONLY)")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(KBR_PC_PREFIX "@KBR_PC_PREFIX@")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/kbrcv.pc.in ${PROJECT_BINARY_DIR}/kbrcv.pc.in @ONLY)
+  install(CODE "set(KBR_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(\"${PROJECT_BINARY_DIR}/kbrcv.pc.in\" \"${PROJECT_BINARY_DIR}/kbrcv.pc\" @ONLY)")
+else()
+  # From <prefix>/<libdir>/pkgconfig back up to <prefix>: one ".." per level.
+  file(RELATIVE_PATH KBR_PC_UP "/kbr-prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/kbr-prefix")
+  string(REGEX REPLACE "/$" "" KBR_PC_UP "${KBR_PC_UP}")
+  set(KBR_PC_PREFIX "\${pcfiledir}/${KBR_PC_UP}")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/kbrcv.pc.in ${PROJECT_BINARY_DIR}/kbrcv.pc @ONLY)
+endif()
 install(FILES ${PROJECT_BINARY_DIR}/kbrcv.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

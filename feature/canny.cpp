@@ -265,43 +265,40 @@ StatusCode cannyL(const D* pDx, int64_t dxStep, const D* pDy, int64_t dyStep, ui
     return StatusOk;
 }
 
+// The detectors' records: the derivative type of each form.
+struct Canny16s8u {
+    using Deriv = int16_t;
+};
+struct Canny32f8u {
+    using Deriv = float;
+};
+
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriCannyGetSize(ImageSize roiSize, int* pBufferSize) {
-    return kbr::getSize(roiSize, pBufferSize);
-}
+KBR_API StatusCode KBR_CALL kbriCannyGetSize(ImageSize roiSize, int* pBufferSize) { return kbr::getSize(roiSize, pBufferSize); }
+KBR_API StatusCode KBR_CALL kbriCannyGetSize_L(ImageSizeL roiSize, int64_t* pBufferSize) { return kbr::getSizeL(roiSize, pBufferSize); }
 
-KBR_API StatusCode KBR_CALL kbriCannyGetSize_L(ImageSizeL roiSize, int64_t* pBufferSize) {
-    return kbr::getSizeL(roiSize, pBufferSize);
-}
+#define KBR_CANNY_EXPORT(NAME, FORM)                                                                               \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Deriv* pSrcDx, int srcDxStep, const kbr::FORM::Deriv* pSrcDy, \
+                                     int srcDyStep, uint8_t* pDstEdges, int dstEdgeStep, ImageSize roiSize,        \
+                                     float lowThreshold, float highThreshold, uint8_t* pBuffer) {                  \
+        return kbr::canny(pSrcDx, srcDxStep, pSrcDy, srcDyStep, pDstEdges, dstEdgeStep, roiSize, lowThreshold,     \
+                          highThreshold, pBuffer);                                                                 \
+    }
+#define KBR_CANNY_EXPORT_L(NAME, FORM)                                                                             \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Deriv* pSrcDx, int64_t srcDxStep,                            \
+                                     const kbr::FORM::Deriv* pSrcDy, int64_t srcDyStep, uint8_t* pDstEdges,        \
+                                     int64_t dstEdgeStep, ImageSizeL roiSize, float lowThreshold,                  \
+                                     float highThreshold, GradientNorm norm, uint8_t* pBuffer) {                   \
+        return kbr::cannyL(pSrcDx, srcDxStep, pSrcDy, srcDyStep, pDstEdges, dstEdgeStep, roiSize, lowThreshold,    \
+                           highThreshold, norm, pBuffer);                                                          \
+    }
 
-KBR_API StatusCode KBR_CALL kbriCanny_16s8u_C1R(const int16_t* pSrcDx, int srcDxStep, const int16_t* pSrcDy,
-                                                int srcDyStep, uint8_t* pDstEdges, int dstEdgeStep, ImageSize roiSize,
-                                                float lowThreshold, float highThreshold, uint8_t* pBuffer) {
-    return kbr::canny(pSrcDx, srcDxStep, pSrcDy, srcDyStep, pDstEdges, dstEdgeStep, roiSize, lowThreshold,
-                      highThreshold, pBuffer);
-}
+KBR_CANNY_EXPORT(kbriCanny_16s8u_C1R, Canny16s8u)
+KBR_CANNY_EXPORT(kbriCanny_32f8u_C1R, Canny32f8u)
+KBR_CANNY_EXPORT_L(kbriCanny_16s8u_C1R_L, Canny16s8u)
+KBR_CANNY_EXPORT_L(kbriCanny_32f8u_C1R_L, Canny32f8u)
 
-KBR_API StatusCode KBR_CALL kbriCanny_32f8u_C1R(const float* pSrcDx, int srcDxStep, const float* pSrcDy,
-                                                int srcDyStep, uint8_t* pDstEdges, int dstEdgeStep, ImageSize roiSize,
-                                                float lowThreshold, float highThreshold, uint8_t* pBuffer) {
-    return kbr::canny(pSrcDx, srcDxStep, pSrcDy, srcDyStep, pDstEdges, dstEdgeStep, roiSize, lowThreshold,
-                      highThreshold, pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriCanny_16s8u_C1R_L(const int16_t* pSrcDx, int64_t srcDxStep, const int16_t* pSrcDy,
-                                                  int64_t srcDyStep, uint8_t* pDstEdges, int64_t dstEdgeStep,
-                                                  ImageSizeL roiSize, float lowThreshold, float highThreshold,
-                                                  GradientNorm norm, uint8_t* pBuffer) {
-    return kbr::cannyL(pSrcDx, srcDxStep, pSrcDy, srcDyStep, pDstEdges, dstEdgeStep, roiSize, lowThreshold,
-                       highThreshold, norm, pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriCanny_32f8u_C1R_L(const float* pSrcDx, int64_t srcDxStep, const float* pSrcDy,
-                                                  int64_t srcDyStep, uint8_t* pDstEdges, int64_t dstEdgeStep,
-                                                  ImageSizeL roiSize, float lowThreshold, float highThreshold,
-                                                  GradientNorm norm, uint8_t* pBuffer) {
-    return kbr::cannyL(pSrcDx, srcDxStep, pSrcDy, srcDyStep, pDstEdges, dstEdgeStep, roiSize, lowThreshold,
-                       highThreshold, norm, pBuffer);
-}
+#undef KBR_CANNY_EXPORT
+#undef KBR_CANNY_EXPORT_L

@@ -241,27 +241,20 @@ StatusCode cannyBorder(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int3
     return StatusOk;
 }
 
-}  // namespace
-}  // namespace kbr
-
-KBR_API StatusCode KBR_CALL kbriCannyBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
-                                                  ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask,
-                                                  BorderWord border, uint8_t borderValue, float lowThreshold,
-                                                  float highThreshold, GradientNorm norm, uint8_t* pBuffer) {
-    return kbr::cannyBorder(pSrc, srcStep, pDst, dstStep, roiSize, filterType, mask, border, borderValue, lowThreshold,
-                            highThreshold, norm, pBuffer);
-}
-
-// The second and fourth arguments (the filter type and the norm of the
-// detector call) do not change the size.
-KBR_API StatusCode KBR_CALL kbriCannyBorderGetSize(ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask,
-                                                  GradientNorm norm, int* pBufferSize) {
+// The filter type and the norm of the detector call do not change the size.
+StatusCode getSize(ImageSize roi, int filterType, int mask, int norm, int* pBufferSize) {
     (void)filterType, (void)norm;
     if (pBufferSize == nullptr) return StatusNullPointer;
-    if (roiSize.width <= 0 || roiSize.height <= 0) return StatusBadSize;
+    if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     if (mask != MaskCode3x3 && mask != MaskCode5x5) return StatusBadMaskCode;
     int64_t size = 0;
-    if (const StatusCode st = kbr::sizeOf(roiSize, mask, &size)) return st;
+    if (const StatusCode st = sizeOf(roi, mask, &size)) return st;
     *pBufferSize = int(size);
     return StatusOk;
 }
+
+}  // namespace
+}  // namespace kbr
+
+KBR_API StatusCode KBR_CALL kbriCannyBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep, ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask, BorderWord border, uint8_t borderValue, float lowThreshold, float highThreshold, GradientNorm norm, uint8_t* pBuffer) { return kbr::cannyBorder(pSrc, srcStep, pDst, dstStep, roiSize, filterType, mask, border, borderValue, lowThreshold, highThreshold, norm, pBuffer); }
+KBR_API StatusCode KBR_CALL kbriCannyBorderGetSize(ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask, GradientNorm norm, int* pBufferSize) { return kbr::getSize(roiSize, filterType, mask, norm, pBufferSize); }

@@ -30,8 +30,9 @@ void gradientProducts_16s32f(const int16_t* dx, const int16_t* dy, float* dxdx, 
 // buffer.
 // ---------------------------------------------------------------------------
 
-// EigenDerivativeType: 0 Sobel x and y, 1 Scharr x and y, 2 the reversed
-// Sobel x with the Sobel y.
+// EigenDerivativeType: EigenDerivativeSobel (Sobel x and y),
+// EigenDerivativeScharr (Scharr x and y), EigenDerivativeMixed (the reversed
+// Sobel x with the Sobel y).
 //
 // The argument checks both families share, in their order: a null source,
 // destination or buffer (StatusNullPointer); a width or height below 1
@@ -99,6 +100,22 @@ StatusCode eigenMeasure(const S* pSrc, int32_t srcStep, const float* pDst, int32
 // The derivatives' normalisation: 1 / (255 * 2^(2 aperture - 2)) in single
 // precision, times 0.6125 for Scharr.
 float eigenScale(int32_t type, int32_t aperture);
+
+// One exported form of a measure: the source type, and whether the call takes
+// a border word and value. The forms without them repeat the ROI's edge
+// pixels; they pass kNoBorder and kNoBorderValue, which the pipeline ignores.
+template <class S, bool Bordered>
+struct EigenForm {
+    using Src = S;
+    static constexpr bool bordered = Bordered;
+    static constexpr int32_t kNoBorder = 0;
+    static constexpr S kNoBorderValue = S(0);
+};
+
+// The work-buffer size that both measures report for a source type S (float
+// or uint8_t), in their order of checks.
+template <class S>
+StatusCode eigenBufferSize(ImageSize roi, int32_t aperture, int32_t window, int* pSize);
 
 // The minimal eigenvalue of [a b; b c] from rows of the averaged products
 // a = mean(dx * dx), c = mean(dy * dy), b = mean(dx * dy), sharing their row

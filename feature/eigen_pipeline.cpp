@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "core/align.h"
 #include "core/export.h"
@@ -90,10 +91,14 @@ StatusCode eigenMeans(const S* src, int32_t srcStep, ImageSize roi, int32_t type
     return StatusOk;
 }
 
+}  // namespace
+
 // The work-buffer size for a source type: the planes, the largest work
 // area of the filters the pipeline may call, and 224 bytes for the
 // alignment of the start.
-StatusCode eigenBufferSize(ImageSize roi, int32_t aperture, int32_t window, bool is8u, int* pSize) {
+template <class S>
+StatusCode eigenBufferSize(ImageSize roi, int32_t aperture, int32_t window, int* pSize) {
+    constexpr bool is8u = std::is_same_v<S, uint8_t>;
     if (pSize == nullptr) return StatusNullPointer;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     if ((aperture != 3 && aperture != 5) || (window != 3 && window != 5)) return StatusBadSize;
@@ -111,8 +116,8 @@ StatusCode eigenBufferSize(ImageSize roi, int32_t aperture, int32_t window, bool
     *pSize = int(total);
     return StatusOk;
 }
-
-}  // namespace
+template StatusCode eigenBufferSize<float>(ImageSize, int32_t, int32_t, int*);
+template StatusCode eigenBufferSize<uint8_t>(ImageSize, int32_t, int32_t, int*);
 
 StatusCode eigenCheckArgs(const void* pSrc, int32_t srcStep, int32_t srcPixelBytes, const void* pDst, int32_t dstStep,
                           int32_t dstPixelBytes, ImageSize roi, int32_t type, int32_t aperture, int32_t window,
@@ -122,8 +127,9 @@ StatusCode eigenCheckArgs(const void* pSrc, int32_t srcStep, int32_t srcPixelByt
     if (int64_t(srcStep) < int64_t(srcPixelBytes) * roi.width || int64_t(dstStep) < int64_t(dstPixelBytes) * roi.width)
         return StatusBadStep;
     if (dstStep % 4 != 0 || (srcPixelBytes == 4 && srcStep % 4 != 0)) return StatusMisalignedStep;
-    if (type != 0 && type != 1 && type != 2) return StatusBadArgument;
-    if ((aperture != 3 && aperture != 5) || (type == 1 && aperture != 3)) return StatusBadSize;
+    if (type != EigenDerivativeSobel && type != EigenDerivativeScharr && type != EigenDerivativeMixed)
+        return StatusBadArgument;
+    if ((aperture != 3 && aperture != 5) || (type == EigenDerivativeScharr && aperture != 3)) return StatusBadSize;
     if (window != 3 && window != 5) return StatusBadSize;
     if (bordered) {
         const uint32_t word = uint32_t(border), kind = word & 0xF;
@@ -149,21 +155,21 @@ StatusCode eigenMeans_8u(const uint8_t* pSrc, int32_t srcStep, ImageSize roi, in
 
 float eigenScale(int32_t type, int32_t aperture) {
     const float s = 1.0f / float((int32_t(1) << (2 * aperture - 2)) * 255);
-    return type == 1 ? s * 0.6125f : s;
+    return type == EigenDerivativeScharr ? s * 0.6125f : s;
 }
 
 }  // namespace kbr
 
 // One size serves the minimal eigenvalue and the eigenvalues and
 // eigenvectors of a source type, whatever the derivative type.
-KBR_API StatusCode KBR_CALL kbriMinEigenValGetBufferSize_32f_C1R(ImageSize roiSize, int apertureSize, int avgWindow,
-                                                                int* pBufferSize) {
-    return kbr::eigenBufferSize(roiSize, apertureSize, avgWindow, false, pBufferSize);
-}
-KBR_EXPORT_ALIAS(kbriEigenValsVecsGetBufferSize_32f_C1R, kbriMinEigenValGetBufferSize_32f_C1R);
+#define KBR_EIGEN_SIZE_EXPORT(NAME, SRC)                                                                  \
+    KBR_API StatusCode KBR_CALL NAME(ImageSize roiSize, int apertureSize, int avgWindow, int* pBufferSize) { \
+        return kbr::eigenBufferSize<SRC>(roiSize, apertureSize, avgWindow, pBufferSize);                    \
+    }
 
-KBR_API StatusCode KBR_CALL kbriMinEigenValGetBufferSize_8u32f_C1R(ImageSize roiSize, int apertureSize, int avgWindow,
-                                                                  int* pBufferSize) {
-    return kbr::eigenBufferSize(roiSize, apertureSize, avgWindow, true, pBufferSize);
-}
+KBR_EIGEN_SIZE_EXPORT(kbriMinEigenValGetBufferSize_32f_C1R, float)
+KBR_EXPORT_ALIAS(kbriEigenValsVecsGetBufferSize_32f_C1R, kbriMinEigenValGetBufferSize_32f_C1R);
+KBR_EIGEN_SIZE_EXPORT(kbriMinEigenValGetBufferSize_8u32f_C1R, uint8_t)
 KBR_EXPORT_ALIAS(kbriEigenValsVecsGetBufferSize_8u32f_C1R, kbriMinEigenValGetBufferSize_8u32f_C1R);
+
+#undef KBR_EIGEN_SIZE_EXPORT

@@ -11,46 +11,57 @@
 namespace kbr {
 namespace {
 
-template <class S>
-StatusCode eigenValsVecs(const S* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roi, int32_t type,
-                         int32_t aperture, int32_t window, bool bordered, int32_t border, S value, uint8_t* pBuffer) {
-    return eigenMeasure(pSrc, srcStep, pDst, dstStep, 24, roi, type, aperture, window, bordered, border, value,
-                        pBuffer, [&](const EigenMeans& m) {
+// Six floats per pixel.
+constexpr int32_t kPixelBytes = 24;
+
+using EigenVV32f = EigenForm<float, false>;
+using EigenVV8u32f = EigenForm<uint8_t, false>;
+using EigenVVBorder32f = EigenForm<float, true>;
+using EigenVVBorder8u32f = EigenForm<uint8_t, true>;
+
+template <class Form>
+StatusCode eigenValsVecs(const typename Form::Src* pSrc, int32_t srcStep, float* pDst, int32_t dstStep, ImageSize roi,
+                         int32_t type, int32_t aperture, int32_t window, int32_t border, typename Form::Src value,
+                         uint8_t* pBuffer) {
+    // The cross term's sign in the eigenvectors.
+    const int32_t sign = type == EigenDerivativeScharr ? 1 : -1;
+    return eigenMeasure(pSrc, srcStep, pDst, dstStep, kPixelBytes, roi, type, aperture, window, Form::bordered, border,
+                        value, pBuffer, [&](const EigenMeans& m) {
                             eigenValsVecsFromProducts_32f(m.a, m.c, m.b, int32_t(m.pitch), pDst, dstStep, roi,
-                                                          eigenScale(type, aperture), type == 1 ? 1 : -1);
+                                                          eigenScale(type, aperture), sign);
                         });
+}
+
+template <class Form>
+StatusCode eigenValsVecsNoBorder(const typename Form::Src* pSrc, int32_t srcStep, float* pDst, int32_t dstStep,
+                                 ImageSize roi, int32_t type, int32_t aperture, int32_t window, uint8_t* pBuffer) {
+    return eigenValsVecs<Form>(pSrc, srcStep, pDst, dstStep, roi, type, aperture, window, Form::kNoBorder,
+                               Form::kNoBorderValue, pBuffer);
 }
 
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriEigenValsVecs_32f_C1R(const float* pSrc, int srcStep, float* pEigenVV, int eigStep,
-                                                     ImageSize roiSize, EigenDerivativeType kernType, int apertureSize,
-                                                     int avgWindow, uint8_t* pBuffer) {
-    return kbr::eigenValsVecs(pSrc, srcStep, pEigenVV, eigStep, roiSize, kernType, apertureSize, avgWindow, false, 0,
-                              0.0f, pBuffer);
-}
+#define KBR_EIGEN_VALS_VECS_EXPORT(NAME, FORM)                                                                     \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* pSrc, int srcStep, float* pEigenVV, int eigStep,        \
+                                     ImageSize roiSize, EigenDerivativeType kernType, int apertureSize,            \
+                                     int avgWindow, uint8_t* pBuffer) {                                            \
+        return kbr::eigenValsVecsNoBorder<kbr::FORM>(pSrc, srcStep, pEigenVV, eigStep, roiSize, kernType,          \
+                                                     apertureSize, avgWindow, pBuffer);                            \
+    }
+#define KBR_EIGEN_VALS_VECS_BORDER_EXPORT(NAME, FORM)                                                              \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* pSrc, int srcStep, float* pEigenVV, int eigStep,        \
+                                     ImageSize roiSize, EigenDerivativeType kernType, int apertureSize,            \
+                                     int avgWindow, BorderWord border, kbr::FORM::Src borderValue,                 \
+                                     uint8_t* pBuffer) {                                                           \
+        return kbr::eigenValsVecs<kbr::FORM>(pSrc, srcStep, pEigenVV, eigStep, roiSize, kernType, apertureSize,    \
+                                             avgWindow, border, borderValue, pBuffer);                             \
+    }
 
-KBR_API StatusCode KBR_CALL kbriEigenValsVecs_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pEigenVV,
-                                                       int eigStep, ImageSize roiSize, EigenDerivativeType kernType,
-                                                       int apertureSize, int avgWindow, uint8_t* pBuffer) {
-    return kbr::eigenValsVecs(pSrc, srcStep, pEigenVV, eigStep, roiSize, kernType, apertureSize, avgWindow, false, 0,
-                              uint8_t(0), pBuffer);
-}
+KBR_EIGEN_VALS_VECS_EXPORT(kbriEigenValsVecs_32f_C1R, EigenVV32f)
+KBR_EIGEN_VALS_VECS_EXPORT(kbriEigenValsVecs_8u32f_C1R, EigenVV8u32f)
+KBR_EIGEN_VALS_VECS_BORDER_EXPORT(kbriEigenValsVecsBorder_32f_C1R, EigenVVBorder32f)
+KBR_EIGEN_VALS_VECS_BORDER_EXPORT(kbriEigenValsVecsBorder_8u32f_C1R, EigenVVBorder8u32f)
 
-KBR_API StatusCode KBR_CALL kbriEigenValsVecsBorder_32f_C1R(const float* pSrc, int srcStep, float* pEigenVV,
-                                                           int eigStep, ImageSize roiSize, EigenDerivativeType kernType,
-                                                           int apertureSize, int avgWindow, BorderWord border,
-                                                           float borderValue, uint8_t* pBuffer) {
-    return kbr::eigenValsVecs(pSrc, srcStep, pEigenVV, eigStep, roiSize, kernType, apertureSize, avgWindow, true,
-                              border, borderValue, pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriEigenValsVecsBorder_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pEigenVV,
-                                                             int eigStep, ImageSize roiSize,
-                                                             EigenDerivativeType kernType, int apertureSize,
-                                                             int avgWindow, BorderWord border, uint8_t borderValue,
-                                                             uint8_t* pBuffer) {
-    return kbr::eigenValsVecs(pSrc, srcStep, pEigenVV, eigStep, roiSize, kernType, apertureSize, avgWindow, true,
-                              border, borderValue, pBuffer);
-}
+#undef KBR_EIGEN_VALS_VECS_EXPORT
+#undef KBR_EIGEN_VALS_VECS_BORDER_EXPORT

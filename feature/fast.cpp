@@ -389,32 +389,8 @@ StatusCode toVector(const uint8_t* pCorner, int cornerStep, const uint8_t* pScor
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriFastNGetSize(ImageSize srcSize, int circleRadius, int N, int orientationBins,
-                                             int option, PixelTypeCode dataType, int nChannel, int* pSpecSize) {
-    return kbr::getSize(srcSize, circleRadius, N, orientationBins, option, dataType, nChannel, pSpecSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFastNInit(ImageSize srcSize, int circleRadius, int N, int orientationBins, int option,
-                                          float threshold, PixelTypeCode dataType, int nChannel, uint8_t* pSpec) {
-    return kbr::init(srcSize, circleRadius, N, orientationBins, option, threshold, dataType, nChannel, pSpec);
-}
-
-KBR_API StatusCode KBR_CALL kbriFastNGetBufferSize(const uint8_t* pSpec, ImageSize dstRoiSize, int* pBufSize) {
-    return kbr::getBufferSize(pSpec, dstRoiSize, pBufSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFastN_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDstCorner,
-                                             int dstCornerStep, uint8_t* pDstScore, int dstScoreStep,
-                                             int* pNumCorner, Point srcRoiOffset, ImageSize dstRoiSize,
-                                             const uint8_t* pSpec, uint8_t* pBuffer) {
-    return kbr::fastN(pSrc, srcStep, pDstCorner, dstCornerStep, pDstScore, dstScoreStep, pNumCorner, srcRoiOffset,
-                      dstRoiSize, pSpec, pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriFastN2DToVec_8u(const uint8_t* pSrcCorner, int srcCornerStep,
-                                                const uint8_t* pSrcScore, int srcScoreStep, FastNCorner* pDst,
-                                                ImageSize srcRoiSize, int maxLen, int* pNumCorner,
-                                                const uint8_t* pSpec) {
-    return kbr::toVector(pSrcCorner, srcCornerStep, pSrcScore, srcScoreStep, pDst, srcRoiSize, maxLen, pNumCorner,
-                         pSpec);
-}
+KBR_API StatusCode KBR_CALL kbriFastNGetSize(ImageSize srcSize, int circleRadius, int N, int orientationBins, int option, PixelTypeCode dataType, int nChannel, int* pSpecSize) { return kbr::getSize(srcSize, circleRadius, N, orientationBins, option, dataType, nChannel, pSpecSize); }
+KBR_API StatusCode KBR_CALL kbriFastNInit(ImageSize srcSize, int circleRadius, int N, int orientationBins, int option, float threshold, PixelTypeCode dataType, int nChannel, uint8_t* pSpec) { return kbr::init(srcSize, circleRadius, N, orientationBins, option, threshold, dataType, nChannel, pSpec); }
+KBR_API StatusCode KBR_CALL kbriFastNGetBufferSize(const uint8_t* pSpec, ImageSize dstRoiSize, int* pBufSize) { return kbr::getBufferSize(pSpec, dstRoiSize, pBufSize); }
+KBR_API StatusCode KBR_CALL kbriFastN_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDstCorner, int dstCornerStep, uint8_t* pDstScore, int dstScoreStep, int* pNumCorner, Point srcRoiOffset, ImageSize dstRoiSize, const uint8_t* pSpec, uint8_t* pBuffer) { return kbr::fastN(pSrc, srcStep, pDstCorner, dstCornerStep, pDstScore, dstScoreStep, pNumCorner, srcRoiOffset, dstRoiSize, pSpec, pBuffer); }
+KBR_API StatusCode KBR_CALL kbriFastN2DToVec_8u(const uint8_t* pSrcCorner, int srcCornerStep, const uint8_t* pSrcScore, int srcScoreStep, FastNCorner* pDst, ImageSize srcRoiSize, int maxLen, int* pNumCorner, const uint8_t* pSpec) { return kbr::toVector(pSrcCorner, srcCornerStep, pSrcScore, srcScoreStep, pDst, srcRoiSize, maxLen, pNumCorner, pSpec); }

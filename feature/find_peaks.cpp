@@ -185,28 +185,11 @@ StatusCode findPeaks3x3(const typename Form::T* pSrc, int srcStep, ImageSize roi
     return StatusOk;
 }
 
-}  // namespace
-}  // namespace kbr
-
-KBR_API StatusCode KBR_CALL kbriFindPeaks3x3_32f_C1R(const float* pSrc, int srcStep, ImageSize roiSize,
-                                                    float threshold, Point* pPeak, int maxPeakCount,
-                                                    int* pPeakCount, NormCode norm, int borderWidth,
-                                                    uint8_t* pBuffer) {
-    return kbr::findPeaks3x3<kbr::FindPeaks32f>(pSrc, srcStep, roiSize, threshold, pPeak, maxPeakCount, pPeakCount,
-                                                norm, borderWidth, pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriFindPeaks3x3_32s_C1R(const int32_t* pSrc, int srcStep, ImageSize roiSize,
-                                                    int32_t threshold, Point* pPeak, int maxPeakCount,
-                                                    int* pPeakCount, NormCode norm, int borderWidth,
-                                                    uint8_t* pBuffer) {
-    return kbr::findPeaks3x3<kbr::FindPeaks32s>(pSrc, srcStep, roiSize, threshold, pPeak, maxPeakCount, pPeakCount,
-                                                norm, borderWidth, pBuffer);
-}
-
-// One size for both types: eight rows of the width rounded up to four
-// elements of 4 bytes, and 32 bytes for the alignment of its start.
-KBR_API StatusCode KBR_CALL kbriFindPeaks3x3GetBufferSize_32f_C1R(int roiWidth, int* pBufferSize) {
+// One size for both types: eight rows of width + 2 elements of 4 bytes,
+// rounded up to a multiple of four elements (more than the rows of the width
+// rounded up to four that the search uses), and 32 bytes for the alignment
+// of its start.
+StatusCode findPeaksBufferSize(int roiWidth, int* pBufferSize) {
     if (pBufferSize == nullptr) return StatusNullPointer;
     if (roiWidth <= 0) return StatusBadSize;
     const int64_t size = ((int64_t(roiWidth) + 5) & ~int64_t(3)) * 32 + 32;
@@ -214,4 +197,22 @@ KBR_API StatusCode KBR_CALL kbriFindPeaks3x3GetBufferSize_32f_C1R(int roiWidth, 
     *pBufferSize = int(size);
     return StatusOk;
 }
+
+}  // namespace
+}  // namespace kbr
+
+#define KBR_FIND_PEAKS_EXPORT(NAME, FORM)                                                                         \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::T* pSrc, int srcStep, ImageSize roiSize,                    \
+                                     kbr::FORM::T threshold, Point* pPeak, int maxPeakCount, int* pPeakCount,     \
+                                     NormCode norm, int borderWidth, uint8_t* pBuffer) {                          \
+        return kbr::findPeaks3x3<kbr::FORM>(pSrc, srcStep, roiSize, threshold, pPeak, maxPeakCount, pPeakCount,   \
+                                            norm, borderWidth, pBuffer);                                          \
+    }
+
+KBR_FIND_PEAKS_EXPORT(kbriFindPeaks3x3_32f_C1R, FindPeaks32f)
+KBR_FIND_PEAKS_EXPORT(kbriFindPeaks3x3_32s_C1R, FindPeaks32s)
+
+#undef KBR_FIND_PEAKS_EXPORT
+
+KBR_API StatusCode KBR_CALL kbriFindPeaks3x3GetBufferSize_32f_C1R(int roiWidth, int* pBufferSize) { return kbr::findPeaksBufferSize(roiWidth, pBufferSize); }
 KBR_EXPORT_ALIAS(kbriFindPeaks3x3GetBufferSize_32s_C1R, kbriFindPeaks3x3GetBufferSize_32f_C1R);

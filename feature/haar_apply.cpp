@@ -37,6 +37,10 @@ struct HaarForm {
     using Value = C;
     static constexpr bool mixed = Mixed;
     static constexpr bool scaled = std::is_same_v<C, int32_t>;
+    // What the forms without a tilted image or a scale factor pass for them.
+    static constexpr const I* kNoTilted = nullptr;
+    static constexpr int kNoTiltedStep = 0;
+    static constexpr int kNoScaleFactor = 0;
 };
 
 using Haar32f = HaarForm<float, float, float, false>;
@@ -304,7 +308,8 @@ private:
 template <class Form>
 StatusCode apply(const typename Form::Integral* pSrc, int srcStep, const typename Form::Integral* pTilt, int tiltStep,
                  const typename Form::Norm* pNorm, int normStep, uint8_t* pMask, int maskStep, ImageSize roi,
-                 int* pPositive, typename Form::Value threshold, const uint8_t* rec, int scaleFactor) {
+                 int* pPositive, typename Form::Value threshold, const HaarClassifier* pState, int scaleFactor) {
+    const uint8_t* rec = reinterpret_cast<const uint8_t*>(pState);
     using I = typename Form::Integral;
     using N = typename Form::Norm;
     using C = typename Form::Value;
@@ -362,47 +367,56 @@ StatusCode apply(const typename Form::Integral* pSrc, int srcStep, const typenam
     return StatusOk;
 }
 
+// The forms without a tilted image, and those without a scale factor.
+template <class Form>
+StatusCode applyPlain(const typename Form::Integral* pSrc, int srcStep, const typename Form::Norm* pNorm, int normStep,
+                      uint8_t* pMask, int maskStep, ImageSize roi, int* pPositive, typename Form::Value threshold,
+                      const HaarClassifier* pState, int scaleFactor) {
+    return apply<Form>(pSrc, srcStep, Form::kNoTilted, Form::kNoTiltedStep, pNorm, normStep, pMask, maskStep, roi,
+                       pPositive, threshold, pState, scaleFactor);
+}
+template <class Form>
+StatusCode applyUnscaled(const typename Form::Integral* pSrc, int srcStep, const typename Form::Norm* pNorm,
+                         int normStep, uint8_t* pMask, int maskStep, ImageSize roi, int* pPositive,
+                         typename Form::Value threshold, const HaarClassifier* pState) {
+    return applyPlain<Form>(pSrc, srcStep, pNorm, normStep, pMask, maskStep, roi, pPositive, threshold, pState,
+                            Form::kNoScaleFactor);
+}
+template <class Form>
+StatusCode applyMixedUnscaled(const typename Form::Integral* pSrc, int srcStep, const typename Form::Integral* pTilt,
+                              int tiltStep, const typename Form::Norm* pNorm, int normStep, uint8_t* pMask,
+                              int maskStep, ImageSize roi, int* pPositive, typename Form::Value threshold,
+                              const HaarClassifier* pState) {
+    return apply<Form>(pSrc, srcStep, pTilt, tiltStep, pNorm, normStep, pMask, maskStep, roi, pPositive, threshold,
+                       pState, Form::kNoScaleFactor);
+}
+
 }  // namespace
 }  // namespace kbr
 
-#define KBR_HAAR_APPLY(NAME, FORM)                                                                                  \
+#define KBR_HAAR_APPLY_EXPORT(NAME, FORM)                                                                           \
     KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Integral* pSrc, int srcStep, const kbr::FORM::Norm* pNorm,  \
                                      int normStep, uint8_t* pMask, int maskStep, ImageSize roiSize,               \
                                      int* pPositive, kbr::FORM::Value threshold, HaarClassifier* pState) {         \
-        return kbr::apply<kbr::FORM>(pSrc, srcStep, nullptr, 0, pNorm, normStep, pMask, maskStep, roiSize,        \
-                                     pPositive, threshold, reinterpret_cast<const uint8_t*>(pState), 0);           \
+        return kbr::applyUnscaled<kbr::FORM>(pSrc, srcStep, pNorm, normStep, pMask, maskStep, roiSize, pPositive, \
+                                             threshold, pState);                                                  \
     }
-#define KBR_HAAR_APPLY_MIXED(NAME, FORM)                                                                            \
+#define KBR_HAAR_APPLY_MIXED_EXPORT(NAME, FORM)                                                                     \
     KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Integral* pSrc, int srcStep,                                 \
                                      const kbr::FORM::Integral* pTilt, int tiltStep, const kbr::FORM::Norm* pNorm, \
                                      int normStep, uint8_t* pMask, int maskStep, ImageSize roiSize,               \
                                      int* pPositive, kbr::FORM::Value threshold, const HaarClassifier* pState) {   \
-        return kbr::apply<kbr::FORM>(pSrc, srcStep, pTilt, tiltStep, pNorm, normStep, pMask, maskStep, roiSize,    \
-                                     pPositive, threshold, reinterpret_cast<const uint8_t*>(pState), 0);           \
+        return kbr::applyMixedUnscaled<kbr::FORM>(pSrc, srcStep, pTilt, tiltStep, pNorm, normStep, pMask,          \
+                                                  maskStep, roiSize, pPositive, threshold, pState);               \
     }
 
-KBR_HAAR_APPLY(kbriApplyHaarClassifier_32f_C1R, Haar32f)
-KBR_HAAR_APPLY(kbriApplyHaarClassifier_32s32f_C1R, Haar32s32f)
-KBR_HAAR_APPLY_MIXED(kbriApplyMixedHaarClassifier_32f_C1R, Mixed32f)
-KBR_HAAR_APPLY_MIXED(kbriApplyMixedHaarClassifier_32s32f_C1R, Mixed32s32f)
+KBR_HAAR_APPLY_EXPORT(kbriApplyHaarClassifier_32f_C1R, Haar32f)
+KBR_HAAR_APPLY_EXPORT(kbriApplyHaarClassifier_32s32f_C1R, Haar32s32f)
+KBR_HAAR_APPLY_MIXED_EXPORT(kbriApplyMixedHaarClassifier_32f_C1R, Mixed32f)
+KBR_HAAR_APPLY_MIXED_EXPORT(kbriApplyMixedHaarClassifier_32s32f_C1R, Mixed32s32f)
 
-#undef KBR_HAAR_APPLY
-#undef KBR_HAAR_APPLY_MIXED
+#undef KBR_HAAR_APPLY_EXPORT
+#undef KBR_HAAR_APPLY_MIXED_EXPORT
 
-KBR_API StatusCode KBR_CALL kbriApplyHaarClassifier_32s_C1RSfs(const int32_t* pSrc, int srcStep, const int32_t* pNorm,
-                                                               int normStep, uint8_t* pMask, int maskStep,
-                                                               ImageSize roiSize, int* pPositive, int32_t threshold,
-                                                               HaarClassifier* pState, int scaleFactor) {
-    return kbr::apply<kbr::Haar32sSfs>(pSrc, srcStep, nullptr, 0, pNorm, normStep, pMask, maskStep, roiSize,
-                                       pPositive, threshold, reinterpret_cast<const uint8_t*>(pState), scaleFactor);
-}
-
-KBR_API StatusCode KBR_CALL kbriApplyMixedHaarClassifier_32s_C1RSfs(const int32_t* pSrc, int srcStep,
-                                                                    const int32_t* pTilt, int tiltStep,
-                                                                    const int32_t* pNorm, int normStep, uint8_t* pMask,
-                                                                    int maskStep, ImageSize roiSize, int* pPositive,
-                                                                    int32_t threshold, const HaarClassifier* pState,
-                                                                    int scaleFactor) {
-    return kbr::apply<kbr::Mixed32sSfs>(pSrc, srcStep, pTilt, tiltStep, pNorm, normStep, pMask, maskStep, roiSize,
-                                        pPositive, threshold, reinterpret_cast<const uint8_t*>(pState), scaleFactor);
-}
+KBR_API StatusCode KBR_CALL kbriApplyHaarClassifier_32s_C1RSfs(const int32_t* pSrc, int srcStep, const int32_t* pNorm, int normStep, uint8_t* pMask, int maskStep, ImageSize roiSize, int* pPositive, int32_t threshold, HaarClassifier* pState, int scaleFactor) { return kbr::applyPlain<kbr::Haar32sSfs>(pSrc, srcStep, pNorm, normStep, pMask, maskStep, roiSize, pPositive, threshold, pState, scaleFactor); }
+KBR_API StatusCode KBR_CALL kbriApplyMixedHaarClassifier_32s_C1RSfs(const int32_t* pSrc, int srcStep, const int32_t* pTilt, int tiltStep, const int32_t* pNorm, int normStep, uint8_t* pMask, int maskStep, ImageSize roiSize, int* pPositive, int32_t threshold, const HaarClassifier* pState, int scaleFactor) { return kbr::apply<kbr::Mixed32sSfs>(pSrc, srcStep, pTilt, tiltStep, pNorm, normStep, pMask, maskStep, roiSize, pPositive, threshold, pState, scaleFactor); }

@@ -97,9 +97,11 @@ StatusCode getSize(int pixelType, ImageSize roi, const int* pCounts, int length,
 // Storage order: the two-rectangle features, then the three-rectangle ones,
 // then the rest, each group in the caller's order, their rectangles with
 // them.
-template <class T>
-StatusCode init(uint8_t* rec, const Rect* pRects, const T* pWeights, const T* pThresholds, const T* pBelow,
-                const T* pAbove, const int* pCounts, int length) {
+template <class Form>
+StatusCode init(HaarClassifier* pState, const Rect* pRects, const typename Form::T* pWeights,
+                const typename Form::T* pThresholds, const typename Form::T* pBelow, const typename Form::T* pAbove,
+                const int* pCounts, int length) {
+    uint8_t* rec = reinterpret_cast<uint8_t*>(pState);
     int64_t rects = 0;
     const StatusCode s = haarInitChecks(haarAnyNull(rec, pRects, pWeights, pThresholds, pBelow, pAbove, pCounts),
                                         pCounts, length, &rects);
@@ -136,7 +138,8 @@ StatusCode init(uint8_t* rec, const Rect* pRects, const T* pWeights, const T* pT
 
 // The window: the largest x of corner 2 and the largest y of corner 0 over
 // every rectangle, from 0. The rectangle records are found from the layout.
-StatusCode windowSize(const uint8_t* rec, ImageSize* pSize) {
+StatusCode windowSize(const HaarClassifier* pState, ImageSize* pSize) {
+    const uint8_t* rec = reinterpret_cast<const uint8_t*>(pState);
     if (rec == nullptr || pSize == nullptr) return StatusNullPointer;
     const int64_t features = haarLoad<int32_t>(rec, kHaarFeatureCount);
     int64_t rects = 0;
@@ -153,30 +156,31 @@ StatusCode windowSize(const uint8_t* rec, ImageSize* pSize) {
     return StatusOk;
 }
 
+// The Init forms: the element type of the weights, thresholds and values.
+struct HaarInit32f {
+    using T = float;
+};
+struct HaarInit32s {
+    using T = int32_t;
+};
+
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriHaarClassifierGetSize(PixelTypeCode dataType, ImageSize roiSize, const int* pNum,
-                                                      int length, int* pSize) {
-    return kbr::getSize(dataType, roiSize, pNum, length, pSize);
-}
+KBR_API StatusCode KBR_CALL kbriHaarClassifierGetSize(PixelTypeCode dataType, ImageSize roiSize, const int* pNum, int length, int* pSize) { return kbr::getSize(dataType, roiSize, pNum, length, pSize); }
 
-KBR_API StatusCode KBR_CALL kbriHaarClassifierInit_32f(HaarClassifier* pState, const Rect* pFeature,
-                                                       const float* pWeight, const float* pThreshold,
-                                                       const float* pVal1, const float* pVal2, const int* pNum,
-                                                       int length) {
-    return kbr::init(reinterpret_cast<uint8_t*>(pState), pFeature, pWeight, pThreshold, pVal1, pVal2, pNum, length);
-}
+#define KBR_HAAR_INIT_EXPORT(NAME, FORM)                                                                              \
+    KBR_API StatusCode KBR_CALL NAME(HaarClassifier* pState, const Rect* pFeature, const kbr::FORM::T* pWeight,      \
+                                     const kbr::FORM::T* pThreshold, const kbr::FORM::T* pVal1,                      \
+                                     const kbr::FORM::T* pVal2, const int* pNum, int length) {                       \
+        return kbr::init<kbr::FORM>(pState, pFeature, pWeight, pThreshold, pVal1, pVal2, pNum, length);              \
+    }
 
-KBR_API StatusCode KBR_CALL kbriHaarClassifierInit_32s(HaarClassifier* pState, const Rect* pFeature,
-                                                       const int32_t* pWeight, const int32_t* pThreshold,
-                                                       const int32_t* pVal1, const int32_t* pVal2, const int* pNum,
-                                                       int length) {
-    return kbr::init(reinterpret_cast<uint8_t*>(pState), pFeature, pWeight, pThreshold, pVal1, pVal2, pNum, length);
-}
+KBR_HAAR_INIT_EXPORT(kbriHaarClassifierInit_32f, HaarInit32f)
+KBR_HAAR_INIT_EXPORT(kbriHaarClassifierInit_32s, HaarInit32s)
+
+#undef KBR_HAAR_INIT_EXPORT
 
 // The window size does not depend on the element type: one function.
-KBR_API StatusCode KBR_CALL kbriGetHaarClassifierSize_32f(const HaarClassifier* pState, ImageSize* pSize) {
-    return kbr::windowSize(reinterpret_cast<const uint8_t*>(pState), pSize);
-}
+KBR_API StatusCode KBR_CALL kbriGetHaarClassifierSize_32f(const HaarClassifier* pState, ImageSize* pSize) { return kbr::windowSize(pState, pSize); }
 KBR_EXPORT_ALIAS(kbriGetHaarClassifierSize_32s, kbriGetHaarClassifierSize_32f);

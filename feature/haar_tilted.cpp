@@ -26,9 +26,11 @@ bool allowedTilted(const HaarCorners& c) {
 
 // Features in the caller's order, index word position * 256 + 1, tilt
 // flags 1, no groups.
-template <class T>
-StatusCode tiltedInit(uint8_t* rec, const Rect* pRects, const T* pWeights, const T* pThresholds, const T* pBelow,
-                      const T* pAbove, const int* pCounts, int length) {
+template <class Form>
+StatusCode tiltedInit(HaarClassifier* pState, const Rect* pRects, const typename Form::T* pWeights,
+                      const typename Form::T* pThresholds, const typename Form::T* pBelow,
+                      const typename Form::T* pAbove, const int* pCounts, int length) {
+    uint8_t* rec = reinterpret_cast<uint8_t*>(pState);
     int64_t rects = 0;
     const StatusCode s = haarInitChecks(haarAnyNull(rec, pRects, pWeights, pThresholds, pBelow, pAbove, pCounts),
                                         pCounts, length, &rects);
@@ -55,7 +57,8 @@ StatusCode tiltedInit(uint8_t* rec, const Rect* pRects, const T* pWeights, const
 // Tilts the features whose position (index word >> 8) has a non-zero mask
 // byte. Every rectangle to tilt is checked first, so a refused call leaves
 // the record as it was.
-StatusCode tiltFeatures(const uint8_t* pMask, int flag, uint8_t* rec) {
+StatusCode tiltFeatures(const uint8_t* pMask, int flag, HaarClassifier* pState) {
+    uint8_t* rec = reinterpret_cast<uint8_t*>(pState);
     if (rec == nullptr || pMask == nullptr) return StatusNullPointer;
     if ((haarLoad<int32_t>(rec, kHaarTilt) & 1) != 0) return StatusBadArgument;
     const int64_t features = haarLoad<int32_t>(rec, kHaarFeatureCount);
@@ -98,29 +101,30 @@ StatusCode tiltFeatures(const uint8_t* pMask, int flag, uint8_t* rec) {
     return StatusOk;
 }
 
+// The Init forms: the element type of the weights, thresholds and values.
+struct TiltedInit32f {
+    using T = float;
+};
+struct TiltedInit32s {
+    using T = int32_t;
+};
+
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriTiltedHaarClassifierInit_32f(HaarClassifier* pState, const Rect* pFeature,
-                                                             const float* pWeight, const float* pThreshold,
-                                                             const float* pVal1, const float* pVal2, const int* pNum,
-                                                             int length) {
-    return kbr::tiltedInit(reinterpret_cast<uint8_t*>(pState), pFeature, pWeight, pThreshold, pVal1, pVal2, pNum,
-                           length);
-}
+#define KBR_TILTED_HAAR_INIT_EXPORT(NAME, FORM)                                                               \
+    KBR_API StatusCode KBR_CALL NAME(HaarClassifier* pState, const Rect* pFeature, const kbr::FORM::T* pWeight,  \
+                                     const kbr::FORM::T* pThreshold, const kbr::FORM::T* pVal1,                  \
+                                     const kbr::FORM::T* pVal2, const int* pNum, int length) {                   \
+        return kbr::tiltedInit<kbr::FORM>(pState, pFeature, pWeight, pThreshold, pVal1, pVal2, pNum, length);    \
+    }
 
-KBR_API StatusCode KBR_CALL kbriTiltedHaarClassifierInit_32s(HaarClassifier* pState, const Rect* pFeature,
-                                                             const int32_t* pWeight, const int32_t* pThreshold,
-                                                             const int32_t* pVal1, const int32_t* pVal2,
-                                                             const int* pNum, int length) {
-    return kbr::tiltedInit(reinterpret_cast<uint8_t*>(pState), pFeature, pWeight, pThreshold, pVal1, pVal2, pNum,
-                           length);
-}
+KBR_TILTED_HAAR_INIT_EXPORT(kbriTiltedHaarClassifierInit_32f, TiltedInit32f)
+KBR_TILTED_HAAR_INIT_EXPORT(kbriTiltedHaarClassifierInit_32s, TiltedInit32s)
 
-KBR_API StatusCode KBR_CALL kbriTiltHaarFeatures_32f(const uint8_t* pMask, int flag, HaarClassifier* pState) {
-    return kbr::tiltFeatures(pMask, flag, reinterpret_cast<uint8_t*>(pState));
-}
+#undef KBR_TILTED_HAAR_INIT_EXPORT
 
-KBR_API StatusCode KBR_CALL kbriTiltHaarFeatures_32s(const uint8_t* pMask, int flag, HaarClassifier* pState) {
-    return kbr::tiltFeatures(pMask, flag, reinterpret_cast<uint8_t*>(pState));
-}
+// The record does not depend on the element type: one call for both names,
+// each its own function.
+KBR_API StatusCode KBR_CALL kbriTiltHaarFeatures_32f(const uint8_t* pMask, int flag, HaarClassifier* pState) { return kbr::tiltFeatures(pMask, flag, pState); }
+KBR_API StatusCode KBR_CALL kbriTiltHaarFeatures_32s(const uint8_t* pMask, int flag, HaarClassifier* pState) { return kbr::tiltFeatures(pMask, flag, pState); }

@@ -146,36 +146,36 @@ StatusCode harrisCornerTile_8u32f_C1R(const uint8_t* pSrc, int32_t srcStep, floa
                        uint8_t(0), pBuffer);
 }
 
-}  // namespace kbr
-
-KBR_API StatusCode KBR_CALL kbriHarrisCorner_32f_C1R(const float* pSrc, int srcStep, float* pDst, int dstStep,
-                                                    ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask,
-                                                    int avgWndSize, float k, float scale, BorderWord border,
-                                                    float borderValue, uint8_t* pBuffer) {
-    return kbr::harrisCorner<kbr::Harris32f>(pSrc, srcStep, pDst, dstStep, roiSize, filterType, mask, avgWndSize, k,
-                                             scale, border, borderValue, pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriHarrisCorner_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pDst, int dstStep,
-                                                      ImageSize roiSize, DerivativeFilterType filterType,
-                                                      MaskCode mask, int avgWndSize, float k, float scale,
-                                                      BorderWord border, uint8_t borderValue, uint8_t* pBuffer) {
-    return kbr::harrisCorner<kbr::Harris8u>(pSrc, srcStep, pDst, dstStep, roiSize, filterType, mask, avgWndSize, k,
-                                            scale, border, borderValue, pBuffer);
-}
-
-// One size serves the three derivative types; it covers every block that
-// the response functions form for the ROI, mask, window and source type.
-KBR_API StatusCode KBR_CALL kbriHarrisCornerGetBufferSize(ImageSize roiSize, MaskCode mask, int avgWndSize,
-                                                         PixelTypeCode dataType, int numChannels, int* pBufferSize) {
+StatusCode harrisCornerBufferSize(ImageSize roi, int32_t mask, int32_t window, int32_t dataType,
+                                  int32_t numChannels, int* pBufferSize) {
     if (pBufferSize == nullptr) return StatusNullPointer;
-    if (roiSize.width <= 0 || roiSize.height <= 0) return StatusBadSize;
+    if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     if (mask != MaskCode3x3 && mask != MaskCode5x5) return StatusBadMaskCode;
     if (dataType != PixelType8u && dataType != PixelType32f) return StatusBadPixelType;
     if (numChannels != 1) return StatusUnsupportedChannels;
-    if (avgWndSize <= 0) return StatusBadSize;
+    if (window <= 0) return StatusBadSize;
     int64_t size = 0;
-    if (const StatusCode st = kbr::harrisBufferSize(roiSize, mask, avgWndSize, dataType, &size)) return st;
+    if (const StatusCode st = harrisBufferSize(roi, mask, window, dataType, &size)) return st;
     *pBufferSize = int(size);
     return StatusOk;
 }
+
+}  // namespace kbr
+
+#define KBR_HARRIS_EXPORT(NAME, FORM)                                                                            \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::S* pSrc, int srcStep, float* pDst, int dstStep,            \
+                                     ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask,          \
+                                     int avgWndSize, float k, float scale, BorderWord border,                    \
+                                     kbr::FORM::S borderValue, uint8_t* pBuffer) {                               \
+        return kbr::harrisCorner<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, filterType, mask, avgWndSize, \
+                                            k, scale, border, borderValue, pBuffer);                             \
+    }
+
+KBR_HARRIS_EXPORT(kbriHarrisCorner_32f_C1R, Harris32f)
+KBR_HARRIS_EXPORT(kbriHarrisCorner_8u32f_C1R, Harris8u)
+
+#undef KBR_HARRIS_EXPORT
+
+// One size serves the three derivative types; it covers every block that
+// the response functions form for the ROI, mask, window and source type.
+KBR_API StatusCode KBR_CALL kbriHarrisCornerGetBufferSize(ImageSize roiSize, MaskCode mask, int avgWndSize, PixelTypeCode dataType, int numChannels, int* pBufferSize) { return kbr::harrisCornerBufferSize(roiSize, mask, avgWndSize, dataType, numChannels, pBufferSize); }

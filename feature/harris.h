@@ -149,6 +149,13 @@ StatusCode harrisCornerTile_8u32f_C1R(const uint8_t* pSrc, int32_t srcStep, floa
                                       ImageSize tile, int32_t filterType, int32_t mask, int32_t c, float k,
                                       float scale, uint8_t* pBuffer);
 
+// The size query of the Harris response, which line suppression shares (the
+// same cut, the same blocks): checks in the order a null output, the ROI,
+// the mask, the pixel type (PixelType8u or PixelType32f), one channel, the
+// window; then the size of the largest block, refused when beyond an int.
+StatusCode harrisCornerBufferSize(ImageSize roi, int32_t mask, int32_t window, int32_t dataType,
+                                  int32_t numChannels, int* pBufferSize);
+
 // The response of `width` pixels from rows of A, B and C into dst.
 void harrisResponseRow_32f(const float* a, const float* b, const float* c, float* dst, int64_t width, float k,
                            float f);

@@ -252,21 +252,6 @@ StatusCode houghLineRegion(const uint8_t* pSrc, int srcStep, ImageSize roi, Pola
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriHoughLineGetSize_8u_C1R(ImageSize roiSize, PolarLine delta, int maxLineCount,
-                                                        int* pBufSize) {
-    return kbr::getSize(roiSize, delta, maxLineCount, pBufSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriHoughLine_8u32f_C1R(const uint8_t* pSrc, int srcStep, ImageSize roiSize,
-                                                    PolarLine delta, int threshold, PolarLine* pLine, int maxLineCount,
-                                                    int* pLineCount, uint8_t* pBuffer) {
-    return kbr::houghLine(pSrc, srcStep, roiSize, delta, threshold, pLine, maxLineCount, pLineCount, pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriHoughLine_Region_8u32f_C1R(const uint8_t* pSrc, int srcStep, ImageSize roiSize,
-                                                           PolarLine* pLine, PolarLine dstRoi[2], int maxLineCount,
-                                                           int* pLineCount, PolarLine delta, int threshold,
-                                                           uint8_t* pBuffer) {
-    return kbr::houghLineRegion(pSrc, srcStep, roiSize, pLine, dstRoi, maxLineCount, pLineCount, delta, threshold,
-                                pBuffer);
-}
+KBR_API StatusCode KBR_CALL kbriHoughLineGetSize_8u_C1R(ImageSize roiSize, PolarLine delta, int maxLineCount, int* pBufSize) { return kbr::getSize(roiSize, delta, maxLineCount, pBufSize); }
+KBR_API StatusCode KBR_CALL kbriHoughLine_8u32f_C1R(const uint8_t* pSrc, int srcStep, ImageSize roiSize, PolarLine delta, int threshold, PolarLine* pLine, int maxLineCount, int* pLineCount, uint8_t* pBuffer) { return kbr::houghLine(pSrc, srcStep, roiSize, delta, threshold, pLine, maxLineCount, pLineCount, pBuffer); }
+KBR_API StatusCode KBR_CALL kbriHoughLine_Region_8u32f_C1R(const uint8_t* pSrc, int srcStep, ImageSize roiSize, PolarLine* pLine, PolarLine dstRoi[2], int maxLineCount, int* pLineCount, PolarLine delta, int threshold, uint8_t* pBuffer) { return kbr::houghLineRegion(pSrc, srcStep, roiSize, pLine, dstRoi, maxLineCount, pLineCount, delta, threshold, pBuffer); }

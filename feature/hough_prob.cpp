@@ -47,7 +47,8 @@ StatusCode getSize(ImageSize roi, PolarLine delta, int* pSpecSize, int* pBufferS
     return StatusOk;
 }
 
-StatusCode init(ImageSize roi, PolarLine delta, int threshold, uint8_t* pSpec) {
+StatusCode init(ImageSize roi, PolarLine delta, int threshold, HoughProbLineSpec* pSpecRecord) {
+    uint8_t* pSpec = reinterpret_cast<uint8_t*>(pSpecRecord);
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     const MxcsrGuard nearest(KeptFlags{0}, houghNearestWord());
     if (!houghStepsValid(roi.width, roi.height, delta, true)) return StatusBadArgument;
@@ -265,7 +266,9 @@ private:
 };
 
 StatusCode probLine(const uint8_t* pSrc, int srcStep, ImageSize roi, int threshold, int lineLength, int lineGap,
-                    Point* pLine, int maxLineCount, int* pLineCount, uint8_t* pBuffer, const uint8_t* pSpec) {
+                    Point* pLine, int maxLineCount, int* pLineCount, uint8_t* pBuffer,
+                    const HoughProbLineSpec* pSpecRecord) {
+    const uint8_t* pSpec = reinterpret_cast<const uint8_t*>(pSpecRecord);
     if (pSrc == nullptr || pLine == nullptr || pLineCount == nullptr || pBuffer == nullptr || pSpec == nullptr)
         return StatusNullPointer;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
@@ -280,20 +283,6 @@ StatusCode probLine(const uint8_t* pSrc, int srcStep, ImageSize roi, int thresho
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriHoughProbLineGetSize_8u_C1R(ImageSize roiSize, PolarLine delta, int* pSpecSize,
-                                                            int* pBufSize) {
-    return kbr::getSize(roiSize, delta, pSpecSize, pBufSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriHoughProbLineInit_8u32f_C1R(ImageSize roiSize, PolarLine delta, int threshold,
-                                                            HoughProbLineSpec* pSpec) {
-    return kbr::init(roiSize, delta, threshold, reinterpret_cast<uint8_t*>(pSpec));
-}
-
-KBR_API StatusCode KBR_CALL kbriHoughProbLine_8u32f_C1R(const uint8_t* pSrc, int srcStep, ImageSize roiSize,
-                                                        int threshold, int lineLength, int lineGap, Point* pLine,
-                                                        int maxLineCount, int* pLineCount, uint8_t* pBuffer,
-                                                        const HoughProbLineSpec* pSpec) {
-    return kbr::probLine(pSrc, srcStep, roiSize, threshold, lineLength, lineGap, pLine, maxLineCount, pLineCount,
-                         pBuffer, reinterpret_cast<const uint8_t*>(pSpec));
-}
+KBR_API StatusCode KBR_CALL kbriHoughProbLineGetSize_8u_C1R(ImageSize roiSize, PolarLine delta, int* pSpecSize, int* pBufSize) { return kbr::getSize(roiSize, delta, pSpecSize, pBufSize); }
+KBR_API StatusCode KBR_CALL kbriHoughProbLineInit_8u32f_C1R(ImageSize roiSize, PolarLine delta, int threshold, HoughProbLineSpec* pSpec) { return kbr::init(roiSize, delta, threshold, pSpec); }
+KBR_API StatusCode KBR_CALL kbriHoughProbLine_8u32f_C1R(const uint8_t* pSrc, int srcStep, ImageSize roiSize, int threshold, int lineLength, int lineGap, Point* pLine, int maxLineCount, int* pLineCount, uint8_t* pBuffer, const HoughProbLineSpec* pSpec) { return kbr::probLine(pSrc, srcStep, roiSize, threshold, lineLength, lineGap, pLine, maxLineCount, pLineCount, pBuffer, pSpec); }

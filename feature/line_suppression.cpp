@@ -74,18 +74,6 @@ StatusCode lineSuppression(const uint8_t* pSrc, int32_t srcStep, const uint8_t* 
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriLineSuppression_8u_C1R(const uint8_t* pSrc, int srcStep, const uint8_t* pFeature,
-                                                      int featureStep, uint8_t* pDst, int dstStep, ImageSize roiSize,
-                                                      DerivativeFilterType filterType, MaskCode mask, int avgWndSize,
-                                                      float threshold, BorderWord border, uint8_t borderValue,
-                                                      uint8_t* pBuffer) {
-    return kbr::lineSuppression(pSrc, srcStep, pFeature, featureStep, pDst, dstStep, roiSize, filterType, mask,
-                                avgWndSize, threshold, border, borderValue, pBuffer);
-}
-
+KBR_API StatusCode KBR_CALL kbriLineSuppression_8u_C1R(const uint8_t* pSrc, int srcStep, const uint8_t* pFeature, int featureStep, uint8_t* pDst, int dstStep, ImageSize roiSize, DerivativeFilterType filterType, MaskCode mask, int avgWndSize, float threshold, BorderWord border, uint8_t borderValue, uint8_t* pBuffer) { return kbr::lineSuppression(pSrc, srcStep, pFeature, featureStep, pDst, dstStep, roiSize, filterType, mask, avgWndSize, threshold, border, borderValue, pBuffer); }
 // The Harris size: the same cut and the same blocks.
-KBR_API StatusCode KBR_CALL kbriLineSuppressionGetBufferSize(ImageSize roiSize, MaskCode mask, int avgWndSize,
-                                                            PixelTypeCode dataType, int numChannels,
-                                                            int* pBufferSize) {
-    return kbriHarrisCornerGetBufferSize(roiSize, mask, avgWndSize, dataType, numChannels, pBufferSize);
-}
+KBR_API StatusCode KBR_CALL kbriLineSuppressionGetBufferSize(ImageSize roiSize, MaskCode mask, int avgWndSize, PixelTypeCode dataType, int numChannels, int* pBufferSize) { return kbr::harrisCornerBufferSize(roiSize, mask, avgWndSize, dataType, numChannels, pBufferSize); }

@@ -40,6 +40,9 @@
 //   KBR_FUZZ_WRITE_SEEDS=<dir>  writes the seeds there and exits
 //   KBR_FUZZ_PRINT=1            prints every decoded call (to read a finding)
 //   KBR_FUZZ_STATS=1            prints at exit how often each status came back
+//   KBR_FUZZ_DIGEST=1           prints after each input a digest of its statuses and
+//                               every output byte a call must write (two builds that
+//                               print the same digests over a corpus compute alike)
 #pragma once
 
 #include <xmmintrin.h>
@@ -239,7 +242,8 @@ enum Duty : uint8_t {
 class Block {
 public:
     Block() = default;
-    explicit Block(int64_t bytes) : size_(std::size_t(std::max<int64_t>(bytes, 0))), mem_(new uint8_t[size_]) {
+    // Zeroed, so that bytes a fill leaves out read the same in every run.
+    explicit Block(int64_t bytes) : size_(std::size_t(std::max<int64_t>(bytes, 0))), mem_(new uint8_t[size_]()) {
         duty.assign(size_, Keep);
     }
     uint8_t* data() { return mem_.get(); }
@@ -490,6 +494,27 @@ private:
     std::vector<uint64_t> n_ = std::vector<uint64_t>(601);
 };
 
+// With KBR_FUZZ_DIGEST set, every call's status and the bytes its outputs
+// must write (not the May bytes of specs, which may hold addresses) go into
+// a running FNV-1a digest, printed after each input.
+class Digest {
+public:
+    static bool on() {
+        static const bool enabled = std::getenv("KBR_FUZZ_DIGEST") != nullptr;
+        return enabled;
+    }
+    static uint64_t& value() {
+        static uint64_t h = kBasis;
+        return h;
+    }
+    static void reset() { value() = kBasis; }
+    static void add(const void* p, std::size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        for (std::size_t i = 0; i < n; ++i) value() = (value() ^ b[i]) * 1099511628211ull;
+    }
+    static constexpr uint64_t kBasis = 14695981039346656037ull;
+};
+
 // Runs `call` under the contract and returns its status.
 template <class F>
 StatusCode expectContract(const Contract& c, F&& call) {
@@ -516,6 +541,15 @@ StatusCode expectContract(const Contract& c, F&& call) {
     };
     const StatusCode s = runOnce(kCanary1, 0x00);
     StatusCounts::add(s);
+    if (Digest::on()) {
+        Digest::add(&s, sizeof s);
+        for (const Block* b : c.outputs)
+            for (std::size_t i = 0; i < b->size(); ++i)
+                if (b->duty[i] == Write) Digest::add(b->data() + i, 1);
+        for (const Contract::InOut& io : c.inouts)
+            for (std::size_t i = 0; i < io.initial.size(); ++i)
+                if (io.block->duty[i] == Write) Digest::add(io.block->data() + i, 1);
+    }
     bool unwrittenSeen = false;
     for (Block* b : c.outputs)
         for (std::size_t i = 0; i < b->size(); ++i) {
@@ -632,6 +666,39 @@ inline Margins readMargins(int word, int64_t left, int64_t right, int64_t top, i
 }
 
 // ---------------------------------------------------------------------------
+// The images of a call that filters one image into another of its size
+// ---------------------------------------------------------------------------
+
+// Source and destination, each in its own block, with row steps from the
+// call's (kind, pad) fields (in 32 bits where the call takes int steps); the
+// source with the margins the call may read beyond its ROI. `sane`: the sizes
+// are positive and each step holds a row, so a valid call could run on them;
+// a target skips such a call where the images do not fit.
+struct FilterImages {
+    int64_t srcStep, dstStep;
+    Plane src, dst;
+    bool sane;
+    bool fit() const { return src.fits() && dst.fits(); }
+};
+
+template <class Src, class Dst>
+FilterImages filterImages(int64_t w, int64_t h, int channels, int srcStepKind, int srcStepPad, int dstStepKind,
+                          int dstStepPad, bool int32Steps, Margins m, int srcLead, int dstLead) {
+    const int64_t srcPixel = channels * int64_t(sizeof(Src)), dstPixel = channels * int64_t(sizeof(Dst));
+    const int64_t srcRow = w * srcPixel, dstRow = w * dstPixel;
+    int64_t srcStep = stepFor(srcStepKind, srcStepPad, srcRow, int(sizeof(Src)));
+    int64_t dstStep = stepFor(dstStepKind, dstStepPad, dstRow, int(sizeof(Dst)));
+    if (int32Steps) srcStep = int32_t(srcStep), dstStep = int32_t(dstStep);
+    return FilterImages{srcStep, dstStep, Plane(w, h, srcPixel, srcStep, m, srcLead),
+                        Plane(w, h, dstPixel, dstStep, {}, dstLead),
+                        w > 0 && h > 0 && srcStep >= srcRow && dstStep >= dstRow};
+}
+
+// A work buffer of the reported size after `lead` spare bytes; a size
+// beyond kMaxBlock (of a call that must fail) is cut to it.
+inline Block workBuffer(int64_t bytes, int lead) { return leadBlock(std::min(bytes, kMaxBlock), lead); }
+
+// ---------------------------------------------------------------------------
 // Seeds and the entry points
 // ---------------------------------------------------------------------------
 
@@ -672,6 +739,10 @@ void writeSeeds(const char* dir, const std::vector<Call>& seeds, Fields fields) 
             FIELDS(p, c);                                                                               \
             std::fprintf(stderr, "\n");                                                                 \
         }                                                                                               \
+        kbrfuzz::Digest::reset();                                                                       \
         RUN(c, r.rest());                                                                               \
+        if (kbrfuzz::Digest::on())                                                                      \
+            std::fprintf(stderr, "digest %016llx\n",                                                    \
+                         static_cast<unsigned long long>(kbrfuzz::Digest::value()));                    \
         return 0;                                                                                       \
     }

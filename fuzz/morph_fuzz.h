@@ -1,7 +1,11 @@
-// What the morphology targets share: masks from the input, bit-packed
-// images with their bit-exact duties, the sides a border word names, and
-// specs moved after their Init.
+// What the morphology targets share: masks from the input, the pixel forms
+// and their exports by form number, bit-packed images with their bit-exact
+// duties, the sides a border word names, and specs never built, built or
+// moved after their Init.
 #pragma once
+
+#include <array>
+#include <type_traits>
 
 #include "harness.h"
 
@@ -61,6 +65,178 @@ inline Margins sideMargins(int sides, int64_t left, int64_t right, int64_t top, 
 // The reach of the odd grid that the 8u to 32f specs make of a mask side.
 inline int64_t gridReach(int64_t maskSide) { return ((maskSide | 1) - 1) / 2; }
 
+// ---------------------------------------------------------------------------
+// The pixel forms of the dilation, erosion and composition targets
+// ---------------------------------------------------------------------------
+
+// The targets number the forms alike: 0 to 7 the byte to float forms of
+// FormExports below, 8 the binary (1u) form.
+constexpr int kBinaryForm = 8;
+constexpr int kFormTypes[] = {PixelType8u,  PixelType8u,  PixelType8u,  PixelType16s, PixelType16u,
+                              PixelType32f, PixelType32f, PixelType32f, PixelType1u};
+constexpr int kFormChannels[] = {1, 3, 4, 1, 1, 1, 3, 4, 1};
+
+// The size queries and Init functions of every form, by form number.
+using BorderSizeFn = StatusCode (*)(ImageSize, ImageSize, int*, int*);
+using BorderInitFn = StatusCode (*)(ImageSize, const uint8_t*, ImageSize, MorphologyBorderSpec*, uint8_t*);
+using AdvInitFn = StatusCode (*)(ImageSize, const uint8_t*, ImageSize, MorphAdvSpec*, uint8_t*);
+constexpr BorderSizeFn kBorderSizes[] = {
+    kbriMorphologyBorderGetSize_8u_C1R,  kbriMorphologyBorderGetSize_8u_C3R,  kbriMorphologyBorderGetSize_8u_C4R,
+    kbriMorphologyBorderGetSize_16s_C1R, kbriMorphologyBorderGetSize_16u_C1R, kbriMorphologyBorderGetSize_32f_C1R,
+    kbriMorphologyBorderGetSize_32f_C3R, kbriMorphologyBorderGetSize_32f_C4R, kbriMorphologyBorderGetSize_1u_C1R};
+constexpr BorderInitFn kBorderInits[] = {
+    kbriMorphologyBorderInit_8u_C1R,  kbriMorphologyBorderInit_8u_C3R,  kbriMorphologyBorderInit_8u_C4R,
+    kbriMorphologyBorderInit_16s_C1R, kbriMorphologyBorderInit_16u_C1R, kbriMorphologyBorderInit_32f_C1R,
+    kbriMorphologyBorderInit_32f_C3R, kbriMorphologyBorderInit_32f_C4R, kbriMorphologyBorderInit_1u_C1R};
+constexpr BorderSizeFn kAdvSizes[] = {kbriMorphAdvGetSize_8u_C1R,  kbriMorphAdvGetSize_8u_C3R,  kbriMorphAdvGetSize_8u_C4R,
+                                      kbriMorphAdvGetSize_16s_C1R, kbriMorphAdvGetSize_16u_C1R, kbriMorphAdvGetSize_32f_C1R,
+                                      kbriMorphAdvGetSize_32f_C3R, kbriMorphAdvGetSize_32f_C4R, kbriMorphAdvGetSize_1u_C1R};
+constexpr AdvInitFn kAdvInits[] = {kbriMorphAdvInit_8u_C1R,  kbriMorphAdvInit_8u_C3R,  kbriMorphAdvInit_8u_C4R,
+                                   kbriMorphAdvInit_16s_C1R, kbriMorphAdvInit_16u_C1R, kbriMorphAdvInit_32f_C1R,
+                                   kbriMorphAdvInit_32f_C3R, kbriMorphAdvInit_32f_C4R, kbriMorphAdvInit_1u_C1R};
+
+// The filters of one byte to float form, written out: bordered and with
+// 64-bit sizes, the compositions in the order open, close, top-hat,
+// black-hat, gradient.
+template <class T, int Ch>
+struct FormExports;
+template <>
+struct FormExports<uint8_t, 1> {
+    static constexpr auto dilateBorder = kbriDilateBorder_8u_C1R;
+    static constexpr auto erodeBorder = kbriErodeBorder_8u_C1R;
+    static constexpr auto dilateL = kbriDilate_8u_C1R_L;
+    static constexpr auto erodeL = kbriErode_8u_C1R_L;
+    static constexpr std::array adv = {kbriMorphOpenBorder_8u_C1R, kbriMorphCloseBorder_8u_C1R, kbriMorphTophatBorder_8u_C1R,
+                                       kbriMorphBlackhatBorder_8u_C1R, kbriMorphGradientBorder_8u_C1R};
+    static constexpr std::array wide = {kbriMorphOpen_8u_C1R_L, kbriMorphClose_8u_C1R_L, kbriMorphTophat_8u_C1R_L,
+                                        kbriMorphBlackhat_8u_C1R_L, kbriMorphGradient_8u_C1R_L};
+};
+template <>
+struct FormExports<uint8_t, 3> {
+    static constexpr auto dilateBorder = kbriDilateBorder_8u_C3R;
+    static constexpr auto erodeBorder = kbriErodeBorder_8u_C3R;
+    static constexpr auto dilateL = kbriDilate_8u_C3R_L;
+    static constexpr auto erodeL = kbriErode_8u_C3R_L;
+    static constexpr std::array adv = {kbriMorphOpenBorder_8u_C3R, kbriMorphCloseBorder_8u_C3R, kbriMorphTophatBorder_8u_C3R,
+                                       kbriMorphBlackhatBorder_8u_C3R, kbriMorphGradientBorder_8u_C3R};
+    static constexpr std::array wide = {kbriMorphOpen_8u_C3R_L, kbriMorphClose_8u_C3R_L, kbriMorphTophat_8u_C3R_L,
+                                        kbriMorphBlackhat_8u_C3R_L, kbriMorphGradient_8u_C3R_L};
+};
+template <>
+struct FormExports<uint8_t, 4> {
+    static constexpr auto dilateBorder = kbriDilateBorder_8u_C4R;
+    static constexpr auto erodeBorder = kbriErodeBorder_8u_C4R;
+    static constexpr auto dilateL = kbriDilate_8u_C4R_L;
+    static constexpr auto erodeL = kbriErode_8u_C4R_L;
+    static constexpr std::array adv = {kbriMorphOpenBorder_8u_C4R, kbriMorphCloseBorder_8u_C4R, kbriMorphTophatBorder_8u_C4R,
+                                       kbriMorphBlackhatBorder_8u_C4R, kbriMorphGradientBorder_8u_C4R};
+    static constexpr std::array wide = {kbriMorphOpen_8u_C4R_L, kbriMorphClose_8u_C4R_L, kbriMorphTophat_8u_C4R_L,
+                                        kbriMorphBlackhat_8u_C4R_L, kbriMorphGradient_8u_C4R_L};
+};
+template <>
+struct FormExports<int16_t, 1> {
+    static constexpr auto dilateBorder = kbriDilateBorder_16s_C1R;
+    static constexpr auto erodeBorder = kbriErodeBorder_16s_C1R;
+    static constexpr auto dilateL = kbriDilate_16s_C1R_L;
+    static constexpr auto erodeL = kbriErode_16s_C1R_L;
+    static constexpr std::array adv = {kbriMorphOpenBorder_16s_C1R, kbriMorphCloseBorder_16s_C1R, kbriMorphTophatBorder_16s_C1R,
+                                       kbriMorphBlackhatBorder_16s_C1R, kbriMorphGradientBorder_16s_C1R};
+    static constexpr std::array wide = {kbriMorphOpen_16s_C1R_L, kbriMorphClose_16s_C1R_L, kbriMorphTophat_16s_C1R_L,
+                                        kbriMorphBlackhat_16s_C1R_L, kbriMorphGradient_16s_C1R_L};
+};
+template <>
+struct FormExports<uint16_t, 1> {
+    static constexpr auto dilateBorder = kbriDilateBorder_16u_C1R;
+    static constexpr auto erodeBorder = kbriErodeBorder_16u_C1R;
+    static constexpr auto dilateL = kbriDilate_16u_C1R_L;
+    static constexpr auto erodeL = kbriErode_16u_C1R_L;
+    static constexpr std::array adv = {kbriMorphOpenBorder_16u_C1R, kbriMorphCloseBorder_16u_C1R, kbriMorphTophatBorder_16u_C1R,
+                                       kbriMorphBlackhatBorder_16u_C1R, kbriMorphGradientBorder_16u_C1R};
+    static constexpr std::array wide = {kbriMorphOpen_16u_C1R_L, kbriMorphClose_16u_C1R_L, kbriMorphTophat_16u_C1R_L,
+                                        kbriMorphBlackhat_16u_C1R_L, kbriMorphGradient_16u_C1R_L};
+};
+template <>
+struct FormExports<float, 1> {
+    static constexpr auto dilateBorder = kbriDilateBorder_32f_C1R;
+    static constexpr auto erodeBorder = kbriErodeBorder_32f_C1R;
+    static constexpr auto dilateL = kbriDilate_32f_C1R_L;
+    static constexpr auto erodeL = kbriErode_32f_C1R_L;
+    static constexpr std::array adv = {kbriMorphOpenBorder_32f_C1R, kbriMorphCloseBorder_32f_C1R, kbriMorphTophatBorder_32f_C1R,
+                                       kbriMorphBlackhatBorder_32f_C1R, kbriMorphGradientBorder_32f_C1R};
+    static constexpr std::array wide = {kbriMorphOpen_32f_C1R_L, kbriMorphClose_32f_C1R_L, kbriMorphTophat_32f_C1R_L,
+                                        kbriMorphBlackhat_32f_C1R_L, kbriMorphGradient_32f_C1R_L};
+};
+template <>
+struct FormExports<float, 3> {
+    static constexpr auto dilateBorder = kbriDilateBorder_32f_C3R;
+    static constexpr auto erodeBorder = kbriErodeBorder_32f_C3R;
+    static constexpr auto dilateL = kbriDilate_32f_C3R_L;
+    static constexpr auto erodeL = kbriErode_32f_C3R_L;
+    static constexpr std::array adv = {kbriMorphOpenBorder_32f_C3R, kbriMorphCloseBorder_32f_C3R, kbriMorphTophatBorder_32f_C3R,
+                                       kbriMorphBlackhatBorder_32f_C3R, kbriMorphGradientBorder_32f_C3R};
+    static constexpr std::array wide = {kbriMorphOpen_32f_C3R_L, kbriMorphClose_32f_C3R_L, kbriMorphTophat_32f_C3R_L,
+                                        kbriMorphBlackhat_32f_C3R_L, kbriMorphGradient_32f_C3R_L};
+};
+template <>
+struct FormExports<float, 4> {
+    static constexpr auto dilateBorder = kbriDilateBorder_32f_C4R;
+    static constexpr auto erodeBorder = kbriErodeBorder_32f_C4R;
+    static constexpr auto dilateL = kbriDilate_32f_C4R_L;
+    static constexpr auto erodeL = kbriErode_32f_C4R_L;
+    static constexpr std::array adv = {kbriMorphOpenBorder_32f_C4R, kbriMorphCloseBorder_32f_C4R, kbriMorphTophatBorder_32f_C4R,
+                                       kbriMorphBlackhatBorder_32f_C4R, kbriMorphGradientBorder_32f_C4R};
+    static constexpr std::array wide = {kbriMorphOpen_32f_C4R_L, kbriMorphClose_32f_C4R_L, kbriMorphTophat_32f_C4R_L,
+                                        kbriMorphBlackhat_32f_C4R_L, kbriMorphGradient_32f_C4R_L};
+};
+
+// One byte to float form: element, channels, pixel type, and its filters.
+template <class T, int Ch>
+struct PixelForm : FormExports<T, Ch> {
+    using Elem = T;
+    // The border value as the bordered filters take it.
+    using Value = std::conditional_t<Ch == 1, T, const T*>;
+    static constexpr int channels = Ch;
+};
+
+// Calls f(PixelForm<...>{}) for form 0 to 7 (and form 7 for any larger
+// number; the targets send the binary form elsewhere first).
+template <class F>
+void withPixelForm(int form, F&& f) {
+    switch (form) {
+        case 0: return f(PixelForm<uint8_t, 1>{});
+        case 1: return f(PixelForm<uint8_t, 3>{});
+        case 2: return f(PixelForm<uint8_t, 4>{});
+        case 3: return f(PixelForm<int16_t, 1>{});
+        case 4: return f(PixelForm<uint16_t, 1>{});
+        case 5: return f(PixelForm<float, 1>{});
+        case 6: return f(PixelForm<float, 3>{});
+        default: return f(PixelForm<float, 4>{});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Specs and states
+// ---------------------------------------------------------------------------
+
+// A spec or state in its block, from byte `at` on.
+struct SpecBytes {
+    Block block;
+    std::size_t at = 0;
+    template <class S>
+    const S* as() const {
+        return reinterpret_cast<const S*>(block.data() + at);
+    }
+};
+
+// A spec no Init has seen: `bytes` of the input's bytes after `lead` spare
+// ones, read-only for the calls.
+inline void unbuiltSpec(SpecBytes& out, int64_t bytes, int lead, Bytes data) {
+    out.block = leadBlock(bytes, lead);
+    out.block.fill(data);
+    std::fill(out.block.duty.begin(), out.block.duty.end(), Keep);
+    out.at = std::size_t(lead);
+}
+
 // A spec's bytes at another place: a block with `lead` spare bytes holding
 // the bytes from `at` on; the old block is freed, so a call that still
 // reads it is caught.
@@ -71,6 +247,17 @@ inline Block moveSpecBytes(Block& from, std::size_t at, int lead) {
     std::fill(to.duty.begin(), to.duty.end(), Keep);
     from = Block();
     return to;
+}
+
+// A spec its Init built at `lead`: read-only for the calls from now on, and
+// moved (the old block freed) to `movedLead` where the call asks for it.
+inline void builtSpec(SpecBytes& out, int lead, bool move, int movedLead) {
+    std::fill(out.block.duty.begin(), out.block.duty.end(), Keep);
+    out.at = std::size_t(lead);
+    if (move) {
+        out.block = moveSpecBytes(out.block, out.at, movedLead);
+        out.at = std::size_t(movedLead);
+    }
 }
 
 // A bit-packed image: w x h pixels, pixel x of a row at bit (bit + x) of the

@@ -49,28 +49,37 @@ inline const V* valueAddress(const V* pValue) {
 
 // One channel passes the value by value, three and four by pointer; both end
 // as the address of the pixel's bytes.
-#define KBR_CONST_FRAME(tag, T, C, VALUE)                                                                            \
-    StatusCode copyWithConstFrame_##tag##_C##C##R(const T* pSrc, int32_t srcStep, ImageSize srcSize, T* pDst,        \
-                                                  int32_t dstStep, ImageSize dstSize, int32_t top, int32_t left,     \
-                                                  VALUE value) {                                                     \
-        return constFrameCopy<T, C>(pSrc, srcStep, wideSize(srcSize), pDst, dstStep, wideSize(dstSize), top, left,   \
-                                    valueAddress(value));                                                            \
-    }                                                                                                                \
-    StatusCode copyWithConstFrame_##tag##_C##C##R_L(const T* pSrc, int64_t srcStep, ImageSizeL srcSize, T* pDst,     \
-                                                    int64_t dstStep, ImageSizeL dstSize, int64_t top, int64_t left,  \
-                                                    VALUE value) {                                                   \
+#define KBR_CONST_FRAME(NAME, T, C, VALUE)                                                                     \
+    StatusCode NAME(const T* pSrc, int32_t srcStep, ImageSize srcSize, T* pDst, int32_t dstStep, ImageSize dstSize, \
+                    int32_t top, int32_t left, VALUE value) {                                                     \
+        return constFrameCopy<T, C>(pSrc, srcStep, wideSize(srcSize), pDst, dstStep, wideSize(dstSize), top, left, \
+                                    valueAddress(value));                                                          \
+    }
+#define KBR_CONST_FRAME_L(NAME, T, C, VALUE)                                                                        \
+    StatusCode NAME(const T* pSrc, int64_t srcStep, ImageSizeL srcSize, T* pDst, int64_t dstStep, ImageSizeL dstSize, \
+                    int64_t top, int64_t left, VALUE value) {                                                       \
         return constFrameCopy<T, C>(pSrc, srcStep, srcSize, pDst, dstStep, dstSize, top, left, valueAddress(value)); \
     }
-KBR_CONST_FRAME(8u, uint8_t, 1, uint8_t)
-KBR_CONST_FRAME(8u, uint8_t, 3, const uint8_t*)
-KBR_CONST_FRAME(8u, uint8_t, 4, const uint8_t*)
-KBR_CONST_FRAME(16s, int16_t, 1, int16_t)
-KBR_CONST_FRAME(16s, int16_t, 3, const int16_t*)
-KBR_CONST_FRAME(16s, int16_t, 4, const int16_t*)
-KBR_CONST_FRAME(32f, float, 1, float)
-KBR_CONST_FRAME(32f, float, 3, const float*)
-KBR_CONST_FRAME(32f, float, 4, const float*)
+KBR_CONST_FRAME(copyWithConstFrame_8u_C1R, uint8_t, 1, uint8_t)
+KBR_CONST_FRAME_L(copyWithConstFrame_8u_C1R_L, uint8_t, 1, uint8_t)
+KBR_CONST_FRAME(copyWithConstFrame_8u_C3R, uint8_t, 3, const uint8_t*)
+KBR_CONST_FRAME_L(copyWithConstFrame_8u_C3R_L, uint8_t, 3, const uint8_t*)
+KBR_CONST_FRAME(copyWithConstFrame_8u_C4R, uint8_t, 4, const uint8_t*)
+KBR_CONST_FRAME_L(copyWithConstFrame_8u_C4R_L, uint8_t, 4, const uint8_t*)
+KBR_CONST_FRAME(copyWithConstFrame_16s_C1R, int16_t, 1, int16_t)
+KBR_CONST_FRAME_L(copyWithConstFrame_16s_C1R_L, int16_t, 1, int16_t)
+KBR_CONST_FRAME(copyWithConstFrame_16s_C3R, int16_t, 3, const int16_t*)
+KBR_CONST_FRAME_L(copyWithConstFrame_16s_C3R_L, int16_t, 3, const int16_t*)
+KBR_CONST_FRAME(copyWithConstFrame_16s_C4R, int16_t, 4, const int16_t*)
+KBR_CONST_FRAME_L(copyWithConstFrame_16s_C4R_L, int16_t, 4, const int16_t*)
+KBR_CONST_FRAME(copyWithConstFrame_32f_C1R, float, 1, float)
+KBR_CONST_FRAME_L(copyWithConstFrame_32f_C1R_L, float, 1, float)
+KBR_CONST_FRAME(copyWithConstFrame_32f_C3R, float, 3, const float*)
+KBR_CONST_FRAME_L(copyWithConstFrame_32f_C3R_L, float, 3, const float*)
+KBR_CONST_FRAME(copyWithConstFrame_32f_C4R, float, 4, const float*)
+KBR_CONST_FRAME_L(copyWithConstFrame_32f_C4R_L, float, 4, const float*)
 #undef KBR_CONST_FRAME
+#undef KBR_CONST_FRAME_L
 
 StatusCode copyWithConstFrame_16u_C1R(const uint16_t* pSrc, int32_t srcStep, ImageSize srcSize, uint16_t* pDst,
                                       int32_t dstStep, ImageSize dstSize, int32_t top, int32_t left, uint16_t value) {
@@ -79,19 +88,18 @@ StatusCode copyWithConstFrame_16u_C1R(const uint16_t* pSrc, int32_t srcStep, Ima
 }
 
 // The 8u row kernels: one body serves the 32-bit and the 64-bit counts.
-#define KBR_CONST_ROWS(C, VALUE, WIDTH, SUFFIX)                                                                   \
-    void constFrameRows_8u_C##C##SUFFIX(const uint8_t* pSrc, WIDTH srcStep, WIDTH srcWidth, WIDTH srcHeight,      \
-                                        uint8_t* pDst, WIDTH dstStep, WIDTH dstWidth, WIDTH dstHeight, WIDTH top, \
-                                        WIDTH left, VALUE value) {                                                \
+#define KBR_CONST_ROWS(NAME, C, VALUE, WIDTH)                                                                   \
+    void NAME(const uint8_t* pSrc, WIDTH srcStep, WIDTH srcWidth, WIDTH srcHeight, uint8_t* pDst, WIDTH dstStep,  \
+              WIDTH dstWidth, WIDTH dstHeight, WIDTH top, WIDTH left, VALUE value) {                              \
         constFrame(pSrc, srcStep, srcWidth, srcHeight, pDst, dstStep, dstWidth, dstHeight, top, left,             \
                    valueAddress(value), C);                                                                       \
     }
-KBR_CONST_ROWS(1, uint8_t, int32_t, )
-KBR_CONST_ROWS(3, const uint8_t*, int32_t, )
-KBR_CONST_ROWS(4, const uint8_t*, int32_t, )
-KBR_CONST_ROWS(1, uint8_t, int64_t, _L)
-KBR_CONST_ROWS(3, const uint8_t*, int64_t, _L)
-KBR_CONST_ROWS(4, const uint8_t*, int64_t, _L)
+KBR_CONST_ROWS(constFrameRows_8u_C1, 1, uint8_t, int32_t)
+KBR_CONST_ROWS(constFrameRows_8u_C3, 3, const uint8_t*, int32_t)
+KBR_CONST_ROWS(constFrameRows_8u_C4, 4, const uint8_t*, int32_t)
+KBR_CONST_ROWS(constFrameRows_8u_C1_L, 1, uint8_t, int64_t)
+KBR_CONST_ROWS(constFrameRows_8u_C3_L, 3, const uint8_t*, int64_t)
+KBR_CONST_ROWS(constFrameRows_8u_C4_L, 4, const uint8_t*, int64_t)
 #undef KBR_CONST_ROWS
 
 }  // namespace kbr

@@ -69,35 +69,66 @@ StatusCode edgeFrameCopy(const void* pSrc, int64_t srcStep, ImageSizeL srcSize, 
 
 }  // namespace
 
-#define KBR_EDGE_FRAME(tag, T, C)                                                                                     \
-    StatusCode copyWithEdgeFrame_##tag##_C##C##R(const T* pSrc, int32_t srcStep, ImageSize srcSize, T* pDst,          \
-                                                 int32_t dstStep, ImageSize dstSize, int32_t top, int32_t left) {     \
-        return edgeFrameCopy(pSrc, srcStep, wideSize(srcSize), pDst, dstStep, wideSize(dstSize), top, left,           \
-                             C * int32_t(sizeof(T)), copyBytesPlain);                                                 \
-    }                                                                                                                 \
-    StatusCode copyWithEdgeFrame_##tag##_C##C##IR(T* pSrcDst, int32_t dstStep, ImageSize srcSize, ImageSize dstSize,  \
-                                                  int32_t top, int32_t left) {                                        \
-        return edgeFrameInPlace(pSrcDst, dstStep, wideSize(srcSize), wideSize(dstSize), top, left,                    \
-                                C * int32_t(sizeof(T)));                                                              \
-    }                                                                                                                 \
-    StatusCode copyWithEdgeFrame_##tag##_C##C##R_L(const T* pSrc, int64_t srcStep, ImageSizeL srcSize, T* pDst,       \
-                                                   int64_t dstStep, ImageSizeL dstSize, int64_t top, int64_t left) {  \
-        return edgeFrameCopy(pSrc, srcStep, srcSize, pDst, dstStep, dstSize, top, left, C * int32_t(sizeof(T)),       \
-                             copyBytesL);                                                                             \
-    }                                                                                                                 \
-    StatusCode copyWithEdgeFrame_##tag##_C##C##IR_L(T* pSrcDst, int64_t step, ImageSizeL srcSize, ImageSizeL dstSize, \
-                                                    int64_t top, int64_t left) {                                      \
-        return edgeFrameInPlace(pSrcDst, step, srcSize, dstSize, top, left, C * int32_t(sizeof(T)));                  \
+#define KBR_EDGE_FRAME(NAME, T, C)                                                                              \
+    StatusCode NAME(const T* pSrc, int32_t srcStep, ImageSize srcSize, T* pDst, int32_t dstStep, ImageSize dstSize, \
+                    int32_t top, int32_t left) {                                                                  \
+        return edgeFrameCopy(pSrc, srcStep, wideSize(srcSize), pDst, dstStep, wideSize(dstSize), top, left,       \
+                             C * int32_t(sizeof(T)), copyBytesPlain);                                             \
     }
-KBR_EDGE_FRAME(8u, uint8_t, 1)
-KBR_EDGE_FRAME(8u, uint8_t, 3)
-KBR_EDGE_FRAME(8u, uint8_t, 4)
-KBR_EDGE_FRAME(16s, int16_t, 1)
-KBR_EDGE_FRAME(16s, int16_t, 3)
-KBR_EDGE_FRAME(16s, int16_t, 4)
-KBR_EDGE_FRAME(32f, float, 1)
-KBR_EDGE_FRAME(32f, float, 3)
-KBR_EDGE_FRAME(32f, float, 4)
+#define KBR_EDGE_FRAME_IN_PLACE(NAME, T, C)                                                                     \
+    StatusCode NAME(T* pSrcDst, int32_t dstStep, ImageSize srcSize, ImageSize dstSize, int32_t top, int32_t left) { \
+        return edgeFrameInPlace(pSrcDst, dstStep, wideSize(srcSize), wideSize(dstSize), top, left,                \
+                                C * int32_t(sizeof(T)));                                                          \
+    }
+#define KBR_EDGE_FRAME_L(NAME, T, C)                                                                                \
+    StatusCode NAME(const T* pSrc, int64_t srcStep, ImageSizeL srcSize, T* pDst, int64_t dstStep, ImageSizeL dstSize, \
+                    int64_t top, int64_t left) {                                                                    \
+        return edgeFrameCopy(pSrc, srcStep, srcSize, pDst, dstStep, dstSize, top, left, C * int32_t(sizeof(T)),     \
+                             copyBytesL);                                                                           \
+    }
+#define KBR_EDGE_FRAME_IN_PLACE_L(NAME, T, C)                                                                      \
+    StatusCode NAME(T* pSrcDst, int64_t step, ImageSizeL srcSize, ImageSizeL dstSize, int64_t top, int64_t left) { \
+        return edgeFrameInPlace(pSrcDst, step, srcSize, dstSize, top, left, C * int32_t(sizeof(T)));               \
+    }
+KBR_EDGE_FRAME(copyWithEdgeFrame_8u_C1R, uint8_t, 1)
+KBR_EDGE_FRAME_IN_PLACE(copyWithEdgeFrame_8u_C1IR, uint8_t, 1)
+KBR_EDGE_FRAME_L(copyWithEdgeFrame_8u_C1R_L, uint8_t, 1)
+KBR_EDGE_FRAME_IN_PLACE_L(copyWithEdgeFrame_8u_C1IR_L, uint8_t, 1)
+KBR_EDGE_FRAME(copyWithEdgeFrame_8u_C3R, uint8_t, 3)
+KBR_EDGE_FRAME_IN_PLACE(copyWithEdgeFrame_8u_C3IR, uint8_t, 3)
+KBR_EDGE_FRAME_L(copyWithEdgeFrame_8u_C3R_L, uint8_t, 3)
+KBR_EDGE_FRAME_IN_PLACE_L(copyWithEdgeFrame_8u_C3IR_L, uint8_t, 3)
+KBR_EDGE_FRAME(copyWithEdgeFrame_8u_C4R, uint8_t, 4)
+KBR_EDGE_FRAME_IN_PLACE(copyWithEdgeFrame_8u_C4IR, uint8_t, 4)
+KBR_EDGE_FRAME_L(copyWithEdgeFrame_8u_C4R_L, uint8_t, 4)
+KBR_EDGE_FRAME_IN_PLACE_L(copyWithEdgeFrame_8u_C4IR_L, uint8_t, 4)
+KBR_EDGE_FRAME(copyWithEdgeFrame_16s_C1R, int16_t, 1)
+KBR_EDGE_FRAME_IN_PLACE(copyWithEdgeFrame_16s_C1IR, int16_t, 1)
+KBR_EDGE_FRAME_L(copyWithEdgeFrame_16s_C1R_L, int16_t, 1)
+KBR_EDGE_FRAME_IN_PLACE_L(copyWithEdgeFrame_16s_C1IR_L, int16_t, 1)
+KBR_EDGE_FRAME(copyWithEdgeFrame_16s_C3R, int16_t, 3)
+KBR_EDGE_FRAME_IN_PLACE(copyWithEdgeFrame_16s_C3IR, int16_t, 3)
+KBR_EDGE_FRAME_L(copyWithEdgeFrame_16s_C3R_L, int16_t, 3)
+KBR_EDGE_FRAME_IN_PLACE_L(copyWithEdgeFrame_16s_C3IR_L, int16_t, 3)
+KBR_EDGE_FRAME(copyWithEdgeFrame_16s_C4R, int16_t, 4)
+KBR_EDGE_FRAME_IN_PLACE(copyWithEdgeFrame_16s_C4IR, int16_t, 4)
+KBR_EDGE_FRAME_L(copyWithEdgeFrame_16s_C4R_L, int16_t, 4)
+KBR_EDGE_FRAME_IN_PLACE_L(copyWithEdgeFrame_16s_C4IR_L, int16_t, 4)
+KBR_EDGE_FRAME(copyWithEdgeFrame_32f_C1R, float, 1)
+KBR_EDGE_FRAME_IN_PLACE(copyWithEdgeFrame_32f_C1IR, float, 1)
+KBR_EDGE_FRAME_L(copyWithEdgeFrame_32f_C1R_L, float, 1)
+KBR_EDGE_FRAME_IN_PLACE_L(copyWithEdgeFrame_32f_C1IR_L, float, 1)
+KBR_EDGE_FRAME(copyWithEdgeFrame_32f_C3R, float, 3)
+KBR_EDGE_FRAME_IN_PLACE(copyWithEdgeFrame_32f_C3IR, float, 3)
+KBR_EDGE_FRAME_L(copyWithEdgeFrame_32f_C3R_L, float, 3)
+KBR_EDGE_FRAME_IN_PLACE_L(copyWithEdgeFrame_32f_C3IR_L, float, 3)
+KBR_EDGE_FRAME(copyWithEdgeFrame_32f_C4R, float, 4)
+KBR_EDGE_FRAME_IN_PLACE(copyWithEdgeFrame_32f_C4IR, float, 4)
+KBR_EDGE_FRAME_L(copyWithEdgeFrame_32f_C4R_L, float, 4)
+KBR_EDGE_FRAME_IN_PLACE_L(copyWithEdgeFrame_32f_C4IR_L, float, 4)
 #undef KBR_EDGE_FRAME
+#undef KBR_EDGE_FRAME_IN_PLACE
+#undef KBR_EDGE_FRAME_L
+#undef KBR_EDGE_FRAME_IN_PLACE_L
 
 }  // namespace kbr

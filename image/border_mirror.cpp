@@ -111,34 +111,65 @@ StatusCode mirrorFrameCopy(const void* pSrc, int64_t srcStep, ImageSizeL srcSize
 
 // The 32-bit forms copy the source row with the vector copy, the 64-bit
 // forms with ordinary stores.
-#define KBR_MIRROR_FRAME(tag, P, C)                                                                                    \
-    StatusCode copyWithMirrorFrame_##tag##_C##C##R(const void* pSrc, int32_t srcStep, ImageSize srcSize, void* pDst,   \
-                                                   int32_t dstStep, ImageSize dstSize, int32_t top, int32_t left) {    \
-        return mirrorFrameCopy(pSrc, srcStep, wideSize(srcSize), pDst, dstStep, wideSize(dstSize), top, left, P * C,   \
-                               copyBytesL);                                                                            \
-    }                                                                                                                  \
-    StatusCode copyWithMirrorFrame_##tag##_C##C##IR(void* pSrcDst, int32_t step, ImageSize srcSize, ImageSize dstSize, \
-                                                    int32_t top, int32_t left) {                                       \
-        return mirrorFrameInPlace(pSrcDst, step, wideSize(srcSize), wideSize(dstSize), top, left, P * C);              \
-    }                                                                                                                  \
-    StatusCode copyWithMirrorFrame_##tag##_C##C##R_L(const void* pSrc, int64_t srcStep, ImageSizeL srcSize,            \
-                                                     void* pDst, int64_t dstStep, ImageSizeL dstSize, int64_t top,     \
-                                                     int64_t left) {                                                   \
-        return mirrorFrameCopy(pSrc, srcStep, srcSize, pDst, dstStep, dstSize, top, left, P * C, copyBytesPlain);      \
-    }                                                                                                                  \
-    StatusCode copyWithMirrorFrame_##tag##_C##C##IR_L(void* pSrcDst, int64_t step, ImageSizeL srcSize,                 \
-                                                      ImageSizeL dstSize, int64_t top, int64_t left) {                 \
-        return mirrorFrameInPlace(pSrcDst, step, srcSize, dstSize, top, left, P * C);                                  \
+#define KBR_MIRROR_FRAME(NAME, PIXEL_BYTES)                                                                    \
+    StatusCode NAME(const void* pSrc, int32_t srcStep, ImageSize srcSize, void* pDst, int32_t dstStep,           \
+                    ImageSize dstSize, int32_t top, int32_t left) {                                              \
+        return mirrorFrameCopy(pSrc, srcStep, wideSize(srcSize), pDst, dstStep, wideSize(dstSize), top, left,    \
+                               PIXEL_BYTES, copyBytesL);                                                         \
     }
-KBR_MIRROR_FRAME(8u, 1, 1)
-KBR_MIRROR_FRAME(8u, 1, 3)
-KBR_MIRROR_FRAME(8u, 1, 4)
-KBR_MIRROR_FRAME(16s, 2, 1)
-KBR_MIRROR_FRAME(16s, 2, 3)
-KBR_MIRROR_FRAME(16s, 2, 4)
-KBR_MIRROR_FRAME(32f, 4, 1)
-KBR_MIRROR_FRAME(32f, 4, 3)
-KBR_MIRROR_FRAME(32f, 4, 4)
+#define KBR_MIRROR_FRAME_IN_PLACE(NAME, PIXEL_BYTES)                                                          \
+    StatusCode NAME(void* pSrcDst, int32_t step, ImageSize srcSize, ImageSize dstSize, int32_t top, int32_t left) { \
+        return mirrorFrameInPlace(pSrcDst, step, wideSize(srcSize), wideSize(dstSize), top, left, PIXEL_BYTES);   \
+    }
+#define KBR_MIRROR_FRAME_L(NAME, PIXEL_BYTES)                                                                   \
+    StatusCode NAME(const void* pSrc, int64_t srcStep, ImageSizeL srcSize, void* pDst, int64_t dstStep,         \
+                    ImageSizeL dstSize, int64_t top, int64_t left) {                                            \
+        return mirrorFrameCopy(pSrc, srcStep, srcSize, pDst, dstStep, dstSize, top, left, PIXEL_BYTES,          \
+                               copyBytesPlain);                                                                 \
+    }
+#define KBR_MIRROR_FRAME_IN_PLACE_L(NAME, PIXEL_BYTES)                                                           \
+    StatusCode NAME(void* pSrcDst, int64_t step, ImageSizeL srcSize, ImageSizeL dstSize, int64_t top, int64_t left) { \
+        return mirrorFrameInPlace(pSrcDst, step, srcSize, dstSize, top, left, PIXEL_BYTES);                        \
+    }
+KBR_MIRROR_FRAME(copyWithMirrorFrame_8u_C1R, 1 * 1)
+KBR_MIRROR_FRAME_IN_PLACE(copyWithMirrorFrame_8u_C1IR, 1 * 1)
+KBR_MIRROR_FRAME_L(copyWithMirrorFrame_8u_C1R_L, 1 * 1)
+KBR_MIRROR_FRAME_IN_PLACE_L(copyWithMirrorFrame_8u_C1IR_L, 1 * 1)
+KBR_MIRROR_FRAME(copyWithMirrorFrame_8u_C3R, 1 * 3)
+KBR_MIRROR_FRAME_IN_PLACE(copyWithMirrorFrame_8u_C3IR, 1 * 3)
+KBR_MIRROR_FRAME_L(copyWithMirrorFrame_8u_C3R_L, 1 * 3)
+KBR_MIRROR_FRAME_IN_PLACE_L(copyWithMirrorFrame_8u_C3IR_L, 1 * 3)
+KBR_MIRROR_FRAME(copyWithMirrorFrame_8u_C4R, 1 * 4)
+KBR_MIRROR_FRAME_IN_PLACE(copyWithMirrorFrame_8u_C4IR, 1 * 4)
+KBR_MIRROR_FRAME_L(copyWithMirrorFrame_8u_C4R_L, 1 * 4)
+KBR_MIRROR_FRAME_IN_PLACE_L(copyWithMirrorFrame_8u_C4IR_L, 1 * 4)
+KBR_MIRROR_FRAME(copyWithMirrorFrame_16s_C1R, 2 * 1)
+KBR_MIRROR_FRAME_IN_PLACE(copyWithMirrorFrame_16s_C1IR, 2 * 1)
+KBR_MIRROR_FRAME_L(copyWithMirrorFrame_16s_C1R_L, 2 * 1)
+KBR_MIRROR_FRAME_IN_PLACE_L(copyWithMirrorFrame_16s_C1IR_L, 2 * 1)
+KBR_MIRROR_FRAME(copyWithMirrorFrame_16s_C3R, 2 * 3)
+KBR_MIRROR_FRAME_IN_PLACE(copyWithMirrorFrame_16s_C3IR, 2 * 3)
+KBR_MIRROR_FRAME_L(copyWithMirrorFrame_16s_C3R_L, 2 * 3)
+KBR_MIRROR_FRAME_IN_PLACE_L(copyWithMirrorFrame_16s_C3IR_L, 2 * 3)
+KBR_MIRROR_FRAME(copyWithMirrorFrame_16s_C4R, 2 * 4)
+KBR_MIRROR_FRAME_IN_PLACE(copyWithMirrorFrame_16s_C4IR, 2 * 4)
+KBR_MIRROR_FRAME_L(copyWithMirrorFrame_16s_C4R_L, 2 * 4)
+KBR_MIRROR_FRAME_IN_PLACE_L(copyWithMirrorFrame_16s_C4IR_L, 2 * 4)
+KBR_MIRROR_FRAME(copyWithMirrorFrame_32f_C1R, 4 * 1)
+KBR_MIRROR_FRAME_IN_PLACE(copyWithMirrorFrame_32f_C1IR, 4 * 1)
+KBR_MIRROR_FRAME_L(copyWithMirrorFrame_32f_C1R_L, 4 * 1)
+KBR_MIRROR_FRAME_IN_PLACE_L(copyWithMirrorFrame_32f_C1IR_L, 4 * 1)
+KBR_MIRROR_FRAME(copyWithMirrorFrame_32f_C3R, 4 * 3)
+KBR_MIRROR_FRAME_IN_PLACE(copyWithMirrorFrame_32f_C3IR, 4 * 3)
+KBR_MIRROR_FRAME_L(copyWithMirrorFrame_32f_C3R_L, 4 * 3)
+KBR_MIRROR_FRAME_IN_PLACE_L(copyWithMirrorFrame_32f_C3IR_L, 4 * 3)
+KBR_MIRROR_FRAME(copyWithMirrorFrame_32f_C4R, 4 * 4)
+KBR_MIRROR_FRAME_IN_PLACE(copyWithMirrorFrame_32f_C4IR, 4 * 4)
+KBR_MIRROR_FRAME_L(copyWithMirrorFrame_32f_C4R_L, 4 * 4)
+KBR_MIRROR_FRAME_IN_PLACE_L(copyWithMirrorFrame_32f_C4IR_L, 4 * 4)
 #undef KBR_MIRROR_FRAME
+#undef KBR_MIRROR_FRAME_IN_PLACE
+#undef KBR_MIRROR_FRAME_L
+#undef KBR_MIRROR_FRAME_IN_PLACE_L
 
 }  // namespace kbr

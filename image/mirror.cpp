@@ -502,68 +502,83 @@ void swapRows(void* p, int32_t step, int32_t rowBytes, int32_t height) {
 // Named members, one line each.
 // ---------------------------------------------------------------------------
 
-#define KBR_MIRROR_LAYOUT(tag, E, C)                                                                                 \
-    StatusCode mirror_##tag##_C##C##R(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ImageSize roi, \
-                                      int32_t axis) {                                                                \
-        return mirrorImage<E, C>(pSrc, srcStep, pDst, dstStep, roi, axis);                                           \
+#define KBR_MIRROR_LAYOUT(NAME, E, C)                                                                        \
+    StatusCode NAME(const void* pSrc, int32_t srcStep, void* pDst, int32_t dstStep, ImageSize roi, int32_t axis) { \
+        return mirrorImage<E, C>(pSrc, srcStep, pDst, dstStep, roi, axis);                                       \
     }
-KBR_MIRROR_LAYOUT(8u, uint8_t, 1)
-KBR_MIRROR_LAYOUT(16u, uint16_t, 1)
-KBR_MIRROR_LAYOUT(32s, int32_t, 1)
-KBR_MIRROR_LAYOUT(8u, uint8_t, 3)
-KBR_MIRROR_LAYOUT(16u, uint16_t, 3)
-KBR_MIRROR_LAYOUT(32s, int32_t, 3)
-KBR_MIRROR_LAYOUT(8u, uint8_t, 4)
-KBR_MIRROR_LAYOUT(16u, uint16_t, 4)
-KBR_MIRROR_LAYOUT(32s, int32_t, 4)
+KBR_MIRROR_LAYOUT(mirror_8u_C1R, uint8_t, 1)
+KBR_MIRROR_LAYOUT(mirror_16u_C1R, uint16_t, 1)
+KBR_MIRROR_LAYOUT(mirror_32s_C1R, int32_t, 1)
+KBR_MIRROR_LAYOUT(mirror_8u_C3R, uint8_t, 3)
+KBR_MIRROR_LAYOUT(mirror_16u_C3R, uint16_t, 3)
+KBR_MIRROR_LAYOUT(mirror_32s_C3R, int32_t, 3)
+KBR_MIRROR_LAYOUT(mirror_8u_C4R, uint8_t, 4)
+KBR_MIRROR_LAYOUT(mirror_16u_C4R, uint16_t, 4)
+KBR_MIRROR_LAYOUT(mirror_32s_C4R, int32_t, 4)
 #undef KBR_MIRROR_LAYOUT
 
-#define KBR_MIRROR_FOUR(tag, E)                                                                                       \
-    StatusCode mirror_##tag##_C4IR(void* pSrcDst, int32_t step, ImageSize roi, int32_t axis) {                        \
-        return mirrorInPlace<4 * int(sizeof(E))>(pSrcDst, step, roi, axis);                                           \
-    }                                                                                                                 \
-    void reverseCopy_##tag##_C4(const E* pSrc, E* pDstEnd, uint32_t n, uint32_t stream) {                             \
+#define KBR_MIRROR_FOUR_IN_PLACE(NAME, E)                                                \
+    StatusCode NAME(void* pSrcDst, int32_t step, ImageSize roi, int32_t axis) {          \
+        return mirrorInPlace<4 * int(sizeof(E))>(pSrcDst, step, roi, axis);              \
+    }
+#define KBR_REVERSE_COPY_FOUR(NAME, E)                                                                                \
+    void NAME(const E* pSrc, E* pDstEnd, uint32_t n, uint32_t stream) {                                               \
         reverseCopyRow<4 * sizeof(E)>(reinterpret_cast<const uint8_t*>(pSrc), reinterpret_cast<uint8_t*>(pDstEnd), n, \
                                       stream != 0);                                                                   \
-    }                                                                                                                 \
-    void swapReversed_##tag##_C4(E* pFront, E* pBackEnd, uint32_t n) {                                                \
-        swapReversedRow<4 * sizeof(E)>(reinterpret_cast<uint8_t*>(pFront), reinterpret_cast<uint8_t*>(pBackEnd), n);  \
     }
-KBR_MIRROR_FOUR(8u, uint8_t)
-KBR_MIRROR_FOUR(16u, uint16_t)
-KBR_MIRROR_FOUR(32s, int32_t)
-#undef KBR_MIRROR_FOUR
+#define KBR_SWAP_REVERSED_FOUR(NAME, E)                                                                              \
+    void NAME(E* pFront, E* pBackEnd, uint32_t n) {                                                                  \
+        swapReversedRow<4 * sizeof(E)>(reinterpret_cast<uint8_t*>(pFront), reinterpret_cast<uint8_t*>(pBackEnd), n); \
+    }
+KBR_MIRROR_FOUR_IN_PLACE(mirror_8u_C4IR, uint8_t)
+KBR_REVERSE_COPY_FOUR(reverseCopy_8u_C4, uint8_t)
+KBR_SWAP_REVERSED_FOUR(swapReversed_8u_C4, uint8_t)
+KBR_MIRROR_FOUR_IN_PLACE(mirror_16u_C4IR, uint16_t)
+KBR_REVERSE_COPY_FOUR(reverseCopy_16u_C4, uint16_t)
+KBR_SWAP_REVERSED_FOUR(swapReversed_16u_C4, uint16_t)
+KBR_MIRROR_FOUR_IN_PLACE(mirror_32s_C4IR, int32_t)
+KBR_REVERSE_COPY_FOUR(reverseCopy_32s_C4, int32_t)
+KBR_SWAP_REVERSED_FOUR(swapReversed_32s_C4, int32_t)
+#undef KBR_MIRROR_FOUR_IN_PLACE
+#undef KBR_REVERSE_COPY_FOUR
+#undef KBR_SWAP_REVERSED_FOUR
 
-#define KBR_REVERSE_ROWS(tag, E, C)                                                                                 \
-    void reverseRows_##tag##_C##C(const E* pSrc, int32_t srcStep, E* pDst, int32_t dstStep, int32_t width,          \
-                                  int32_t height, int32_t bottomUp) {                                               \
+#define KBR_REVERSE_ROWS(NAME, E, C)                                                                                \
+    void NAME(const E* pSrc, int32_t srcStep, E* pDst, int32_t dstStep, int32_t width, int32_t height,              \
+              int32_t bottomUp) {                                                                                   \
         constexpr int P = C * int(sizeof(E));                                                                       \
         reverseRowsL<P>(reinterpret_cast<const uint8_t*>(pSrc), srcStep, reinterpret_cast<uint8_t*>(pDst), dstStep, \
                         width, height, bottomUp != 0, P != 3);                                                      \
-    }                                                                                                               \
-    void reverseRowsInPlace_##tag##_C##C(E* p, int32_t step, int32_t width, int32_t height, int32_t bothAxes) {     \
-        reverseRowsInPlaceL<C* int(sizeof(E))>(reinterpret_cast<uint8_t*>(p), step, width, height, bothAxes != 0);  \
     }
-KBR_REVERSE_ROWS(8u, uint8_t, 1)
-KBR_REVERSE_ROWS(16u, uint16_t, 1)
-KBR_REVERSE_ROWS(32s, int32_t, 1)
-KBR_REVERSE_ROWS(8u, uint8_t, 3)
-KBR_REVERSE_ROWS(16u, uint16_t, 3)
-KBR_REVERSE_ROWS(32s, int32_t, 3)
+#define KBR_REVERSE_ROWS_IN_PLACE(NAME, E, C)                                                                      \
+    void NAME(E* p, int32_t step, int32_t width, int32_t height, int32_t bothAxes) {                               \
+        reverseRowsInPlaceL<C* int(sizeof(E))>(reinterpret_cast<uint8_t*>(p), step, width, height, bothAxes != 0); \
+    }
+KBR_REVERSE_ROWS(reverseRows_8u_C1, uint8_t, 1)
+KBR_REVERSE_ROWS_IN_PLACE(reverseRowsInPlace_8u_C1, uint8_t, 1)
+KBR_REVERSE_ROWS(reverseRows_16u_C1, uint16_t, 1)
+KBR_REVERSE_ROWS_IN_PLACE(reverseRowsInPlace_16u_C1, uint16_t, 1)
+KBR_REVERSE_ROWS(reverseRows_32s_C1, int32_t, 1)
+KBR_REVERSE_ROWS_IN_PLACE(reverseRowsInPlace_32s_C1, int32_t, 1)
+KBR_REVERSE_ROWS(reverseRows_8u_C3, uint8_t, 3)
+KBR_REVERSE_ROWS_IN_PLACE(reverseRowsInPlace_8u_C3, uint8_t, 3)
+KBR_REVERSE_ROWS(reverseRows_16u_C3, uint16_t, 3)
+KBR_REVERSE_ROWS_IN_PLACE(reverseRowsInPlace_16u_C3, uint16_t, 3)
+KBR_REVERSE_ROWS(reverseRows_32s_C3, int32_t, 3)
+KBR_REVERSE_ROWS_IN_PLACE(reverseRowsInPlace_32s_C3, int32_t, 3)
 #undef KBR_REVERSE_ROWS
+#undef KBR_REVERSE_ROWS_IN_PLACE
 
-#define KBR_TRANSPOSE(tag, E)                                                                              \
-    void transpose_##tag##_C1(const E* pSrc, int32_t srcStep, E* pDst, int32_t dstStep, int32_t width,     \
-                              int32_t height) {                                                            \
-        transposeL<E>(pSrc, srcStep, pDst, dstStep, width, height, false);                                 \
-    }                                                                                                      \
-    void antiTranspose_##tag##_C1(const E* pSrc, int32_t srcStep, E* pDst, int32_t dstStep, int32_t width, \
-                                  int32_t height) {                                                        \
-        transposeL<E>(pSrc, srcStep, pDst, dstStep, width, height, true);                                  \
+#define KBR_TRANSPOSE(NAME, E, ANTI)                                                                             \
+    void NAME(const E* pSrc, int32_t srcStep, E* pDst, int32_t dstStep, int32_t width, int32_t height) {         \
+        transposeL<E>(pSrc, srcStep, pDst, dstStep, width, height, ANTI);                                        \
     }
-KBR_TRANSPOSE(8u, uint8_t)
-KBR_TRANSPOSE(16u, uint16_t)
-KBR_TRANSPOSE(32s, int32_t)
+KBR_TRANSPOSE(transpose_8u_C1, uint8_t, false)
+KBR_TRANSPOSE(antiTranspose_8u_C1, uint8_t, true)
+KBR_TRANSPOSE(transpose_16u_C1, uint16_t, false)
+KBR_TRANSPOSE(antiTranspose_16u_C1, uint16_t, true)
+KBR_TRANSPOSE(transpose_32s_C1, int32_t, false)
+KBR_TRANSPOSE(antiTranspose_32s_C1, int32_t, true)
 #undef KBR_TRANSPOSE
 
 }  // namespace kbr

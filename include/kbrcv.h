@@ -50,9 +50,7 @@ typedef char kbrcv_layout_check_[(sizeof(ImageSize) == 8 && sizeof(ImageSizeL) =
 #endif
 
 /* ------------------------------------------------------------------------ */
-/* The functions, one header per area, in the order of the layout. An area  */
-/* that gets exports writes its #include on its own line in its slot below; */
-/* the blank lines between the slots let additions made in parallel merge.  */
+/* The functions, one header per area                                       */
 /* ------------------------------------------------------------------------ */
 #include "kbrcv/core.h"
 

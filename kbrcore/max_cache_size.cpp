@@ -101,10 +101,26 @@ int32_t findLargestCache() {
     return bytes > INT32_MAX ? INT32_MAX : int32_t(bytes);
 }
 
+// The answer, once found; kNotAsked before. A plain word with atomic loads
+// and stores instead of a function-local static: its guard would be the one
+// thing this library needs of the C++ run-time library. Two threads that ask
+// first at once both look and store the same answer.
+constexpr int32_t kNotAsked = -1;
+int32_t largestCache = kNotAsked;
+
+int32_t largestCacheOnce() {
+    int32_t largest = __atomic_load_n(&largestCache, __ATOMIC_ACQUIRE);
+    if (largest == kNotAsked) {
+        largest = findLargestCache();
+        __atomic_store_n(&largestCache, largest, __ATOMIC_RELEASE);
+    }
+    return largest;
+}
+
 }  // namespace
 
 KBRCORE_API int kbrGetMaxCacheSizeB(int32_t* size) {
-    static const int32_t largest = findLargestCache();
+    const int32_t largest = largestCacheOnce();
     if (size == nullptr) return -8;
     if (largest <= 0) return -1;
     *size = largest;

@@ -110,21 +110,29 @@ StatusCode dilateErode_1u_L(const uint8_t* pSrc, int64_t srcStep, int srcBitOffs
 }  // namespace
 }  // namespace kbr
 
-using namespace kbr;
+KBR_API StatusCode KBR_CALL kbriMorphologyBorderGetSize_1u_C1R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize) { return kbr::morphologyBorderGetSize_1u(roiSize, maskSize, pSpecSize, pBufferSize); }
+KBR_API StatusCode KBR_CALL kbriMorphologyBorderInit_1u_C1R(ImageSize roiSize, const uint8_t* pMask, ImageSize maskSize, MorphologyBorderSpec* pSpec, uint8_t* pBuffer) { return kbr::morphologyBorderInit_1u(roiSize, pMask, maskSize, pSpec, pBuffer); }
 
-KBR_API StatusCode KBR_CALL kbriMorphologyBorderGetSize_1u_C1R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphologyBorderGetSize_1u(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphologyBorderInit_1u_C1R(ImageSize roi, const uint8_t* pMask, ImageSize mask, MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return morphologyBorderInit_1u(roi, pMask, mask, pSpec, pBuf); }
+#define KBR_DILATE_ERODE_BORDER_1U_EXPORT(NAME, OP)                                                               \
+    KBR_API StatusCode KBR_CALL NAME(const uint8_t* pSrc, int srcStep, int srcBitOffset, uint8_t* pDst,          \
+                                     int dstStep, int dstBitOffset, ImageSize roiSize, BorderWord borderType,    \
+                                     uint8_t borderValue, const MorphologyBorderSpec* pSpec, uint8_t* pBuffer) { \
+        return kbr::dilateErodeBorder_1u<kbr::OP>(pSrc, srcStep, srcBitOffset, pDst, dstStep, dstBitOffset,      \
+                                                  roiSize, borderType, borderValue, pSpec, pBuffer);             \
+    }
+#define KBR_DILATE_ERODE_1U_L_EXPORT(NAME, OP)                                                                      \
+    KBR_API StatusCode KBR_CALL NAME(const uint8_t* pSrc, int64_t srcStep, int srcBitOffset, uint8_t* pDst,        \
+                                     int64_t dstStep, int dstBitOffset, ImageSizeL roiSize, BorderWord borderType, \
+                                     const uint8_t* pBorderValue, const DilateErodeSpecL* pSpec,                   \
+                                     uint8_t* pBuffer) {                                                           \
+        return kbr::dilateErode_1u_L<kbr::OP>(pSrc, srcStep, srcBitOffset, pDst, dstStep, dstBitOffset, roiSize,   \
+                                              borderType, pBorderValue, pSpec, pBuffer);                           \
+    }
 
-#define KBR_ARGS const uint8_t *pSrc, int srcStep, int srcBit, uint8_t *pDst, int dstStep, int dstBit, ImageSize roi, BorderWord border, uint8_t value, const MorphologyBorderSpec *pSpec, uint8_t *pBuffer
-#define KBR_PASS pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border, value, pSpec, pBuffer
-KBR_API StatusCode KBR_CALL kbriDilateBorder_1u_C1R(KBR_ARGS) { return dilateErodeBorder_1u<MorphOpDilate>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriErodeBorder_1u_C1R(KBR_ARGS) { return dilateErodeBorder_1u<MorphOpErode>(KBR_PASS); }
-#undef KBR_ARGS
-#undef KBR_PASS
+KBR_DILATE_ERODE_BORDER_1U_EXPORT(kbriDilateBorder_1u_C1R, MorphOpDilate)
+KBR_DILATE_ERODE_BORDER_1U_EXPORT(kbriErodeBorder_1u_C1R, MorphOpErode)
+KBR_DILATE_ERODE_1U_L_EXPORT(kbriDilate_1u_C1R_L, MorphOpDilate)
+KBR_DILATE_ERODE_1U_L_EXPORT(kbriErode_1u_C1R_L, MorphOpErode)
 
-#define KBR_ARGS const uint8_t *pSrc, int64_t srcStep, int srcBit, uint8_t *pDst, int64_t dstStep, int dstBit, ImageSizeL roi, BorderWord border, const uint8_t *pValue, const DilateErodeSpecL *pSpec, uint8_t *pBuffer
-#define KBR_PASS pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border, pValue, pSpec, pBuffer
-KBR_API StatusCode KBR_CALL kbriDilate_1u_C1R_L(KBR_ARGS) { return dilateErode_1u_L<MorphOpDilate>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriErode_1u_C1R_L(KBR_ARGS) { return dilateErode_1u_L<MorphOpErode>(KBR_PASS); }
-#undef KBR_ARGS
-#undef KBR_PASS
+#undef KBR_DILATE_ERODE_BORDER_1U_EXPORT
+#undef KBR_DILATE_ERODE_1U_L_EXPORT

@@ -3,7 +3,10 @@
 //
 // Pattern of the morphology exports: a form record (morph_forms.h) carries
 // what differs between pixel types; one entry template per operation checks
-// and runs; each exported function is one line naming its form.
+// and runs; each exported function is one line of the family's macro naming
+// its form and operation.
+#include <type_traits>
+
 #include "core/export.h"
 #include "morphology/dilate_erode_engine.h"
 #include "morphology/morph_forms.h"
@@ -75,28 +78,43 @@ StatusCode morphologyBorderInit(ImageSize roiSize, const uint8_t* pMask, ImageSi
     return StatusOk;
 }
 
+// Only the 8u one-channel dilation also takes bits 8-11 of the border word as
+// side flags; the other forms ignore them.
+template <class Form, MorphOp Op>
+constexpr bool kFoldsSecondGroup = std::is_same_v<Form, Form8uC1> && Op == MorphOpDilate;
+
+template <class Form, MorphOp Op>
+StatusCode dilateErodeBorderExport(const typename Form::T* pSrc, int srcStep, typename Form::T* pDst, int dstStep,
+                                   ImageSize roiSize, int borderType, BorderValueArg<Form> value,
+                                   const MorphologyBorderSpec* pSpec, uint8_t* pBuffer) {
+    return dilateErodeBorder<Form, Op, kFoldsSecondGroup<Form, Op>>(
+        pSrc, srcStep, pDst, dstStep, roiSize, borderType, borderValuePointer<Form>(value), pSpec, pBuffer);
+}
+
 }  // namespace
 }  // namespace kbr
-
-using namespace kbr;
 
 // ---------------------------------------------------------------------------
 // Spec size and Init
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriMorphologyBorderGetSize_8u_C1R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphologyBorderGetSize<Form8uC1>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphologyBorderGetSize_8u_C3R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphologyBorderGetSize<Form8uC3>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphologyBorderGetSize_8u_C4R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphologyBorderGetSize<Form8uC4>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphologyBorderGetSize_16s_C1R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphologyBorderGetSize<Form16sC1>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphologyBorderGetSize_16u_C1R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphologyBorderGetSize<Form16uC1>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphologyBorderGetSize_32f_C1R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphologyBorderGetSize<Form32fC1>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphologyBorderGetSize_32f_C3R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphologyBorderGetSize<Form32fC3>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphologyBorderGetSize_32f_C4R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphologyBorderGetSize<Form32fC4>(roi, mask, pSpec, pBuf); }
+#define KBR_MORPHOLOGY_BORDER_SIZE_EXPORT(NAME, FORM)                                                           \
+    KBR_API StatusCode KBR_CALL NAME(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize) { \
+        return kbr::morphologyBorderGetSize<kbr::FORM>(roiSize, maskSize, pSpecSize, pBufferSize);            \
+    }
 
-KBR_API StatusCode KBR_CALL kbriMorphologyBorderInit_16s_C1R(ImageSize roiSize, const uint8_t* pMask, ImageSize maskSize,
-                                                             MorphologyBorderSpec* pSpec, uint8_t* pBuffer) {
-    return morphologyBorderInit(roiSize, pMask, maskSize, pSpec, pBuffer);
-}
+KBR_MORPHOLOGY_BORDER_SIZE_EXPORT(kbriMorphologyBorderGetSize_8u_C1R, Form8uC1)
+KBR_MORPHOLOGY_BORDER_SIZE_EXPORT(kbriMorphologyBorderGetSize_8u_C3R, Form8uC3)
+KBR_MORPHOLOGY_BORDER_SIZE_EXPORT(kbriMorphologyBorderGetSize_8u_C4R, Form8uC4)
+KBR_MORPHOLOGY_BORDER_SIZE_EXPORT(kbriMorphologyBorderGetSize_16s_C1R, Form16sC1)
+KBR_MORPHOLOGY_BORDER_SIZE_EXPORT(kbriMorphologyBorderGetSize_16u_C1R, Form16uC1)
+KBR_MORPHOLOGY_BORDER_SIZE_EXPORT(kbriMorphologyBorderGetSize_32f_C1R, Form32fC1)
+KBR_MORPHOLOGY_BORDER_SIZE_EXPORT(kbriMorphologyBorderGetSize_32f_C3R, Form32fC3)
+KBR_MORPHOLOGY_BORDER_SIZE_EXPORT(kbriMorphologyBorderGetSize_32f_C4R, Form32fC4)
+
+#undef KBR_MORPHOLOGY_BORDER_SIZE_EXPORT
+
+KBR_API StatusCode KBR_CALL kbriMorphologyBorderInit_16s_C1R(ImageSize roiSize, const uint8_t* pMask, ImageSize maskSize, MorphologyBorderSpec* pSpec, uint8_t* pBuffer) { return kbr::morphologyBorderInit(roiSize, pMask, maskSize, pSpec, pBuffer); }
 KBR_EXPORT_ALIAS(kbriMorphologyBorderInit_16u_C1R, kbriMorphologyBorderInit_16s_C1R);
 KBR_EXPORT_ALIAS(kbriMorphologyBorderInit_32f_C1R, kbriMorphologyBorderInit_16s_C1R);
 KBR_EXPORT_ALIAS(kbriMorphologyBorderInit_32f_C3R, kbriMorphologyBorderInit_16s_C1R);
@@ -106,30 +124,34 @@ KBR_EXPORT_ALIAS(kbriMorphologyBorderInit_8u_C3R, kbriMorphologyBorderInit_16s_C
 KBR_EXPORT_ALIAS(kbriMorphologyBorderInit_8u_C4R, kbriMorphologyBorderInit_16s_C1R);
 
 // ---------------------------------------------------------------------------
-// Dilation and erosion. Only the 8u one-channel dilation takes bits 8-11 as
-// side flags.
+// Dilation and erosion
 // ---------------------------------------------------------------------------
 
-#define KBR_ARGS(T) const T *pSrc, int srcStep, T *pDst, int dstStep, ImageSize roi, BorderWord border
-#define KBR_PASS pSrc, srcStep, pDst, dstStep, roi, border
+#define KBR_DILATE_ERODE_BORDER_EXPORT(NAME, FORM, OP)                                                             \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::T* pSrc, int srcStep, kbr::FORM::T* pDst, int dstStep,      \
+                                     ImageSize roiSize, BorderWord borderType,                                    \
+                                     kbr::BorderValueArg<kbr::FORM> borderValue,                                  \
+                                     const MorphologyBorderSpec* pSpec, uint8_t* pBuffer) {                       \
+        return kbr::dilateErodeBorderExport<kbr::FORM, kbr::OP>(pSrc, srcStep, pDst, dstStep, roiSize, borderType, \
+                                                                borderValue, pSpec, pBuffer);                     \
+    }
 
-KBR_API StatusCode KBR_CALL kbriDilateBorder_8u_C1R(KBR_ARGS(uint8_t), uint8_t v, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form8uC1, MorphOpDilate, true>(KBR_PASS, &v, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriDilateBorder_8u_C3R(KBR_ARGS(uint8_t), const uint8_t* pV, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form8uC3, MorphOpDilate, false>(KBR_PASS, pV, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriDilateBorder_8u_C4R(KBR_ARGS(uint8_t), const uint8_t* pV, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form8uC4, MorphOpDilate, false>(KBR_PASS, pV, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriDilateBorder_16s_C1R(KBR_ARGS(int16_t), int16_t v, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form16sC1, MorphOpDilate, false>(KBR_PASS, &v, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriDilateBorder_16u_C1R(KBR_ARGS(uint16_t), uint16_t v, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form16uC1, MorphOpDilate, false>(KBR_PASS, &v, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriDilateBorder_32f_C1R(KBR_ARGS(float), float v, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form32fC1, MorphOpDilate, false>(KBR_PASS, &v, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriDilateBorder_32f_C3R(KBR_ARGS(float), const float* pV, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form32fC3, MorphOpDilate, false>(KBR_PASS, pV, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriDilateBorder_32f_C4R(KBR_ARGS(float), const float* pV, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form32fC4, MorphOpDilate, false>(KBR_PASS, pV, pSpec, pBuf); }
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriDilateBorder_8u_C1R, Form8uC1, MorphOpDilate)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriDilateBorder_8u_C3R, Form8uC3, MorphOpDilate)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriDilateBorder_8u_C4R, Form8uC4, MorphOpDilate)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriDilateBorder_16s_C1R, Form16sC1, MorphOpDilate)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriDilateBorder_16u_C1R, Form16uC1, MorphOpDilate)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriDilateBorder_32f_C1R, Form32fC1, MorphOpDilate)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriDilateBorder_32f_C3R, Form32fC3, MorphOpDilate)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriDilateBorder_32f_C4R, Form32fC4, MorphOpDilate)
 
-KBR_API StatusCode KBR_CALL kbriErodeBorder_8u_C1R(KBR_ARGS(uint8_t), uint8_t v, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form8uC1, MorphOpErode, false>(KBR_PASS, &v, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriErodeBorder_8u_C3R(KBR_ARGS(uint8_t), const uint8_t* pV, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form8uC3, MorphOpErode, false>(KBR_PASS, pV, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriErodeBorder_8u_C4R(KBR_ARGS(uint8_t), const uint8_t* pV, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form8uC4, MorphOpErode, false>(KBR_PASS, pV, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriErodeBorder_16s_C1R(KBR_ARGS(int16_t), int16_t v, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form16sC1, MorphOpErode, false>(KBR_PASS, &v, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriErodeBorder_16u_C1R(KBR_ARGS(uint16_t), uint16_t v, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form16uC1, MorphOpErode, false>(KBR_PASS, &v, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriErodeBorder_32f_C1R(KBR_ARGS(float), float v, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form32fC1, MorphOpErode, false>(KBR_PASS, &v, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriErodeBorder_32f_C3R(KBR_ARGS(float), const float* pV, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form32fC3, MorphOpErode, false>(KBR_PASS, pV, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriErodeBorder_32f_C4R(KBR_ARGS(float), const float* pV, const MorphologyBorderSpec* pSpec, uint8_t* pBuf) { return dilateErodeBorder<Form32fC4, MorphOpErode, false>(KBR_PASS, pV, pSpec, pBuf); }
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriErodeBorder_8u_C1R, Form8uC1, MorphOpErode)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriErodeBorder_8u_C3R, Form8uC3, MorphOpErode)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriErodeBorder_8u_C4R, Form8uC4, MorphOpErode)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriErodeBorder_16s_C1R, Form16sC1, MorphOpErode)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriErodeBorder_16u_C1R, Form16uC1, MorphOpErode)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriErodeBorder_32f_C1R, Form32fC1, MorphOpErode)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriErodeBorder_32f_C3R, Form32fC3, MorphOpErode)
+KBR_DILATE_ERODE_BORDER_EXPORT(kbriErodeBorder_32f_C4R, Form32fC4, MorphOpErode)
 
-#undef KBR_ARGS
-#undef KBR_PASS
+#undef KBR_DILATE_ERODE_BORDER_EXPORT

@@ -105,47 +105,54 @@ StatusCode dilateErodeL(const typename Form::T* pSrc, int64_t srcStep, typename 
     return dilateErodeEngine_L<Form>(call);
 }
 
+// The two statuses of the limit, as the export lines name them.
+constexpr auto kSmall = Limit::BadSizeAndStep;
+constexpr auto kLarge = Limit::TooLarge;
+
 }  // namespace
 }  // namespace kbr
-
-using namespace kbr;
 
 // ---------------------------------------------------------------------------
 // Companions: each Dilate and Erode pair is one operation under two names.
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriDilateGetSpecSize_L(ImageSizeL roi, ImageSizeL mask, int64_t* pSize) { return dilateErodeGetSpecSize(roi, mask, pSize); }
-KBR_API StatusCode KBR_CALL kbriErodeGetSpecSize_L(ImageSizeL roi, ImageSizeL mask, int64_t* pSize) { return dilateErodeGetSpecSize(roi, mask, pSize); }
-KBR_API StatusCode KBR_CALL kbriDilateGetBufferSize_L(ImageSizeL roi, ImageSizeL mask, PixelTypeCode type, int channels, int64_t* pSize) { return dilateErodeGetBufferSize(roi, mask, type, channels, pSize); }
-KBR_API StatusCode KBR_CALL kbriErodeGetBufferSize_L(ImageSizeL roi, ImageSizeL mask, PixelTypeCode type, int channels, int64_t* pSize) { return dilateErodeGetBufferSize(roi, mask, type, channels, pSize); }
-KBR_API StatusCode KBR_CALL kbriDilateInit_L(ImageSizeL roi, const uint8_t* pMask, ImageSizeL mask, DilateErodeSpecL* pSpec) { return dilateErodeInit(roi, pMask, mask, pSpec); }
-KBR_API StatusCode KBR_CALL kbriErodeInit_L(ImageSizeL roi, const uint8_t* pMask, ImageSizeL mask, DilateErodeSpecL* pSpec) { return dilateErodeInit(roi, pMask, mask, pSpec); }
+KBR_API StatusCode KBR_CALL kbriDilateGetSpecSize_L(ImageSizeL roiSize, ImageSizeL maskSize, int64_t* pSpecSize) { return kbr::dilateErodeGetSpecSize(roiSize, maskSize, pSpecSize); }
+KBR_API StatusCode KBR_CALL kbriErodeGetSpecSize_L(ImageSizeL roiSize, ImageSizeL maskSize, int64_t* pSpecSize) { return kbr::dilateErodeGetSpecSize(roiSize, maskSize, pSpecSize); }
+KBR_API StatusCode KBR_CALL kbriDilateGetBufferSize_L(ImageSizeL roiSize, ImageSizeL maskSize, PixelTypeCode dataType, int numChannels, int64_t* pBufferSize) { return kbr::dilateErodeGetBufferSize(roiSize, maskSize, dataType, numChannels, pBufferSize); }
+KBR_API StatusCode KBR_CALL kbriErodeGetBufferSize_L(ImageSizeL roiSize, ImageSizeL maskSize, PixelTypeCode dataType, int numChannels, int64_t* pBufferSize) { return kbr::dilateErodeGetBufferSize(roiSize, maskSize, dataType, numChannels, pBufferSize); }
+KBR_API StatusCode KBR_CALL kbriDilateInit_L(ImageSizeL roiSize, const uint8_t* pMask, ImageSizeL maskSize, DilateErodeSpecL* pSpec) { return kbr::dilateErodeInit(roiSize, pMask, maskSize, pSpec); }
+KBR_API StatusCode KBR_CALL kbriErodeInit_L(ImageSizeL roiSize, const uint8_t* pMask, ImageSizeL maskSize, DilateErodeSpecL* pSpec) { return kbr::dilateErodeInit(roiSize, pMask, maskSize, pSpec); }
 
 // ---------------------------------------------------------------------------
-// Dilation and erosion
+// Dilation and erosion. The last argument is the status of a ROI side or a
+// step at the 31-bit limit, which differs between the exports.
 // ---------------------------------------------------------------------------
 
-#define KBR_ARGS(T) const T *pSrc, int64_t srcStep, T *pDst, int64_t dstStep, ImageSizeL roi, BorderWord border, const T *pValue, const DilateErodeSpecL *pSpec, uint8_t *pBuffer
-#define KBR_PASS pSrc, srcStep, pDst, dstStep, roi, border, pValue, pSpec, pBuffer
-constexpr auto kSmall = Limit::BadSizeAndStep;
-constexpr auto kLarge = Limit::TooLarge;
+#define KBR_DILATE_ERODE_L_EXPORT(NAME, FORM, OP, LIMIT)                                                           \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::T* pSrc, int64_t srcStep, kbr::FORM::T* pDst,               \
+                                     int64_t dstStep, ImageSizeL roiSize, BorderWord borderType,                  \
+                                     const kbr::FORM::T* pBorderValue, const DilateErodeSpecL* pSpec,             \
+                                     uint8_t* pBuffer) {                                                          \
+        return kbr::dilateErodeL<kbr::FORM, kbr::OP, kbr::LIMIT>(pSrc, srcStep, pDst, dstStep, roiSize,           \
+                                                                 borderType, pBorderValue, pSpec, pBuffer);       \
+    }
 
-KBR_API StatusCode KBR_CALL kbriDilate_8u_C1R_L(KBR_ARGS(uint8_t)) { return dilateErodeL<Form8uC1, MorphOpDilate, kSmall>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriDilate_8u_C3R_L(KBR_ARGS(uint8_t)) { return dilateErodeL<Form8uC3, MorphOpDilate, kLarge>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriDilate_8u_C4R_L(KBR_ARGS(uint8_t)) { return dilateErodeL<Form8uC4, MorphOpDilate, kLarge>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriDilate_16s_C1R_L(KBR_ARGS(int16_t)) { return dilateErodeL<Form16sC1, MorphOpDilate, kSmall>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriDilate_16u_C1R_L(KBR_ARGS(uint16_t)) { return dilateErodeL<Form16uC1, MorphOpDilate, kSmall>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriDilate_32f_C1R_L(KBR_ARGS(float)) { return dilateErodeL<Form32fC1, MorphOpDilate, kSmall>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriDilate_32f_C3R_L(KBR_ARGS(float)) { return dilateErodeL<Form32fC3, MorphOpDilate, kLarge>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriDilate_32f_C4R_L(KBR_ARGS(float)) { return dilateErodeL<Form32fC4, MorphOpDilate, kLarge>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriErode_8u_C1R_L(KBR_ARGS(uint8_t)) { return dilateErodeL<Form8uC1, MorphOpErode, kSmall>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriErode_8u_C3R_L(KBR_ARGS(uint8_t)) { return dilateErodeL<Form8uC3, MorphOpErode, kSmall>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriErode_8u_C4R_L(KBR_ARGS(uint8_t)) { return dilateErodeL<Form8uC4, MorphOpErode, kLarge>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriErode_16s_C1R_L(KBR_ARGS(int16_t)) { return dilateErodeL<Form16sC1, MorphOpErode, kLarge>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriErode_16u_C1R_L(KBR_ARGS(uint16_t)) { return dilateErodeL<Form16uC1, MorphOpErode, kLarge>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriErode_32f_C1R_L(KBR_ARGS(float)) { return dilateErodeL<Form32fC1, MorphOpErode, kLarge>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriErode_32f_C3R_L(KBR_ARGS(float)) { return dilateErodeL<Form32fC3, MorphOpErode, kLarge>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriErode_32f_C4R_L(KBR_ARGS(float)) { return dilateErodeL<Form32fC4, MorphOpErode, kLarge>(KBR_PASS); }
+KBR_DILATE_ERODE_L_EXPORT(kbriDilate_8u_C1R_L, Form8uC1, MorphOpDilate, kSmall)
+KBR_DILATE_ERODE_L_EXPORT(kbriDilate_8u_C3R_L, Form8uC3, MorphOpDilate, kLarge)
+KBR_DILATE_ERODE_L_EXPORT(kbriDilate_8u_C4R_L, Form8uC4, MorphOpDilate, kLarge)
+KBR_DILATE_ERODE_L_EXPORT(kbriDilate_16s_C1R_L, Form16sC1, MorphOpDilate, kSmall)
+KBR_DILATE_ERODE_L_EXPORT(kbriDilate_16u_C1R_L, Form16uC1, MorphOpDilate, kSmall)
+KBR_DILATE_ERODE_L_EXPORT(kbriDilate_32f_C1R_L, Form32fC1, MorphOpDilate, kSmall)
+KBR_DILATE_ERODE_L_EXPORT(kbriDilate_32f_C3R_L, Form32fC3, MorphOpDilate, kLarge)
+KBR_DILATE_ERODE_L_EXPORT(kbriDilate_32f_C4R_L, Form32fC4, MorphOpDilate, kLarge)
 
-#undef KBR_ARGS
-#undef KBR_PASS
+KBR_DILATE_ERODE_L_EXPORT(kbriErode_8u_C1R_L, Form8uC1, MorphOpErode, kSmall)
+KBR_DILATE_ERODE_L_EXPORT(kbriErode_8u_C3R_L, Form8uC3, MorphOpErode, kSmall)
+KBR_DILATE_ERODE_L_EXPORT(kbriErode_8u_C4R_L, Form8uC4, MorphOpErode, kLarge)
+KBR_DILATE_ERODE_L_EXPORT(kbriErode_16s_C1R_L, Form16sC1, MorphOpErode, kLarge)
+KBR_DILATE_ERODE_L_EXPORT(kbriErode_16u_C1R_L, Form16uC1, MorphOpErode, kLarge)
+KBR_DILATE_ERODE_L_EXPORT(kbriErode_32f_C1R_L, Form32fC1, MorphOpErode, kLarge)
+KBR_DILATE_ERODE_L_EXPORT(kbriErode_32f_C3R_L, Form32fC3, MorphOpErode, kLarge)
+KBR_DILATE_ERODE_L_EXPORT(kbriErode_32f_C4R_L, Form32fC4, MorphOpErode, kLarge)
+
+#undef KBR_DILATE_ERODE_L_EXPORT

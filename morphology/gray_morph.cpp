@@ -276,19 +276,11 @@ StatusCode grayMorph(const typename Form::Sums::T* pSrc, int srcStep, typename F
 
 // One size function and one Init serve both pixel types: the values are
 // 32-bit words either way.
-KBR_API StatusCode KBR_CALL kbriMorphGrayGetSize_8u_C1R(ImageSize roiSize, const void* pMask, ImageSize maskSize,
-                                                        int* pSize) {
-    return kbr::graySize(roiSize, pMask, maskSize, pSize);
-}
+KBR_API StatusCode KBR_CALL kbriMorphGrayGetSize_8u_C1R(ImageSize roiSize, const void* pMask, ImageSize maskSize, int* pSize) { return kbr::graySize(roiSize, pMask, maskSize, pSize); }
 KBR_EXPORT_ALIAS(kbriMorphGrayGetSize_32f_C1R, kbriMorphGrayGetSize_8u_C1R);
-
-KBR_API StatusCode KBR_CALL kbriMorphGrayInit_8u_C1R(MorphGraySpec* pSpec, ImageSize roiSize, const void* pMask,
-                                                     ImageSize maskSize, Point anchor) {
-    return kbr::grayInit(pSpec, roiSize, pMask, maskSize, anchor);
-}
+KBR_API StatusCode KBR_CALL kbriMorphGrayInit_8u_C1R(MorphGraySpec* pSpec, ImageSize roiSize, const void* pMask, ImageSize maskSize, Point anchor) { return kbr::grayInit(pSpec, roiSize, pMask, maskSize, anchor); }
 KBR_EXPORT_ALIAS(kbriMorphGrayInit_32f_C1R, kbriMorphGrayInit_8u_C1R);
 
-// Each export takes the full name it defines.
 #define KBR_GRAY_EXPORT(NAME, FORM)                                                                         \
     KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Sums::T* pSrc, int srcStep, kbr::FORM::Sums::T* pDst, \
                                      int dstStep, ImageSize roiSize, BorderWord borderType,                 \

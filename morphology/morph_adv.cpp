@@ -361,105 +361,126 @@ StatusCode morphAdv_1u(const uint8_t* pSrc, int srcStep, int srcBit, uint8_t* pD
                   specAt(pState, kSecondSpec), open ? pBuffer : pBuffer + B);
 }
 
+// The bordered forms take a one-channel border value by value.
+template <class CF, MorphOperation Op>
+StatusCode morphAdvExport(const typename CF::T* pSrc, int srcStep, typename CF::T* pDst, int dstStep, ImageSize roi,
+                          int border, BorderValueArg<CF> value, const MorphAdvSpec* pState, uint8_t* pBuffer) {
+    return morphAdv<CF, Op>(pSrc, srcStep, pDst, dstStep, roi, border, borderValuePointer<CF>(value), pState,
+                            pBuffer);
+}
+
 }  // namespace
 }  // namespace kbr
-
-using namespace kbr;
 
 // ---------------------------------------------------------------------------
 // State size, Init and mode
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriMorphAdvGetSize_1u_C1R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphAdvGetSize_1u(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvGetSize_8u_C1R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphAdvGetSize<Form8uC1>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvGetSize_8u_C3R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphAdvGetSize<Form8uC3>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvGetSize_8u_C4R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphAdvGetSize<Form8uC4>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvGetSize_16s_C1R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphAdvGetSize<Form16sC1>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvGetSize_16u_C1R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphAdvGetSize<Form16uC1>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvGetSize_32f_C1R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphAdvGetSize<Form32fC1>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvGetSize_32f_C3R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphAdvGetSize<Form32fC3>(roi, mask, pSpec, pBuf); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvGetSize_32f_C4R(ImageSize roi, ImageSize mask, int* pSpec, int* pBuf) { return morphAdvGetSize<Form32fC4>(roi, mask, pSpec, pBuf); }
+#define KBR_MORPH_ADV_SIZE_EXPORT(NAME, FORM)                                                                   \
+    KBR_API StatusCode KBR_CALL NAME(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize) { \
+        return kbr::morphAdvGetSize<kbr::FORM>(roiSize, maskSize, pSpecSize, pBufferSize);                      \
+    }
+// The state depends on the mask alone: one Init behind every pixel form.
+#define KBR_MORPH_ADV_INIT_EXPORT(NAME)                                                                        \
+    KBR_API StatusCode KBR_CALL NAME(ImageSize roiSize, const uint8_t* pMask, ImageSize maskSize,              \
+                                     MorphAdvSpec* pState, uint8_t* pBuffer) {                                 \
+        return kbr::morphAdvInit(roiSize, pMask, maskSize, pState, pBuffer);                                   \
+    }
 
-#define KBR_ARGS ImageSize roi, const uint8_t *pMask, ImageSize mask, MorphAdvSpec *pState, uint8_t *pBuffer
-#define KBR_PASS roi, pMask, mask, pState, pBuffer
-KBR_API StatusCode KBR_CALL kbriMorphAdvInit_1u_C1R(KBR_ARGS) { return morphAdvInit_1u(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvInit_8u_C1R(KBR_ARGS) { return morphAdvInit(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvInit_8u_C3R(KBR_ARGS) { return morphAdvInit(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvInit_8u_C4R(KBR_ARGS) { return morphAdvInit(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvInit_16s_C1R(KBR_ARGS) { return morphAdvInit(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvInit_16u_C1R(KBR_ARGS) { return morphAdvInit(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvInit_32f_C1R(KBR_ARGS) { return morphAdvInit(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvInit_32f_C3R(KBR_ARGS) { return morphAdvInit(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphAdvInit_32f_C4R(KBR_ARGS) { return morphAdvInit(KBR_PASS); }
-#undef KBR_ARGS
-#undef KBR_PASS
+KBR_API StatusCode KBR_CALL kbriMorphAdvGetSize_1u_C1R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize) { return kbr::morphAdvGetSize_1u(roiSize, maskSize, pSpecSize, pBufferSize); }
+KBR_MORPH_ADV_SIZE_EXPORT(kbriMorphAdvGetSize_8u_C1R, Form8uC1)
+KBR_MORPH_ADV_SIZE_EXPORT(kbriMorphAdvGetSize_8u_C3R, Form8uC3)
+KBR_MORPH_ADV_SIZE_EXPORT(kbriMorphAdvGetSize_8u_C4R, Form8uC4)
+KBR_MORPH_ADV_SIZE_EXPORT(kbriMorphAdvGetSize_16s_C1R, Form16sC1)
+KBR_MORPH_ADV_SIZE_EXPORT(kbriMorphAdvGetSize_16u_C1R, Form16uC1)
+KBR_MORPH_ADV_SIZE_EXPORT(kbriMorphAdvGetSize_32f_C1R, Form32fC1)
+KBR_MORPH_ADV_SIZE_EXPORT(kbriMorphAdvGetSize_32f_C3R, Form32fC3)
+KBR_MORPH_ADV_SIZE_EXPORT(kbriMorphAdvGetSize_32f_C4R, Form32fC4)
 
-KBR_API StatusCode KBR_CALL kbriMorphSetMode(MorphMode mode, MorphAdvSpec* pState) { return morphSetMode(mode, pState, kAdvModeFields); }
+KBR_API StatusCode KBR_CALL kbriMorphAdvInit_1u_C1R(ImageSize roiSize, const uint8_t* pMask, ImageSize maskSize, MorphAdvSpec* pState, uint8_t* pBuffer) { return kbr::morphAdvInit_1u(roiSize, pMask, maskSize, pState, pBuffer); }
+KBR_MORPH_ADV_INIT_EXPORT(kbriMorphAdvInit_8u_C1R)
+KBR_MORPH_ADV_INIT_EXPORT(kbriMorphAdvInit_8u_C3R)
+KBR_MORPH_ADV_INIT_EXPORT(kbriMorphAdvInit_8u_C4R)
+KBR_MORPH_ADV_INIT_EXPORT(kbriMorphAdvInit_16s_C1R)
+KBR_MORPH_ADV_INIT_EXPORT(kbriMorphAdvInit_16u_C1R)
+KBR_MORPH_ADV_INIT_EXPORT(kbriMorphAdvInit_32f_C1R)
+KBR_MORPH_ADV_INIT_EXPORT(kbriMorphAdvInit_32f_C3R)
+KBR_MORPH_ADV_INIT_EXPORT(kbriMorphAdvInit_32f_C4R)
+
+#undef KBR_MORPH_ADV_SIZE_EXPORT
+#undef KBR_MORPH_ADV_INIT_EXPORT
+
+KBR_API StatusCode KBR_CALL kbriMorphSetMode(MorphMode mode, MorphAdvSpec* pState) { return kbr::morphSetMode(mode, pState, kbr::kAdvModeFields); }
 
 // ---------------------------------------------------------------------------
 // Compositions
 // ---------------------------------------------------------------------------
 
-#define KBR_ARGS1(T) const T *pSrc, int srcStep, T *pDst, int dstStep, ImageSize roi, BorderWord border, T value, const MorphAdvSpec *pState, uint8_t *pBuffer
-#define KBR_ARGSN(T) const T *pSrc, int srcStep, T *pDst, int dstStep, ImageSize roi, BorderWord border, const T *pValue, const MorphAdvSpec *pState, uint8_t *pBuffer
-#define KBR_PASS1 pSrc, srcStep, pDst, dstStep, roi, border, &value, pState, pBuffer
-#define KBR_PASSN pSrc, srcStep, pDst, dstStep, roi, border, pValue, pState, pBuffer
-#define KBR_ARGS_1U const uint8_t *pSrc, int srcStep, int srcBit, uint8_t *pDst, int dstStep, int dstBit, ImageSize roi, BorderWord border, uint8_t value, const MorphAdvSpec *pState, uint8_t *pBuffer
-#define KBR_PASS_1U pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border, value, pState, pBuffer
+#define KBR_MORPH_ADV_EXPORT(NAME, FORM, OP)                                                                      \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::T* pSrc, int srcStep, kbr::FORM::T* pDst, int dstStep,     \
+                                     ImageSize roiSize, BorderWord borderType,                                   \
+                                     kbr::BorderValueArg<kbr::FORM> borderValue, const MorphAdvSpec* pState,     \
+                                     uint8_t* pBuffer) {                                                         \
+        return kbr::morphAdvExport<kbr::FORM, kbr::OP>(pSrc, srcStep, pDst, dstStep, roiSize, borderType,        \
+                                                       borderValue, pState, pBuffer);                            \
+    }
+#define KBR_MORPH_ADV_1U_EXPORT(NAME, OP)                                                                         \
+    KBR_API StatusCode KBR_CALL NAME(const uint8_t* pSrc, int srcStep, int srcBitOffset, uint8_t* pDst,          \
+                                     int dstStep, int dstBitOffset, ImageSize roiSize, BorderWord borderType,    \
+                                     uint8_t borderValue, const MorphAdvSpec* pState, uint8_t* pBuffer) {        \
+        return kbr::morphAdv_1u<kbr::OP>(pSrc, srcStep, srcBitOffset, pDst, dstStep, dstBitOffset, roiSize,      \
+                                         borderType, borderValue, pState, pBuffer);                              \
+    }
 
-KBR_API StatusCode KBR_CALL kbriMorphOpenBorder_1u_C1R(KBR_ARGS_1U) { return morphAdv_1u<kOpen>(KBR_PASS_1U); }
-KBR_API StatusCode KBR_CALL kbriMorphOpenBorder_8u_C1R(KBR_ARGS1(uint8_t)) { return morphAdv<Comp8uC1, kOpen>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphOpenBorder_8u_C3R(KBR_ARGSN(uint8_t)) { return morphAdv<Comp8uC3, kOpen>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphOpenBorder_8u_C4R(KBR_ARGSN(uint8_t)) { return morphAdv<Comp8uC4, kOpen>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphOpenBorder_16s_C1R(KBR_ARGS1(int16_t)) { return morphAdv<Comp16sC1, kOpen>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphOpenBorder_16u_C1R(KBR_ARGS1(uint16_t)) { return morphAdv<Comp16uC1, kOpen>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphOpenBorder_32f_C1R(KBR_ARGS1(float)) { return morphAdv<Comp32fC1, kOpen>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphOpenBorder_32f_C3R(KBR_ARGSN(float)) { return morphAdv<Comp32fC3, kOpen>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphOpenBorder_32f_C4R(KBR_ARGSN(float)) { return morphAdv<Comp32fC4, kOpen>(KBR_PASSN); }
+KBR_MORPH_ADV_1U_EXPORT(kbriMorphOpenBorder_1u_C1R, kOpen)
+KBR_MORPH_ADV_EXPORT(kbriMorphOpenBorder_8u_C1R, Comp8uC1, kOpen)
+KBR_MORPH_ADV_EXPORT(kbriMorphOpenBorder_8u_C3R, Comp8uC3, kOpen)
+KBR_MORPH_ADV_EXPORT(kbriMorphOpenBorder_8u_C4R, Comp8uC4, kOpen)
+KBR_MORPH_ADV_EXPORT(kbriMorphOpenBorder_16s_C1R, Comp16sC1, kOpen)
+KBR_MORPH_ADV_EXPORT(kbriMorphOpenBorder_16u_C1R, Comp16uC1, kOpen)
+KBR_MORPH_ADV_EXPORT(kbriMorphOpenBorder_32f_C1R, Comp32fC1, kOpen)
+KBR_MORPH_ADV_EXPORT(kbriMorphOpenBorder_32f_C3R, Comp32fC3, kOpen)
+KBR_MORPH_ADV_EXPORT(kbriMorphOpenBorder_32f_C4R, Comp32fC4, kOpen)
 
-KBR_API StatusCode KBR_CALL kbriMorphCloseBorder_1u_C1R(KBR_ARGS_1U) { return morphAdv_1u<kClose>(KBR_PASS_1U); }
-KBR_API StatusCode KBR_CALL kbriMorphCloseBorder_8u_C1R(KBR_ARGS1(uint8_t)) { return morphAdv<Comp8uC1, kClose>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphCloseBorder_8u_C3R(KBR_ARGSN(uint8_t)) { return morphAdv<Comp8uC3, kClose>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphCloseBorder_8u_C4R(KBR_ARGSN(uint8_t)) { return morphAdv<Comp8uC4, kClose>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphCloseBorder_16s_C1R(KBR_ARGS1(int16_t)) { return morphAdv<Comp16sC1, kClose>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphCloseBorder_16u_C1R(KBR_ARGS1(uint16_t)) { return morphAdv<Comp16uC1, kClose>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphCloseBorder_32f_C1R(KBR_ARGS1(float)) { return morphAdv<Comp32fC1, kClose>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphCloseBorder_32f_C3R(KBR_ARGSN(float)) { return morphAdv<Comp32fC3, kClose>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphCloseBorder_32f_C4R(KBR_ARGSN(float)) { return morphAdv<Comp32fC4, kClose>(KBR_PASSN); }
+KBR_MORPH_ADV_1U_EXPORT(kbriMorphCloseBorder_1u_C1R, kClose)
+KBR_MORPH_ADV_EXPORT(kbriMorphCloseBorder_8u_C1R, Comp8uC1, kClose)
+KBR_MORPH_ADV_EXPORT(kbriMorphCloseBorder_8u_C3R, Comp8uC3, kClose)
+KBR_MORPH_ADV_EXPORT(kbriMorphCloseBorder_8u_C4R, Comp8uC4, kClose)
+KBR_MORPH_ADV_EXPORT(kbriMorphCloseBorder_16s_C1R, Comp16sC1, kClose)
+KBR_MORPH_ADV_EXPORT(kbriMorphCloseBorder_16u_C1R, Comp16uC1, kClose)
+KBR_MORPH_ADV_EXPORT(kbriMorphCloseBorder_32f_C1R, Comp32fC1, kClose)
+KBR_MORPH_ADV_EXPORT(kbriMorphCloseBorder_32f_C3R, Comp32fC3, kClose)
+KBR_MORPH_ADV_EXPORT(kbriMorphCloseBorder_32f_C4R, Comp32fC4, kClose)
 
-KBR_API StatusCode KBR_CALL kbriMorphTophatBorder_1u_C1R(KBR_ARGS_1U) { return morphAdv_1u<kTophat>(KBR_PASS_1U); }
-KBR_API StatusCode KBR_CALL kbriMorphTophatBorder_8u_C1R(KBR_ARGS1(uint8_t)) { return morphAdv<Comp8uC1, kTophat>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphTophatBorder_8u_C3R(KBR_ARGSN(uint8_t)) { return morphAdv<Comp8uC3, kTophat>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphTophatBorder_8u_C4R(KBR_ARGSN(uint8_t)) { return morphAdv<Comp8uC4, kTophat>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphTophatBorder_16s_C1R(KBR_ARGS1(int16_t)) { return morphAdv<Comp16sC1, kTophat>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphTophatBorder_16u_C1R(KBR_ARGS1(uint16_t)) { return morphAdv<Comp16uC1, kTophat>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphTophatBorder_32f_C1R(KBR_ARGS1(float)) { return morphAdv<Comp32fC1, kTophat>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphTophatBorder_32f_C3R(KBR_ARGSN(float)) { return morphAdv<Comp32fC3, kTophat>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphTophatBorder_32f_C4R(KBR_ARGSN(float)) { return morphAdv<Comp32fC4, kTophat>(KBR_PASSN); }
+KBR_MORPH_ADV_1U_EXPORT(kbriMorphTophatBorder_1u_C1R, kTophat)
+KBR_MORPH_ADV_EXPORT(kbriMorphTophatBorder_8u_C1R, Comp8uC1, kTophat)
+KBR_MORPH_ADV_EXPORT(kbriMorphTophatBorder_8u_C3R, Comp8uC3, kTophat)
+KBR_MORPH_ADV_EXPORT(kbriMorphTophatBorder_8u_C4R, Comp8uC4, kTophat)
+KBR_MORPH_ADV_EXPORT(kbriMorphTophatBorder_16s_C1R, Comp16sC1, kTophat)
+KBR_MORPH_ADV_EXPORT(kbriMorphTophatBorder_16u_C1R, Comp16uC1, kTophat)
+KBR_MORPH_ADV_EXPORT(kbriMorphTophatBorder_32f_C1R, Comp32fC1, kTophat)
+KBR_MORPH_ADV_EXPORT(kbriMorphTophatBorder_32f_C3R, Comp32fC3, kTophat)
+KBR_MORPH_ADV_EXPORT(kbriMorphTophatBorder_32f_C4R, Comp32fC4, kTophat)
 
-KBR_API StatusCode KBR_CALL kbriMorphBlackhatBorder_1u_C1R(KBR_ARGS_1U) { return morphAdv_1u<kBlackhat>(KBR_PASS_1U); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhatBorder_8u_C1R(KBR_ARGS1(uint8_t)) { return morphAdv<Comp8uC1, kBlackhat>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhatBorder_8u_C3R(KBR_ARGSN(uint8_t)) { return morphAdv<Comp8uC3, kBlackhat>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhatBorder_8u_C4R(KBR_ARGSN(uint8_t)) { return morphAdv<Comp8uC4, kBlackhat>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhatBorder_16s_C1R(KBR_ARGS1(int16_t)) { return morphAdv<Comp16sC1, kBlackhat>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhatBorder_16u_C1R(KBR_ARGS1(uint16_t)) { return morphAdv<Comp16uC1, kBlackhat>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhatBorder_32f_C1R(KBR_ARGS1(float)) { return morphAdv<Comp32fC1, kBlackhat>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhatBorder_32f_C3R(KBR_ARGSN(float)) { return morphAdv<Comp32fC3, kBlackhat>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhatBorder_32f_C4R(KBR_ARGSN(float)) { return morphAdv<Comp32fC4, kBlackhat>(KBR_PASSN); }
+KBR_MORPH_ADV_1U_EXPORT(kbriMorphBlackhatBorder_1u_C1R, kBlackhat)
+KBR_MORPH_ADV_EXPORT(kbriMorphBlackhatBorder_8u_C1R, Comp8uC1, kBlackhat)
+KBR_MORPH_ADV_EXPORT(kbriMorphBlackhatBorder_8u_C3R, Comp8uC3, kBlackhat)
+KBR_MORPH_ADV_EXPORT(kbriMorphBlackhatBorder_8u_C4R, Comp8uC4, kBlackhat)
+KBR_MORPH_ADV_EXPORT(kbriMorphBlackhatBorder_16s_C1R, Comp16sC1, kBlackhat)
+KBR_MORPH_ADV_EXPORT(kbriMorphBlackhatBorder_16u_C1R, Comp16uC1, kBlackhat)
+KBR_MORPH_ADV_EXPORT(kbriMorphBlackhatBorder_32f_C1R, Comp32fC1, kBlackhat)
+KBR_MORPH_ADV_EXPORT(kbriMorphBlackhatBorder_32f_C3R, Comp32fC3, kBlackhat)
+KBR_MORPH_ADV_EXPORT(kbriMorphBlackhatBorder_32f_C4R, Comp32fC4, kBlackhat)
 
-KBR_API StatusCode KBR_CALL kbriMorphGradientBorder_1u_C1R(KBR_ARGS_1U) { return morphAdv_1u<kGradient>(KBR_PASS_1U); }
-KBR_API StatusCode KBR_CALL kbriMorphGradientBorder_8u_C1R(KBR_ARGS1(uint8_t)) { return morphAdv<Comp8uC1, kGradient>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphGradientBorder_8u_C3R(KBR_ARGSN(uint8_t)) { return morphAdv<Comp8uC3, kGradient>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphGradientBorder_8u_C4R(KBR_ARGSN(uint8_t)) { return morphAdv<Comp8uC4, kGradient>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphGradientBorder_16s_C1R(KBR_ARGS1(int16_t)) { return morphAdv<Comp16sC1, kGradient>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphGradientBorder_16u_C1R(KBR_ARGS1(uint16_t)) { return morphAdv<Comp16uC1, kGradient>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphGradientBorder_32f_C1R(KBR_ARGS1(float)) { return morphAdv<Comp32fC1, kGradient>(KBR_PASS1); }
-KBR_API StatusCode KBR_CALL kbriMorphGradientBorder_32f_C3R(KBR_ARGSN(float)) { return morphAdv<Comp32fC3, kGradient>(KBR_PASSN); }
-KBR_API StatusCode KBR_CALL kbriMorphGradientBorder_32f_C4R(KBR_ARGSN(float)) { return morphAdv<Comp32fC4, kGradient>(KBR_PASSN); }
+KBR_MORPH_ADV_1U_EXPORT(kbriMorphGradientBorder_1u_C1R, kGradient)
+KBR_MORPH_ADV_EXPORT(kbriMorphGradientBorder_8u_C1R, Comp8uC1, kGradient)
+KBR_MORPH_ADV_EXPORT(kbriMorphGradientBorder_8u_C3R, Comp8uC3, kGradient)
+KBR_MORPH_ADV_EXPORT(kbriMorphGradientBorder_8u_C4R, Comp8uC4, kGradient)
+KBR_MORPH_ADV_EXPORT(kbriMorphGradientBorder_16s_C1R, Comp16sC1, kGradient)
+KBR_MORPH_ADV_EXPORT(kbriMorphGradientBorder_16u_C1R, Comp16uC1, kGradient)
+KBR_MORPH_ADV_EXPORT(kbriMorphGradientBorder_32f_C1R, Comp32fC1, kGradient)
+KBR_MORPH_ADV_EXPORT(kbriMorphGradientBorder_32f_C3R, Comp32fC3, kGradient)
+KBR_MORPH_ADV_EXPORT(kbriMorphGradientBorder_32f_C4R, Comp32fC4, kGradient)
 
-#undef KBR_ARGS1
-#undef KBR_ARGSN
-#undef KBR_PASS1
-#undef KBR_PASSN
-#undef KBR_ARGS_1U
-#undef KBR_PASS_1U
+#undef KBR_MORPH_ADV_EXPORT
+#undef KBR_MORPH_ADV_1U_EXPORT

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "image/border.h"
 #include "kbrcv.h"
@@ -65,5 +66,19 @@ using Form32fC3 = MorphForm<float, float, 3, PixelType32f, 3, 2, copyWithEdgeFra
 using Form32fC4 = MorphForm<float, float, 4, PixelType32f, 3, 1, copyWithEdgeFrame_32f_C4R_L,
                            copyWithMirrorFrame_32f_C4R_L, copyWithConstFrame_32f_C4R_L, copyWithEdgeFrame_32f_C4R,
                            copyWithMirrorFrame_32f_C4R, copyWithConstFrame_32f_C4R>;
+
+// The border value as the bordered exports take it: by value with one
+// channel, by pointer (one value per channel) with more; and as their entries
+// take it, always by pointer (valid for the call).
+template <class Form>
+using BorderValueArg = std::conditional_t<Form::C == 1, typename Form::T, const typename Form::T*>;
+
+template <class Form>
+inline const typename Form::T* borderValuePointer(const BorderValueArg<Form>& value) {
+    if constexpr (Form::C == 1)
+        return &value;
+    else
+        return value;
+}
 
 }  // namespace kbr

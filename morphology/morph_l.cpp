@@ -534,77 +534,83 @@ StatusCode morphL_1u(const uint8_t* pSrc, int64_t srcStep, int srcBit, uint8_t* 
 }  // namespace
 }  // namespace kbr
 
-using namespace kbr;
-
 // ---------------------------------------------------------------------------
 // Spec companions and mode
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriMorphGetSpecSize_L(ImageSizeL roi, ImageSizeL mask, PixelTypeCode type, int channels, int64_t* pSize) { return morphGetSpecSize(roi, mask, type, channels, pSize); }
-KBR_API StatusCode KBR_CALL kbriMorphGetBufferSize_L(ImageSizeL roi, ImageSizeL mask, PixelTypeCode type, int channels, int64_t* pSize) { return morphGetBufferSize(roi, mask, type, channels, pSize); }
-KBR_API StatusCode KBR_CALL kbriMorphInit_L(ImageSizeL roi, const uint8_t* pMask, ImageSizeL mask, PixelTypeCode type, int channels, MorphSpecL* pSpec) { return morphInit(roi, pMask, mask, type, channels, pSpec); }
-KBR_API StatusCode KBR_CALL kbriMorphSetMode_L(MorphMode mode, MorphSpecL* pSpec) { return morphSetMode(mode, pSpec, kSpecLModeFields); }
+KBR_API StatusCode KBR_CALL kbriMorphGetSpecSize_L(ImageSizeL roiSize, ImageSizeL maskSize, PixelTypeCode dataType, int numChannels, int64_t* pSpecSize) { return kbr::morphGetSpecSize(roiSize, maskSize, dataType, numChannels, pSpecSize); }
+KBR_API StatusCode KBR_CALL kbriMorphGetBufferSize_L(ImageSizeL roiSize, ImageSizeL maskSize, PixelTypeCode dataType, int numChannels, int64_t* pBufferSize) { return kbr::morphGetBufferSize(roiSize, maskSize, dataType, numChannels, pBufferSize); }
+KBR_API StatusCode KBR_CALL kbriMorphInit_L(ImageSizeL roiSize, const uint8_t* pMask, ImageSizeL maskSize, PixelTypeCode dataType, int numChannels, MorphSpecL* pSpec) { return kbr::morphInit(roiSize, pMask, maskSize, dataType, numChannels, pSpec); }
+KBR_API StatusCode KBR_CALL kbriMorphSetMode_L(MorphMode mode, MorphSpecL* pSpec) { return kbr::morphSetMode(mode, pSpec, kbr::kSpecLModeFields); }
 
 // ---------------------------------------------------------------------------
 // Compositions
 // ---------------------------------------------------------------------------
 
-#define KBR_ARGS(T) const T *pSrc, int64_t srcStep, T *pDst, int64_t dstStep, ImageSizeL roi, BorderWord border, const T *pValue, const MorphSpecL *pSpec, uint8_t *pBuffer
-#define KBR_PASS pSrc, srcStep, pDst, dstStep, roi, border, pValue, pSpec, pBuffer
-#define KBR_ARGS_1U const uint8_t *pSrc, int64_t srcStep, int srcBit, uint8_t *pDst, int64_t dstStep, int dstBit, ImageSizeL roi, BorderWord border, const uint8_t *pValue, const MorphSpecL *pSpec, uint8_t *pBuffer
-#define KBR_PASS_1U pSrc, srcStep, srcBit, pDst, dstStep, dstBit, roi, border, pValue, pSpec, pBuffer
+#define KBR_MORPH_L_EXPORT(NAME, FORM, OP)                                                                         \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::T* pSrc, int64_t srcStep, kbr::FORM::T* pDst,               \
+                                     int64_t dstStep, ImageSizeL roiSize, BorderWord borderType,                  \
+                                     const kbr::FORM::T* pBorderValue, const MorphSpecL* pSpec, uint8_t* pBuffer) { \
+        return kbr::morphL<kbr::FORM, kbr::OP>(pSrc, srcStep, pDst, dstStep, roiSize, borderType, pBorderValue,   \
+                                               pSpec, pBuffer);                                                   \
+    }
+#define KBR_MORPH_L_1U_EXPORT(NAME, OP)                                                                             \
+    KBR_API StatusCode KBR_CALL NAME(const uint8_t* pSrc, int64_t srcStep, int srcBitOffset, uint8_t* pDst,        \
+                                     int64_t dstStep, int dstBitOffset, ImageSizeL roiSize, BorderWord borderType, \
+                                     const uint8_t* pBorderValue, const MorphSpecL* pSpec, uint8_t* pBuffer) {     \
+        return kbr::morphL_1u<kbr::OP>(pSrc, srcStep, srcBitOffset, pDst, dstStep, dstBitOffset, roiSize,          \
+                                       borderType, pBorderValue, pSpec, pBuffer);                                  \
+    }
 
-KBR_API StatusCode KBR_CALL kbriMorphOpen_1u_C1R_L(KBR_ARGS_1U) { return morphL_1u<kOpen>(KBR_PASS_1U); }
-KBR_API StatusCode KBR_CALL kbriMorphOpen_8u_C1R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC1, kOpen>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphOpen_8u_C3R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC3, kOpen>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphOpen_8u_C4R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC4, kOpen>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphOpen_16s_C1R_L(KBR_ARGS(int16_t)) { return morphL<Comp16sC1, kOpen>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphOpen_16u_C1R_L(KBR_ARGS(uint16_t)) { return morphL<Comp16uC1, kOpen>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphOpen_32f_C1R_L(KBR_ARGS(float)) { return morphL<Comp32fC1, kOpen>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphOpen_32f_C3R_L(KBR_ARGS(float)) { return morphL<Comp32fC3, kOpen>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphOpen_32f_C4R_L(KBR_ARGS(float)) { return morphL<Comp32fC4, kOpen>(KBR_PASS); }
+KBR_MORPH_L_1U_EXPORT(kbriMorphOpen_1u_C1R_L, kOpen)
+KBR_MORPH_L_EXPORT(kbriMorphOpen_8u_C1R_L, Comp8uC1, kOpen)
+KBR_MORPH_L_EXPORT(kbriMorphOpen_8u_C3R_L, Comp8uC3, kOpen)
+KBR_MORPH_L_EXPORT(kbriMorphOpen_8u_C4R_L, Comp8uC4, kOpen)
+KBR_MORPH_L_EXPORT(kbriMorphOpen_16s_C1R_L, Comp16sC1, kOpen)
+KBR_MORPH_L_EXPORT(kbriMorphOpen_16u_C1R_L, Comp16uC1, kOpen)
+KBR_MORPH_L_EXPORT(kbriMorphOpen_32f_C1R_L, Comp32fC1, kOpen)
+KBR_MORPH_L_EXPORT(kbriMorphOpen_32f_C3R_L, Comp32fC3, kOpen)
+KBR_MORPH_L_EXPORT(kbriMorphOpen_32f_C4R_L, Comp32fC4, kOpen)
 
-KBR_API StatusCode KBR_CALL kbriMorphClose_1u_C1R_L(KBR_ARGS_1U) { return morphL_1u<kClose>(KBR_PASS_1U); }
-KBR_API StatusCode KBR_CALL kbriMorphClose_8u_C1R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC1, kClose>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphClose_8u_C3R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC3, kClose>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphClose_8u_C4R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC4, kClose>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphClose_16s_C1R_L(KBR_ARGS(int16_t)) { return morphL<Comp16sC1, kClose>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphClose_16u_C1R_L(KBR_ARGS(uint16_t)) { return morphL<Comp16uC1, kClose>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphClose_32f_C1R_L(KBR_ARGS(float)) { return morphL<Comp32fC1, kClose>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphClose_32f_C3R_L(KBR_ARGS(float)) { return morphL<Comp32fC3, kClose>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphClose_32f_C4R_L(KBR_ARGS(float)) { return morphL<Comp32fC4, kClose>(KBR_PASS); }
+KBR_MORPH_L_1U_EXPORT(kbriMorphClose_1u_C1R_L, kClose)
+KBR_MORPH_L_EXPORT(kbriMorphClose_8u_C1R_L, Comp8uC1, kClose)
+KBR_MORPH_L_EXPORT(kbriMorphClose_8u_C3R_L, Comp8uC3, kClose)
+KBR_MORPH_L_EXPORT(kbriMorphClose_8u_C4R_L, Comp8uC4, kClose)
+KBR_MORPH_L_EXPORT(kbriMorphClose_16s_C1R_L, Comp16sC1, kClose)
+KBR_MORPH_L_EXPORT(kbriMorphClose_16u_C1R_L, Comp16uC1, kClose)
+KBR_MORPH_L_EXPORT(kbriMorphClose_32f_C1R_L, Comp32fC1, kClose)
+KBR_MORPH_L_EXPORT(kbriMorphClose_32f_C3R_L, Comp32fC3, kClose)
+KBR_MORPH_L_EXPORT(kbriMorphClose_32f_C4R_L, Comp32fC4, kClose)
 
-KBR_API StatusCode KBR_CALL kbriMorphTophat_1u_C1R_L(KBR_ARGS_1U) { return morphL_1u<kTophat>(KBR_PASS_1U); }
-KBR_API StatusCode KBR_CALL kbriMorphTophat_8u_C1R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC1, kTophat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphTophat_8u_C3R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC3, kTophat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphTophat_8u_C4R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC4, kTophat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphTophat_16s_C1R_L(KBR_ARGS(int16_t)) { return morphL<Comp16sC1, kTophat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphTophat_16u_C1R_L(KBR_ARGS(uint16_t)) { return morphL<Comp16uC1, kTophat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphTophat_32f_C1R_L(KBR_ARGS(float)) { return morphL<Comp32fC1, kTophat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphTophat_32f_C3R_L(KBR_ARGS(float)) { return morphL<Comp32fC3, kTophat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphTophat_32f_C4R_L(KBR_ARGS(float)) { return morphL<Comp32fC4, kTophat>(KBR_PASS); }
+KBR_MORPH_L_1U_EXPORT(kbriMorphTophat_1u_C1R_L, kTophat)
+KBR_MORPH_L_EXPORT(kbriMorphTophat_8u_C1R_L, Comp8uC1, kTophat)
+KBR_MORPH_L_EXPORT(kbriMorphTophat_8u_C3R_L, Comp8uC3, kTophat)
+KBR_MORPH_L_EXPORT(kbriMorphTophat_8u_C4R_L, Comp8uC4, kTophat)
+KBR_MORPH_L_EXPORT(kbriMorphTophat_16s_C1R_L, Comp16sC1, kTophat)
+KBR_MORPH_L_EXPORT(kbriMorphTophat_16u_C1R_L, Comp16uC1, kTophat)
+KBR_MORPH_L_EXPORT(kbriMorphTophat_32f_C1R_L, Comp32fC1, kTophat)
+KBR_MORPH_L_EXPORT(kbriMorphTophat_32f_C3R_L, Comp32fC3, kTophat)
+KBR_MORPH_L_EXPORT(kbriMorphTophat_32f_C4R_L, Comp32fC4, kTophat)
 
-KBR_API StatusCode KBR_CALL kbriMorphBlackhat_1u_C1R_L(KBR_ARGS_1U) { return morphL_1u<kBlackhat>(KBR_PASS_1U); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhat_8u_C1R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC1, kBlackhat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhat_8u_C3R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC3, kBlackhat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhat_8u_C4R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC4, kBlackhat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhat_16s_C1R_L(KBR_ARGS(int16_t)) { return morphL<Comp16sC1, kBlackhat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhat_16u_C1R_L(KBR_ARGS(uint16_t)) { return morphL<Comp16uC1, kBlackhat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhat_32f_C1R_L(KBR_ARGS(float)) { return morphL<Comp32fC1, kBlackhat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhat_32f_C3R_L(KBR_ARGS(float)) { return morphL<Comp32fC3, kBlackhat>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphBlackhat_32f_C4R_L(KBR_ARGS(float)) { return morphL<Comp32fC4, kBlackhat>(KBR_PASS); }
+KBR_MORPH_L_1U_EXPORT(kbriMorphBlackhat_1u_C1R_L, kBlackhat)
+KBR_MORPH_L_EXPORT(kbriMorphBlackhat_8u_C1R_L, Comp8uC1, kBlackhat)
+KBR_MORPH_L_EXPORT(kbriMorphBlackhat_8u_C3R_L, Comp8uC3, kBlackhat)
+KBR_MORPH_L_EXPORT(kbriMorphBlackhat_8u_C4R_L, Comp8uC4, kBlackhat)
+KBR_MORPH_L_EXPORT(kbriMorphBlackhat_16s_C1R_L, Comp16sC1, kBlackhat)
+KBR_MORPH_L_EXPORT(kbriMorphBlackhat_16u_C1R_L, Comp16uC1, kBlackhat)
+KBR_MORPH_L_EXPORT(kbriMorphBlackhat_32f_C1R_L, Comp32fC1, kBlackhat)
+KBR_MORPH_L_EXPORT(kbriMorphBlackhat_32f_C3R_L, Comp32fC3, kBlackhat)
+KBR_MORPH_L_EXPORT(kbriMorphBlackhat_32f_C4R_L, Comp32fC4, kBlackhat)
 
-KBR_API StatusCode KBR_CALL kbriMorphGradient_1u_C1R_L(KBR_ARGS_1U) { return morphL_1u<kGradient>(KBR_PASS_1U); }
-KBR_API StatusCode KBR_CALL kbriMorphGradient_8u_C1R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC1, kGradient>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphGradient_8u_C3R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC3, kGradient>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphGradient_8u_C4R_L(KBR_ARGS(uint8_t)) { return morphL<Comp8uC4, kGradient>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphGradient_16s_C1R_L(KBR_ARGS(int16_t)) { return morphL<Comp16sC1, kGradient>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphGradient_16u_C1R_L(KBR_ARGS(uint16_t)) { return morphL<Comp16uC1, kGradient>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphGradient_32f_C1R_L(KBR_ARGS(float)) { return morphL<Comp32fC1, kGradient>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphGradient_32f_C3R_L(KBR_ARGS(float)) { return morphL<Comp32fC3, kGradient>(KBR_PASS); }
-KBR_API StatusCode KBR_CALL kbriMorphGradient_32f_C4R_L(KBR_ARGS(float)) { return morphL<Comp32fC4, kGradient>(KBR_PASS); }
+KBR_MORPH_L_1U_EXPORT(kbriMorphGradient_1u_C1R_L, kGradient)
+KBR_MORPH_L_EXPORT(kbriMorphGradient_8u_C1R_L, Comp8uC1, kGradient)
+KBR_MORPH_L_EXPORT(kbriMorphGradient_8u_C3R_L, Comp8uC3, kGradient)
+KBR_MORPH_L_EXPORT(kbriMorphGradient_8u_C4R_L, Comp8uC4, kGradient)
+KBR_MORPH_L_EXPORT(kbriMorphGradient_16s_C1R_L, Comp16sC1, kGradient)
+KBR_MORPH_L_EXPORT(kbriMorphGradient_16u_C1R_L, Comp16uC1, kGradient)
+KBR_MORPH_L_EXPORT(kbriMorphGradient_32f_C1R_L, Comp32fC1, kGradient)
+KBR_MORPH_L_EXPORT(kbriMorphGradient_32f_C3R_L, Comp32fC3, kGradient)
+KBR_MORPH_L_EXPORT(kbriMorphGradient_32f_C4R_L, Comp32fC4, kGradient)
 
-#undef KBR_ARGS
-#undef KBR_PASS
-#undef KBR_ARGS_1U
-#undef KBR_PASS_1U
+#undef KBR_MORPH_L_EXPORT
+#undef KBR_MORPH_L_1U_EXPORT

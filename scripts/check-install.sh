@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix and builds the demo of examples/
-# against the installed tree from outside the source tree, once through
-# find_package(kbrcv) and once through pkg-config, then runs both programs.
-# A Windows build (configured with the MinGW-w64 toolchain file) is built
-# with the same toolchain and its programs run under wine, in the build's
-# wine prefix.
+# Installs a build into a temporary prefix, moves the installed tree to
+# another directory (it must work wherever it lies), and builds the example
+# programs of examples/ against it from outside the source tree, once through
+# find_package(kbrcv) and once through pkg-config, then runs them all. A
+# Windows build (configured with the MinGW-w64 toolchain file) is built with
+# the same toolchain and its programs run under wine, in the build's wine
+# prefix.
 #
 #   bash scripts/check-install.sh <build dir>
 set -euo pipefail
@@ -18,8 +19,11 @@ version=$(cache_value CMAKE_PROJECT_VERSION)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kbrcv-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
-echo "installed into a temporary prefix:"
+cmake --install "$build" --prefix "$work/installed" >/dev/null
+# Relocated: nothing of the installed files may name the prefix it was
+# installed into.
+mv "$work/installed" "$prefix"
+echo "installed into a temporary prefix, then moved:"
 (cd "$prefix" && find . \( -type f -o -type l \) | sort | sed 's|^\./|  |')
 
 fail() { echo "check-install: $*" >&2; exit 1; }
@@ -30,10 +34,19 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 done
 static=$(find "$prefix" -name '*.a' ! -name '*.dll.a')
 [ -z "$static" ] || fail "static library installed: $static"
+# Each area header stands on its own (it includes kbrcv/types.h, not kbrcv.h)
+# and compiles as C99.
+for h in "$prefix"/include/kbrcv/*.h; do
+  ! grep -q '#include "kbrcv.h"' "$h" || fail "$(basename "$h") includes kbrcv.h"
+  echo "#include \"kbrcv/$(basename "$h")\"" | cc -std=c99 -pedantic -Wall -Wextra -Werror -fsyntax-only \
+    -I"$prefix/include" -x c - || fail "kbrcv/$(basename "$h") does not compile on its own"
+done
 
-# The demo's project, copied: nothing of the source tree is within its reach.
+# The examples' project, copied: nothing of the source tree is within its reach.
+examples=(demo gaussian)
 mkdir -p "$work/demo" "$work/run"
-cp examples/demo.c examples/CMakeLists.txt "$work/demo/"
+cp examples/CMakeLists.txt "$work/demo/"
+for e in "${examples[@]}"; do cp "examples/$e.c" "$work/demo/"; done
 
 if [ -z "$toolchain" ]; then
   lib="$prefix/lib/libkbrcvq5.so"
@@ -41,6 +54,13 @@ if [ -z "$toolchain" ]; then
   [ "$soname" = "libkbrcvq5.so.${version%%.*}" ] || fail "SONAME is '$soname'"
   [ "$(readlink -f "$lib")" = "$(readlink -f "$prefix/lib/libkbrcvq5.so.$version")" ] || fail "version links"
   echo "SONAME $soname"
+  core="$prefix/lib/libkbrcore.so"
+  core_soname=$(objdump -p "$core" | awk '$1 == "SONAME" { print $2 }')
+  [ "$core_soname" = "libkbrcore.so.${version%%.*}" ] || fail "kbrcore's SONAME is '$core_soname'"
+  [ "$(readlink -f "$core")" = "$(readlink -f "$prefix/lib/libkbrcore.so.$version")" ] || fail "kbrcore's version links"
+  objdump -p "$lib" | grep -q "NEEDED *$core_soname\$" || fail "the library does not load $core_soname"
+  ! objdump -p "$core" | grep -q 'NEEDED *libstdc++' || fail "kbrcore depends on libstdc++"
+  echo "SONAME $core_soname (needs $(objdump -p "$core" | awk '$1 == "NEEDED" { print $2 }' | xargs))"
   run() { (cd "$work/run" && "$@"); }
   cc_pc() { cc "$@"; }
   pc_rpath=(-Wl,-rpath,"$prefix/lib")
@@ -65,23 +85,36 @@ else
   find_args=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dkbrcv_DIR="$prefix/lib/cmake/kbrcv")
 fi
 
+# Runs the examples built in a directory: the demo reports the release, the
+# Gaussian example writes a PGM image of twice the test card's width.
+run_examples() {
+  local dir=$1 out
+  out=$(run "$dir/kbrcv_demo$exe")
+  echo "$out"
+  grep -q "^variant: q5 ($version," <<<"$out" || fail "the demo in $dir did not report release $version"
+  rm -f "$work/run/gaussian.pgm"
+  out=$(run "$dir/kbrcv_gaussian$exe")
+  echo "$out"
+  grep -q "^wrote gaussian.pgm (640x240)" <<<"$out" || fail "the Gaussian example in $dir failed"
+  [ "$(head -c 15 "$work/run/gaussian.pgm")" = "$(printf 'P5\n640 240\n255\n')" ] || fail "gaussian.pgm header"
+  [ "$(stat -c %s "$work/run/gaussian.pgm")" = $((15 + 640 * 240)) ] || fail "gaussian.pgm size"
+}
+
 echo "--- find_package(kbrcv)"
 cmake -S "$work/demo" -B "$work/demo-cmake" -DCMAKE_BUILD_TYPE=Release "${find_args[@]}" >/dev/null
 cmake --build "$work/demo-cmake" >/dev/null
-out=$(run "$work/demo-cmake/kbrcv_demo$exe")
-echo "$out"
-grep -q "^variant: q5 ($version," <<<"$out" || fail "the find_package demo did not report release $version"
+run_examples "$work/demo-cmake"
 
 echo "--- pkg-config kbrcv"
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 [ "$(pkg-config --modversion kbrcv)" = "$version" ] || fail "pkg-config reports $(pkg-config --modversion kbrcv)"
 echo "pkg-config --cflags --libs kbrcv: $(pkg-config --cflags --libs kbrcv)"
 mkdir -p "$work/demo-pc"
-# shellcheck disable=SC2046
-cc_pc -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags kbrcv) "$work/demo/demo.c" \
-  -o "$work/demo-pc/kbrcv_demo$exe" $(pkg-config --libs kbrcv) "${pc_rpath[@]}"
+for e in "${examples[@]}"; do
+  # shellcheck disable=SC2046
+  cc_pc -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags kbrcv) "$work/demo/$e.c" \
+    -o "$work/demo-pc/kbrcv_$e$exe" $(pkg-config --libs kbrcv) "${pc_rpath[@]}"
+done
 [ -z "$toolchain" ] || cp "$prefix"/bin/*.dll "$work/demo-pc/"
-out=$(run "$work/demo-pc/kbrcv_demo$exe")
-echo "$out"
-grep -q "^variant: q5 ($version," <<<"$out" || fail "the pkg-config demo did not report release $version"
+run_examples "$work/demo-pc"
 echo "install and use: passed"

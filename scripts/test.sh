@@ -6,8 +6,9 @@
 # (kbrcvq5.dll and kbrcore.dll cross-built with MinGW-w64) with its tests run
 # under wine. The Windows build is Release only: it checks the DLLs, their
 # export table and the LLP64 ABI; the sanitizers already ran on Linux. The
-# Release and Windows builds are then installed into temporary prefixes and
-# the demo is built against each from outside the source tree.
+# Release and Windows builds are then installed into temporary prefixes,
+# moved, and the example programs built against each from outside the source
+# tree and run.
 #
 # Compilers run through ccache (scripts/ccache.sh); every stage prints its time.
 set -euo pipefail

@@ -14,7 +14,8 @@
 
 #include "core/element.h"
 #include "core/export.h"
-#include "statistics/norm_blocks.h"
+#include "statistics/masked_blocks.h"
+#include "statistics/masked_checks.h"
 #include "statistics/norm_kernels.h"
 
 namespace kbr {
@@ -132,7 +133,7 @@ using RelL232fC3 = NormForm<Family::Rel, NormKind::L2, float, 3, normRelKernel_L
 // channel as the kernel takes it, and slots s (two adjacent ones for
 // NormRel, the difference's first).
 template <class Form>
-void callKernel(const normk::Region<typename Form::Element>& a, int64_t channel, typename Form::Slot* s) {
+void callKernel(const maskk::Region<typename Form::Element>& a, int64_t channel, typename Form::Slot* s) {
     constexpr auto k = Form::kernel;
     constexpr bool c3 = Form::channels == 3;
     if constexpr (Form::family == Family::Norm) {
@@ -190,23 +191,20 @@ template <class Form>
 StatusCode maskedNorm(const typename Form::Element* pSrc1, int step1, const typename Form::Element* pSrc2, int step2,
                       const uint8_t* pMask, int maskStep, ImageSize roi, int coi, double* pResult) {
     constexpr bool two = Form::family != Family::Norm;
-    if (pSrc1 == nullptr || (two && pSrc2 == nullptr) || pMask == nullptr || pResult == nullptr)
-        return StatusNullPointer;
-    if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
-    // 64-bit: a row size beyond an int is a step no int reaches.
-    const int64_t rowBytes = int64_t(roi.width) * Form::rowBytesPerPixel;
-    if (step1 < rowBytes) return StatusBadStep;
-    if constexpr (two) {
-        if (step2 < rowBytes || maskStep < roi.width) return StatusBadStep;
-        if (step1 % Form::stepMultiple != 0 || step2 % Form::stepMultiple != 0) return StatusMisalignedStep;
-    } else {
-        if (step1 % Form::stepMultiple != 0) return StatusMisalignedStep;
-        if (maskStep < roi.width) return StatusBadStep;
-    }
-    if (Form::channels == 3 && (coi < 1 || coi > 3)) return StatusBadChannelOfInterest;
+    // One image tests its step's multiple before the mask step, two images
+    // test every size first.
+    constexpr statcheck::StepRule rule{Form::rowBytesPerPixel, Form::stepMultiple,
+                                       two ? statcheck::StepOrder::SizesFirst : statcheck::StepOrder::MultipleBeforeMask};
+    StatusCode s = two ? statcheck::checkPointersAndSize({pSrc1, pSrc2, pMask, pResult}, roi)
+                       : statcheck::checkPointersAndSize({pSrc1, pMask, pResult}, roi);
+    if (s == StatusOk)
+        s = two ? statcheck::checkSteps(rule, {step1, step2}, true, maskStep, roi.width)
+                : statcheck::checkSteps(rule, {step1}, true, maskStep, roi.width);
+    if (s == StatusOk) s = statcheck::checkChannel(Form::channels, coi);
+    if (s != StatusOk) return s;
 
     // Steps and sizes widened to 64 bits.
-    const normk::Region<typename Form::Element> region{pSrc1, step1, two ? pSrc2 : pSrc1, two ? step2 : step1,
+    const maskk::Region<typename Form::Element> region{pSrc1, step1, two ? pSrc2 : pSrc1, two ? step2 : step1,
                                                        pMask, maskStep, roi.height, roi.width};
     typename Form::Slot slots[2] = {};  // sums that the kernel adds to start at 0
     callKernel<Form>(region, Form::channels == 3 ? coi - Form::channelBase : 0, slots);

@@ -10,96 +10,19 @@
 // never win a maximum.
 #include <algorithm>
 
-#include "statistics/norm_blocks.h"
+#include "statistics/masked_blocks.h"
 #include "statistics/norm_kernels.h"
 
 namespace kbr {
 namespace {
 
-using normk::Ints;
-using normk::kResults;
-using normk::Measure;
-using normk::Region;
-using normk::RowPointers;
-using normk::VecArray;
-
-// ---------------------------------------------------------------------------
-// Channel patterns. A three-channel block spans three vectors; vector v holds
-// elements of the pixels from kFirstPixel[v] on, and pattern [c][v][bits] has
-// all ones at the elements of channel c of those pixels whose bit (bit k for
-// pixel kFirstPixel[v] + k) is set.
-// ---------------------------------------------------------------------------
-
-struct alignas(16) Lanes16 {
-    uint8_t b[16];
-};
-
-template <int ElementBytes>
-struct ChannelPatterns {
-    static constexpr int kPerVector = 16 / ElementBytes;
-    static constexpr int kBits = ElementBytes == 1 ? 6 : 4;  // pixels a vector touches
-    static constexpr int kFirstPixel[3] = {0, kPerVector / 3, 2 * kPerVector / 3};
-    using Table = std::array<std::array<std::array<Lanes16, 1 << kBits>, 3>, 3>;
-
-    static constexpr Table make() {
-        Table t{};
-        for (int c = 0; c < 3; ++c)
-            for (int v = 0; v < 3; ++v)
-                for (int bits = 0; bits < (1 << kBits); ++bits)
-                    for (int j = 0; j < kPerVector; ++j) {
-                        const int e = kPerVector * v + j, pixel = e / 3;
-                        if (e % 3 == c && ((bits >> (pixel - kFirstPixel[v])) & 1) != 0)
-                            for (int k = 0; k < ElementBytes; ++k) t[c][v][bits].b[j * ElementBytes + k] = 0xFF;
-                    }
-        return t;
-    }
-    static constexpr Table kTable = make();
-
-    // The pattern of vector v for the block whose selected pixels are `bits`.
-    static __m128i of(int64_t c, int v, uint32_t bits) {
-        const uint32_t i = (bits >> kFirstPixel[v]) & ((1u << kBits) - 1);
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(kTable[std::size_t(c)][std::size_t(v)][i].b));
-    }
-};
-
-// ---------------------------------------------------------------------------
-// Blocks: the measure of the selected pixels of a block as integer lanes,
-// zero elsewhere; C vectors per result.
-// ---------------------------------------------------------------------------
-
-template <Measure M, class T, int C>
-struct IntBlocks {
-    static constexpr int R = kResults<M>;
-    static constexpr int kPixels = sizeof(T) == 1 ? 16 : 8;
-    using Block = VecArray<Ints<C>, R>;
-
-    RowPointers<T> p;
-    int64_t channel;
-
-    static __m128i load(const T* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
-
-    Block block(int64_t x) const {
-        Block out;
-        if constexpr (C == 1) {
-            const __m128i unselected = sizeof(T) == 1 ? normk::unselected16x8(p.m + x) : normk::unselected8x16(p.m + x);
-            const __m128i a = _mm_andnot_si128(unselected, load(p.a + x));
-            const __m128i b = M == Measure::Image ? a : _mm_andnot_si128(unselected, load(p.b + x));
-            const auto d = normk::measureInt<M, T>(a, b);
-            for (int r = 0; r < R; ++r) out[r][0] = d[r];
-        } else {
-            const uint32_t bits = sizeof(T) == 1 ? normk::selectedBits16(p.m + x) : normk::selectedBits8(p.m + x);
-            for (int v = 0; v < 3; ++v) {
-                const __m128i keep = ChannelPatterns<sizeof(T)>::of(channel, v, bits);
-                const int64_t at = 3 * x + v * (16 / int64_t(sizeof(T)));
-                const __m128i a = _mm_and_si128(keep, load(p.a + at));
-                const __m128i b = M == Measure::Image ? a : _mm_and_si128(keep, load(p.b + at));
-                const auto d = normk::measureInt<M, T>(a, b);
-                for (int r = 0; r < R; ++r) out[r][v] = d[r];
-            }
-        }
-        return out;
-    }
-};
+using maskk::IntBlocks;
+using maskk::Ints;
+using maskk::kResults;
+using maskk::Measure;
+using maskk::Region;
+using maskk::RowPointers;
+using maskk::VecArray;
 
 // ---------------------------------------------------------------------------
 // Accumulators: add(lanes) per vector of a block, addPixel per single pixel,
@@ -216,7 +139,7 @@ std::array<Acc, kResults<M>> exactPass(const Region<T>& g, int64_t channel, std:
     constexpr int R = kResults<M>;
     using Blocks = IntBlocks<M, T, C>;
     for (int64_t y = 0; y < g.height; ++y) {
-        const Blocks rd{normk::rowsAt(g, y), channel};
+        const Blocks rd{maskk::rowsAt(g, y), channel};
         int64_t x = 0;
         while (g.width - x >= Blocks::kPixels) {
             const int64_t n = std::min(kFlushBlocks, (g.width - x) / Blocks::kPixels);
@@ -229,7 +152,7 @@ std::array<Acc, kResults<M>> exactPass(const Region<T>& g, int64_t channel, std:
         }
         for (; x < g.width; ++x) {
             std::array<uint32_t, R> v;
-            if (normk::pixelMeasure<M, C>(rd.p, x, channel, v))
+            if (maskk::pixelMeasure<M, C>(rd.p, x, channel, v))
                 for (int r = 0; r < R; ++r) acc[r].addPixel(v[r]);
         }
         for (Acc& a : acc) a.endRow();
@@ -250,17 +173,17 @@ void store(const std::array<Acc, R>& acc, Slot*... slots) {
 template <class Acc, int C, class T>
 void image(const T* s, const uint8_t* m, auto* slot, int64_t step, int64_t mStep, int64_t h, int64_t w, int64_t c,
            std::array<Acc, 1> start = {}) {
-    store(exactPass<Measure::Image, C>(normk::imageRegion(s, step, m, mStep, h, w), c, start), slot);
+    store(exactPass<Measure::Image, C>(maskk::imageRegion(s, step, m, mStep, h, w), c, start), slot);
 }
 template <class Acc, int C, class T>
 void difference(const T* s1, const T* s2, const uint8_t* m, auto* slot, int64_t step1, int64_t step2, int64_t mStep,
                 int64_t h, int64_t w, int64_t c, std::array<Acc, 1> start = {}) {
-    store(exactPass<Measure::Difference, C>(normk::pairRegion(s1, step1, s2, step2, m, mStep, h, w), c, start), slot);
+    store(exactPass<Measure::Difference, C>(maskk::pairRegion(s1, step1, s2, step2, m, mStep, h, w), c, start), slot);
 }
 template <class Acc, int C, class T>
 void relative(const T* s1, const T* s2, const uint8_t* m, auto* diff, auto* second, int64_t step1, int64_t step2,
               int64_t mStep, int64_t h, int64_t w, int64_t c, std::array<Acc, 2> start = {}) {
-    store(exactPass<Measure::Relative, C>(normk::pairRegion(s1, step1, s2, step2, m, mStep, h, w), c, start), diff,
+    store(exactPass<Measure::Relative, C>(maskk::pairRegion(s1, step1, s2, step2, m, mStep, h, w), c, start), diff,
           second);
 }
 

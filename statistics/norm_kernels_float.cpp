@@ -13,19 +13,19 @@
 #include <algorithm>
 
 #include "core/align.h"
-#include "statistics/norm_blocks.h"
+#include "statistics/masked_blocks.h"
 #include "statistics/norm_kernels.h"
 
 namespace kbr {
 namespace {
 
-using normk::Doubles;
-using normk::FloatGroups;
-using normk::Floats;
-using normk::kResults;
-using normk::Measure;
-using normk::Region;
-using normk::VecArray;
+using maskk::Doubles;
+using maskk::FloatGroups;
+using maskk::Floats;
+using maskk::kResults;
+using maskk::Measure;
+using maskk::Region;
+using maskk::VecArray;
 
 template <int R>
 using Lanes = Floats<R>;
@@ -47,7 +47,7 @@ Totals<R> zeroTotals() {
 
 template <bool Square, int R>
 Floats<R> terms(const Floats<R>& q) {
-    if constexpr (Square) return normk::squares(q);
+    if constexpr (Square) return maskk::squares(q);
     else return q;
 }
 
@@ -83,11 +83,11 @@ template <Measure M, int C, int Group, bool TailFeedsZero, bool Sequential>
 std::array<float, kResults<M>> laneMaxima(const Region<float>& g, int64_t channel) {
     constexpr int R = kResults<M>;
     std::array<float, R> out;
-    normk::withChannel<C>(channel, [&](auto ch) {
+    maskk::withChannel<C>(channel, [&](auto ch) {
         Lanes<R> m = zeroLanes<R>();
         const int64_t v = g.width / Group * Group;
         for (int64_t y = 0; y < g.height; ++y) {
-            const FloatGroups<M, float, C, ch> rd{normk::rowsAt(g, y)};
+            const FloatGroups<M, float, C, ch> rd{maskk::rowsAt(g, y)};
             int64_t x = 0;
             for (; x < v; x += 4) {
                 const auto q = rd.quad(x);
@@ -104,7 +104,7 @@ std::array<float, kResults<M>> laneMaxima(const Region<float>& g, int64_t channe
             if constexpr (Sequential) {
                 f = _mm_max_ss(_mm_max_ss(_mm_max_ss(m[r], lane<1>(m[r])), lane<2>(m[r])), lane<3>(m[r]));
             } else {
-                const __m128 pairs = _mm_max_ps(m[r], normk::highHalf(m[r]));  // M0 m M2, M1 m M3
+                const __m128 pairs = _mm_max_ps(m[r], maskk::highHalf(m[r]));  // M0 m M2, M1 m M3
                 f = _mm_max_ss(lane<1>(pairs), pairs);
             }
             out[r] = _mm_cvtss_f32(f);
@@ -119,7 +119,7 @@ std::array<float, kResults<M>> laneMaxima(const Region<float>& g, int64_t channe
 float imageMaximum(const Region<float>& g) {
     __m128 a = _mm_setzero_ps();
     for (int64_t y = 0; y < g.height; ++y) {
-        const FloatGroups<Measure::Image, float, 1, 0> rd{normk::rowsAt(g, y)};
+        const FloatGroups<Measure::Image, float, 1, 0> rd{maskk::rowsAt(g, y)};
         __m128 b = _mm_setzero_ps();
         int64_t x = 0;
         for (; g.width - x >= 8; x += 8) {
@@ -137,7 +137,7 @@ float imageMaximum(const Region<float>& g) {
             if (rd.single(x, t)) a = _mm_max_ss(a, _mm_set_ss(t[0]));
         }
     }
-    const __m128 pairs = _mm_max_ps(a, normk::highHalf(a));
+    const __m128 pairs = _mm_max_ps(a, maskk::highHalf(a));
     return _mm_cvtss_f32(_mm_max_ss(lane<1>(pairs), pairs));
 }
 
@@ -153,11 +153,11 @@ template <Measure M, int C, bool Square, int Group>
 std::array<float, kResults<M>> laneSums(const Region<float>& g, int64_t channel, int64_t tailLane) {
     constexpr int R = kResults<M>;
     std::array<float, R> out;
-    normk::withChannel<C>(channel, [&](auto ch) {
+    maskk::withChannel<C>(channel, [&](auto ch) {
         Totals<R> t = zeroTotals<R>();
         const int64_t v = g.width / Group * Group;
         for (int64_t y = 0; y < g.height; ++y) {
-            const FloatGroups<M, float, C, ch> rd{normk::rowsAt(g, y)};
+            const FloatGroups<M, float, C, ch> rd{maskk::rowsAt(g, y)};
             Lanes<R> l = zeroLanes<R>();
             int64_t x = 0;
             for (; v - x >= 8; x += 8) {
@@ -175,7 +175,7 @@ std::array<float, kResults<M>> laneSums(const Region<float>& g, int64_t channel,
                 if (rd.single(x, s))
                     for (int r = 0; r < R; ++r) l[r] = addToLane(l[r], tailLane, Square ? s[r] * s[r] : s[r]);
             }
-            for (int r = 0; r < R; ++r) t[r] = _mm_add_pd(t[r], normk::foldToDouble(l[r]));
+            for (int r = 0; r < R; ++r) t[r] = _mm_add_pd(t[r], maskk::foldToDouble(l[r]));
         }
         for (int r = 0; r < R; ++r) out[r] = roundedTotal(t[r]);
     });
@@ -190,7 +190,7 @@ template <bool Square>
 float imageSum(const Region<float>& g) {
     __m128d t = _mm_setzero_pd();
     for (int64_t y = 0; y < g.height; ++y) {
-        const FloatGroups<Measure::Image, float, 1, 0> rd{normk::rowsAt(g, y)};
+        const FloatGroups<Measure::Image, float, 1, 0> rd{maskk::rowsAt(g, y)};
         __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
         int64_t x = 0;
         for (; g.width - x >= 8; x += 8) {
@@ -208,7 +208,7 @@ float imageSum(const Region<float>& g) {
             if (rd.single(x, s)) a = _mm_add_ss(a, _mm_set_ss(Square ? s[0] * s[0] : s[0]));
         }
         if (Square) a = _mm_add_ps(a, b);
-        t = _mm_add_pd(t, normk::foldToDouble(a));
+        t = _mm_add_pd(t, maskk::foldToDouble(a));
     }
     return roundedTotal(t);
 }
@@ -228,12 +228,12 @@ struct SquareGroups {
     VecArray<Lanes<R>, N> at(int64_t x) const {
         VecArray<Lanes<R>, N> s;
         if constexpr (N == 1) {
-            s[0] = normk::squares(rd.quad(x));
+            s[0] = maskk::squares(rd.quad(x));
         } else {
             for (int n = 0; n < N; n += 2) {
                 const auto q = rd.oct(x + 4 * n);
-                s[n] = normk::squares(q[0]);
-                s[n + 1] = normk::squares(q[1]);
+                s[n] = maskk::squares(q[0]);
+                s[n + 1] = maskk::squares(q[1]);
             }
         }
         return s;
@@ -246,7 +246,7 @@ struct SquareGroups {
 };
 
 inline __m128d lowToDouble(__m128 v) { return _mm_cvtps_pd(v); }
-inline __m128d highToDouble(__m128 v) { return _mm_cvtps_pd(normk::highHalf(v)); }
+inline __m128d highToDouble(__m128 v) { return _mm_cvtps_pd(maskk::highHalf(v)); }
 inline __m128d addScalar(__m128d d, float s) { return _mm_add_sd(d, _mm_set_sd(double(s))); }
 
 // One image, one channel. Double pairs DA and DB; blocks of 32 pixels
@@ -262,7 +262,7 @@ double imageSquares16u(const Region<uint16_t>& g) {
         db = _mm_add_pd(db, highToDouble(v));
     };
     for (int64_t y = 0; y < g.height; ++y) {
-        const auto rows = normk::rowsAt(g, y);
+        const auto rows = maskk::rowsAt(g, y);
         const SquareGroups<Measure::Image, 1, 0> sq{{rows}};
         int64_t x = 0;
         for (; g.width - x >= 32; x += 32) {
@@ -274,7 +274,7 @@ double imageSquares16u(const Region<uint16_t>& g) {
         if (g.width - x >= 16) {
             const auto s = sq.at<4>(x);
             const __m128 gsum = _mm_add_ps(_mm_add_ps(s[0][0], s[2][0]), _mm_add_ps(s[1][0], s[3][0]));
-            if (isAligned16(rows.a) && isAligned16(rows.m)) db = _mm_add_pd(db, normk::foldToDouble(gsum));
+            if (isAligned16(rows.a) && isAligned16(rows.m)) db = _mm_add_pd(db, maskk::foldToDouble(gsum));
             else spread(gsum);
             x += 16;
         }
@@ -303,7 +303,7 @@ template <Measure M, int C, bool Steps8And4, int TailLane>
 std::array<double, kResults<M>> fourTotals16u(const Region<uint16_t>& g, int64_t channel) {
     constexpr int R = kResults<M>;
     std::array<double, R> out;
-    normk::withChannel<C>(channel, [&](auto ch) {
+    maskk::withChannel<C>(channel, [&](auto ch) {
         Totals<R> a01 = zeroTotals<R>(), a23 = zeroTotals<R>();
         auto spread = [&](const Lanes<R>& v) {
             for (int r = 0; r < R; ++r) {
@@ -312,7 +312,7 @@ std::array<double, kResults<M>> fourTotals16u(const Region<uint16_t>& g, int64_t
             }
         };
         for (int64_t y = 0; y < g.height; ++y) {
-            const SquareGroups<M, C, ch> sq{{normk::rowsAt(g, y)}};
+            const SquareGroups<M, C, ch> sq{{maskk::rowsAt(g, y)}};
             int64_t x = 0;
             for (; g.width - x >= 16; x += 16) {
                 const auto s = sq.template at<4>(x);
@@ -357,10 +357,10 @@ template <Measure M, int C, int Groups, bool Pairwise, bool QuadsAfter>
 std::array<double, kResults<M>> foldedTotals16u(const Region<uint16_t>& g, int64_t channel) {
     constexpr int R = kResults<M>;
     std::array<double, R> out;
-    normk::withChannel<C>(channel, [&](auto ch) {
+    maskk::withChannel<C>(channel, [&](auto ch) {
         Totals<R> t = zeroTotals<R>();
         for (int64_t y = 0; y < g.height; ++y) {
-            const SquareGroups<M, C, ch> sq{{normk::rowsAt(g, y)}};
+            const SquareGroups<M, C, ch> sq{{maskk::rowsAt(g, y)}};
             int64_t x = 0;
             for (; g.width - x >= 4 * Groups; x += 4 * Groups) {
                 const auto s = sq.template at<Groups>(x);
@@ -370,13 +370,13 @@ std::array<double, kResults<M>> foldedTotals16u(const Region<uint16_t>& g, int64
                     else if constexpr (Pairwise)
                         u = _mm_add_ps(_mm_add_ps(s[0][r], s[1][r]), _mm_add_ps(s[2][r], s[3][r]));
                     else u = _mm_add_ps(_mm_add_ps(_mm_add_ps(s[0][r], s[1][r]), s[2][r]), s[3][r]);
-                    t[r] = _mm_add_pd(t[r], normk::foldToDouble(u));
+                    t[r] = _mm_add_pd(t[r], maskk::foldToDouble(u));
                 }
             }
             if constexpr (QuadsAfter) {
                 for (; g.width - x >= 4; x += 4) {
                     const auto s = sq.template at<1>(x)[0];
-                    for (int r = 0; r < R; ++r) t[r] = _mm_add_pd(t[r], normk::foldToDouble(s[r]));
+                    for (int r = 0; r < R; ++r) t[r] = _mm_add_pd(t[r], maskk::foldToDouble(s[r]));
                 }
             }
             for (; x < g.width; ++x) {
@@ -392,12 +392,12 @@ std::array<double, kResults<M>> foldedTotals16u(const Region<uint16_t>& g, int64
 
 template <class T>
 Region<T> image(const T* s, int64_t step, const uint8_t* m, int64_t mStep, int64_t h, int64_t w) {
-    return normk::imageRegion(s, step, m, mStep, h, w);
+    return maskk::imageRegion(s, step, m, mStep, h, w);
 }
 template <class T>
 Region<T> pair(const T* s1, int64_t step1, const T* s2, int64_t step2, const uint8_t* m, int64_t mStep, int64_t h,
                int64_t w) {
-    return normk::pairRegion(s1, step1, s2, step2, m, mStep, h, w);
+    return maskk::pairRegion(s1, step1, s2, step2, m, mStep, h, w);
 }
 
 template <class V, class S>

@@ -65,26 +65,24 @@ void makeImages(Images& im, int cvType, Shape shape) {
 // The bordered exports of one form behind one signature.
 template <class T, int C>
 struct Bordered;
-#define KBR_PEER_FORM(T, C, TAG, CVTYPE)                                                                          \
+#define KBR_PEER_FORM(T, C, CVTYPE, GET_SIZE, DILATE, ERODE)                                                       \
     template <>                                                                                                   \
     struct Bordered<T, C> {                                                                                       \
         static constexpr int cvType = CVTYPE;                                                                     \
-        static void getSize(ImageSize r, ImageSize m, int* s, int* b) {                                           \
-            kbriMorphologyBorderGetSize_##TAG(r, m, s, b);                                                        \
-        }                                                                                                         \
+        static void getSize(ImageSize r, ImageSize m, int* s, int* b) { GET_SIZE(r, m, s, b); }                   \
         static void run(bool dilate, const T* s, int ss, T* d, int ds, ImageSize r, const MorphologyBorderSpec* p, \
                         uint8_t* b) {                                                                             \
             const T v[4] = {};                                                                                    \
-            if (dilate) kbriDilateBorder_##TAG(s, ss, d, ds, r, BorderRepeatEdge, valueArg<C>(v), p, b);          \
-            else kbriErodeBorder_##TAG(s, ss, d, ds, r, BorderRepeatEdge, valueArg<C>(v), p, b);                  \
+            if (dilate) DILATE(s, ss, d, ds, r, BorderRepeatEdge, valueArg<C>(v), p, b);                          \
+            else ERODE(s, ss, d, ds, r, BorderRepeatEdge, valueArg<C>(v), p, b);                                  \
         }                                                                                                         \
     };
-KBR_PEER_FORM(uint8_t, 1, 8u_C1R, CV_8UC1)
-KBR_PEER_FORM(uint8_t, 3, 8u_C3R, CV_8UC3)
-KBR_PEER_FORM(uint8_t, 4, 8u_C4R, CV_8UC4)
-KBR_PEER_FORM(int16_t, 1, 16s_C1R, CV_16SC1)
-KBR_PEER_FORM(uint16_t, 1, 16u_C1R, CV_16UC1)
-KBR_PEER_FORM(float, 1, 32f_C1R, CV_32FC1)
+KBR_PEER_FORM(uint8_t, 1, CV_8UC1, kbriMorphologyBorderGetSize_8u_C1R, kbriDilateBorder_8u_C1R, kbriErodeBorder_8u_C1R)
+KBR_PEER_FORM(uint8_t, 3, CV_8UC3, kbriMorphologyBorderGetSize_8u_C3R, kbriDilateBorder_8u_C3R, kbriErodeBorder_8u_C3R)
+KBR_PEER_FORM(uint8_t, 4, CV_8UC4, kbriMorphologyBorderGetSize_8u_C4R, kbriDilateBorder_8u_C4R, kbriErodeBorder_8u_C4R)
+KBR_PEER_FORM(int16_t, 1, CV_16SC1, kbriMorphologyBorderGetSize_16s_C1R, kbriDilateBorder_16s_C1R, kbriErodeBorder_16s_C1R)
+KBR_PEER_FORM(uint16_t, 1, CV_16UC1, kbriMorphologyBorderGetSize_16u_C1R, kbriDilateBorder_16u_C1R, kbriErodeBorder_16u_C1R)
+KBR_PEER_FORM(float, 1, CV_32FC1, kbriMorphologyBorderGetSize_32f_C1R, kbriDilateBorder_32f_C1R, kbriErodeBorder_32f_C1R)
 #undef KBR_PEER_FORM
 
 template <class T, int C>

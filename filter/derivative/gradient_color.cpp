@@ -81,7 +81,7 @@ struct ColorToGray32f {
 
 template <class Form>
 StatusCode gradientColorToGray(const typename Form::T* pSrc, int srcStep, typename Form::T* pDst, int dstStep,
-                               ImageSize roiSize, int norm) {
+                               ImageSize roiSize, NormCode norm) {
     using T = typename Form::T;
     constexpr int64_t e = sizeof(T);
     if (pSrc == nullptr || pDst == nullptr) return StatusNullPointer;
@@ -108,17 +108,14 @@ StatusCode gradientColorToGray(const typename Form::T* pSrc, int srcStep, typena
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriGradientColorToGray_8u_C3C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
-                                                            int dstStep, ImageSize roiSize, int norm) {
-    return kbr::gradientColorToGray<kbr::ColorToGray8u>(pSrc, srcStep, pDst, dstStep, roiSize, norm);
-}
+#define KBR_COLOR_TO_GRAY_EXPORT(NAME, FORM)                                                                  \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::T* pSrc, int srcStep, kbr::FORM::T* pDst, int dstStep,   \
+                                     ImageSize roiSize, NormCode norm) {                                      \
+        return kbr::gradientColorToGray<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, norm);              \
+    }
 
-KBR_API StatusCode KBR_CALL kbriGradientColorToGray_16u_C3C1R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
-                                                             int dstStep, ImageSize roiSize, int norm) {
-    return kbr::gradientColorToGray<kbr::ColorToGray16u>(pSrc, srcStep, pDst, dstStep, roiSize, norm);
-}
+KBR_COLOR_TO_GRAY_EXPORT(kbriGradientColorToGray_8u_C3C1R, ColorToGray8u)
+KBR_COLOR_TO_GRAY_EXPORT(kbriGradientColorToGray_16u_C3C1R, ColorToGray16u)
+KBR_COLOR_TO_GRAY_EXPORT(kbriGradientColorToGray_32f_C3C1R, ColorToGray32f)
 
-KBR_API StatusCode KBR_CALL kbriGradientColorToGray_32f_C3C1R(const float* pSrc, int srcStep, float* pDst,
-                                                             int dstStep, ImageSize roiSize, int norm) {
-    return kbr::gradientColorToGray<kbr::ColorToGray32f>(pSrc, srcStep, pDst, dstStep, roiSize, norm);
-}
+#undef KBR_COLOR_TO_GRAY_EXPORT

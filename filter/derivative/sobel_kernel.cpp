@@ -58,10 +58,12 @@ StatusCode genSobelKernel(typename Form::T* pDst, int kernelSize, int order, int
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriGenSobelKernel_16s(int16_t* pDst, int kernelSize, int order, int sign) {
-    return kbr::genSobelKernel<kbr::SobelKernel16s>(pDst, kernelSize, order, sign);
-}
+#define KBR_SOBEL_KERNEL_EXPORT(NAME, FORM)                                                     \
+    KBR_API StatusCode KBR_CALL NAME(kbr::FORM::T* pDst, int kernelSize, int order, int sign) { \
+        return kbr::genSobelKernel<kbr::FORM>(pDst, kernelSize, order, sign);                   \
+    }
 
-KBR_API StatusCode KBR_CALL kbriGenSobelKernel_32f(float* pDst, int kernelSize, int order, int sign) {
-    return kbr::genSobelKernel<kbr::SobelKernel32f>(pDst, kernelSize, order, sign);
-}
+KBR_SOBEL_KERNEL_EXPORT(kbriGenSobelKernel_16s, SobelKernel16s)
+KBR_SOBEL_KERNEL_EXPORT(kbriGenSobelKernel_32f, SobelKernel32f)
+
+#undef KBR_SOBEL_KERNEL_EXPORT

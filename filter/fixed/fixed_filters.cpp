@@ -5,7 +5,7 @@
 // kinds and row taps of each mask, and the base term of its buffer size; one
 // generic entry checks the arguments in the family's order and runs the ring
 // driver once per pass (twice for the 5x5 Laplacian, whose second pass adds
-// to what the first wrote). Every export is a one-line call of the entry.
+// to what the first wrote). Every export is one line of the family's macro.
 #include <climits>
 #include <cstdint>
 #include <type_traits>
@@ -136,76 +136,33 @@ StatusCode fixedBufferSize(ImageSize roi, MaskCode mask, int* pBufferSize) {
 // ---------------------------------------------------------------------------
 // Exports
 // ---------------------------------------------------------------------------
+#define KBR_FIXED_EXPORT(NAME, FORM)                                                                            \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* pSrc, int srcStep, kbr::FORM::Dst* pDst, int dstStep, \
+                                     ImageSize roiSize, MaskCode mask, BorderWord borderType,                   \
+                                     kbr::FORM::Value borderValue, uint8_t* pBuffer) {                          \
+        return kbr::fixedFilter<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, mask, borderType, borderValue, \
+                                           pBuffer);                                                            \
+    }
+#define KBR_FIXED_SIZE_EXPORT(NAME, FORM)                                                       \
+    KBR_API StatusCode KBR_CALL NAME(ImageSize roiSize, MaskCode mask, int* pBufferSize) {     \
+        return kbr::fixedBufferSize<kbr::FORM>(roiSize, mask, pBufferSize);                    \
+    }
 
-KBR_API StatusCode KBR_CALL kbriFilterLaplacianBorder_32f_C1R(const float* pSrc, int srcStep, float* pDst, int dstStep,
-                                                              ImageSize roiSize, MaskCode mask, BorderWord borderType,
-                                                              float borderValue, uint8_t* pBuffer) {
-    return kbr::fixedFilter<kbr::Laplacian32f>(pSrc, srcStep, pDst, dstStep, roiSize, mask, borderType, borderValue,
-                                               pBuffer);
-}
+KBR_FIXED_EXPORT(kbriFilterLaplacianBorder_32f_C1R, Laplacian32f)
+KBR_FIXED_EXPORT(kbriFilterLowpassBorder_32f_C1R, Lowpass32f)
+KBR_FIXED_EXPORT(kbriFilterSobelCrossBorder_32f_C1R, SobelCross32f)
+KBR_FIXED_EXPORT(kbriFilterLaplacianBorder_8u16s_C1R, Laplacian8u16s)
+KBR_FIXED_EXPORT(kbriFilterSobelCrossBorder_8u16s_C1R, SobelCross8u16s)
+KBR_FIXED_EXPORT(kbriFilterLowpassBorder_8u_C1R, Lowpass8u)
 
-KBR_API StatusCode KBR_CALL kbriFilterLowpassBorder_32f_C1R(const float* pSrc, int srcStep, float* pDst, int dstStep,
-                                                            ImageSize roiSize, MaskCode mask, BorderWord borderType,
-                                                            float borderValue, uint8_t* pBuffer) {
-    return kbr::fixedFilter<kbr::Lowpass32f>(pSrc, srcStep, pDst, dstStep, roiSize, mask, borderType, borderValue,
-                                             pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterSobelCrossBorder_32f_C1R(const float* pSrc, int srcStep, float* pDst,
-                                                               int dstStep, ImageSize roiSize, MaskCode mask,
-                                                               BorderWord borderType, float borderValue,
-                                                               uint8_t* pBuffer) {
-    return kbr::fixedFilter<kbr::SobelCross32f>(pSrc, srcStep, pDst, dstStep, roiSize, mask, borderType, borderValue,
-                                                pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterLaplacianGetBufferSize_32f_C1R(ImageSize roiSize, MaskCode mask,
-                                                                     int* pBufferSize) {
-    return kbr::fixedBufferSize<kbr::Laplacian32f>(roiSize, mask, pBufferSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterLowpassGetBufferSize_32f_C1R(ImageSize roiSize, MaskCode mask,
-                                                                   int* pBufferSize) {
-    return kbr::fixedBufferSize<kbr::Lowpass32f>(roiSize, mask, pBufferSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterSobelCrossGetBufferSize_32f_C1R(ImageSize roiSize, MaskCode mask,
-                                                                      int* pBufferSize) {
-    return kbr::fixedBufferSize<kbr::SobelCross32f>(roiSize, mask, pBufferSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterLaplacianBorder_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* pDst,
-                                                                int dstStep, ImageSize roiSize, MaskCode mask,
-                                                                BorderWord borderType, uint8_t borderValue,
-                                                                uint8_t* pBuffer) {
-    return kbr::fixedFilter<kbr::Laplacian8u16s>(pSrc, srcStep, pDst, dstStep, roiSize, mask, borderType, borderValue,
-                                                 pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterSobelCrossBorder_8u16s_C1R(const uint8_t* pSrc, int srcStep, int16_t* pDst,
-                                                                 int dstStep, ImageSize roiSize, MaskCode mask,
-                                                                 BorderWord borderType, uint8_t borderValue,
-                                                                 uint8_t* pBuffer) {
-    return kbr::fixedFilter<kbr::SobelCross8u16s>(pSrc, srcStep, pDst, dstStep, roiSize, mask, borderType,
-                                                  borderValue, pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterLowpassBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
-                                                           int dstStep, ImageSize roiSize, MaskCode mask,
-                                                           BorderWord borderType, uint8_t borderValue,
-                                                           uint8_t* pBuffer) {
-    return kbr::fixedFilter<kbr::Lowpass8u>(pSrc, srcStep, pDst, dstStep, roiSize, mask, borderType, borderValue,
-                                            pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterLaplacianGetBufferSize_8u16s_C1R(ImageSize roiSize, MaskCode mask,
-                                                                       int* pBufferSize) {
-    return kbr::fixedBufferSize<kbr::Laplacian8u16s>(roiSize, mask, pBufferSize);
-}
-
+KBR_FIXED_SIZE_EXPORT(kbriFilterLaplacianGetBufferSize_32f_C1R, Laplacian32f)
+KBR_FIXED_SIZE_EXPORT(kbriFilterLowpassGetBufferSize_32f_C1R, Lowpass32f)
+KBR_FIXED_SIZE_EXPORT(kbriFilterSobelCrossGetBufferSize_32f_C1R, SobelCross32f)
+KBR_FIXED_SIZE_EXPORT(kbriFilterLaplacianGetBufferSize_8u16s_C1R, Laplacian8u16s)
 // One function for the 8u lowpass and the 8u16s cross derivative: their work
 // buffers are laid out alike.
-KBR_API StatusCode KBR_CALL kbriFilterLowpassGetBufferSize_8u_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize) {
-    return kbr::fixedBufferSize<kbr::Lowpass8u>(roiSize, mask, pBufferSize);
-}
+KBR_FIXED_SIZE_EXPORT(kbriFilterLowpassGetBufferSize_8u_C1R, Lowpass8u)
 KBR_EXPORT_ALIAS(kbriFilterSobelCrossGetBufferSize_8u16s_C1R, kbriFilterLowpassGetBufferSize_8u_C1R);
+
+#undef KBR_FIXED_EXPORT
+#undef KBR_FIXED_SIZE_EXPORT

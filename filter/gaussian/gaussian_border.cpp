@@ -356,21 +356,21 @@ StatusCode filterGaussianBorder(const typename M::Pixel* pSrc, int srcStep, type
 // ---------------------------------------------------------------------------
 // Exports
 // ---------------------------------------------------------------------------
-#define KBR_GAUSSIAN_BORDER(NAME, MEMBER, VALUE)                                                                  \
+#define KBR_GAUSSIAN_BORDER_EXPORT(NAME, MEMBER)                                                                 \
     KBR_API StatusCode KBR_CALL NAME(const kbr::MEMBER::Pixel* pSrc, int srcStep, kbr::MEMBER::Pixel* pDst,      \
-                                     int dstStep, ImageSize roiSize, VALUE borderValue, const GaussianSpec* pSpec, \
-                                     uint8_t* pBuffer) {                                                          \
+                                     int dstStep, ImageSize roiSize, kbr::MEMBER::Value borderValue,             \
+                                     const GaussianSpec* pSpec, uint8_t* pBuffer) {                              \
         return kbr::filterGaussianBorder<kbr::MEMBER>(pSrc, srcStep, pDst, dstStep, roiSize, borderValue, pSpec,  \
                                                       pBuffer);                                                   \
     }
 
-KBR_GAUSSIAN_BORDER(kbriFilterGaussianBorder_8u_C1R, Border8uC1, uint8_t)
-KBR_GAUSSIAN_BORDER(kbriFilterGaussianBorder_8u_C3R, Border8uC3, const uint8_t*)
-KBR_GAUSSIAN_BORDER(kbriFilterGaussianBorder_16u_C1R, Border16uC1, uint16_t)
-KBR_GAUSSIAN_BORDER(kbriFilterGaussianBorder_16u_C3R, Border16uC3, const uint16_t*)
-KBR_GAUSSIAN_BORDER(kbriFilterGaussianBorder_16s_C1R, Border16sC1, int16_t)
-KBR_GAUSSIAN_BORDER(kbriFilterGaussianBorder_16s_C3R, Border16sC3, const int16_t*)
-KBR_GAUSSIAN_BORDER(kbriFilterGaussianBorder_32f_C1R, Border32fC1, float)
-KBR_GAUSSIAN_BORDER(kbriFilterGaussianBorder_32f_C3R, Border32fC3, const float*)
+KBR_GAUSSIAN_BORDER_EXPORT(kbriFilterGaussianBorder_8u_C1R, Border8uC1)
+KBR_GAUSSIAN_BORDER_EXPORT(kbriFilterGaussianBorder_8u_C3R, Border8uC3)
+KBR_GAUSSIAN_BORDER_EXPORT(kbriFilterGaussianBorder_16u_C1R, Border16uC1)
+KBR_GAUSSIAN_BORDER_EXPORT(kbriFilterGaussianBorder_16u_C3R, Border16uC3)
+KBR_GAUSSIAN_BORDER_EXPORT(kbriFilterGaussianBorder_16s_C1R, Border16sC1)
+KBR_GAUSSIAN_BORDER_EXPORT(kbriFilterGaussianBorder_16s_C3R, Border16sC3)
+KBR_GAUSSIAN_BORDER_EXPORT(kbriFilterGaussianBorder_32f_C1R, Border32fC1)
+KBR_GAUSSIAN_BORDER_EXPORT(kbriFilterGaussianBorder_32f_C3R, Border32fC3)
 
-#undef KBR_GAUSSIAN_BORDER
+#undef KBR_GAUSSIAN_BORDER_EXPORT

@@ -168,29 +168,39 @@ StatusCode filterGaussian(const typename Form::Elem* pSrc, int srcStep, typename
 }  // namespace
 }  // namespace kbr
 
-#define KBR_GAUSSIAN_EXPORTS(NAME, NAME_L, FORM)                                                                 \
-    KBR_API StatusCode KBR_CALL NAME_L(const kbr::FORM::Elem* pSrc, int64_t srcStep, kbr::FORM::Elem* pDst,     \
-                                       int64_t dstStep, ImageSizeL roiSize, BorderWord borderType,               \
-                                       const kbr::FORM::Elem* pBorderValue, const GaussianSpecL* pSpec,          \
-                                       uint8_t* pBuffer) {                                                       \
+#define KBR_GAUSSIAN_EXPORT_L(NAME, FORM)                                                                       \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Elem* pSrc, int64_t srcStep, kbr::FORM::Elem* pDst,       \
+                                     int64_t dstStep, ImageSizeL roiSize, BorderWord borderType,               \
+                                     const kbr::FORM::Elem* pBorderValue, const GaussianSpecL* pSpec,          \
+                                     uint8_t* pBuffer) {                                                       \
         return kbr::filterGaussianL<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, borderType, pBorderValue, \
-                                               pSpec, pBuffer);                                                  \
-    }                                                                                                            \
-    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Elem* pSrc, int srcStep, kbr::FORM::Elem* pDst,           \
-                                     int dstStep, ImageSize roiSize, BorderWord borderType,                      \
-                                     const kbr::FORM::Elem* pBorderValue, const GaussianSpec* pSpec,             \
-                                     uint8_t* pBuffer) {                                                         \
-        return kbr::filterGaussian<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, borderType, pBorderValue,  \
-                                              pSpec, pBuffer);                                                   \
+                                               pSpec, pBuffer);                                                \
+    }
+#define KBR_GAUSSIAN_EXPORT(NAME, FORM)                                                                        \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Elem* pSrc, int srcStep, kbr::FORM::Elem* pDst,          \
+                                     int dstStep, ImageSize roiSize, BorderWord borderType,                    \
+                                     const kbr::FORM::Elem* pBorderValue, const GaussianSpec* pSpec,           \
+                                     uint8_t* pBuffer) {                                                       \
+        return kbr::filterGaussian<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, borderType, pBorderValue, \
+                                              pSpec, pBuffer);                                                 \
     }
 
-KBR_GAUSSIAN_EXPORTS(kbriFilterGaussian_8u_C1R, kbriFilterGaussian_8u_C1R_L, Gauss8uC1)
-KBR_GAUSSIAN_EXPORTS(kbriFilterGaussian_8u_C3R, kbriFilterGaussian_8u_C3R_L, Gauss8uC3)
-KBR_GAUSSIAN_EXPORTS(kbriFilterGaussian_16u_C1R, kbriFilterGaussian_16u_C1R_L, Gauss16uC1)
-KBR_GAUSSIAN_EXPORTS(kbriFilterGaussian_16u_C3R, kbriFilterGaussian_16u_C3R_L, Gauss16uC3)
-KBR_GAUSSIAN_EXPORTS(kbriFilterGaussian_16s_C1R, kbriFilterGaussian_16s_C1R_L, Gauss16sC1)
-KBR_GAUSSIAN_EXPORTS(kbriFilterGaussian_16s_C3R, kbriFilterGaussian_16s_C3R_L, Gauss16sC3)
-KBR_GAUSSIAN_EXPORTS(kbriFilterGaussian_32f_C1R, kbriFilterGaussian_32f_C1R_L, Gauss32fC1)
-KBR_GAUSSIAN_EXPORTS(kbriFilterGaussian_32f_C3R, kbriFilterGaussian_32f_C3R_L, Gauss32fC3)
+KBR_GAUSSIAN_EXPORT_L(kbriFilterGaussian_8u_C1R_L, Gauss8uC1)
+KBR_GAUSSIAN_EXPORT(kbriFilterGaussian_8u_C1R, Gauss8uC1)
+KBR_GAUSSIAN_EXPORT_L(kbriFilterGaussian_8u_C3R_L, Gauss8uC3)
+KBR_GAUSSIAN_EXPORT(kbriFilterGaussian_8u_C3R, Gauss8uC3)
+KBR_GAUSSIAN_EXPORT_L(kbriFilterGaussian_16u_C1R_L, Gauss16uC1)
+KBR_GAUSSIAN_EXPORT(kbriFilterGaussian_16u_C1R, Gauss16uC1)
+KBR_GAUSSIAN_EXPORT_L(kbriFilterGaussian_16u_C3R_L, Gauss16uC3)
+KBR_GAUSSIAN_EXPORT(kbriFilterGaussian_16u_C3R, Gauss16uC3)
+KBR_GAUSSIAN_EXPORT_L(kbriFilterGaussian_16s_C1R_L, Gauss16sC1)
+KBR_GAUSSIAN_EXPORT(kbriFilterGaussian_16s_C1R, Gauss16sC1)
+KBR_GAUSSIAN_EXPORT_L(kbriFilterGaussian_16s_C3R_L, Gauss16sC3)
+KBR_GAUSSIAN_EXPORT(kbriFilterGaussian_16s_C3R, Gauss16sC3)
+KBR_GAUSSIAN_EXPORT_L(kbriFilterGaussian_32f_C1R_L, Gauss32fC1)
+KBR_GAUSSIAN_EXPORT(kbriFilterGaussian_32f_C1R, Gauss32fC1)
+KBR_GAUSSIAN_EXPORT_L(kbriFilterGaussian_32f_C3R_L, Gauss32fC3)
+KBR_GAUSSIAN_EXPORT(kbriFilterGaussian_32f_C3R, Gauss32fC3)
 
-#undef KBR_GAUSSIAN_EXPORTS
+#undef KBR_GAUSSIAN_EXPORT_L
+#undef KBR_GAUSSIAN_EXPORT

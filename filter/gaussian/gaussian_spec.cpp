@@ -121,49 +121,27 @@ StatusCode initL(ImageSizeL roi, int kernelSize, float sigma, int borderWord, in
 // GaussianSpecL behind it, which then cannot fail. The GaussianSpecL needs no
 // buffer, so none is located for it.
 StatusCode init(ImageSize roi, int kernelSize, float sigma, int borderWord, int pixelType, int channels,
-                uint8_t* pSpec, uint8_t* pBuffer) {
-    const StatusCode s =
-        gaussianLegacySpecInit(roi, kernelSize, sigma, borderWord, pixelType, channels, pSpec, pBuffer);
+                GaussianSpec* pSpec, uint8_t* pBuffer) {
+    uint8_t* spec = reinterpret_cast<uint8_t*>(pSpec);
+    const StatusCode s = gaussianLegacySpecInit(roi, kernelSize, sigma, borderWord, pixelType, channels, spec, pBuffer);
     if (s != StatusOk) return s;
-    uint8_t* specL = pSpec + gaussianLegacySpecSize(kernelSize, pixelType);
+    uint8_t* specL = spec + gaussianLegacySpecSize(kernelSize, pixelType);
     return initL(ImageSizeL{roi.width, roi.height}, kernelSize, sigma, borderWord, pixelType, channels, specL,
+                 pBuffer);
+}
+
+StatusCode initL(ImageSizeL roi, int kernelSize, float sigma, int borderWord, int pixelType, int channels,
+                 GaussianSpecL* pSpec, uint8_t* pBuffer) {
+    return initL(roi, kernelSize, sigma, borderWord, pixelType, channels, reinterpret_cast<uint8_t*>(pSpec),
                  pBuffer);
 }
 
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriFilterGaussianGetSpecSize_L(int kernelSize, PixelTypeCode dataType, int numChannels,
-                                                            int64_t* pSpecSize, int64_t* pInitBufferSize) {
-    return kbr::getSpecSizeL(kernelSize, dataType, numChannels, pSpecSize, pInitBufferSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterGaussianGetSpecSize(int kernelSize, PixelTypeCode dataType, int numChannels,
-                                                          int* pSpecSize, int* pInitBufferSize) {
-    return kbr::getSpecSize(kernelSize, dataType, numChannels, pSpecSize, pInitBufferSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterGaussianGetBufferSize_L(ImageSizeL roiSize, int kernelSize,
-                                                              PixelTypeCode dataType, BorderWord borderType,
-                                                              int numChannels, int64_t* pBufferSize) {
-    return kbr::getBufferSizeL(roiSize, kernelSize, dataType, borderType, numChannels, pBufferSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterGaussianGetBufferSize(ImageSize roiSize, int kernelSize, PixelTypeCode dataType,
-                                                            int numChannels, int* pSpecSize, int* pBufferSize) {
-    return kbr::getBufferSize(roiSize, kernelSize, dataType, numChannels, pSpecSize, pBufferSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterGaussianInit_L(ImageSizeL roiSize, int kernelSize, float sigma,
-                                                     BorderWord borderType, PixelTypeCode dataType, int numChannels,
-                                                     GaussianSpecL* pSpec, uint8_t* pBuffer) {
-    return kbr::initL(roiSize, kernelSize, sigma, borderType, dataType, numChannels,
-                      reinterpret_cast<uint8_t*>(pSpec), pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterGaussianInit(ImageSize roiSize, int kernelSize, float sigma,
-                                                   BorderWord borderType, PixelTypeCode dataType, int numChannels,
-                                                   GaussianSpec* pSpec, uint8_t* pBuffer) {
-    return kbr::init(roiSize, kernelSize, sigma, borderType, dataType, numChannels, reinterpret_cast<uint8_t*>(pSpec),
-                     pBuffer);
-}
+KBR_API StatusCode KBR_CALL kbriFilterGaussianGetSpecSize_L(int kernelSize, PixelTypeCode dataType, int numChannels, int64_t* pSpecSize, int64_t* pInitBufferSize) { return kbr::getSpecSizeL(kernelSize, dataType, numChannels, pSpecSize, pInitBufferSize); }
+KBR_API StatusCode KBR_CALL kbriFilterGaussianGetSpecSize(int kernelSize, PixelTypeCode dataType, int numChannels, int* pSpecSize, int* pInitBufferSize) { return kbr::getSpecSize(kernelSize, dataType, numChannels, pSpecSize, pInitBufferSize); }
+KBR_API StatusCode KBR_CALL kbriFilterGaussianGetBufferSize_L(ImageSizeL roiSize, int kernelSize, PixelTypeCode dataType, BorderWord borderType, int numChannels, int64_t* pBufferSize) { return kbr::getBufferSizeL(roiSize, kernelSize, dataType, borderType, numChannels, pBufferSize); }
+KBR_API StatusCode KBR_CALL kbriFilterGaussianGetBufferSize(ImageSize roiSize, int kernelSize, PixelTypeCode dataType, int numChannels, int* pSpecSize, int* pBufferSize) { return kbr::getBufferSize(roiSize, kernelSize, dataType, numChannels, pSpecSize, pBufferSize); }
+KBR_API StatusCode KBR_CALL kbriFilterGaussianInit_L(ImageSizeL roiSize, int kernelSize, float sigma, BorderWord borderType, PixelTypeCode dataType, int numChannels, GaussianSpecL* pSpec, uint8_t* pBuffer) { return kbr::initL(roiSize, kernelSize, sigma, borderType, dataType, numChannels, pSpec, pBuffer); }
+KBR_API StatusCode KBR_CALL kbriFilterGaussianInit(ImageSize roiSize, int kernelSize, float sigma, BorderWord borderType, PixelTypeCode dataType, int numChannels, GaussianSpec* pSpec, uint8_t* pBuffer) { return kbr::init(roiSize, kernelSize, sigma, borderType, dataType, numChannels, pSpec, pBuffer); }

@@ -402,36 +402,48 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
 
 }  // namespace
 
-#define KBR_COLUMN_16S_FORMS(SUFFIX, D)                                                                              \
-    StatusCode columnKernel3_##SUFFIX(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size,            \
-                                      const int16_t* pKernel, int divisor, uint8_t* pBuffer) {                      \
-        return column3(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);                                      \
-    }                                                                                                               \
-    StatusCode columnKernel5_##SUFFIX(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size,            \
-                                      const int16_t* pKernel, int divisor, uint8_t*) {                              \
-        return column5(ppSrc, pDst, dstStep, size, pKernel, divisor);                                               \
-    }                                                                                                               \
-    StatusCode columnKernelN_##SUFFIX(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size,            \
-                                      const int16_t* pKernel, int kernelSize, int divisor, uint8_t*) {              \
-        return columnN(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);                                   \
-    }                                                                                                               \
-    StatusCode columnPipeline3_##SUFFIX(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size,          \
-                                        const int16_t* pKernel, int divisor, uint8_t* pBuffer) {                    \
-        return columnKernel3_##SUFFIX(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);                       \
-    }                                                                                                               \
-    StatusCode columnPipeline5_##SUFFIX(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size,          \
-                                        const int16_t* pKernel, int divisor, uint8_t* pBuffer) {                    \
-        return columnKernel5_##SUFFIX(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);                       \
-    }                                                                                                               \
-    StatusCode columnPipelineN_##SUFFIX(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size,          \
-                                        const int16_t* pKernel, int kernelSize, int divisor, uint8_t* pBuffer) {    \
-        return columnKernelN_##SUFFIX(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor, pBuffer);           \
+// Each length class: the kernel and the pipeline step that calls it, both
+// names written out.
+#define KBR_COLUMN_16S_3(KERNEL, STEP, D)                                                                     \
+    StatusCode KERNEL(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel, \
+                      int divisor, uint8_t* pBuffer) {                                                         \
+        return column3(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);                                 \
+    }                                                                                                          \
+    StatusCode STEP(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel,   \
+                    int divisor, uint8_t* pBuffer) {                                                           \
+        return KERNEL(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);                                  \
+    }
+#define KBR_COLUMN_16S_5(KERNEL, STEP, D)                                                                     \
+    StatusCode KERNEL(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel, \
+                      int divisor, uint8_t*) {                                                                 \
+        return column5(ppSrc, pDst, dstStep, size, pKernel, divisor);                                          \
+    }                                                                                                          \
+    StatusCode STEP(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel,   \
+                    int divisor, uint8_t* pBuffer) {                                                           \
+        return KERNEL(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);                                  \
+    }
+#define KBR_COLUMN_16S_N(KERNEL, STEP, D)                                                                     \
+    StatusCode KERNEL(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel, \
+                      int kernelSize, int divisor, uint8_t*) {                                                 \
+        return columnN(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);                              \
+    }                                                                                                          \
+    StatusCode STEP(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel,   \
+                    int kernelSize, int divisor, uint8_t* pBuffer) {                                           \
+        return KERNEL(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor, pBuffer);                      \
     }
 
-KBR_COLUMN_16S_FORMS(16s8s, int8_t)
-KBR_COLUMN_16S_FORMS(16s8u, uint8_t)
-KBR_COLUMN_16S_FORMS(16s, int16_t)
+KBR_COLUMN_16S_3(columnKernel3_16s8s, columnPipeline3_16s8s, int8_t)
+KBR_COLUMN_16S_5(columnKernel5_16s8s, columnPipeline5_16s8s, int8_t)
+KBR_COLUMN_16S_N(columnKernelN_16s8s, columnPipelineN_16s8s, int8_t)
+KBR_COLUMN_16S_3(columnKernel3_16s8u, columnPipeline3_16s8u, uint8_t)
+KBR_COLUMN_16S_5(columnKernel5_16s8u, columnPipeline5_16s8u, uint8_t)
+KBR_COLUMN_16S_N(columnKernelN_16s8u, columnPipelineN_16s8u, uint8_t)
+KBR_COLUMN_16S_3(columnKernel3_16s, columnPipeline3_16s, int16_t)
+KBR_COLUMN_16S_5(columnKernel5_16s, columnPipeline5_16s, int16_t)
+KBR_COLUMN_16S_N(columnKernelN_16s, columnPipelineN_16s, int16_t)
 
-#undef KBR_COLUMN_16S_FORMS
+#undef KBR_COLUMN_16S_3
+#undef KBR_COLUMN_16S_5
+#undef KBR_COLUMN_16S_N
 
 }  // namespace kbr

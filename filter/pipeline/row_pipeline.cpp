@@ -50,6 +50,8 @@ struct RowFormBase {
     static constexpr bool positiveDivisor = false;
     static constexpr bool dispatchRefusesZeroDivisor = false;
     static constexpr bool bufferLast = false;
+    // What the forms without a divisor argument (32f) pass for it.
+    static constexpr int kNoDivisor = 1;
 };
 
 struct Row16sC1 : RowFormBase<int16_t, int16_t, int16_t, 1> {
@@ -196,6 +198,15 @@ StatusCode rowPipeline(const typename Form::Src* pSrc, int srcStep, typename For
                              divisor, pBuffer);
 }
 
+// The forms without a divisor.
+template <class Form>
+StatusCode rowPipelineNoDivisor(const typename Form::Src* pSrc, int srcStep, typename Form::Dst* const* ppDst,
+                                ImageSize roi, const typename Form::Tap* pKernel, int kernelSize, int xAnchor,
+                                int borderType, typename Form::Value borderValue, uint8_t* pBuffer) {
+    return rowPipeline<Form>(pSrc, srcStep, ppDst, roi, pKernel, kernelSize, xAnchor, borderType, borderValue,
+                             Form::kNoDivisor, pBuffer);
+}
+
 // The size query; a size beyond the int output is refused rather than wrapped.
 template <class Form>
 StatusCode rowBufferSize(ImageSize roi, int kernelSize, int* pBufferSize) {
@@ -248,13 +259,13 @@ StatusCode rowPipelineDispatch_32f_C1R(const float* pSrc, int srcStep, float* co
                                        const float* pKernel, int kernelSize, int xAnchor, int borderType,
                                        float borderValue, uint8_t* pBuffer) {
     return rowDispatch<Row32fC1>(pSrc, srcStep, ppDst, roiSize, pKernel, kernelSize, xAnchor, borderType, borderValue,
-                                 1, pBuffer);
+                                 Row32fC1::kNoDivisor, pBuffer);
 }
 StatusCode rowPipelineDispatch_32f_C3R(const float* pSrc, int srcStep, float* const* ppDst, ImageSize roiSize,
                                        const float* pKernel, int kernelSize, int xAnchor, int borderType,
                                        const float* pBorderValue, uint8_t* pBuffer) {
     return rowDispatch<Row32fC3>(pSrc, srcStep, ppDst, roiSize, pKernel, kernelSize, xAnchor, borderType,
-                                 pBorderValue, 1, pBuffer);
+                                 pBorderValue, Row32fC3::kNoDivisor, pBuffer);
 }
 
 }  // namespace kbr
@@ -297,13 +308,13 @@ KBR_ROW_PIPELINE_EXPORT(kbriFilterRowBorderPipeline_Low_16s_C3R, RowLow16sC3)
 #undef KBR_ROW_PIPELINE_EXPORT
 
 // The 32f forms have no divisor.
-#define KBR_ROW_PIPELINE_EXPORT_32F(NAME, FORM)                                                                  \
-    KBR_API StatusCode KBR_CALL NAME(const float* pSrc, int srcStep, float* const* ppDst, ImageSize roiSize,      \
-                                     const float* pKernel, int kernelSize, int xAnchor, BorderWord borderType,    \
-                                     kbr::FORM::Value borderValue, uint8_t* pBuffer) {                            \
-        return kbr::rowPipeline<kbr::FORM>(pSrc, srcStep, ppDst, roiSize, pKernel, kernelSize, xAnchor,           \
-                                           borderType, borderValue, 1, pBuffer);                                  \
+#define KBR_ROW_PIPELINE_EXPORT_NO_DIVISOR(NAME, FORM)                                                              \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* pSrc, int srcStep, kbr::FORM::Dst* const* ppDst,         \
+                                     ImageSize roiSize, const kbr::FORM::Tap* pKernel, int kernelSize, int xAnchor, \
+                                     BorderWord borderType, kbr::FORM::Value borderValue, uint8_t* pBuffer) {       \
+        return kbr::rowPipelineNoDivisor<kbr::FORM>(pSrc, srcStep, ppDst, roiSize, pKernel, kernelSize, xAnchor,    \
+                                                    borderType, borderValue, pBuffer);                              \
     }
-KBR_ROW_PIPELINE_EXPORT_32F(kbriFilterRowBorderPipeline_32f_C1R, Row32fC1)
-KBR_ROW_PIPELINE_EXPORT_32F(kbriFilterRowBorderPipeline_32f_C3R, Row32fC3)
-#undef KBR_ROW_PIPELINE_EXPORT_32F
+KBR_ROW_PIPELINE_EXPORT_NO_DIVISOR(kbriFilterRowBorderPipeline_32f_C1R, Row32fC1)
+KBR_ROW_PIPELINE_EXPORT_NO_DIVISOR(kbriFilterRowBorderPipeline_32f_C3R, Row32fC3)
+#undef KBR_ROW_PIPELINE_EXPORT_NO_DIVISOR

@@ -8,7 +8,8 @@
 #include "core/saturate.h"
 #include "filter/pipeline/tap_count.h"
 #include "filter/separable/separable_kernels.h"
-#include "filter/separable/separable_passes.h"
+#include "filter/separable/separable_loads.h"
+#include "filter/separable/separable_orders.h"
 
 namespace kbr {
 namespace {

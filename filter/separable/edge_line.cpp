@@ -1,7 +1,7 @@
 // Four-channel edge builders: the edge line of one source row, four channel
 // values per pixel, copied bit for bit.
 #include "filter/separable/separable_kernels.h"
-#include "filter/separable/separable_passes.h"
+#include "filter/separable/separable_edge_line.h"
 
 namespace kbr {
 

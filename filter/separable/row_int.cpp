@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "filter/separable/separable_kernels.h"
-#include "filter/separable/separable_passes.h"
+#include "filter/separable/separable_runs.h"
 
 namespace kbr {
 namespace {

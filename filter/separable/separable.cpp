@@ -1,6 +1,7 @@
 // The exported separable filters: argument checks, the spec check, the
 // floating-point rule of the call, then the engine of the type and channel
-// count. The 32-bit forms widen their sizes and steps and call the _L form.
+// count. The 32-bit forms widen their sizes and steps and take the _L form's
+// entry.
 #include <cstdint>
 #include <type_traits>
 
@@ -100,40 +101,63 @@ StatusCode filterSeparable(const typename Form::Src* pSrc, int64_t srcStep, type
     return Form::run(pSrc, srcStep, pDst, dstStep, &roi, border, value, pSpec, pBuffer);
 }
 
-ImageSizeL widen(ImageSize roi) { return ImageSizeL{roi.width, roi.height}; }
+// The 32-bit forms: sizes and steps widened, then the _L form's entry.
+template <class Form>
+StatusCode filterSeparable32(const typename Form::Src* pSrc, int srcStep, typename Form::Dst* pDst, int dstStep,
+                             ImageSize roi, int border, typename Form::Value value, const SeparableFilterSpec* pSpec,
+                             uint8_t* pBuffer) {
+    return filterSeparable<Form>(pSrc, srcStep, pDst, dstStep, ImageSizeL{roi.width, roi.height}, border, value,
+                                 pSpec, pBuffer);
+}
 
 }  // namespace
 }  // namespace kbr
 
-// One 32-bit export and its _L twin per type and channel count; the macro
-// takes both full names.
-#define KBR_SEPARABLE(name, nameL, Form)                                                                          \
-    KBR_API StatusCode KBR_CALL nameL(const kbr::Form::Src* pSrc, int64_t srcStep, kbr::Form::Dst* pDst,         \
-                                      int64_t dstStep, ImageSizeL roiSize, BorderWord border,                   \
-                                      kbr::Form::Value value, const SeparableFilterSpec* pSpec, uint8_t* pBuffer) { \
-        return kbr::filterSeparable<kbr::Form>(pSrc, srcStep, pDst, dstStep, roiSize, border, value, pSpec,      \
-                                               pBuffer);                                                        \
-    }                                                                                                           \
-    KBR_API StatusCode KBR_CALL name(const kbr::Form::Src* pSrc, int srcStep, kbr::Form::Dst* pDst, int dstStep, \
-                                     ImageSize roiSize, BorderWord border, kbr::Form::Value value,               \
-                                     const SeparableFilterSpec* pSpec, uint8_t* pBuffer) {                       \
-        return nameL(pSrc, srcStep, pDst, dstStep, kbr::widen(roiSize), border, value, pSpec, pBuffer);          \
+#define KBR_SEPARABLE_EXPORT(NAME, FORM)                                                                          \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* pSrc, int srcStep, kbr::FORM::Dst* pDst, int dstStep,  \
+                                     ImageSize roiSize, BorderWord border, kbr::FORM::Value value,                \
+                                     const SeparableFilterSpec* pSpec, uint8_t* pBuffer) {                        \
+        return kbr::filterSeparable32<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, border, value, pSpec,     \
+                                                 pBuffer);                                                        \
+    }
+#define KBR_SEPARABLE_EXPORT_L(NAME, FORM)                                                                        \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* pSrc, int64_t srcStep, kbr::FORM::Dst* pDst,           \
+                                     int64_t dstStep, ImageSizeL roiSize, BorderWord border,                      \
+                                     kbr::FORM::Value value, const SeparableFilterSpec* pSpec, uint8_t* pBuffer) { \
+        return kbr::filterSeparable<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, border, value, pSpec,       \
+                                               pBuffer);                                                          \
     }
 
-KBR_SEPARABLE(kbriFilterSeparable_16s_C1R, kbriFilterSeparable_16s_C1R_L, Sep16sC1)
-KBR_SEPARABLE(kbriFilterSeparable_16s_C3R, kbriFilterSeparable_16s_C3R_L, Sep16sC3)
-KBR_SEPARABLE(kbriFilterSeparable_16s_C4R, kbriFilterSeparable_16s_C4R_L, Sep16sC4)
-KBR_SEPARABLE(kbriFilterSeparable_16u_C1R, kbriFilterSeparable_16u_C1R_L, Sep16uC1)
-KBR_SEPARABLE(kbriFilterSeparable_16u_C3R, kbriFilterSeparable_16u_C3R_L, Sep16uC3)
-KBR_SEPARABLE(kbriFilterSeparable_16u_C4R, kbriFilterSeparable_16u_C4R_L, Sep16uC4)
-KBR_SEPARABLE(kbriFilterSeparable_32f_C1R, kbriFilterSeparable_32f_C1R_L, Sep32fC1)
-KBR_SEPARABLE(kbriFilterSeparable_32f_C3R, kbriFilterSeparable_32f_C3R_L, Sep32fC3)
-KBR_SEPARABLE(kbriFilterSeparable_32f_C4R, kbriFilterSeparable_32f_C4R_L, Sep32fC4)
-KBR_SEPARABLE(kbriFilterSeparable_8u16s_C1R, kbriFilterSeparable_8u16s_C1R_L, Sep8u16sC1)
-KBR_SEPARABLE(kbriFilterSeparable_8u16s_C3R, kbriFilterSeparable_8u16s_C3R_L, Sep8u16sC3)
-KBR_SEPARABLE(kbriFilterSeparable_8u16s_C4R, kbriFilterSeparable_8u16s_C4R_L, Sep8u16sC4)
-KBR_SEPARABLE(kbriFilterSeparable_8u_C1R, kbriFilterSeparable_8u_C1R_L, Sep8uC1)
-KBR_SEPARABLE(kbriFilterSeparable_8u_C3R, kbriFilterSeparable_8u_C3R_L, Sep8uC3)
-KBR_SEPARABLE(kbriFilterSeparable_8u_C4R, kbriFilterSeparable_8u_C4R_L, Sep8uC4)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_16s_C1R, Sep16sC1)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_16s_C1R_L, Sep16sC1)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_16s_C3R, Sep16sC3)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_16s_C3R_L, Sep16sC3)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_16s_C4R, Sep16sC4)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_16s_C4R_L, Sep16sC4)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_16u_C1R, Sep16uC1)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_16u_C1R_L, Sep16uC1)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_16u_C3R, Sep16uC3)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_16u_C3R_L, Sep16uC3)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_16u_C4R, Sep16uC4)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_16u_C4R_L, Sep16uC4)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_32f_C1R, Sep32fC1)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_32f_C1R_L, Sep32fC1)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_32f_C3R, Sep32fC3)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_32f_C3R_L, Sep32fC3)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_32f_C4R, Sep32fC4)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_32f_C4R_L, Sep32fC4)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_8u16s_C1R, Sep8u16sC1)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_8u16s_C1R_L, Sep8u16sC1)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_8u16s_C3R, Sep8u16sC3)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_8u16s_C3R_L, Sep8u16sC3)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_8u16s_C4R, Sep8u16sC4)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_8u16s_C4R_L, Sep8u16sC4)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_8u_C1R, Sep8uC1)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_8u_C1R_L, Sep8uC1)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_8u_C3R, Sep8uC3)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_8u_C3R_L, Sep8uC3)
+KBR_SEPARABLE_EXPORT(kbriFilterSeparable_8u_C4R, Sep8uC4)
+KBR_SEPARABLE_EXPORT_L(kbriFilterSeparable_8u_C4R_L, Sep8uC4)
 
-#undef KBR_SEPARABLE
+#undef KBR_SEPARABLE_EXPORT
+#undef KBR_SEPARABLE_EXPORT_L

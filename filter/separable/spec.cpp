@@ -17,9 +17,23 @@ bool isTapType(int kernelType) { return kernelType == PixelType16s || kernelType
 bool isChannelCount(int numChannels) { return numChannels == 1 || numChannels == 3 || numChannels == 4; }
 bool isSourceType(int t) { return t == PixelType8u || t == PixelType16u || t == PixelType16s || t == PixelType32f; }
 
+// The two forms of each size query: the 32-bit one tests its output first,
+// the _L one in the order of its other checks.
+struct SizeQuery32 {
+    using Roi = ImageSize;
+    using Out = int;
+    static constexpr bool outputFirst = true;
+};
+struct SizeQueryL {
+    using Roi = ImageSizeL;
+    using Out = int64_t;
+    static constexpr bool outputFirst = false;
+};
+
 // The checks after the output pointer, in the order of the _L form.
-StatusCode specSize(ImageSize kernel, int kernelType, int numChannels, int* pSpecSize, bool nullFirst) {
-    if (nullFirst && pSpecSize == nullptr) return StatusNullPointer;
+template <class Query>
+StatusCode specSize(ImageSize kernel, int kernelType, int numChannels, int* pSpecSize) {
+    if (Query::outputFirst && pSpecSize == nullptr) return StatusNullPointer;
     if (kernel.width <= 0 || kernel.height <= 0) return StatusBadSize;
     if (pSpecSize == nullptr) return StatusNullPointer;
     if (!isTapType(kernelType)) return StatusBadPixelType;
@@ -32,8 +46,12 @@ StatusCode specSize(ImageSize kernel, int kernelType, int numChannels, int* pSpe
 
 // The size in 128 bits: the ring pointers, kh ring rows of (W + kw - 1)
 // pixels of floats, and the scratch area with its alignment slack.
-template <class Out>
-StatusCode bufferSize(ImageSizeL roi, ImageSize kernel, int srcType, int kernelType, int numChannels, Out* pSize) {
+template <class Query>
+StatusCode bufferSize(typename Query::Roi roiSize, ImageSize kernel, int srcType, int kernelType, int numChannels,
+                      typename Query::Out* pSize) {
+    using Out = typename Query::Out;
+    if (Query::outputFirst && pSize == nullptr) return StatusNullPointer;
+    const ImageSizeL roi{roiSize.width, roiSize.height};
     if (roi.width <= 0 || roi.height <= 0 || kernel.width <= 0 || kernel.height <= 0) return StatusBadSize;
     if (pSize == nullptr) return StatusNullPointer;
     if (!isSourceType(srcType) || !isTapType(kernelType)) return StatusBadPixelType;
@@ -97,53 +115,40 @@ StatusCode init32f(const float* pRow, const float* pColumn, ImageSize kernel, in
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriFilterSeparableGetSpecSize(ImageSize kernelSize, PixelTypeCode kernelType,
-                                                           int numChannels, int* pSpecSize) {
-    return kbr::specSize(kernelSize, kernelType, numChannels, pSpecSize, true);
-}
+#define KBR_SEPARABLE_SPEC_SIZE_EXPORT(NAME, QUERY)                                                      \
+    KBR_API StatusCode KBR_CALL NAME(ImageSize kernelSize, PixelTypeCode kernelType, int numChannels,   \
+                                     int* pSpecSize) {                                                   \
+        return kbr::specSize<kbr::QUERY>(kernelSize, kernelType, numChannels, pSpecSize);                \
+    }
+#define KBR_SEPARABLE_BUFFER_SIZE_EXPORT(NAME, QUERY)                                                         \
+    KBR_API StatusCode KBR_CALL NAME(kbr::QUERY::Roi roiSize, ImageSize kernelSize, PixelTypeCode srcType,    \
+                                     PixelTypeCode kernelType, int numChannels, kbr::QUERY::Out* pBufferSize) { \
+        return kbr::bufferSize<kbr::QUERY>(roiSize, kernelSize, srcType, kernelType, numChannels, pBufferSize); \
+    }
+// The Init of each tap kind has one signature for both names.
+#define KBR_SEPARABLE_INIT_16S_EXPORT(NAME)                                                                       \
+    KBR_API StatusCode KBR_CALL NAME(const int16_t* pRowKernel, const int16_t* pColumnKernel, ImageSize kernelSize, \
+                                     int divisor, int reservedWord, PixelTypeCode srcType, int numChannels,       \
+                                     SeparableFilterSpec* pSpec) {                                                \
+        return kbr::init16s(pRowKernel, pColumnKernel, kernelSize, divisor, reservedWord, srcType, numChannels,   \
+                            pSpec);                                                                               \
+    }
+#define KBR_SEPARABLE_INIT_32F_EXPORT(NAME)                                                                   \
+    KBR_API StatusCode KBR_CALL NAME(const float* pRowKernel, const float* pColumnKernel, ImageSize kernelSize, \
+                                     PixelTypeCode srcType, int numChannels, SeparableFilterSpec* pSpec) {    \
+        return kbr::init32f(pRowKernel, pColumnKernel, kernelSize, srcType, numChannels, pSpec);              \
+    }
 
-KBR_API StatusCode KBR_CALL kbriFilterSeparableGetSpecSize_L(ImageSize kernelSize, PixelTypeCode kernelType,
-                                                             int numChannels, int* pSpecSize) {
-    return kbr::specSize(kernelSize, kernelType, numChannels, pSpecSize, false);
-}
+KBR_SEPARABLE_SPEC_SIZE_EXPORT(kbriFilterSeparableGetSpecSize, SizeQuery32)
+KBR_SEPARABLE_SPEC_SIZE_EXPORT(kbriFilterSeparableGetSpecSize_L, SizeQueryL)
+KBR_SEPARABLE_BUFFER_SIZE_EXPORT(kbriFilterSeparableGetBufferSize, SizeQuery32)
+KBR_SEPARABLE_BUFFER_SIZE_EXPORT(kbriFilterSeparableGetBufferSize_L, SizeQueryL)
+KBR_SEPARABLE_INIT_16S_EXPORT(kbriFilterSeparableInit_16s)
+KBR_SEPARABLE_INIT_16S_EXPORT(kbriFilterSeparableInit_16s_L)
+KBR_SEPARABLE_INIT_32F_EXPORT(kbriFilterSeparableInit_32f)
+KBR_SEPARABLE_INIT_32F_EXPORT(kbriFilterSeparableInit_32f_L)
 
-// The 32-bit form tests its output first.
-KBR_API StatusCode KBR_CALL kbriFilterSeparableGetBufferSize(ImageSize roiSize, ImageSize kernelSize,
-                                                             PixelTypeCode srcType, PixelTypeCode kernelType,
-                                                             int numChannels, int* pBufferSize) {
-    if (pBufferSize == nullptr) return StatusNullPointer;
-    return kbr::bufferSize(ImageSizeL{roiSize.width, roiSize.height}, kernelSize, srcType, kernelType, numChannels,
-                           pBufferSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterSeparableGetBufferSize_L(ImageSizeL roiSize, ImageSize kernelSize,
-                                                               PixelTypeCode srcType, PixelTypeCode kernelType,
-                                                               int numChannels, int64_t* pBufferSize) {
-    return kbr::bufferSize(roiSize, kernelSize, srcType, kernelType, numChannels, pBufferSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterSeparableInit_16s(const int16_t* pRowKernel, const int16_t* pColumnKernel,
-                                                        ImageSize kernelSize, int divisor, int reservedWord,
-                                                        PixelTypeCode srcType, int numChannels,
-                                                        SeparableFilterSpec* pSpec) {
-    return kbr::init16s(pRowKernel, pColumnKernel, kernelSize, divisor, reservedWord, srcType, numChannels, pSpec);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterSeparableInit_16s_L(const int16_t* pRowKernel, const int16_t* pColumnKernel,
-                                                          ImageSize kernelSize, int divisor, int reservedWord,
-                                                          PixelTypeCode srcType, int numChannels,
-                                                          SeparableFilterSpec* pSpec) {
-    return kbr::init16s(pRowKernel, pColumnKernel, kernelSize, divisor, reservedWord, srcType, numChannels, pSpec);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterSeparableInit_32f(const float* pRowKernel, const float* pColumnKernel,
-                                                        ImageSize kernelSize, PixelTypeCode srcType, int numChannels,
-                                                        SeparableFilterSpec* pSpec) {
-    return kbr::init32f(pRowKernel, pColumnKernel, kernelSize, srcType, numChannels, pSpec);
-}
-
-KBR_API StatusCode KBR_CALL kbriFilterSeparableInit_32f_L(const float* pRowKernel, const float* pColumnKernel,
-                                                          ImageSize kernelSize, PixelTypeCode srcType,
-                                                          int numChannels, SeparableFilterSpec* pSpec) {
-    return kbr::init32f(pRowKernel, pColumnKernel, kernelSize, srcType, numChannels, pSpec);
-}
+#undef KBR_SEPARABLE_SPEC_SIZE_EXPORT
+#undef KBR_SEPARABLE_BUFFER_SIZE_EXPORT
+#undef KBR_SEPARABLE_INIT_16S_EXPORT
+#undef KBR_SEPARABLE_INIT_32F_EXPORT

@@ -95,18 +95,18 @@ void call(const Call& c, const F& form, Bytes data) {
     const int r = mask == MaskCode5x5 ? 2 : 1;
     const int word = c.border;
     const Margins m = readMargins(word, r, r, r, r);
-    const int srcStep = int32_t(stepFor(c.srcStepKind, c.srcStepPad, w * int64_t(sizeof(Src)), sizeof(Src)));
-    const int dstStep = int32_t(stepFor(c.dstStepKind, c.dstStepPad, w * int64_t(sizeof(Dst)), sizeof(Dst)));
-    Plane src(w, h, sizeof(Src), srcStep, m, c.srcLead);
-    Plane dst(w, h, sizeof(Dst), dstStep, {}, c.dstLead);
-    const bool sane = w > 0 && h > 0 && srcStep >= w * int64_t(sizeof(Src)) && dstStep >= w * int64_t(sizeof(Dst));
-    if (sane && (!src.fits() || !dst.fits())) return;
+    FilterImages im = filterImages<Src, Dst>(w, h, 1, c.srcStepKind, c.srcStepPad, c.dstStepKind, c.dstStepPad, true, m,
+                                             c.srcLead, c.dstLead);
+    const int srcStep = int(im.srcStep), dstStep = int(im.dstStep);
+    Plane &src = im.src, &dst = im.dst;
+    const bool sane = im.sane;
+    if (sane && !im.fit()) return;
     // A buffer sized for a narrower ROI than the call's is the caller's
     // fault the library cannot see: only wider or equal ones are handed over.
     if (sane && (qs != StatusOk || queryW < w)) return;
     const int64_t bufferBytes = qs == StatusOk ? size.value() : 0;
     if (bufferBytes > kMaxBlock && sane) return;
-    Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
+    Block buffer = workBuffer(bufferBytes, c.bufferLead);
     fillElements<Src>(src.block, data, c.fill);
     dst.defineRoi();
 

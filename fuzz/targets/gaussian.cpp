@@ -104,7 +104,6 @@ template <class F>
 void call(const Call& c, const F& form, Bytes data) {
     using T = typename F::Elem;
     constexpr int ch = F::channels;
-    constexpr int64_t e = sizeof(T);
     const bool wide = c.api == 0;
     const int64_t w = wide ? c.w : int32_t(c.w), h = wide ? c.h : int32_t(c.h);
     const int k = int32_t(c.kernelSize);
@@ -197,16 +196,13 @@ void call(const Call& c, const F& form, Bytes data) {
     // from the call.
     const int word = c.api == 2 ? specWord : c.border;
     const Margins m = readMargins(word, k / 2, k / 2, k / 2, k / 2);
-    const int64_t row = w * ch * e;
-    int64_t srcStep = stepFor(c.srcStepKind, c.srcStepPad, row, int(e));
-    int64_t dstStep = stepFor(c.dstStepKind, c.dstStepPad, row, int(e));
-    if (!wide) srcStep = int32_t(srcStep), dstStep = int32_t(dstStep);
-    Plane src(w, h, ch * e, srcStep, m, c.srcLead);
-    Plane dst(w, h, ch * e, dstStep, {}, c.dstLead);
-    const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
-    const bool fits = src.fits() && dst.fits() && bufferBytes <= kMaxBlock && w * h * int64_t(k) * ch <= (int64_t(1) << 22);
-    if (sane && (!fits || bs != StatusOk)) return;
-    Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
+    FilterImages im = filterImages<T, T>(w, h, ch, c.srcStepKind, c.srcStepPad, c.dstStepKind, c.dstStepPad, !wide, m,
+                                         c.srcLead, c.dstLead);
+    const int64_t srcStep = im.srcStep, dstStep = im.dstStep;
+    Plane &src = im.src, &dst = im.dst;
+    const bool fits = im.fit() && bufferBytes <= kMaxBlock && w * h * int64_t(k) * ch <= (int64_t(1) << 22);
+    if (im.sane && (!fits || bs != StatusOk)) return;
+    Block buffer = workBuffer(bufferBytes, c.bufferLead);
     fillElements<T>(src.block, data, c.fill);
     dst.defineRoi();
     Block values = borderValues<T>(c.value, 3);

@@ -68,23 +68,10 @@ void fields(IO& io, Call& c) {
 
 constexpr int kOpen = 0, kClose = 1, kTophat = 2, kBlackhat = 3, kGradient = 4;
 constexpr int kModes[] = {0, MorphModeDefault, MorphModeNoReflect, MorphModeKeepNegative, 5, 2, 3, 6, -1};
-constexpr int kBinary = 8;
 // The wide Init's type and channel count (index init; 0-2 the call's).
 constexpr int kInitTypes[] = {0, 0, 0, PixelType1u, PixelType8u, PixelType16s, PixelType16u, PixelType32f,
                               PixelType32f, PixelType64f, PixelType8u, 99};
 constexpr int kInitChannels[] = {0, 0, 0, 1, 3, 1, 1, 4, 3, 1, 2, 1};
-
-using AdvSizeFn = StatusCode (*)(ImageSize, ImageSize, int*, int*);
-using AdvInitFn = StatusCode (*)(ImageSize, const uint8_t*, ImageSize, MorphAdvSpec*, uint8_t*);
-constexpr AdvSizeFn kAdvSizes[] = {kbriMorphAdvGetSize_8u_C1R,  kbriMorphAdvGetSize_8u_C3R,  kbriMorphAdvGetSize_8u_C4R,
-                                   kbriMorphAdvGetSize_16s_C1R, kbriMorphAdvGetSize_16u_C1R, kbriMorphAdvGetSize_32f_C1R,
-                                   kbriMorphAdvGetSize_32f_C3R, kbriMorphAdvGetSize_32f_C4R, kbriMorphAdvGetSize_1u_C1R};
-constexpr AdvInitFn kAdvInits[] = {kbriMorphAdvInit_8u_C1R,  kbriMorphAdvInit_8u_C3R,  kbriMorphAdvInit_8u_C4R,
-                                   kbriMorphAdvInit_16s_C1R, kbriMorphAdvInit_16u_C1R, kbriMorphAdvInit_32f_C1R,
-                                   kbriMorphAdvInit_32f_C3R, kbriMorphAdvInit_32f_C4R, kbriMorphAdvInit_1u_C1R};
-constexpr int kFormTypes[] = {PixelType8u,  PixelType8u,  PixelType8u,  PixelType16s, PixelType16u,
-                              PixelType32f, PixelType32f, PixelType32f, PixelType1u};
-constexpr int kFormChannels[] = {1, 3, 4, 1, 1, 1, 3, 4, 1};
 
 // The tests' cases: each operation and form, symmetric, asymmetric and even
 // masks, the words of both families (0xF0, 0xF6, 0x16, 0x106, 0x116, 0x1F0),
@@ -122,16 +109,6 @@ const std::vector<Call> kSeeds = {
     {false, kOpen, 8, 0, 20, 5, 3, 3, 0, 3, 0, 0, 0, 0, 0, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
 };
 
-template <class T, int Ch>
-struct Form {
-    using Elem = T;
-    using Value = std::conditional_t<Ch == 1, T, const T*>;
-    static constexpr int channels = Ch;
-    StatusCode (*adv[5])(const T*, int, T*, int, ImageSize, BorderWord, Value, const MorphAdvSpec*, uint8_t*);
-    StatusCode (*wide[5])(const T*, int64_t, T*, int64_t, ImageSizeL, BorderWord, const T*, const MorphSpecL*,
-                          uint8_t*);
-};
-
 using Adv1uFn = StatusCode (*)(const uint8_t*, int, int, uint8_t*, int, int, ImageSize, BorderWord, uint8_t,
                                const MorphAdvSpec*, uint8_t*);
 using Wide1uFn = StatusCode (*)(const uint8_t*, int64_t, int, uint8_t*, int64_t, int, ImageSizeL, BorderWord,
@@ -141,15 +118,10 @@ constexpr Adv1uFn kAdv1u[] = {kbriMorphOpenBorder_1u_C1R, kbriMorphCloseBorder_1
 constexpr Wide1uFn kWide1u[] = {kbriMorphOpen_1u_C1R_L, kbriMorphClose_1u_C1R_L, kbriMorphTophat_1u_C1R_L,
                                 kbriMorphBlackhat_1u_C1R_L, kbriMorphGradient_1u_C1R_L};
 
-struct Spec {
-    Block block;
-    std::size_t at = 0;
-};
-
 // The state or spec: sizes and Init of the chosen form (bordered) or type
 // and channel count (wide) for the chosen ROI, the mode; then moved, or a
 // block no Init has seen. False where the Init failed.
-bool makeSpec(const Call& c, const Block& mask, Bytes data, Spec& out) {
+bool makeSpec(const Call& c, const Block& mask, Bytes data, SpecBytes& out) {
     const int64_t iw = c.initW == 0 ? c.w : c.initW, ih = c.initH == 0 ? c.h : c.initH;
     int64_t specBytes = -1, initBufferBytes = 0;
     const int initForm = c.init < 3 ? c.form : c.init - 3;
@@ -175,10 +147,7 @@ bool makeSpec(const Call& c, const Block& mask, Bytes data, Spec& out) {
             specBytes = size.value(), initBufferBytes = buffer.value();
     }
     if (c.spec == 2) {
-        out.block = leadBlock(specBytes >= 64 ? std::min<int64_t>(specBytes, 4096) : 256, c.specLead);
-        out.block.fill(data);
-        std::fill(out.block.duty.begin(), out.block.duty.end(), Keep);
-        out.at = std::size_t(c.specLead);
+        unbuiltSpec(out, specBytes >= 64 ? std::min<int64_t>(specBytes, 4096) : 256, c.specLead, data);
         return true;
     }
     if (specBytes < 0 || specBytes > kMaxBlock || initBufferBytes > kMaxBlock) return false;
@@ -211,10 +180,7 @@ bool makeSpec(const Call& c, const Block& mask, Bytes data, Spec& out) {
         });
         std::fill(out.block.duty.begin(), out.block.duty.end(), Keep);
     }
-    if (c.spec == 1) {
-        out.block = moveSpecBytes(out.block, out.at, c.specLead + 5);
-        out.at = std::size_t(c.specLead + 5);
-    }
+    builtSpec(out, c.specLead, c.spec == 1, c.specLead + 5);
     return true;
 }
 
@@ -250,7 +216,7 @@ int64_t bufferFor(const Call& c, int64_t w, int64_t h, StatusCode* status) {
 Margins reachOf(const Call& c) {
     const int word = c.border;
     if (unsigned(word) > 0xFFF) return {};
-    const bool binary = c.form == kBinary;
+    const bool binary = c.form == kBinaryForm;
     const int64_t gx = gridReach(c.mw), gy = gridReach(c.mh);
     // One step's reach with the mask as given (1u) or as its grid.
     const int64_t lx = binary ? (c.mw - 1) / 2 : gx, rx = binary ? c.mw / 2 : gx;
@@ -276,28 +242,26 @@ bool sameRoi(const uint8_t* a, int64_t aStep, const uint8_t* b, int64_t bStep, i
 }
 
 template <class F>
-void call(const Call& c, const F& form, Bytes data) {
+void call(const Call& c, F, Bytes data) {
     using T = typename F::Elem;
     constexpr int ch = F::channels;
     constexpr int64_t pixel = ch * int64_t(sizeof(T));
     const int64_t w = c.wide ? c.w : int32_t(c.w), h = c.wide ? c.h : int32_t(c.h);
     if (tooCostly(w, h, c.mw, c.mh, 3 * ch)) return;
     const Block mask = maskBlock(c.mw, c.mh, c.pattern, data);
-    Spec spec;
+    SpecBytes spec;
     if (!makeSpec(c, mask, data, spec)) return;
     StatusCode bs;
     const int64_t bufferBytes = bufferFor(c, w, h, &bs);
 
     const Margins m = reachOf(c);
     const int64_t row = w * pixel;
-    int64_t srcStep = stepFor(c.srcStepKind, c.srcStepPad, row, sizeof(T));
-    int64_t dstStep = stepFor(c.dstStepKind, c.dstStepPad, row, sizeof(T));
-    if (!c.wide) srcStep = int32_t(srcStep), dstStep = int32_t(dstStep);
-    Plane src(w, h, pixel, srcStep, m, c.srcLead);
-    Plane dst(w, h, pixel, dstStep, {}, c.dstLead);
-    const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
-    if (sane && (!src.fits() || !dst.fits() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
+    FilterImages im = filterImages<T, T>(w, h, ch, c.srcStepKind, c.srcStepPad, c.dstStepKind, c.dstStepPad, !c.wide,
+                                         m, c.srcLead, c.dstLead);
+    const int64_t srcStep = im.srcStep, dstStep = im.dstStep;
+    Plane &src = im.src, &dst = im.dst;
+    if (im.sane && (!im.fit() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
+    Block buffer = workBuffer(bufferBytes, c.bufferLead);
     fillElements<T>(src.block, data, c.fill);
     Block values = borderValues<T>(c.value, ch);
 
@@ -307,12 +271,12 @@ void call(const Call& c, const F& form, Bytes data) {
     uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
     auto run = [&](const T* s, int64_t sStep, T* d, int64_t dStep) {
         if (c.wide)
-            return form.wide[c.op](s, sStep, d, dStep, ImageSizeL{w, h}, c.border, v,
+            return F::wide[std::size_t(c.op)](s, sStep, d, dStep, ImageSizeL{w, h}, c.border, v,
                                    reinterpret_cast<const MorphSpecL*>(p), b);
         typename F::Value value;
         if constexpr (ch == 1) std::memcpy(&value, values.data(), sizeof value);
         else value = v;
-        return form.adv[c.op](s, int(sStep), d, int(dStep), ImageSize{int(w), int(h)}, c.border, value,
+        return F::adv[std::size_t(c.op)](s, int(sStep), d, int(dStep), ImageSize{int(w), int(h)}, c.border, value,
                               reinterpret_cast<const MorphAdvSpec*>(p), b);
     };
 
@@ -359,7 +323,7 @@ void callBinary(const Call& c, Bytes data) {
     const int64_t w = c.wide ? c.w : int32_t(c.w), h = c.wide ? c.h : int32_t(c.h);
     if (tooCostly(w, h, c.mw, c.mh, 3)) return;
     const Block mask = maskBlock(c.mw, c.mh, c.pattern, data);
-    Spec spec;
+    SpecBytes spec;
     if (!makeSpec(c, mask, data, spec)) return;
     StatusCode bs;
     const int64_t bufferBytes = bufferFor(c, w, h, &bs);
@@ -377,7 +341,7 @@ void callBinary(const Call& c, Bytes data) {
     BitPlane dst(w, h, dstBit, dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
     if (sane && (!src.fits() || !dst.fits() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
+    Block buffer = workBuffer(bufferBytes, c.bufferLead);
     src.block().fill(data);
     Block values = borderValues<uint8_t>(c.value, 1);
 
@@ -431,73 +395,8 @@ void callBinary(const Call& c, Bytes data) {
 }
 
 void run(const Call& c, Bytes data) {
-    switch (c.form) {
-        case 0:
-            return call(c,
-                        Form<uint8_t, 1>{{kbriMorphOpenBorder_8u_C1R, kbriMorphCloseBorder_8u_C1R,
-                                          kbriMorphTophatBorder_8u_C1R, kbriMorphBlackhatBorder_8u_C1R,
-                                          kbriMorphGradientBorder_8u_C1R},
-                                         {kbriMorphOpen_8u_C1R_L, kbriMorphClose_8u_C1R_L, kbriMorphTophat_8u_C1R_L,
-                                          kbriMorphBlackhat_8u_C1R_L, kbriMorphGradient_8u_C1R_L}},
-                        data);
-        case 1:
-            return call(c,
-                        Form<uint8_t, 3>{{kbriMorphOpenBorder_8u_C3R, kbriMorphCloseBorder_8u_C3R,
-                                          kbriMorphTophatBorder_8u_C3R, kbriMorphBlackhatBorder_8u_C3R,
-                                          kbriMorphGradientBorder_8u_C3R},
-                                         {kbriMorphOpen_8u_C3R_L, kbriMorphClose_8u_C3R_L, kbriMorphTophat_8u_C3R_L,
-                                          kbriMorphBlackhat_8u_C3R_L, kbriMorphGradient_8u_C3R_L}},
-                        data);
-        case 2:
-            return call(c,
-                        Form<uint8_t, 4>{{kbriMorphOpenBorder_8u_C4R, kbriMorphCloseBorder_8u_C4R,
-                                          kbriMorphTophatBorder_8u_C4R, kbriMorphBlackhatBorder_8u_C4R,
-                                          kbriMorphGradientBorder_8u_C4R},
-                                         {kbriMorphOpen_8u_C4R_L, kbriMorphClose_8u_C4R_L, kbriMorphTophat_8u_C4R_L,
-                                          kbriMorphBlackhat_8u_C4R_L, kbriMorphGradient_8u_C4R_L}},
-                        data);
-        case 3:
-            return call(c,
-                        Form<int16_t, 1>{{kbriMorphOpenBorder_16s_C1R, kbriMorphCloseBorder_16s_C1R,
-                                          kbriMorphTophatBorder_16s_C1R, kbriMorphBlackhatBorder_16s_C1R,
-                                          kbriMorphGradientBorder_16s_C1R},
-                                         {kbriMorphOpen_16s_C1R_L, kbriMorphClose_16s_C1R_L, kbriMorphTophat_16s_C1R_L,
-                                          kbriMorphBlackhat_16s_C1R_L, kbriMorphGradient_16s_C1R_L}},
-                        data);
-        case 4:
-            return call(c,
-                        Form<uint16_t, 1>{{kbriMorphOpenBorder_16u_C1R, kbriMorphCloseBorder_16u_C1R,
-                                           kbriMorphTophatBorder_16u_C1R, kbriMorphBlackhatBorder_16u_C1R,
-                                           kbriMorphGradientBorder_16u_C1R},
-                                          {kbriMorphOpen_16u_C1R_L, kbriMorphClose_16u_C1R_L, kbriMorphTophat_16u_C1R_L,
-                                           kbriMorphBlackhat_16u_C1R_L, kbriMorphGradient_16u_C1R_L}},
-                        data);
-        case 5:
-            return call(c,
-                        Form<float, 1>{{kbriMorphOpenBorder_32f_C1R, kbriMorphCloseBorder_32f_C1R,
-                                        kbriMorphTophatBorder_32f_C1R, kbriMorphBlackhatBorder_32f_C1R,
-                                        kbriMorphGradientBorder_32f_C1R},
-                                       {kbriMorphOpen_32f_C1R_L, kbriMorphClose_32f_C1R_L, kbriMorphTophat_32f_C1R_L,
-                                        kbriMorphBlackhat_32f_C1R_L, kbriMorphGradient_32f_C1R_L}},
-                        data);
-        case 6:
-            return call(c,
-                        Form<float, 3>{{kbriMorphOpenBorder_32f_C3R, kbriMorphCloseBorder_32f_C3R,
-                                        kbriMorphTophatBorder_32f_C3R, kbriMorphBlackhatBorder_32f_C3R,
-                                        kbriMorphGradientBorder_32f_C3R},
-                                       {kbriMorphOpen_32f_C3R_L, kbriMorphClose_32f_C3R_L, kbriMorphTophat_32f_C3R_L,
-                                        kbriMorphBlackhat_32f_C3R_L, kbriMorphGradient_32f_C3R_L}},
-                        data);
-        case 7:
-            return call(c,
-                        Form<float, 4>{{kbriMorphOpenBorder_32f_C4R, kbriMorphCloseBorder_32f_C4R,
-                                        kbriMorphTophatBorder_32f_C4R, kbriMorphBlackhatBorder_32f_C4R,
-                                        kbriMorphGradientBorder_32f_C4R},
-                                       {kbriMorphOpen_32f_C4R_L, kbriMorphClose_32f_C4R_L, kbriMorphTophat_32f_C4R_L,
-                                        kbriMorphBlackhat_32f_C4R_L, kbriMorphGradient_32f_C4R_L}},
-                        data);
-        default: return callBinary(c, data);
-    }
+    if (c.form == kBinaryForm) return callBinary(c, data);
+    withPixelForm(c.form, [&](auto form) { call(c, form, data); });
 }
 
 }  // namespace

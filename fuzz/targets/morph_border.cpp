@@ -61,20 +61,6 @@ void fields(IO& io, Call& c) {
     io.pick(c.fill, 2);
 }
 
-using SizeFn = StatusCode (*)(ImageSize, ImageSize, int*, int*);
-using InitFn = StatusCode (*)(ImageSize, const uint8_t*, ImageSize, MorphologyBorderSpec*, uint8_t*);
-constexpr SizeFn kSizes[] = {kbriMorphologyBorderGetSize_8u_C1R,  kbriMorphologyBorderGetSize_8u_C3R,
-                             kbriMorphologyBorderGetSize_8u_C4R,  kbriMorphologyBorderGetSize_16s_C1R,
-                             kbriMorphologyBorderGetSize_16u_C1R, kbriMorphologyBorderGetSize_32f_C1R,
-                             kbriMorphologyBorderGetSize_32f_C3R, kbriMorphologyBorderGetSize_32f_C4R,
-                             kbriMorphologyBorderGetSize_1u_C1R};
-constexpr InitFn kInits[] = {kbriMorphologyBorderInit_8u_C1R,  kbriMorphologyBorderInit_8u_C3R,
-                             kbriMorphologyBorderInit_8u_C4R,  kbriMorphologyBorderInit_16s_C1R,
-                             kbriMorphologyBorderInit_16u_C1R, kbriMorphologyBorderInit_32f_C1R,
-                             kbriMorphologyBorderInit_32f_C3R, kbriMorphologyBorderInit_32f_C4R,
-                             kbriMorphologyBorderInit_1u_C1R};
-constexpr int kBinary = 8;
-
 // The tests' cases: the shapes that reach every path of the engine (copies,
 // bands, the whole image, one-row and one-column grids, even masks), each
 // form, side flags, and the binary band cases with bit offsets.
@@ -110,38 +96,19 @@ const std::vector<Call> kSeeds = {
     {8, false, 0, 20, 5, 3, 3, 0, 3, 0, 0, 0, 0, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
 };
 
-template <class T, int Ch, bool Fold>
-struct Form {
-    using Elem = T;
-    using Value = std::conditional_t<Ch == 1, T, const T*>;
-    static constexpr int channels = Ch;
-    static constexpr bool foldSecond = Fold;  // the dilation takes bits 8-11 as side flags
-    StatusCode (*dilate)(const T*, int, T*, int, ImageSize, BorderWord, Value, const MorphologyBorderSpec*, uint8_t*);
-    StatusCode (*erode)(const T*, int, T*, int, ImageSize, BorderWord, Value, const MorphologyBorderSpec*, uint8_t*);
-};
-
-struct BinaryForm {};
-
 // The spec: the size query and Init of the chosen form, for the chosen ROI;
 // then moved, or a block no Init has seen. Returns false where no spec can
 // be made (the Init failed).
-struct Spec {
-    Block block;
-    std::size_t at = 0;  // the spec's first byte in the block
-};
-bool makeSpec(const Call& c, int callForm, const Block& mask, Bytes data, Spec& out) {
+bool makeSpec(const Call& c, int callForm, const Block& mask, Bytes data, SpecBytes& out) {
     const int initForm = c.init < 3 ? callForm : c.init - 3;
     const ImageSize roi{int32_t(c.initW == 0 ? c.w : c.initW), int32_t(c.initH == 0 ? c.h : c.initH)};
     const ImageSize maskSize{int32_t(c.mw), int32_t(c.mh)};
     SizeOut<int> specSize, bufferSize;
     const StatusCode qs =
-        querySizes([&] { return kSizes[initForm](roi, maskSize, specSize.ptr(), bufferSize.ptr()); }, specSize,
+        querySizes([&] { return kBorderSizes[initForm](roi, maskSize, specSize.ptr(), bufferSize.ptr()); }, specSize,
                    bufferSize);
     if (c.spec == 2) {
-        out.block = leadBlock(qs == StatusOk ? std::min<int64_t>(specSize.value(), 4096) : 256, c.specLead);
-        out.block.fill(data);
-        out.at = std::size_t(c.specLead);
-        std::fill(out.block.duty.begin(), out.block.duty.end(), Keep);
+        unbuiltSpec(out, qs == StatusOk ? std::min<int64_t>(specSize.value(), 4096) : 256, c.specLead, data);
         return true;
     }
     if (qs != StatusOk || specSize.value() > kMaxBlock || bufferSize.value() > kMaxBlock) return false;
@@ -152,17 +119,12 @@ bool makeSpec(const Call& c, int callForm, const Block& mask, Bytes data, Spec& 
     init.outputs = {&out.block};
     init.scratch = {&initBuffer};
     const StatusCode is = expectContract(init, [&] {
-        return kInits[initForm](roi, mask.data(), maskSize,
+        return kBorderInits[initForm](roi, mask.data(), maskSize,
                                 reinterpret_cast<MorphologyBorderSpec*>(out.block.data() + c.specLead),
                                 initBuffer.data());
     });
     if (is != StatusOk) return false;
-    std::fill(out.block.duty.begin(), out.block.duty.end(), Keep);
-    out.at = std::size_t(c.specLead);
-    if (c.spec == 1) {
-        out.block = moveSpecBytes(out.block, out.at, c.specLead + 1);
-        out.at = std::size_t(c.specLead + 1);
-    }
+    builtSpec(out, c.specLead, c.spec == 1, c.specLead + 1);
     return true;
 }
 
@@ -171,7 +133,7 @@ int64_t bufferFor(const Call& c, int form, int64_t w, int64_t h, StatusCode* sta
     SizeOut<int> specSize, bufferSize;
     *status = querySizes(
         [&] {
-            return kSizes[form](ImageSize{int32_t(w), int32_t(h)}, ImageSize{int32_t(c.mw), int32_t(c.mh)},
+            return kBorderSizes[form](ImageSize{int32_t(w), int32_t(h)}, ImageSize{int32_t(c.mw), int32_t(c.mh)},
                                 specSize.ptr(), bufferSize.ptr());
         },
         specSize, bufferSize);
@@ -179,31 +141,29 @@ int64_t bufferFor(const Call& c, int form, int64_t w, int64_t h, StatusCode* sta
 }
 
 template <class F>
-void call(const Call& c, int formIndex, const F& form, Bytes data) {
+void call(const Call& c, F, Bytes data) {
     using T = typename F::Elem;
     constexpr int ch = F::channels;
-    constexpr int64_t pixel = ch * int64_t(sizeof(T));
     const int64_t w = int32_t(c.w), h = int32_t(c.h);
     if (tooCostly(w, h, c.mw, c.mh, ch)) return;
     const Block mask = maskBlock(c.mw, c.mh, c.pattern, data);
-    Spec spec;
-    if (!makeSpec(c, formIndex, mask, data, spec)) return;
+    SpecBytes spec;
+    if (!makeSpec(c, c.form, mask, data, spec)) return;
     StatusCode bs;
-    const int64_t bufferBytes = bufferFor(c, formIndex, w, h, &bs);
+    const int64_t bufferBytes = bufferFor(c, c.form, w, h, &bs);
 
     const int word = c.border;
-    const bool fold = F::foldSecond && !c.erode;
+    // Only the 8u one-channel dilation takes bits 8-11 as side flags.
+    const bool fold = c.form == 0 && !c.erode;
     const int sides = unsigned(word) > 0xFFF ? 0 : sidesOf(word, fold);
     const Margins m = sideMargins(sides, gridReach(c.mw), gridReach(c.mw), gridReach(c.mh), gridReach(c.mh));
-    const int64_t row = w * pixel;
-    const int srcStep = int32_t(stepFor(c.srcStepKind, c.srcStepPad, row, sizeof(T)));
-    const int dstStep = int32_t(stepFor(c.dstStepKind, c.dstStepPad, row, sizeof(T)));
+    FilterImages im = filterImages<T, T>(w, h, ch, c.srcStepKind, c.srcStepPad, c.dstStepKind, c.dstStepPad, true, m,
+                                         c.srcLead, c.dstLead);
+    const int srcStep = int(im.srcStep), dstStep = int(im.dstStep);
+    Plane &src = im.src, &dst = im.dst;
     const bool inPlace = c.inPlace == 7;
-    Plane src(w, h, pixel, srcStep, m, c.srcLead);
-    Plane dst(w, h, pixel, dstStep, {}, c.dstLead);
-    const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
-    if (sane && (!src.fits() || !dst.fits() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
+    if (im.sane && (!im.fit() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
+    Block buffer = workBuffer(bufferBytes, c.bufferLead);
     fillElements<T>(src.block, data, c.fill);
     Block values = borderValues<T>(c.value, ch);
 
@@ -218,11 +178,11 @@ void call(const Call& c, int formIndex, const F& form, Bytes data) {
     const T* s = nulls & 1 ? nullptr : src.as<T>();
     if (nulls & 2) d = nullptr;
     uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
-    const auto* p = nulls & 8 ? nullptr : reinterpret_cast<const MorphologyBorderSpec*>(spec.block.data() + spec.at);
+    const auto* p = nulls & 8 ? nullptr : spec.as<MorphologyBorderSpec>();
     typename F::Value value;
     if constexpr (ch == 1) std::memcpy(&value, values.data(), sizeof value);
     else value = c.nulls >= 232 && c.nulls < 240 ? nullptr : reinterpret_cast<const T*>(values.data());
-    const auto fn = c.erode ? form.erode : form.dilate;
+    const auto fn = c.erode ? F::erodeBorder : F::dilateBorder;
     expectContract(k, [&] { return fn(s, srcStep, d, dstStep, ImageSize{int(w), int(h)}, word, value, p, b); });
 }
 
@@ -266,10 +226,10 @@ void callBinary(const Call& c, Bytes data) {
     const int64_t w = int32_t(c.w), h = int32_t(c.h);
     if (tooCostly(w, h, c.mw, c.mh, 1)) return;
     const Block mask = maskBlock(c.mw, c.mh, c.pattern, data);
-    Spec spec;
-    if (!makeSpec(c, kBinary, mask, data, spec)) return;
+    SpecBytes spec;
+    if (!makeSpec(c, kBinaryForm, mask, data, spec)) return;
     StatusCode bs;
-    const int64_t bufferBytes = bufferFor(c, kBinary, w, h, &bs);
+    const int64_t bufferBytes = bufferFor(c, kBinaryForm, w, h, &bs);
 
     const int word = c.border;
     const int sides = unsigned(word) > 0xFFF ? 0 : sidesOf(word, false);
@@ -285,7 +245,7 @@ void callBinary(const Call& c, Bytes data) {
     BitPlane dst(w, h, dstBit, dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
     if (sane && (!src.fits() || !dst.fits() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
+    Block buffer = workBuffer(bufferBytes, c.bufferLead);
     src.block().fill(data);
 
     const int nulls = c.nulls >= 240 ? c.nulls & 15 : 0;
@@ -299,7 +259,7 @@ void callBinary(const Call& c, Bytes data) {
     const uint8_t* s = nulls & 1 ? nullptr : src.roi();
     if (nulls & 2) d = nullptr;
     uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
-    const auto* p = nulls & 8 ? nullptr : reinterpret_cast<const MorphologyBorderSpec*>(spec.block.data() + spec.at);
+    const auto* p = nulls & 8 ? nullptr : spec.as<MorphologyBorderSpec>();
     const uint8_t value = valueOf<uint8_t>(c.value);
     const auto fn = c.erode ? kbriErodeBorder_1u_C1R : kbriDilateBorder_1u_C1R;
     const StatusCode st = expectContract(k, [&] {
@@ -309,22 +269,10 @@ void callBinary(const Call& c, Bytes data) {
         compareWith8u(c, mask, src, srcStep, srcBit, dst, dstStep, dstBit, word, value);
 }
 
-#define KBR_FORM(T, CH, FOLD, dilate, erode) call(c, c.form, Form<T, CH, FOLD>{dilate, erode}, data)
-
 void run(const Call& c, Bytes data) {
-    switch (c.form) {
-        case 0: return KBR_FORM(uint8_t, 1, true, kbriDilateBorder_8u_C1R, kbriErodeBorder_8u_C1R);
-        case 1: return KBR_FORM(uint8_t, 3, false, kbriDilateBorder_8u_C3R, kbriErodeBorder_8u_C3R);
-        case 2: return KBR_FORM(uint8_t, 4, false, kbriDilateBorder_8u_C4R, kbriErodeBorder_8u_C4R);
-        case 3: return KBR_FORM(int16_t, 1, false, kbriDilateBorder_16s_C1R, kbriErodeBorder_16s_C1R);
-        case 4: return KBR_FORM(uint16_t, 1, false, kbriDilateBorder_16u_C1R, kbriErodeBorder_16u_C1R);
-        case 5: return KBR_FORM(float, 1, false, kbriDilateBorder_32f_C1R, kbriErodeBorder_32f_C1R);
-        case 6: return KBR_FORM(float, 3, false, kbriDilateBorder_32f_C3R, kbriErodeBorder_32f_C3R);
-        case 7: return KBR_FORM(float, 4, false, kbriDilateBorder_32f_C4R, kbriErodeBorder_32f_C4R);
-        default: return callBinary(c, data);
-    }
+    if (c.form == kBinaryForm) return callBinary(c, data);
+    withPixelForm(c.form, [&](auto form) { call(c, form, data); });
 }
-#undef KBR_FORM
 
 }  // namespace
 

@@ -143,13 +143,11 @@ void call(const Call& c, StatusCode (*dilate)(const T*, int, T*, int, ImageSize,
         at = std::size_t(c.specLead + 1);
     }
 
-    const int64_t row = w * int64_t(sizeof(T));
-    const int srcStep = int32_t(stepFor(c.srcStepKind, c.srcStepPad, row, sizeof(T)));
-    const int dstStep = int32_t(stepFor(c.dstStepKind, c.dstStepPad, row, sizeof(T)));
-    Plane src(w, h, sizeof(T), srcStep, {}, c.srcLead);
-    Plane dst(w, h, sizeof(T), dstStep, {}, c.dstLead);
-    const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
-    if (sane && (!src.fits() || !dst.fits())) return;
+    FilterImages im = filterImages<T, T>(w, h, 1, c.srcStepKind, c.srcStepPad, c.dstStepKind, c.dstStepPad, true, {},
+                                         c.srcLead, c.dstLead);
+    const int srcStep = int(im.srcStep), dstStep = int(im.dstStep);
+    Plane &src = im.src, &dst = im.dst;
+    if (im.sane && !im.fit()) return;
     fillElements<T>(src.block, data, c.fill);
 
     const int nulls = c.nulls >= 248 ? c.nulls & 7 : 0;

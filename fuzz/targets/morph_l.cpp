@@ -92,25 +92,9 @@ const std::vector<Call> kSeeds = {
     {8, true, 0, 20, 5, 3, 3, 0, 0, 0, 0, 4, 1, 0, 0, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
 };
 
-template <class T, int Ch, int Type>
-struct Form {
-    using Elem = T;
-    static constexpr int channels = Ch;
-    static constexpr int pixelType = Type;
-    StatusCode (*dilate)(const T*, int64_t, T*, int64_t, ImageSizeL, BorderWord, const T*, const DilateErodeSpecL*,
-                         uint8_t*);
-    StatusCode (*erode)(const T*, int64_t, T*, int64_t, ImageSizeL, BorderWord, const T*, const DilateErodeSpecL*,
-                        uint8_t*);
-};
-
-struct Spec {
-    Block block;
-    std::size_t at = 0;
-};
-
 // The spec of the chosen companion names for the chosen ROI; then moved, or
 // a block no Init has seen. False where no spec can be made.
-bool makeSpec(const Call& c, const Block& mask, Bytes data, Spec& out) {
+bool makeSpec(const Call& c, const Block& mask, Bytes data, SpecBytes& out) {
     const ImageSizeL roi{c.initW == 0 ? c.w : c.initW, c.initH == 0 ? c.h : c.initH};
     const ImageSizeL maskSize{c.mw, c.mh};
     SizeOut<int64_t> specSize;
@@ -121,10 +105,7 @@ bool makeSpec(const Call& c, const Block& mask, Bytes data, Spec& out) {
         },
         specSize);
     if (c.spec == 2) {
-        out.block = leadBlock(qs == StatusOk ? std::min<int64_t>(specSize.value(), 4096) : 256, c.specLead);
-        out.block.fill(data);
-        std::fill(out.block.duty.begin(), out.block.duty.end(), Keep);
-        out.at = std::size_t(c.specLead);
+        unbuiltSpec(out, qs == StatusOk ? std::min<int64_t>(specSize.value(), 4096) : 256, c.specLead, data);
         return true;
     }
     if (qs != StatusOk || specSize.value() > kMaxBlock) return false;
@@ -138,12 +119,7 @@ bool makeSpec(const Call& c, const Block& mask, Bytes data, Spec& out) {
                            : kbriDilateInit_L(roi, mask.data(), maskSize, p);
     });
     if (is != StatusOk) return false;
-    std::fill(out.block.duty.begin(), out.block.duty.end(), Keep);
-    out.at = std::size_t(c.specLead);
-    if (c.spec == 1) {
-        out.block = moveSpecBytes(out.block, out.at, c.specLead + 3);
-        out.at = std::size_t(c.specLead + 3);
-    }
+    builtSpec(out, c.specLead, c.spec == 1, c.specLead + 3);
     return true;
 }
 
@@ -172,31 +148,28 @@ int64_t bufferFor(const Call& c, int64_t w, int64_t h, int type, int channels, S
 }
 
 template <class F>
-void call(const Call& c, const F& form, Bytes data) {
+void call(const Call& c, F, Bytes data) {
     using T = typename F::Elem;
     constexpr int ch = F::channels;
-    constexpr int64_t pixel = ch * int64_t(sizeof(T));
     const int64_t w = c.w, h = c.h;
     if (tooCostly(w, h, c.mw, c.mh, ch)) return;
     const Block mask = maskBlock(c.mw, c.mh, c.pattern, data);
-    Spec spec;
+    SpecBytes spec;
     if (!makeSpec(c, mask, data, spec)) return;
     StatusCode bs;
-    const int64_t bufferBytes = bufferFor(c, w, h, F::pixelType, ch, &bs);
+    const int64_t bufferBytes = bufferFor(c, w, h, kFormTypes[c.form], ch, &bs);
 
     // Bits 8-11 name the sides of bits 4-7; bits 12-31 are ignored.
     const int word = c.border;
     const int sides = sidesOf(word & 0xFFF, true);
     const Margins m = sideMargins(sides, gridReach(c.mw), gridReach(c.mw), gridReach(c.mh), gridReach(c.mh));
-    const int64_t row = w * pixel;
-    const int64_t srcStep = stepFor(c.srcStepKind, c.srcStepPad, row, sizeof(T));
-    const int64_t dstStep = stepFor(c.dstStepKind, c.dstStepPad, row, sizeof(T));
+    FilterImages im = filterImages<T, T>(w, h, ch, c.srcStepKind, c.srcStepPad, c.dstStepKind, c.dstStepPad, false, m,
+                                         c.srcLead, c.dstLead);
+    const int64_t srcStep = im.srcStep, dstStep = im.dstStep;
+    Plane &src = im.src, &dst = im.dst;
     const bool inPlace = c.inPlace == 7;
-    Plane src(w, h, pixel, srcStep, m, c.srcLead);
-    Plane dst(w, h, pixel, dstStep, {}, c.dstLead);
-    const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
-    if (sane && (!src.fits() || !dst.fits() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
+    if (im.sane && (!im.fit() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
+    Block buffer = workBuffer(bufferBytes, c.bufferLead);
     fillElements<T>(src.block, data, c.fill);
     Block values = borderValues<T>(c.value, ch);
 
@@ -211,9 +184,9 @@ void call(const Call& c, const F& form, Bytes data) {
     const T* s = nulls & 1 ? nullptr : src.as<T>();
     if (nulls & 2) d = nullptr;
     uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
-    const auto* p = nulls & 8 ? nullptr : reinterpret_cast<const DilateErodeSpecL*>(spec.block.data() + spec.at);
+    const auto* p = nulls & 8 ? nullptr : spec.as<DilateErodeSpecL>();
     const T* v = c.nulls >= 232 && c.nulls < 240 ? nullptr : reinterpret_cast<const T*>(values.data());
-    const auto fn = c.erode ? form.erode : form.dilate;
+    const auto fn = c.erode ? F::erodeL : F::dilateL;
     expectContract(k, [&] { return fn(s, srcStep, d, dstStep, ImageSizeL{w, h}, word, v, p, b); });
 }
 
@@ -221,10 +194,10 @@ void callBinary(const Call& c, Bytes data) {
     const int64_t w = c.w, h = c.h;
     if (tooCostly(w, h, c.mw, c.mh, 1)) return;
     const Block mask = maskBlock(c.mw, c.mh, c.pattern, data);
-    Spec spec;
+    SpecBytes spec;
     if (!makeSpec(c, mask, data, spec)) return;
     StatusCode bs;
-    const int64_t bufferBytes = bufferFor(c, w, h, PixelType1u, 1, &bs);
+    const int64_t bufferBytes = bufferFor(c, w, h, kFormTypes[kBinaryForm], kFormChannels[kBinaryForm], &bs);
 
     // The binary forms ignore bits 8-11.
     const int word = c.border;
@@ -241,7 +214,7 @@ void callBinary(const Call& c, Bytes data) {
     BitPlane dst(w, h, dstBit, dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
     if (sane && (!src.fits() || !dst.fits() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
+    Block buffer = workBuffer(bufferBytes, c.bufferLead);
     src.block().fill(data);
     Block values = borderValues<uint8_t>(c.value, 1);
 
@@ -256,28 +229,16 @@ void callBinary(const Call& c, Bytes data) {
     const uint8_t* s = nulls & 1 ? nullptr : src.roi();
     if (nulls & 2) d = nullptr;
     uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
-    const auto* p = nulls & 8 ? nullptr : reinterpret_cast<const DilateErodeSpecL*>(spec.block.data() + spec.at);
+    const auto* p = nulls & 8 ? nullptr : spec.as<DilateErodeSpecL>();
     const uint8_t* v = c.nulls >= 232 && c.nulls < 240 ? nullptr : values.data();
     const auto fn = c.erode ? kbriErode_1u_C1R_L : kbriDilate_1u_C1R_L;
     expectContract(k, [&] { return fn(s, srcStep, srcBit, d, dstStep, dstBit, ImageSizeL{w, h}, word, v, p, b); });
 }
 
-#define KBR_FORM(T, CH, TYPE, dilate, erode) call(c, Form<T, CH, TYPE>{dilate, erode}, data)
-
 void run(const Call& c, Bytes data) {
-    switch (c.form) {
-        case 0: return KBR_FORM(uint8_t, 1, PixelType8u, kbriDilate_8u_C1R_L, kbriErode_8u_C1R_L);
-        case 1: return KBR_FORM(uint8_t, 3, PixelType8u, kbriDilate_8u_C3R_L, kbriErode_8u_C3R_L);
-        case 2: return KBR_FORM(uint8_t, 4, PixelType8u, kbriDilate_8u_C4R_L, kbriErode_8u_C4R_L);
-        case 3: return KBR_FORM(int16_t, 1, PixelType16s, kbriDilate_16s_C1R_L, kbriErode_16s_C1R_L);
-        case 4: return KBR_FORM(uint16_t, 1, PixelType16u, kbriDilate_16u_C1R_L, kbriErode_16u_C1R_L);
-        case 5: return KBR_FORM(float, 1, PixelType32f, kbriDilate_32f_C1R_L, kbriErode_32f_C1R_L);
-        case 6: return KBR_FORM(float, 3, PixelType32f, kbriDilate_32f_C3R_L, kbriErode_32f_C3R_L);
-        case 7: return KBR_FORM(float, 4, PixelType32f, kbriDilate_32f_C4R_L, kbriErode_32f_C4R_L);
-        default: return callBinary(c, data);
-    }
+    if (c.form == kBinaryForm) return callBinary(c, data);
+    withPixelForm(c.form, [&](auto form) { call(c, form, data); });
 }
-#undef KBR_FORM
 
 }  // namespace
 

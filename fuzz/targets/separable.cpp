@@ -186,17 +186,14 @@ void call(const Call& c, const F& form, Bytes data) {
     const int word = c.border;
     const int64_t aw = (int64_t(kw) - 1) / 2, ah = (int64_t(kh) - 1) / 2;
     const Margins m = specServes ? readMargins(word, aw, kw - 1 - aw, ah, kh - 1 - ah) : Margins{};
-    const int64_t srcRow = w * ch * int64_t(sizeof(Src)), dstRow = w * ch * int64_t(sizeof(Dst));
-    int64_t srcStep = stepFor(c.srcStepKind, c.srcStepPad, srcRow, sizeof(Src));
-    int64_t dstStep = stepFor(c.dstStepKind, c.dstStepPad, dstRow, sizeof(Dst));
-    if (c.use32) srcStep = int32_t(srcStep), dstStep = int32_t(dstStep);
-    Plane src(w, h, ch * int64_t(sizeof(Src)), srcStep, m, c.srcLead);
-    Plane dst(w, h, ch * int64_t(sizeof(Dst)), dstStep, {}, c.dstLead);
-    const bool sane = w > 0 && h > 0 && srcStep >= srcRow && dstStep >= dstRow && specServes;
-    const bool fits = src.fits() && dst.fits() && bufferBytes <= kMaxBlock &&
-                      w * h * (int64_t(kw) + kh) * ch <= (int64_t(1) << 22);
+    FilterImages im = filterImages<Src, Dst>(w, h, ch, c.srcStepKind, c.srcStepPad, c.dstStepKind, c.dstStepPad,
+                                             c.use32, m, c.srcLead, c.dstLead);
+    const int64_t srcStep = im.srcStep, dstStep = im.dstStep;
+    Plane &src = im.src, &dst = im.dst;
+    const bool sane = im.sane && specServes;
+    const bool fits = im.fit() && bufferBytes <= kMaxBlock && w * h * (int64_t(kw) + kh) * ch <= (int64_t(1) << 22);
     if (sane && (!fits || bs != StatusOk)) return;
-    Block buffer = leadBlock(std::min(bufferBytes, kMaxBlock), c.bufferLead);
+    Block buffer = workBuffer(bufferBytes, c.bufferLead);
     fillElements<Src>(src.block, data, c.fill);
     dst.defineRoi();
     Block values = borderValues<Src>(c.value, 4);

@@ -13,7 +13,11 @@
  * element j holding the coefficient of x^j (a first-order kernel is
  * negative at index 0); a negative sign negates them. kernelSize must be odd
  * and positive, 0 <= order < kernelSize. The 16-bit form wraps modulo 2^16
- * (from n = 19 on); the float form writes -0.0 for a negated zero. */
+ * (from n = 19 on); the float form writes -0.0 for a negated zero.
+ * Statuses, in the order of the checks: StatusNullPointer (pDst),
+ * StatusBadSize (kernelSize not odd and positive, or order outside
+ * 0 .. kernelSize - 1); StatusOk. The sign is only looked at for being
+ * negative. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriGenSobelKernel_16s(int16_t* pDst, int kernelSize, int order, int sign);
 KBR_EXTERN_C StatusCode KBR_CALL kbriGenSobelKernel_32f(float* pDst, int kernelSize, int order, int sign);
 
@@ -23,12 +27,21 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriGenSobelKernel_32f(float* pDst, int kernelS
  * NormL1: integers the mean, ((sum) * 1365 + 2048) >> 12 (8u) or
  *   ((sum) * 5461 + 8192) >> 14 (16u); float the sum of magnitudes;
  * NormL2: sqrt of the sum of squares divided by 3 (integers rounded to
- *   nearest even and saturated). */
+ *   nearest even and saturated).
+ * Statuses, in the order of the checks: StatusNullPointer (pSrc, pDst),
+ * StatusBadSize (a ROI side below 1), StatusBadStep (srcStep below three
+ * values a pixel, or dstStep below one), StatusMisalignedStep (a step not a
+ * multiple of the element), StatusBadArgument (a norm other than NormInf,
+ * NormL1, NormL2); StatusOk.
+ * What a caller may not expect: the integer means of NormL1 are fixed-point
+ * products, not quotients: the 16u one is up to 4 below the rounded mean for
+ * sums from 8195 on (three times 65535 gives 65531); NormL2 divides by 3 in
+ * single precision before the square root. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriGradientColorToGray_8u_C3C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
-    int dstStep, ImageSize roiSize, int norm);
+    int dstStep, ImageSize roiSize, NormCode norm);
 KBR_EXTERN_C StatusCode KBR_CALL kbriGradientColorToGray_16u_C3C1R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
-    int dstStep, ImageSize roiSize, int norm);
+    int dstStep, ImageSize roiSize, NormCode norm);
 KBR_EXTERN_C StatusCode KBR_CALL kbriGradientColorToGray_32f_C3C1R(const float* pSrc, int srcStep, float* pDst,
-    int dstStep, ImageSize roiSize, int norm);
+    int dstStep, ImageSize roiSize, NormCode norm);
 
 #endif /* KBRCV_DERIVATIVE_H */

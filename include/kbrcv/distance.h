@@ -12,6 +12,68 @@
 /* Chamfer distance transforms                                              */
 /* ------------------------------------------------------------------------ */
 
+/* The standard chamfer weights of a 3x3 or 5x5 mask for NormInf, NormL1 or
+ * NormL2, in the order the transforms read them: orthogonal step, diagonal
+ * step and (5x5) knight step. Float weights: 1, 1 | 1, 2 | 0.955, 1.3693 (3x3)
+ * and 1, 1, 2 | 1, 2, 3 | 1, 1.4, 2.1969 (5x5); integer weights the same
+ * except L2: 2, 3 (3x3) and 5, 7, 11 (5x5). A 3x3 request writes two
+ * elements. Statuses: StatusNullPointer (pMetrics), StatusBadSize (kerSize
+ * not 3 or 5), StatusBadArgument (norm other than 0, 1, 2); nothing is
+ * written on failure. The combined code is 10 x side + norm (30, 31, 32, 50,
+ * 51, 52), split by C division toward zero; its norm is tested first
+ * (StatusBadArgument, even with a null pointer), then the _32f checks. */
+typedef int ChamferMaskCode;
+KBR_EXTERN_C StatusCode KBR_CALL kbriGetDistanceTransformMask(ChamferMaskCode maskType, float* pMetrics);
+KBR_EXTERN_C StatusCode KBR_CALL kbriGetDistanceTransformMask_32f(int kerSize, NormCode norm, float* pMetrics);
+KBR_EXTERN_C StatusCode KBR_CALL kbriGetDistanceTransformMask_32s(int kerSize, NormCode norm, int32_t* pMetrics);
+
+/* Chamfer distance transforms of an 8-bit image: every pixel gets the cost of
+ * the cheapest chain of mask steps to a pixel whose source is 0, as found by
+ * a forward and a backward raster pass, with the orthogonal weight a, the
+ * diagonal weight b and (5x5) the knight weight c of pMetrics; zero pixels
+ * get 0, and a pixel that no zero reaches below the cap gets the cap (255,
+ * 65535, FLT_MAX). Integer weights may be any positive int32: sums never
+ * wrap. What the passes compute, beyond a plain chamfer scan:
+ * - 3x3: diagonal steps only when b < 2a; with a > b and both sides at least
+ *   2, the last row also takes two diagonal steps through the row above.
+ * - 5x5: b becomes b1 = min(b, 2a). When c >= a + b1 the call is the 3x3
+ *   transform with the caller's a and b. Unless b1 > a, c > 2a and 2c > 3 b1,
+ *   the derived weights min(a, 3c), min(b1, 2c) and their sums are used, b1
+ *   only for diagonal steps out of the image's corners, and the last four
+ *   rows are relaxed until they settle. Images narrower or lower than 4
+ *   pixels are relaxed over the whole 5x5 square (steps of two cost 2a, 2b1).
+ * - Float: one single-precision addition per step in the caller's rounding
+ *   mode; the forward pass adds precomputed multiples of a to the pixel
+ *   before each group of four (the 4th pixel of a row onwards), and the
+ *   last 3x3 row also takes the pixel two to the left plus twice the skip
+ *   threshold (b when a > b, else a), so results can differ in the last bit
+ *   from pixel-by-pixel sums. The 5x5 weight tests (fallback, irregular
+ *   path) allow a relative 1e-7 for rounding. Results for weights of 2^103
+ *   or more are not defined.
+ * Statuses in order: StatusNullPointer (source, destination, metrics),
+ * StatusBadSize (width, then height, not positive), StatusBadStep (source
+ * step below the width, destination step below width x element size),
+ * StatusMisalignedStep (16u, 32f: destination step not a multiple of the
+ * element size), StatusBadDistanceMetric (a weight not above 0, NaN
+ * included). Nothing is written on failure. The C1IR forms are the C1R forms
+ * with one image as source and destination; other overlaps are not
+ * supported. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriDistanceTransform_3x3_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+    int dstStep, ImageSize roiSize, const int32_t* pMetrics);
+KBR_EXTERN_C StatusCode KBR_CALL kbriDistanceTransform_3x3_8u_C1IR(uint8_t* pSrcDst, int srcDstStep,
+    ImageSize roiSize, const int32_t* pMetrics);
+KBR_EXTERN_C StatusCode KBR_CALL kbriDistanceTransform_5x5_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+    int dstStep, ImageSize roiSize, const int32_t* pMetrics);
+KBR_EXTERN_C StatusCode KBR_CALL kbriDistanceTransform_5x5_8u_C1IR(uint8_t* pSrcDst, int srcDstStep,
+    ImageSize roiSize, const int32_t* pMetrics);
+KBR_EXTERN_C StatusCode KBR_CALL kbriDistanceTransform_3x3_8u16u_C1R(const uint8_t* pSrc, int srcStep,
+    uint16_t* pDst, int dstStep, ImageSize roiSize, const int32_t* pMetrics);
+KBR_EXTERN_C StatusCode KBR_CALL kbriDistanceTransform_5x5_8u16u_C1R(const uint8_t* pSrc, int srcStep,
+    uint16_t* pDst, int dstStep, ImageSize roiSize, const int32_t* pMetrics);
+KBR_EXTERN_C StatusCode KBR_CALL kbriDistanceTransform_3x3_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, const float* pMetrics);
+KBR_EXTERN_C StatusCode KBR_CALL kbriDistanceTransform_5x5_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, const float* pMetrics);
 
 /* ------------------------------------------------------------------------ */
 /* Fast marching                                                            */

@@ -14,7 +14,18 @@
  * values) or the minimum (zero and below) of their 3x3 block (NormInf) or
  * of their cross (NormL1); float values are equal within 2^-126. The scan
  * runs row by row and stops, with StatusOk, when maxPeakCount peaks are
- * listed. The work buffer holds kbriFindPeaks3x3GetBufferSize bytes. */
+ * listed. The work buffer holds kbriFindPeaks3x3GetBufferSize bytes.
+ * Statuses, in the order of the checks. Size query (one function answers
+ * both names): StatusNullPointer, StatusBadSize (roiWidth below 1),
+ * StatusSizeTooLarge. Search: StatusNullPointer (pSrc, pPeak, pPeakCount,
+ * pBuffer), StatusBadSize (a ROI side, maxPeakCount or borderWidth below 1,
+ * or borderWidth above half a ROI side), StatusBadStep (srcStep below the
+ * row), StatusMisalignedStep (srcStep not a multiple of 4),
+ * StatusBadArgument (a norm other than NormInf or NormL1); StatusOk, also
+ * when the list is full (no warning) and when the border leaves no pixel.
+ * What a caller may not expect: a full list is not reported as such; float
+ * values count as equal within 2^-126; the 32s magnitude of -2^31 is
+ * negative and never exceeds a threshold. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriFindPeaks3x3GetBufferSize_32f_C1R(int roiWidth, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriFindPeaks3x3GetBufferSize_32s_C1R(int roiWidth, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriFindPeaks3x3_32f_C1R(const float* pSrc, int srcStep, ImageSize roiSize,
@@ -48,7 +59,21 @@ enum {
  * beyond a built side repeat, mirror or are 0.0. The work buffer holds
  * kbriHarrisCornerGetBufferSize bytes for the ROI, mask, window and source
  * type (PixelType8u or PixelType32f, one channel). The source must differ
- * from the destination. */
+ * from the destination.
+ * Statuses, in the order of the checks. Size query: StatusNullPointer,
+ * StatusBadSize (a ROI side below 1), StatusBadMaskCode, StatusBadPixelType,
+ * StatusUnsupportedChannels (not one channel), StatusBadSize (avgWndSize below
+ * 1), StatusSizeTooLarge. Response: StatusNullPointer (pSrc, pDst, pBuffer),
+ * StatusBadSize (a ROI side below 1), StatusMisalignedStep (dstStep, and the
+ * 32f srcStep, not a multiple of 4), StatusBadMaskCode (a mask the filter
+ * type has not), StatusBadFilterType, StatusBadBorder, StatusBadSize
+ * (avgWndSize below 1), StatusBadStep (srcStep of 0 or below, dstStep below
+ * 0), StatusInPlaceNotSupported (pSrc equal to pDst), then the status of the
+ * first derivative or mean filter that fails; StatusOk.
+ * What a caller may not expect: the mask is checked before the filter type,
+ * so an unknown filter type with a bad mask gives StatusBadMaskCode; steps
+ * are only checked for their sign; the response is scaled by the float
+ * rounding of c^4 scale (c the window side). */
 KBR_EXTERN_C StatusCode KBR_CALL kbriHarrisCornerGetBufferSize(ImageSize roiSize, MaskCode mask, int avgWndSize,
     PixelTypeCode dataType, int numChannels, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriHarrisCorner_32f_C1R(const float* pSrc, int srcStep, float* pDst, int dstStep,
@@ -69,7 +94,19 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriHarrisCorner_8u32f_C1R(const uint8_t* pSrc,
  * ROI and mask (its second and fourth arguments are not read). Steps are not
  * checked, but a source step of 0 or below only serves ROIs of four rows or
  * more that are at least the mask's size or read all round (BorderReadAll);
- * for the others it gives StatusBadStep. */
+ * for the others it gives StatusBadStep.
+ * Statuses, in the order of the checks. Size query: StatusNullPointer,
+ * StatusBadSize (a ROI side below 1), StatusBadMaskCode, StatusSizeTooLarge
+ * (also a status of the gradient's size query). Detector: StatusBadMaskCode
+ * (Scharr with MaskCode5x5, or a mask other than 3x3 and 5x5, before any
+ * other check), StatusNullPointer (pSrc, pDst, pBuffer), StatusBadSize (a ROI
+ * side below 1), StatusBadArgument (a filter type other than Sobel and
+ * Scharr, a norm other than GradientNormL1 and GradientNormL2, low below 0 or
+ * above high), StatusBadBorder (a word above 0xFF, or another kind), then
+ * StatusBadStep as above; StatusOk.
+ * What a caller may not expect: the mask is checked before the pointers; a
+ * bad filter type or norm gives StatusBadArgument, not StatusBadFilterType or
+ * StatusBadNorm; a NaN threshold is not refused (it selects nothing). */
 KBR_EXTERN_C StatusCode KBR_CALL kbriCannyBorderGetSize(ImageSize roiSize, DerivativeFilterType filterType,
     MaskCode mask, GradientNorm norm, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriCannyBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
@@ -106,7 +143,27 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriEigenValsVecsGetBufferSize_8u32f_C1R(ImageS
  * repeat; the Border forms take a word of kind BorderRepeatEdge,
  * BorderReflect or BorderFixedValue with any read flags, or BorderReadAll
  * (the means of the products then use the kind alone, BorderReflect for
- * BorderReadAll, and the border value). */
+ * BorderReadAll, and the border value).
+ *
+ * Statuses of the minimal eigenvalue and of the eigenvalues and
+ * eigenvectors, in the order of the checks. Size queries (one function
+ * answers both names of a source type): StatusNullPointer, StatusBadSize (a
+ * ROI side below 1, an aperture or window other than 3 and 5), then the
+ * status of a derivative or mean filter's size query, StatusSizeTooLarge.
+ * Measures: StatusNullPointer (pSrc, the destination, pBuffer), StatusBadSize
+ * (a ROI side below 1), StatusBadStep (srcStep below the row, or the
+ * destination step below 4 or 24 bytes a pixel), StatusMisalignedStep (the
+ * destination step, and the 32f srcStep, not a multiple of 4),
+ * StatusBadArgument (kernType), StatusBadSize (an aperture other than 3 and
+ * 5, Scharr other than 3; a window other than 3 and 5), and for the Border
+ * forms StatusBadBorder (a word above 0xFFF, or a kind other than
+ * BorderRepeatEdge, BorderReflect, BorderNeutral, BorderFixedValue unless all
+ * four side flags are set), then the status of the first derivative or mean
+ * filter that fails; StatusOk.
+ * What a caller may not expect: a word with bits 8-11 set, the kind
+ * BorderNeutral, or another kind with all four side flags passes these
+ * checks and is then refused by the derivative filters (StatusBadBorder all
+ * the same). */
 KBR_EXTERN_C StatusCode KBR_CALL kbriMinEigenVal_32f_C1R(const float* pSrc, int srcStep, float* pMinEigenVal,
     int minValStep, ImageSize roiSize, EigenDerivativeType kernType, int apertureSize, int avgWindow,
     uint8_t* pBuffer);
@@ -128,7 +185,14 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMinEigenValBorder_8u32f_C1R(const uint8_t* 
  * BorderFixedValue with any read flags, or BorderReadAll. The work buffer
  * holds kbriLineSuppressionGetBufferSize bytes (the Harris size for
  * PixelType8u and one channel). The feature image must differ from the
- * destination, and so must the source. */
+ * destination, and so must the source.
+ * Statuses, in the order of the checks. Size query: that of the Harris
+ * response. Suppression: StatusNullPointer (pSrc, pDst, pFeature, pBuffer),
+ * StatusBadSize (a ROI side below 1), StatusBadFilterType, StatusBadMaskCode,
+ * StatusBadBorder, StatusBadSize (avgWndSize below 1), StatusBadStep (a step
+ * below 0), StatusInPlaceNotSupported (pFeature, then pSrc, equal to pDst),
+ * then the status of the first derivative or mean filter that fails;
+ * StatusOk. Steps are only checked for their sign. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriLineSuppressionGetBufferSize(ImageSize roiSize, MaskCode mask, int avgWndSize,
     PixelTypeCode dataType, int numChannels, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriLineSuppression_8u_C1R(const uint8_t* pSrc, int srcStep, const uint8_t* pFeature,
@@ -161,7 +225,17 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriEigenValsVecsBorder_8u32f_C1R(const uint8_t
 
 /* Size of the work buffer of the four detectors for a ROI: 5 (w + 2)(h + 2)
  * + 16 w + 160 bytes while both sides are at most 65532, 9 (w + 2)(h + 2)
- * + 16 w + 160 beyond. StatusSizeTooLarge where it does not fit the output. */
+ * + 16 w + 160 beyond. StatusSizeTooLarge where it does not fit the output.
+ *
+ * Statuses, in the order of the checks. kbriCannyGetSize: StatusNullPointer,
+ * StatusBadSize (a ROI side below 1), StatusSizeTooLarge; the _L form tests
+ * for sides above 2^31 - 1 (StatusSizeTooLarge) before StatusBadSize.
+ * Detectors: StatusNullPointer (either derivative, pDstEdges, pBuffer), for
+ * the _L forms StatusSizeTooLarge (a ROI side or a step above 2^31 - 1),
+ * StatusBadSize (a ROI side below 1), StatusBadStep (a step below the row),
+ * StatusMisalignedStep (a derivative step not a multiple of the element),
+ * StatusBadArgument (thresholds not 0 <= low <= high, NaN included), for the
+ * _L forms StatusBadNorm; StatusOk. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriCannyGetSize(ImageSize roiSize, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriCannyGetSize_L(ImageSizeL roiSize, int64_t* pBufferSize);
 
@@ -192,7 +266,40 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriCanny_32f8u_C1R_L(const float* pSrcDx, int6
 /* ------------------------------------------------------------------------ */
 
 /* Flags of the FAST spec: FastNCornerMap must be set; FastNSuppression
- * needs FastNScore; FastNOrientation needs 1 to 64 orientation bins. */
+ * needs FastNScore; FastNOrientation needs 1 to 64 orientation bins.
+ *
+ * The FAST functions take the spec as the caller's byte block itself
+ * (uint8_t*), not as an opaque record as the other families do: Init writes
+ * into the block's first byte how far into it (1 to 8 bytes) the spec
+ * starts, and every function first reads that byte.
+ *
+ * Statuses, in the order of the checks ("the parameter checks":
+ * StatusBadPixelType for a type other than PixelType8u,
+ * StatusUnsupportedChannels for other than one channel, StatusBadArgument for
+ * flags without FastNCornerMap, with unknown bits or with FastNSuppression
+ * but not FastNScore, StatusOutOfRange for bins outside 1 .. 64 with
+ * FastNOrientation, StatusBadArgument for a radius other than 1, 2, 3, 5, 7,
+ * 9, StatusOutOfRange for N outside len / 2 + 1 .. len):
+ * - kbriFastNGetSize: StatusNullPointer, StatusBadSize (an image side below
+ *   1), the parameter checks;
+ * - kbriFastNInit: StatusNullPointer, StatusBadSize, StatusBadThreshold
+ *   (negative or NaN), the parameter checks;
+ * - kbriFastNGetBufferSize: StatusNullPointer (either pointer), StatusBadSize,
+ *   StatusSizeTooLarge;
+ * - kbriFastN_8u_C1R: StatusNullPointer (pSrc, pDstCorner, pSpec, pBuffer,
+ *   pNumCorner), StatusBadSize (a region side below 1), StatusBadSpec (a block
+ *   no Init laid out), then the parameter checks of the spec's values (its
+ *   image size too, StatusBadSize) with StatusNullPointer (pDstScore with
+ *   FastNScore) before the radius; StatusRoiClippedWarning when the region
+ *   reaches beyond the image, else StatusOk;
+ * - kbriFastN2DToVec_8u: StatusNullPointer (pSrcCorner, pDst, pNumCorner,
+ *   pSpec), StatusBadSize (a side below 1 or maxLen below 0), the spec
+ *   checks as above up to the bins, StatusNullPointer (pSrcScore where the
+ *   spec has FastNScore); StatusOk.
+ * What a caller may not expect: no row step is checked; kbriFastNGetBufferSize
+ * only tests its spec for null; the threshold is truncated to an integer and
+ * one of 255 or more finds nothing; a region wholly outside the image gives
+ * StatusRoiClippedWarning and writes nothing, *pNumCorner included. */
 typedef int FastNFlags;
 enum {
     FastNOrientation = 0x1, /* OR an orientation bin into each corner byte */
@@ -258,7 +365,31 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFastN2DToVec_8u(const uint8_t* pSrcCorner, 
  * values; the stage adds the values. Laid out by an Init function in a block
  * of the size kbriHaarClassifierGetSize reports (any address). The apply
  * functions without Mixed write per-call tables into the record, so a record
- * serves one of them at a time; the Mixed forms only read it. */
+ * serves one of them at a time; the Mixed forms only read it.
+ *
+ * Statuses, in the order of the checks:
+ * - kbriHaarClassifierGetSize: StatusNullPointer (pNum, pSize), StatusBadSize
+ *   (length, a ROI side or a rectangle count below 1), StatusBadPixelType
+ *   (other than PixelType32f and PixelType32s), StatusSizeTooLarge;
+ * - Init (plain and tilted): StatusNullPointer (any pointer), StatusBadSize
+ *   (length or a rectangle count below 1), StatusSizeTooLarge (more than
+ *   2^31 - 1 rectangles), StatusBadArgument (a rectangle outside the rules
+ *   below, or one whose corners do not fit 32 bits);
+ * - kbriTiltHaarFeatures: StatusNullPointer (pMask, pState),
+ *   StatusBadArgument (a record already tilted, or a selected rectangle that
+ *   cannot be tilted; nothing is changed then);
+ * - kbriGetHaarClassifierSize: StatusNullPointer;
+ * - apply: StatusNullPointer (pSrc, the tilted image of the Mixed forms,
+ *   pNorm, pMask, pPositive, pState), StatusBadSize (a ROI side below 1),
+ *   StatusBadStep (an integral, tilted or norm step below 4 bytes a pixel,
+ *   the mask step below 1), StatusMisalignedStep (those three not multiples
+ *   of 4), StatusBadArgument (Sfs: a scale factor above 0),
+ *   StatusNullPointer (a record no Init laid out, forms without Mixed),
+ *   StatusBadArgument (a rectangle that reaches before the window); StatusOk.
+ * What a caller may not expect: a record is not otherwise checked to be one,
+ * so a block no Init has seen is the caller's fault; an Init that refuses a
+ * rectangle may have written part of the record; the forms without Mixed
+ * read tilted features from the plain integral image. */
 typedef struct HaarClassifier HaarClassifier;
 
 /* Size of a record for PixelType32f or PixelType32s stages and the
@@ -341,7 +472,35 @@ typedef char kbrcv_polar_layout_check_[sizeof(PolarLine) == 8 ? 1 : -1];
 
 /* Work buffer of both standard transforms for a ROI, steps and list size.
  * Steps: positive, not NaN, rho at least (width + height) * 2^-20 and theta
- * leaving fewer than 2^31 - 1 angles. */
+ * leaving fewer than 2^31 - 1 angles.
+ *
+ * Statuses, in the order of the checks:
+ * - kbriHoughLineGetSize_8u_C1R: StatusNullPointer, StatusBadSize (a ROI side
+ *   below 1), StatusBadArgument (the steps), StatusBadSize (a list size so
+ *   negative that the total is below 0), StatusSizeTooLarge;
+ * - the standard transforms: StatusNullPointer (pSrc, pLine, pLineCount,
+ *   pBuffer, and dstRoi of the region form), StatusBadStep (srcStep of 0 or
+ *   below), StatusBadSize (a ROI side or maxLineCount below 1),
+ *   StatusBadArgument (the steps, rho above width + height, theta above
+ *   3.14159, a threshold below 1), for the region form StatusBadRange (bounds
+ *   not ordered, NaN included; *pLineCount is set to 0);
+ *   StatusOutputFullWarning when more lines qualify than maxLineCount, else
+ *   StatusOk;
+ * - kbriHoughProbLineGetSize_8u_C1R: StatusNullPointer (either output),
+ *   StatusBadSize, StatusBadArgument (the steps, rho above width + height),
+ *   StatusSizeTooLarge;
+ * - kbriHoughProbLineInit_8u32f_C1R: StatusBadSize, StatusBadArgument (the
+ *   steps), StatusNullPointer (pSpec);
+ * - kbriHoughProbLine_8u32f_C1R: StatusNullPointer (pSrc, pLine, pLineCount,
+ *   pBuffer, pSpec), StatusBadSize, StatusBadArgument (a threshold below 1, a
+ *   negative lineLength or lineGap, the spec's steps);
+ *   StatusOutputFullWarning when a segment finds the list full, else StatusOk.
+ * What a caller may not expect: the votes round to nearest whatever the
+ * caller's rounding mode (the control word is restored); the probabilistic
+ * transform checks neither the source step nor maxLineCount (a list of 0 is
+ * full at the first segment), and takes the spec's steps without checking
+ * that the spec was built for the same ROI; its Init checks the pointer
+ * last. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriHoughLineGetSize_8u_C1R(ImageSize roiSize, PolarLine delta, int maxLineCount,
     int* pBufSize);
 /* Standard Hough transform of the non-zero pixels: angles 0, theta, 2 theta,

@@ -19,12 +19,22 @@
  * (any alignment; the size depends on the ROI width and the mask only).
  * Source and destination must not overlap.
  *
+ * Statuses, in the order of the checks. Size queries: StatusNullPointer,
+ * StatusBadSize (a ROI side below 1), StatusBadMaskCode, StatusSizeTooLarge.
+ * Filters: StatusNullPointer (pSrc, pDst, pBuffer), StatusBadSize,
+ * StatusBadStep (srcStep, then dstStep, below the row), StatusMisalignedStep
+ * (a step not a multiple of the element), StatusBadBorder (see above; at most
+ * 0xFF), StatusBadMaskCode; StatusOk.
+ * What a caller may not expect: the border word is checked before the mask;
+ * the means are the rounded fixed-point or reciprocal products given above,
+ * not exact quotients (the 8-bit 5x5 mean of a flat area v > 0 is v - 1).
+ *
  * Included by kbrcv.h; include that header instead.
  */
 #ifndef KBRCV_FIXED_H
 #define KBRCV_FIXED_H
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLaplacianGetBufferSize_32f_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriFilterLowpassGetBufferSize_32f_C1R(ImageSize roiSize, MaskCode mask, int* pBufferSize);

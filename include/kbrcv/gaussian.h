@@ -12,12 +12,50 @@
  *   kbriFilterGaussianInit; the spec also records the border word.
  * Specs may start at any byte address; they are read-only once built.
  *
+ * Statuses, in the order of the checks (a kernel size is odd and at least 3,
+ * else StatusBadArgument; then StatusBadPixelType for a type other than 8u,
+ * 16u, 16s, 32f and StatusBadNumChannels for other than 1 or 3 channels: "the
+ * kernel checks" below):
+ * - spec sizes: StatusNullPointer (either output), the kernel checks,
+ *   StatusSizeTooLarge (32-bit form);
+ * - kbriFilterGaussianGetBufferSize_L: StatusNullPointer, StatusBadSize (a ROI
+ *   side below 1), the kernel checks, StatusBadBorder, StatusSizeTooLarge;
+ * - kbriFilterGaussianGetBufferSize: StatusNullPointer (either output),
+ *   StatusBadSize, the kernel checks, StatusSizeTooLarge;
+ * - Init and Init_L: StatusNullPointer (spec, buffer), StatusBadSize, the
+ *   kernel checks, StatusBadArgument (sigma not above 0, NaN included),
+ *   StatusBadBorder;
+ * - bordered filters: StatusNullPointer (pSrc, pDst, pBuffer, pSpec),
+ *   StatusBadStep (a step below the row), StatusBadSize, StatusMisalignedStep,
+ *   StatusBadBorder (the spec's word), StatusBadArgument (a spec with no valid
+ *   kernel size), StatusNullPointer (C3 with BorderFixedValue and no values),
+ *   StatusBadSpec (a spec built for another pixel type, or never built);
+ * - FilterGaussian _L: StatusNullPointer (pSrc, pDst, pBuffer, pSpec),
+ *   StatusBadStep (a step below the row), StatusBadSize,
+ *   StatusMisalignedStep, StatusBadBorder (a word above 0xFF), then unless all
+ *   four side flags are set StatusNullPointer (BorderFixedValue without
+ *   pBorderValue) and StatusBadBorder (another kind), StatusBadArgument (a
+ *   spec with no valid kernel size);
+ * - FilterGaussian, 32-bit: StatusNullPointer (pSrc, pDst, pSpec, pBuffer),
+ *   StatusBadStep (a step of 0 or below), StatusBadSize, the kernel checks of
+ *   the spec's kernel size, StatusBadSpec (a spec of the other tap class, or
+ *   whose two parts disagree), then the checks of the _L form; StatusOk.
+ * What a caller may not expect: the steps are checked before the sizes; a
+ * NaN sigma is refused; the bordered filters take the border word the spec
+ * was built with, not one of the call's; with all four side flags set the
+ * kind of the word is not looked at; the float taps of kernels of 8 taps or
+ * more divide by the sum through the processor's reciprocal estimate refined
+ * once, so they may differ between processor vendors in the last bits; the
+ * 16-bit taps are rounded half up, and a 16s centre tap that would be 32768 is
+ * 32767; integer results of FilterGaussian round in the caller's current
+ * rounding mode.
+ *
  * Included by kbrcv.h; include that header instead.
  */
 #ifndef KBRCV_GAUSSIAN_H
 #define KBRCV_GAUSSIAN_H
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 /* Opaque specs, laid out by the Init functions inside the caller's block. */
 typedef struct GaussianSpec GaussianSpec;

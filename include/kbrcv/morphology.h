@@ -35,11 +35,11 @@
 #ifndef KBRCV_MORPHOLOGY_H
 #define KBRCV_MORPHOLOGY_H
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
-/* The spec of bordered dilation and erosion (MorphologyBorderSpecInit). */
+/* The spec of bordered dilation and erosion (kbriMorphologyBorderInit_*). */
 typedef struct MorphologyBorderSpec MorphologyBorderSpec;
-/* The spec of dilation and erosion with 64-bit sizes (DilateInit_L, ErodeInit_L). */
+/* The spec of dilation and erosion with 64-bit sizes (kbriDilateInit_L, kbriErodeInit_L). */
 typedef struct DilateErodeSpecL DilateErodeSpecL;
 /* The state of the bordered opening, closing, top-hat, black-hat and gradient. */
 typedef struct MorphAdvSpec MorphAdvSpec;
@@ -63,7 +63,23 @@ enum {
 /* ------------------------------------------------------------------------ */
 
 /* Spec size (depends on the mask only) and work-buffer size (depends on the
- * ROI, the mask, the pixel type and the channels) of the bordered forms. */
+ * ROI, the mask, the pixel type and the channels) of the bordered forms.
+ *
+ * Statuses, in the order of the checks. Sizes: StatusNullPointer (either
+ * output), StatusBadSize (a ROI or mask side below 1), StatusSizeTooLarge.
+ * Init: StatusNullPointer (pMask, pSpec, pBuffer), StatusBadSize. Dilation
+ * and erosion, 8u to 32f: StatusNullPointer (pSrc, pDst, pSpec, pBuffer; the
+ * values of C3 and C4 with BorderFixedValue), StatusBadSize (a ROI side
+ * below 1), StatusBadStep (a step below the row), StatusMisalignedStep,
+ * StatusBadBorder (a word above 0xFFF, or a kind other than the four above
+ * unless the word is BorderReadAll), StatusInPlaceNotSupported, StatusBadSpec;
+ * 1u: StatusNullPointer, StatusBadSize (a bit offset outside 0 .. 7, a ROI
+ * side below 1), StatusBadStep, StatusBadBorder (BorderReflect too),
+ * StatusInPlaceNotSupported, StatusBadSpec (also a spec built for a narrower
+ * ROI); StatusOk.
+ * What a caller may not expect: an 8u, 16s, 16u or 32f spec serves every one
+ * of those forms; a 1u spec serves ROIs no wider than Init's; even mask sides
+ * place the anchor before the middle. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphologyBorderGetSize_1u_C1R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphologyBorderGetSize_8u_C1R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphologyBorderGetSize_8u_C3R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize);
@@ -145,7 +161,26 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriErodeBorder_1u_C1R(const uint8_t* pSrc, int
 /* The Dilate and Erode companions are the same operations under two names. One
  * spec serves dilation and erosion of every pixel type and channel count, for
  * ROIs no wider than the one given to Init. dataType is a PixelTypeCode (1u, 8u,
- * 16u, 16s or 32f), numChannels 1, 3 or 4. */
+ * 16u, 16s or 32f), numChannels 1, 3 or 4.
+ *
+ * Statuses, in the order of the checks. Spec and buffer sizes:
+ * StatusNullPointer, StatusSizeTooLarge (a ROI or mask side above 2^31 - 1),
+ * StatusBadSize (a side below 1), and for the buffer StatusBadPixelType and
+ * StatusBadNumChannels. Init: StatusNullPointer (pMask, pSpec), StatusBadSize,
+ * StatusSizeTooLarge. Dilation and erosion, 8u to 32f: StatusNullPointer
+ * (pSrc, pDst, pSpec, pBuffer; the values of C3 and C4 with
+ * BorderFixedValue), StatusBadSize, StatusSizeTooLarge (a side above
+ * 2^31 - 1), StatusBadStep, StatusMisalignedStep, StatusBadBorder,
+ * StatusInPlaceNotSupported, then a side of exactly 2^31 - 1 and a step of
+ * 2^31 - 1 or more (StatusBadSize and StatusBadStep for some forms,
+ * StatusSizeTooLarge for the others), StatusNullPointer (the value of C1 with
+ * BorderFixedValue), StatusBadSpec. 1u: StatusNullPointer, StatusBadSize (a
+ * bit offset outside 0 .. 7, a side below 1), StatusSizeTooLarge,
+ * StatusBadStep, StatusBadBorder (a word above 0xFFF), then by the kind:
+ * StatusInPlaceNotSupported and for BorderFixedValue StatusNullPointer (the
+ * dilation tests the images first, the erosion the value), StatusBadBorder
+ * (another kind), StatusBadSpec, StatusBadSize (a ROI wider than Init's);
+ * StatusOk. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriDilateGetSpecSize_L(ImageSizeL roiSize, ImageSizeL maskSize, int64_t* pSpecSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriDilateGetBufferSize_L(ImageSizeL roiSize, ImageSizeL maskSize, PixelTypeCode dataType,
     int numChannels, int64_t* pBufferSize);
@@ -208,7 +243,26 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriErode_1u_C1R_L(const uint8_t* pSrc, int64_t
  * closing - source; gradient = dilation - erosion. The first step takes the
  * caller's border word, the second builds a border of its kind (BorderNeutral
  * for BorderReadAll). 8u and 16u differences stop at 0, 16s differences keep
- * their sign, 32f differences are raised to 0; binary: a AND NOT b. */
+ * their sign, 32f differences are raised to 0; binary: a AND NOT b.
+ *
+ * Statuses, in the order of the checks. Sizes and Init: as for the bordered
+ * dilation (StatusSizeTooLarge for a state beyond an int). kbriMorphSetMode:
+ * StatusNullPointer, StatusUnsupportedMode (a mode other than 0, 1, 4, 5; the
+ * state is left as it was). Operations, 8u to 32f: StatusNullPointer (pSrc,
+ * pDst, pState, pBuffer; the values of C3 and C4 with BorderFixedValue),
+ * StatusBadSize, StatusBadStep (the gradient: one channel's row),
+ * StatusMisalignedStep, StatusBadBorder (opening to black-hat: a word above
+ * 0xFFF or an unknown kind without all side flags; the gradient: a word
+ * above 0xFF, or a kind other than BorderRepeatEdge, BorderReflect,
+ * BorderFixedValue unless BorderReadAll), StatusInPlaceNotSupported (all but
+ * the opening and closing), StatusBadSpec, then the status of the first
+ * step that fails. 1u: StatusNullPointer, StatusBadSize (the ROI; bit offsets
+ * with it, except for the closing and black-hat, which test them after the
+ * steps), StatusBadStep, StatusBadBorder (BorderReflect too), then as
+ * above; StatusOk.
+ * What a caller may not expect: the opening and closing run in place (the
+ * others refuse); only the 8u one-channel closing and black-hat pass bits
+ * 8-11 on as side flags (their first step is that dilation). */
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphAdvGetSize_1u_C1R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphAdvGetSize_8u_C1R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphAdvGetSize_8u_C3R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize);
@@ -343,7 +397,31 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMorphSetMode(MorphMode mode, MorphAdvSpec* 
  * sizes depend on dataType and numChannels as given here. Side flags of bits 4-7
  * make the first step of opening and closing run over the ROI grown on those
  * sides and the second step read its results; bits 8-11 name sides that exist
- * for the first step only. */
+ * for the first step only.
+ *
+ * Statuses, in the order of the checks. Sizes: StatusNullPointer,
+ * StatusBadSize (a side below 1), StatusSizeTooLarge (a ROI side above
+ * 2^31 - 1), StatusBadPixelType, StatusBadNumChannels, StatusSizeTooLarge (the
+ * grown ROI or the size). Init: StatusSizeTooLarge (a ROI side above
+ * 2^31 - 1), StatusNullPointer (pMask, pSpec), then as the sizes.
+ * kbriMorphSetMode_L: as kbriMorphSetMode. Opening to black-hat:
+ * StatusSizeTooLarge (top-hat and black-hat, a side of 2^31 - 1 or more),
+ * StatusNullPointer (pSrc, pDst, pSpec, pBuffer; the value with
+ * BorderFixedValue), StatusBadSize, StatusSizeTooLarge, StatusBadStep,
+ * StatusMisalignedStep, StatusBadBorder (a word above 0xFFF; a second group
+ * of side flags unless the first is all four), StatusSizeTooLarge (a side of
+ * 2^31 - 1), StatusInPlaceNotSupported (top-hat, black-hat), StatusBadSpec,
+ * then the status of the first step that fails. Gradient: StatusSizeTooLarge
+ * (a side of 2^31 - 1 or more), StatusNullPointer (the value: 8u, 16s, 16u
+ * only; the 32f forms leave it to their dilation step), StatusBadBorder first
+ * for 32f with three or four channels, StatusBadSize, StatusBadStep (one
+ * channel's row), StatusMisalignedStep, StatusBadBorder,
+ * StatusInPlaceNotSupported, StatusBadSpec, then the steps; the 1u forms
+ * refuse BorderReflect and test their bit offsets (StatusBadSize) as the
+ * bordered 1u forms do; StatusOk.
+ * What a caller may not expect: with MorphModeKeepNegative only the 16s and
+ * 32f top-hat and black-hat keep negative differences; the 16s and 32f
+ * gradients always keep them. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphGetSpecSize_L(ImageSizeL roiSize, ImageSizeL maskSize, PixelTypeCode dataType,
     int numChannels, int64_t* pSpecSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphGetBufferSize_L(ImageSizeL roiSize, ImageSizeL maskSize, PixelTypeCode dataType,
@@ -485,7 +563,19 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMorphGrayInit_8u_C1R(MorphGraySpec* pSpec, 
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphGrayInit_32f_C1R(MorphGraySpec* pSpec, ImageSize roiSize, const void* pMask,
     ImageSize maskSize, Point anchor);
 
-/* borderType must be exactly BorderRepeatEdge; the ROI at most the spec's. */
+/* borderType must be exactly BorderRepeatEdge; the ROI at most the spec's.
+ *
+ * Statuses, in the order of the checks. Size: StatusNullPointer (pMask,
+ * pSize), StatusBadSize (a ROI or mask side below 1), StatusSizeTooLarge.
+ * Init: StatusNullPointer (pMask, pSpec), StatusBadSize, StatusBadAnchor (an
+ * anchor outside the mask). Dilation and erosion: StatusNullPointer (pSrc,
+ * pDst, pSpec), StatusBadSize (a ROI side below 1), StatusBadStep (a step
+ * below the row), StatusMisalignedStep (32f), StatusBadArgument (a border
+ * word other than BorderRepeatEdge), StatusBadSize (a ROI larger than the
+ * spec's), StatusBadSpec (a moved spec), StatusInPlaceNotSupported; StatusOk.
+ * What a caller may not expect: the border word is not a side-flag word
+ * here: only BorderRepeatEdge is accepted and nothing beyond the ROI is read;
+ * a wrong word gives StatusBadArgument, not StatusBadBorder. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriGrayDilateBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
     int dstStep, ImageSize roiSize, BorderWord borderType, const MorphGraySpec* pSpec);
 KBR_EXTERN_C StatusCode KBR_CALL kbriGrayErodeBorder_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,

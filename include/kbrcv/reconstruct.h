@@ -17,11 +17,19 @@
  *
  * Mask and marker may be one image; the passes then work on it in place, as
  * on the marker, so the call changes it.
+ *
+ * Statuses, in the order of the checks. Size query: StatusNullPointer,
+ * StatusBadSize (a ROI side below 1), StatusBadPixelType (other than
+ * PixelType8u, 16u, 32f, 64f), StatusUnsupportedChannels (other than one
+ * channel), StatusSizeTooLarge. Reconstruction: StatusNullPointer (pSrc,
+ * pSrcDst, pBuffer), StatusBadSize, StatusBadStep (a step below the row),
+ * StatusMisalignedStep (a step not a multiple of the element),
+ * StatusBadArgument (a norm other than NormInf and NormL1); StatusOk.
  */
 #ifndef KBRCV_RECONSTRUCT_H
 #define KBRCV_RECONSTRUCT_H
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 /* Work-buffer bytes for a ROI of PixelType8u, 16u, 32f or 64f and one
  * channel; StatusSizeTooLarge when the size exceeds INT_MAX. */

@@ -12,6 +12,65 @@
 /* Watershed                                                                */
 /* ------------------------------------------------------------------------ */
 
+/* The flags word of the watershed and gradient segmentation functions. Each
+ * function states which bits it reads and which wins; it ignores the rest. */
+typedef int SegmentFlags;
+enum {
+    SegmentPriorityFlood = 0x01, /* flood level by level through a bucket queue */
+    SegmentDistanceFlood = 0x02, /* flood by keys of level and distance, raster passes */
+    SegmentMarkBoundary4 = 0x40, /* draw boundaries between labels, four neighbours */
+    SegmentMarkBoundary8 = 0x80  /* draw boundaries between labels, eight neighbours */
+};
+
+/* Watershed of an 8-bit source (the relief, levels 0-255) in place in a
+ * marker image of 8-bit (_8u_C1IR) or 16-bit (_8u16u_C1IR) labels: 0 is
+ * unlabelled, any other value a seed; every pixel a seed reaches takes its
+ * label, and with no seed everything stays 0. B, the largest label value
+ * (255 or 65535), is the boundary value.
+ *
+ * 0x01 floods by priority: the seeds grow level by level, one FIFO list per
+ * level (a pixel below the current level joins it, behind what waits
+ * there), four-connected for NormL1, eight-connected for NormInf. With 0x40
+ * or 0x80 it draws boundaries while flooding: a seed touching another label
+ * (four neighbours; eight when 0x80 is set) becomes B, the earlier of two
+ * in raster order; a reached pixel takes the one label among its four
+ * (0x40, which wins) or eight (0x80) neighbours, B where they hold none or
+ * several. A B in the markers is then no label; without those bits it
+ * spreads like one.
+ *
+ * Otherwise 0x02 floods by distance: each pixel takes the label of the seed
+ * that reaches it with the smallest key: the path's highest level first,
+ * then its length since that level (NormInf and NormL1 count steps, NormL2
+ * 11 per straight and 15 per diagonal step, NormEikonal 64 per step, less
+ * where two neighbours' keys meet); ties go by the order of the raster
+ * passes, and pixels of column 0 take no diagonal step. A one-pixel-wide
+ * ROI counts steps whatever the norm. Then 0x40, or 0x80 (eight
+ * neighbours, unless 0x40 is set too), turn one pixel of each pair of
+ * differing neighbours into B: the one with the greater key, the right or
+ * lower one on equal keys. B in the markers floods like a label. Keys
+ * saturate instead of wrapping around, so paths of tens of thousands of
+ * pixels at one level keep their labels. Other flag bits are ignored.
+ *
+ * pBuffer (any alignment; its contents do not matter) holds at least the
+ * size the matching GetBufferSize reports; the result does not depend on
+ * its address.
+ *
+ * GetBufferSize: StatusNullPointer (pBufferSize), StatusBadSize (width, then
+ * height not positive), StatusSizeTooLarge (the size exceeds INT_MAX;
+ * nothing written). Watershed, in check order: StatusNullPointer (pSrc,
+ * pMarker, pBuffer), StatusBadSize (width, then height not positive),
+ * StatusBadStep (srcStep below the width, then markerStep below the row's
+ * bytes), StatusMisalignedStep (odd 16-bit markerStep), StatusBadArgument
+ * (0x01 with a norm other than NormInf or NormL1; 0x02 without 0x01 and a
+ * norm outside 0-3; neither bit), StatusSizeTooLarge (a ROI whose buffer
+ * no size query can report). Nothing is written on an error. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentWatershedGetBufferSize_8u16u_C1R(ImageSize roiSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentWatershedGetBufferSize_8u_C1R(ImageSize roiSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentWatershed_8u16u_C1IR(const uint8_t* pSrc, int srcStep, uint16_t* pMarker,
+    int markerStep, ImageSize roiSize, NormCode norm, SegmentFlags flags, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentWatershed_8u_C1IR(const uint8_t* pSrc, int srcStep, uint8_t* pMarker,
+    int markerStep, ImageSize roiSize, NormCode norm, SegmentFlags flags, uint8_t* pBuffer);
+
 
 /* ------------------------------------------------------------------------ */
 /* Gradient segmentation                                                    */
@@ -22,10 +81,186 @@
 /* Flood fill                                                               */
 /* ------------------------------------------------------------------------ */
 
+/* The result of a fill: the number of pixels filled, the fill value per
+ * channel (one-channel forms: fillValue, 0, 0) and the bounding rectangle of
+ * the filled pixels, relative to the ROI. Written once, after the fill, and
+ * only when the fill returns StatusOk. */
+typedef struct FilledRegion {
+    double area;
+    double value[3];
+    Rect rect;
+} FilledRegion;
+
+#if defined(__cplusplus)
+static_assert(offsetof(FilledRegion, value) == 8 && offsetof(FilledRegion, rect) == 32 &&
+                  sizeof(FilledRegion) == 48,
+              "FilledRegion layout");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(offsetof(FilledRegion, value) == 8 && offsetof(FilledRegion, rect) == 32 &&
+                   sizeof(FilledRegion) == 48,
+               "FilledRegion layout");
+#else
+typedef char kbrcv_filled_region_layout_check_[(offsetof(FilledRegion, value) == 8 &&
+                                                offsetof(FilledRegion, rect) == 32 && sizeof(FilledRegion) == 48)
+                                                   ? 1
+                                                   : -1];
+#endif
+
+/* Work-buffer bytes of a w x h ROI: kbriFloodFillGetSize for the equal-value
+ * fills, 6wh + 32; kbriFloodFillGetSize_Grad for the gradient and range
+ * fills, (w + 2)(h + 2) + 16wh + 64. StatusNullPointer, StatusBadSize (width,
+ * then height, below 1), StatusSizeTooLarge where the size exceeds
+ * 2^31 - 1; nothing is written on an error. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFillGetSize(ImageSize roiSize, int* bufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFillGetSize_Grad(ImageSize roiSize, int* bufferSize);
+
+/* The fills work in place. Every pixel of the region that grows from the
+ * seed through 4-neighbours (4Con) or 8-neighbours (8Con) receives fillValue,
+ * every other pixel stays as it was, and region is written. Three-channel
+ * pixels are three adjacent values; fillValue and the deltas of those forms
+ * are three values, one per channel, and a pixel passes a test only in all
+ * three. buffer: a block of the size query's bytes for the ROI, scratch for
+ * one call; a one-row ROI does not touch it. A stack of runs in the buffer
+ * can outgrow it on images of many short runs; the fills then find the
+ * rest of the region again, so they always fill it whole and only take
+ * longer.
+ *
+ * Statuses, in check order: StatusNullPointer (image, region, buffer; in the
+ * three-channel forms also fillValue and the deltas), StatusBadSize (width or
+ * height below 1), StatusBadStep (imageStep below the ROI row's bytes),
+ * StatusMisalignedStep (imageStep not a multiple of the element size; none
+ * for 8u), StatusOutOfRange (seed outside the ROI; the gradient fills of 32f
+ * also for a delta below 0 or NaN, lower then upper, channel by channel),
+ * StatusSizeTooLarge (two or more rows and a buffer no size query reports).
+ *
+ * Equal value: the region is the seed's connected pixels equal to the
+ * seed's value (32f by IEEE comparison: a NaN equals nothing, so a NaN seed
+ * fills only itself, and +0 equals -0). A seed that already holds fillValue
+ * returns StatusOk at once and writes nothing, region included. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_4Con_8u_C1IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint8_t fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_4Con_8u_C3IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint8_t* fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_4Con_16u_C1IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint16_t fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_4Con_16u_C3IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint16_t* fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_4Con_32s_C1IR(int32_t* image, int imageStep, ImageSize roiSize,
+    Point seed, int32_t fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_4Con_32f_C1IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, float fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_4Con_32f_C3IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, const float* fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_8Con_8u_C1IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint8_t fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_8Con_8u_C3IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint8_t* fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_8Con_16u_C1IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint16_t fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_8Con_16u_C3IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint16_t* fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_8Con_32s_C1IR(int32_t* image, int imageStep, ImageSize roiSize,
+    Point seed, int32_t fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_8Con_32f_C1IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, float fillValue, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_8Con_32f_C3IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, const float* fillValue, FilledRegion* region, uint8_t* buffer);
+
+/* Gradient: a step from a pixel of value r to a neighbour of value n joins
+ * the neighbour when -lowerDelta <= n - r <= upperDelta in every channel (8u,
+ * 16u exactly; 32f as |(n - r) + f| <= e with e = (lowerDelta + upperDelta) /
+ * 2 and f = (lowerDelta - upperDelta) / 2 in single precision, where a NaN
+ * difference fails). The region is everything the seed reaches by such
+ * steps, all tests on the values from before the call; the seed is filled
+ * even when it holds fillValue already. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad4Con_8u_C1IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint8_t fillValue, uint8_t lowerDelta, uint8_t upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad4Con_8u_C3IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint8_t* fillValue, const uint8_t* lowerDelta, const uint8_t* upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad4Con_16u_C1IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint16_t fillValue, uint16_t lowerDelta, uint16_t upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad4Con_16u_C3IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint16_t* fillValue, const uint16_t* lowerDelta, const uint16_t* upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad4Con_32f_C1IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, float fillValue, float lowerDelta, float upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad4Con_32f_C3IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, const float* fillValue, const float* lowerDelta, const float* upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad8Con_8u_C1IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint8_t fillValue, uint8_t lowerDelta, uint8_t upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad8Con_8u_C3IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint8_t* fillValue, const uint8_t* lowerDelta, const uint8_t* upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad8Con_16u_C1IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint16_t fillValue, uint16_t lowerDelta, uint16_t upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad8Con_16u_C3IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint16_t* fillValue, const uint16_t* lowerDelta, const uint16_t* upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad8Con_32f_C1IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, float fillValue, float lowerDelta, float upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Grad8Con_32f_C3IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, const float* fillValue, const float* lowerDelta, const float* upperDelta, FilledRegion* region, uint8_t* buffer);
+
+/* Range: the region is the seed and its connected pixels whose every
+ * channel lies within seed - lowerDelta .. seed + upperDelta (both
+ * included); 8u and 16u bounds are saturated to the type, 32f bounds are
+ * not and the deltas are not checked (a negative delta may leave the seed's
+ * value out; NaN bounds take nothing but the seed). The seed is always
+ * filled, and a fillValue within the bounds spreads nothing. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range4Con_8u_C1IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint8_t fillValue, uint8_t lowerDelta, uint8_t upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range4Con_8u_C3IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint8_t* fillValue, const uint8_t* lowerDelta, const uint8_t* upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range4Con_16u_C1IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint16_t fillValue, uint16_t lowerDelta, uint16_t upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range4Con_16u_C3IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint16_t* fillValue, const uint16_t* lowerDelta, const uint16_t* upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range4Con_32f_C1IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, float fillValue, float lowerDelta, float upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range4Con_32f_C3IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, const float* fillValue, const float* lowerDelta, const float* upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range8Con_8u_C1IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint8_t fillValue, uint8_t lowerDelta, uint8_t upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range8Con_8u_C3IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint8_t* fillValue, const uint8_t* lowerDelta, const uint8_t* upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range8Con_16u_C1IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, uint16_t fillValue, uint16_t lowerDelta, uint16_t upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range8Con_16u_C3IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    Point seed, const uint16_t* fillValue, const uint16_t* lowerDelta, const uint16_t* upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range8Con_32f_C1IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, float fillValue, float lowerDelta, float upperDelta, FilledRegion* region, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range8Con_32f_C3IR(float* image, int imageStep, ImageSize roiSize,
+    Point seed, const float* fillValue, const float* lowerDelta, const float* upperDelta, FilledRegion* region, uint8_t* buffer);
 
 /* ------------------------------------------------------------------------ */
 /* Marker labelling                                                         */
 /* ------------------------------------------------------------------------ */
+
+/* Every 4-connected (norm NormL1) or 8-connected (NormInf) component of
+ * non-zero markers receives a label: components are numbered minLabel,
+ * minLabel + 1, ... in the raster order of their first pixels, and from
+ * minLabel again after maxLabel. Zero pixels stay 0. labelCount receives the
+ * number of components (also where it exceeds the number of labels). The
+ * in-place forms overwrite the markers with the labels, so their values are
+ * lost; the 8u32s form reads markers and writes only the ROI of labels.
+ * buffer: the bytes the size query reports (the same for the three forms,
+ * 6wh + 32), scratch for one call.
+ *
+ * Statuses, in check order: StatusNullPointer (markers, labels, buffer,
+ * labelCount), StatusBadSize, StatusBadStep (markersStep, then labelsStep,
+ * below the ROI row's bytes), StatusMisalignedStep (16u markersStep odd;
+ * labelsStep not a multiple of 4), StatusBadArgument (minLabel below 1,
+ * maxLabel not below 255, 65535 or 2^31 - 1 by form, minLabel above
+ * maxLabel; then a norm other than NormL1 and NormInf, NormL2 included),
+ * StatusSizeTooLarge (two or more rows and a buffer no size query reports).
+ * The size queries: StatusNullPointer, StatusBadSize, StatusSizeTooLarge. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkersGetBufferSize_8u_C1R(ImageSize roiSize, int* bufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkersGetBufferSize_16u_C1R(ImageSize roiSize, int* bufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkersGetBufferSize_8u32s_C1R(ImageSize roiSize, int* bufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkers_8u_C1IR(uint8_t* markers, int markersStep, ImageSize roiSize,
+    int minLabel, int maxLabel, NormCode norm, int* labelCount, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkers_16u_C1IR(uint16_t* markers, int markersStep, ImageSize roiSize,
+    int minLabel, int maxLabel, NormCode norm, int* labelCount, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkers_8u32s_C1R(const uint8_t* markers, int markersStep,
+    int32_t* labels, int labelsStep, ImageSize roiSize, int minLabel, int maxLabel, NormCode norm, int* labelCount,
+    uint8_t* buffer);
 
 
 /* ------------------------------------------------------------------------ */

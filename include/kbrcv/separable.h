@@ -9,6 +9,31 @@
  * holds absolute pointers to its own taps: a copied or moved spec is refused
  * (StatusBadSpec) until it is initialised again at its new place.
  *
+ * Statuses, in the order of the checks:
+ * - kbriFilterSeparableGetSpecSize: StatusNullPointer (pSpecSize),
+ *   StatusBadSize (a kernel side below 1), StatusBadPixelType (kernelType),
+ *   StatusBadNumChannels, StatusSizeTooLarge; the _L form tests the kernel
+ *   size before the null pointer.
+ * - kbriFilterSeparableGetBufferSize: StatusNullPointer (pBufferSize),
+ *   StatusBadSize (a ROI or kernel side below 1), StatusBadPixelType (srcType
+ *   or kernelType), StatusBadNumChannels, StatusSizeTooLarge; the _L form
+ *   tests the sizes before the null pointer.
+ * - Init: StatusNullPointer (a kernel or the spec), StatusBadSize (a kernel
+ *   side below 1), StatusBadPixelType (srcType not of the tap kind),
+ *   StatusBadNumChannels, and for int16 taps StatusZeroDivisor.
+ * - Filters: StatusNullPointer (pSrc, pDst, pBuffer or pSpec), StatusBadSize
+ *   (a ROI side below 1), StatusNullPointer (the border values of the C3 and
+ *   C4 forms), StatusBadStep (srcStep, then dstStep, below the row),
+ *   StatusMisalignedStep (a 16- or 32-bit step not a multiple of the
+ *   element), StatusBadBorder, StatusBadSpec (a spec of the other tap kind,
+ *   moved or never built); StatusOk.
+ * What a caller may not expect: the divisor divides the row pass and the
+ * column pass alike, so an int16-tap result is the double sum divided by the
+ * divisor squared, and a negative divisor is accepted; the channel count given
+ * to Init is not checked by the filters; the call runs with the denormal-operand
+ * exception masked (a caller who had it unmasked gets the control word back
+ * exactly, one who had it masked keeps the flags the call raised).
+ *
  * Included by kbrcv.h; include that header instead. Compiles as C99 and as
  * C++.
  */

@@ -194,10 +194,154 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriNormRel_L2_32f_C3CMR(const float* pSrc1, in
 /* Means and standard deviations                                            */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * Means and population standard deviations of the pixels of a ROI: Mean
+ * over the pixels that a mask selects (C1MR, C3CMR; the mask has one byte
+ * per pixel and its own step, a pixel counts where its byte is non-zero);
+ * Mean_StdDev over all pixels (C1R, C3CR) or the selected ones. C3 forms
+ * take channel coi (1, 2 or 3) of a three-channel image. mean = S / n,
+ * deviation = sqrt(|Q / n - mean * mean|), in double, S and Q the sums of the
+ * values and of their squares. Values of unselected pixels and of other
+ * channels never matter, NaN included.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer        pSrc or pMask null; for Mean also pMean (the
+ *                            outputs of Mean_StdDev are optional: a null
+ *                            one is not written);
+ *   StatusBadSize            width or height below 1;
+ *   StatusBadStep            srcStep below width x channels x element bytes,
+ *                            or maskStep below the width;
+ *   StatusMisalignedStep     a 16u or 32f srcStep not a whole number of
+ *                            elements (16u: before the mask step's test;
+ *                            32f: after it);
+ *   StatusBadChannelOfInterest  coi not 1, 2 or 3 (C3 forms, last).
+ * An empty selection gives mean 0 and deviation 0 with StatusOk.
+ *
+ * What the names do not tell:
+ * - 8u and 16u sums are exact, so the mean is the correctly rounded
+ *   quotient. Q of 16u is formed from centred squares (v - 32768)^2, summed
+ *   per row, plus an exact correction, in an order each form fixes.
+ * - 32f sums are formed in single-precision lanes in a fixed order of the
+ *   pixels and carried into doubles, so their last bits depend on that
+ *   order; Mean_StdDev_32f_C1R and _C3CR choose among orders by the pixel
+ *   count (5000 and 100000) and by the alignment of pSrc and srcStep.
+ * - 32f Mean_StdDev: where (0.05 x mean) x mean exceeds the deviation
+ *   squared, the deviation is formed again as sqrt(sum (v - m)^2 / n), m the
+ *   mean rounded to float, the differences and squares in single precision.
+ * - A selected NaN or infinity propagates into the results.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_8u_C1MR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_8u_C3CMR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_16u_C1MR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_16u_C3CMR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_32f_C1MR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_32f_C3CMR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean);
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_8u_C1R(const uint8_t* pSrc, int srcStep,
+    ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_8u_C1MR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_8u_C3CR(const uint8_t* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_8u_C3CMR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean,
+    double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_16u_C1R(const uint16_t* pSrc, int srcStep,
+    ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_16u_C1MR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_16u_C3CR(const uint16_t* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_16u_C3CMR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean,
+    double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_32f_C1R(const float* pSrc, int srcStep,
+    ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_32f_C1MR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_32f_C3CR(const float* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, double* pMean, double* pStdDev);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMean_StdDev_32f_C3CMR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, double* pMean,
+    double* pStdDev);
+
 
 /* ------------------------------------------------------------------------ */
 /* Minimum and maximum                                                      */
 /* ------------------------------------------------------------------------ */
+
+/*
+ * The smallest and largest pixel value of a ROI and the positions of their
+ * first occurrences in raster order (the first row holding the value, in it
+ * the first column; x and y counted from the ROI origin): of a one-channel
+ * image (C1R), of channel coi (1, 2 or 3) of a three-channel image (C3CR),
+ * or of the pixels a mask selects (C1MR, C3CMR; one mask byte per pixel,
+ * its own step, a pixel counts where its byte is non-zero). Values are
+ * returned as floats, exact for 8u and 16u. Every output is optional: a null
+ * one is not written.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer        pSrc or pMask null (outputs are not tested);
+ *   StatusBadSize            width or height below 1;
+ *   StatusBadStep            srcStep below width x channels x element bytes,
+ *                            or maskStep below the width;
+ *   StatusMisalignedStep     a 16u or 32f srcStep not a whole number of
+ *                            elements;
+ *   StatusBadChannelOfInterest  coi not 1, 2 or 3 (C3 forms, last).
+ * Masked forms return StatusEmptyMaskWarning when the mask selects no pixel
+ * (values 0, positions (0, 0), written where given) and, writing nothing,
+ * when all four outputs are null.
+ *
+ * What the names do not tell:
+ * - Floats compare ordered: a NaN pixel never becomes an extreme, except a
+ *   NaN first selected pixel of a masked search, which stays both extremes
+ *   at its own position. A 32f C1R image with no number gives minimum +inf,
+ *   maximum -inf at (0, 0); a 32f C3CR one 3.4028235e38 and -3.4028235e38
+ *   at (0, 0); a float extreme that is a zero is found at the first zero of
+ *   either sign, and its sign may be either.
+ * - A position pointer given without its value, beside the other value
+ *   (for example pMinVal null, pMaxVal, pMinIndex and pMaxIndex given), is
+ *   served: both extremes are searched and every given output written.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_8u_C1R(const uint8_t* pSrc, int srcStep,
+    ImageSize roiSize, float* pMinVal, float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_8u_C3CR(const uint8_t* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, float* pMinVal, float* pMaxVal, Point* pMinIndex,
+    Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_8u_C1MR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, float* pMinVal, float* pMaxVal,
+    Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_8u_C3CMR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, float* pMinVal,
+    float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_16u_C1R(const uint16_t* pSrc, int srcStep,
+    ImageSize roiSize, float* pMinVal, float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_16u_C3CR(const uint16_t* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, float* pMinVal, float* pMaxVal, Point* pMinIndex,
+    Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_16u_C1MR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, float* pMinVal, float* pMaxVal,
+    Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_16u_C3CMR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, float* pMinVal,
+    float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_32f_C1R(const float* pSrc, int srcStep,
+    ImageSize roiSize, float* pMinVal, float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_32f_C3CR(const float* pSrc, int srcStep,
+    ImageSize roiSize, ChannelOfInterest coi, float* pMinVal, float* pMaxVal, Point* pMinIndex,
+    Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_32f_C1MR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, float* pMinVal, float* pMaxVal,
+    Point* pMinIndex, Point* pMaxIndex);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_32f_C3CMR(const float* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, ChannelOfInterest coi, float* pMinVal,
+    float* pMaxVal, Point* pMinIndex, Point* pMaxIndex);
 
 
 /* ------------------------------------------------------------------------ */

@@ -27,44 +27,50 @@
 /* Status values                                                            */
 /* ------------------------------------------------------------------------ */
 
+/* 0 is success; a positive value is a warning: the outputs are written, with
+ * something the caller should know; a negative value is an error: the outputs
+ * are not written (where a function writes one all the same, its family's
+ * block in the area header says so).
+ * Each family's block there lists the statuses it returns, in the order of
+ * its checks. */
 typedef int32_t StatusCode;
 
 enum {
-    StatusOk = 0,
-    StatusEmptyMaskWarning = 1,
-    StatusZeroDenominatorWarning = 2,
-    StatusNegativeSqrtWarning = 3,
-    StatusBufferSizeWarning = 12,
-    StatusOutputFullWarning = 33,
-    StatusAsymmetricKernelWarning = 38,
-    StatusRoiClippedWarning = 48,
+    StatusOk = 0,                      /* success: every output is written */
+    StatusEmptyMaskWarning = 1,        /* a masked search found no selected pixel; its outputs are zero */
+    StatusZeroDenominatorWarning = 2,  /* a relative measure met a zero denominator; the result is NaN or infinite */
+    StatusNegativeSqrtWarning = 3,     /* a square root of a negative number was taken; that result is NaN */
+    StatusBufferSizeWarning = 12,      /* a computed size does not fit 32 bits; the one written is not usable */
+    StatusOutputFullWarning = 33,      /* more results qualified than the output holds; it holds the first ones */
+    StatusAsymmetricKernelWarning = 38, /* the kernel is not symmetric; its first half, mirrored, was used */
+    StatusRoiClippedWarning = 48,      /* the region reached beyond the image; only its part inside was processed */
 
-    StatusCountOverflow = -2,
-    StatusBadArgument = -5,
-    StatusBadSize = -6,
-    StatusBadRange = -7,
-    StatusNullPointer = -8,
-    StatusDivideByZero = -10,
-    StatusOutOfRange = -11,
-    StatusBadSpec = -13,
-    StatusUnsupportedMode = -14,
-    StatusBadStep = -16,
-    StatusBadThreshold = -19,
-    StatusBadAxis = -22,
-    StatusBadMaskCode = -33,
-    StatusBadAnchor = -34,
-    StatusBadNumChannels = -47,
-    StatusZeroDivisor = -51,
-    StatusBadChannelOfInterest = -52,
-    StatusUnsupportedChannels = -53,
-    StatusBadDistanceMetric = -56,
-    StatusBadPixelType = -59,
-    StatusMisalignedStep = -108,
-    StatusBadBorder = -225,
-    StatusBadNorm = -229,
-    StatusBadFilterType = -230,
-    StatusSizeTooLarge = -232,
-    StatusInPlaceNotSupported = -9998
+    StatusCountOverflow = -2,          /* a count of points does not fit a 32-bit integer */
+    StatusBadArgument = -5,            /* an argument outside its accepted values (a mode, flag, norm, divisor, ...) */
+    StatusBadSize = -6,                /* a width, height, length or count below its minimum (or above a stated limit) */
+    StatusBadRange = -7,               /* the bounds of a range are not in order */
+    StatusNullPointer = -8,            /* a pointer the call needs is null */
+    StatusDivideByZero = -10,          /* a divisor of 0 */
+    StatusOutOfRange = -11,            /* a parameter outside its numeric range */
+    StatusBadSpec = -13,               /* the spec or state is not one its Init built for this use at this address */
+    StatusUnsupportedMode = -14,       /* a mode the function does not know */
+    StatusBadStep = -16,               /* a row step too small for the row, or of a sign the call cannot use */
+    StatusBadThreshold = -19,          /* a threshold outside its accepted range (negative, NaN) */
+    StatusBadAxis = -22,               /* a mirror axis the function or the layout does not allow */
+    StatusBadMaskCode = -33,           /* a MaskCode the function does not take */
+    StatusBadAnchor = -34,             /* an anchor outside the kernel or mask */
+    StatusBadNumChannels = -47,        /* a channel count the function does not take */
+    StatusZeroDivisor = -51,           /* a divisor of 0 given to an Init */
+    StatusBadChannelOfInterest = -52,  /* a channel of interest other than 1, 2 or 3 */
+    StatusUnsupportedChannels = -53,   /* a channel count other than the one the function serves */
+    StatusBadDistanceMetric = -56,     /* a distance metric the function does not know */
+    StatusBadPixelType = -59,          /* a PixelTypeCode the function does not take */
+    StatusMisalignedStep = -108,       /* a row step that is not a multiple of the element size */
+    StatusBadBorder = -225,            /* a border word the function does not accept */
+    StatusBadNorm = -229,              /* a norm the function does not take */
+    StatusBadFilterType = -230,        /* a derivative filter type the function does not know */
+    StatusSizeTooLarge = -232,         /* a size beyond its output type or the function's limits */
+    StatusInPlaceNotSupported = -9998  /* source and destination are one image, which the function cannot do */
 };
 
 /* ------------------------------------------------------------------------ */

@@ -175,12 +175,8 @@ StatusCode bufferSize(ImageSize roi, PixelTypeCode type, int channels, int* pSiz
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriMorphReconstructGetBufferSize(ImageSize roiSize, PixelTypeCode dataType,
-                                                              int numChannels, int* pBufferSize) {
-    return kbr::bufferSize(roiSize, dataType, numChannels, pBufferSize);
-}
+KBR_API StatusCode KBR_CALL kbriMorphReconstructGetBufferSize(ImageSize roiSize, PixelTypeCode dataType, int numChannels, int* pBufferSize) { return kbr::bufferSize(roiSize, dataType, numChannels, pBufferSize); }
 
-// Each export takes the full name it defines.
 #define KBR_RECONSTRUCT_EXPORT(NAME, FORM)                                                                         \
     KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::T* pSrc, int srcStep, kbr::FORM::T* pSrcDst, int srcDstStep, \
                                      ImageSize roiSize, uint8_t* pBuffer, NormCode norm) {                         \

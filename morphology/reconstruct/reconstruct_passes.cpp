@@ -23,6 +23,7 @@ constexpr NeighbourKernels<double> kMin64f{minElementwise_64f, rowMin3_64f, rowM
 constexpr ReconOrder kDilate = ReconOrder::Dilate;
 constexpr ReconOrder kErode = ReconOrder::Erode;
 constexpr int kForward = 1, kBackward = -1;
+constexpr bool kFourNeighbours = false, kEightNeighbours = true;
 
 }  // namespace
 
@@ -39,13 +40,15 @@ constexpr int kForward = 1, kBackward = -1;
         reconRaster<ORDER, true, DIR>(KERNELS, mask, maskStep, marker, markerStep, width, first, end, firstRowFlag,    \
                                       work);                                                                           \
     }
-#define KBR_RECON_PROPAGATE10(NAME, T, ORDER, KERNELS, DIR)                                                            \
+// The propagation passes: without a widened row (dilation, four neighbours)
+// and with one.
+#define KBR_RECON_PROPAGATE(NAME, T, ORDER, KERNELS, DIR)                                                              \
     int NAME(const T* mask, int maskStep, T* marker, int markerStep, int width, int first, int end, int mode,          \
              uint8_t* flags, T* work) {                                                                                \
         return reconPropagate<ORDER, false, DIR>(KERNELS, mask, maskStep, marker, markerStep, width, first, end, mode, \
                                                  flags, work, static_cast<T*>(nullptr));                               \
     }
-#define KBR_RECON_PROPAGATE11(NAME, T, ORDER, KERNELS, EIGHT, DIR)                                                     \
+#define KBR_RECON_PROPAGATE_WIDENED(NAME, T, ORDER, KERNELS, EIGHT, DIR)                                               \
     int NAME(const T* mask, int maskStep, T* marker, int markerStep, int width, int first, int end, int mode,          \
              uint8_t* flags, T* work, T* widened) {                                                                    \
         return reconPropagate<ORDER, EIGHT, DIR>(KERNELS, mask, maskStep, marker, markerStep, width, first, end, mode, \
@@ -74,23 +77,23 @@ KBR_RECON_RASTER8(reconDilateRasterBackward8_16u, uint16_t, kDilate, kMax16u, kB
 KBR_RECON_RASTER8(reconDilateRasterBackward8_32f, float, kDilate, kMax32f, kBackward)
 KBR_RECON_RASTER8(reconDilateRasterBackward8_64f, double, kDilate, kMax64f, kBackward)
 
-KBR_RECON_PROPAGATE10(reconDilatePropagateForward4_8u, uint8_t, kDilate, kMax8u, kForward)
-KBR_RECON_PROPAGATE10(reconDilatePropagateForward4_16u, uint16_t, kDilate, kMax16u, kForward)
-KBR_RECON_PROPAGATE10(reconDilatePropagateForward4_32f, float, kDilate, kMax32f, kForward)
-KBR_RECON_PROPAGATE10(reconDilatePropagateForward4_64f, double, kDilate, kMax64f, kForward)
-KBR_RECON_PROPAGATE10(reconDilatePropagateBackward4_8u, uint8_t, kDilate, kMax8u, kBackward)
-KBR_RECON_PROPAGATE10(reconDilatePropagateBackward4_16u, uint16_t, kDilate, kMax16u, kBackward)
-KBR_RECON_PROPAGATE10(reconDilatePropagateBackward4_32f, float, kDilate, kMax32f, kBackward)
-KBR_RECON_PROPAGATE10(reconDilatePropagateBackward4_64f, double, kDilate, kMax64f, kBackward)
+KBR_RECON_PROPAGATE(reconDilatePropagateForward4_8u, uint8_t, kDilate, kMax8u, kForward)
+KBR_RECON_PROPAGATE(reconDilatePropagateForward4_16u, uint16_t, kDilate, kMax16u, kForward)
+KBR_RECON_PROPAGATE(reconDilatePropagateForward4_32f, float, kDilate, kMax32f, kForward)
+KBR_RECON_PROPAGATE(reconDilatePropagateForward4_64f, double, kDilate, kMax64f, kForward)
+KBR_RECON_PROPAGATE(reconDilatePropagateBackward4_8u, uint8_t, kDilate, kMax8u, kBackward)
+KBR_RECON_PROPAGATE(reconDilatePropagateBackward4_16u, uint16_t, kDilate, kMax16u, kBackward)
+KBR_RECON_PROPAGATE(reconDilatePropagateBackward4_32f, float, kDilate, kMax32f, kBackward)
+KBR_RECON_PROPAGATE(reconDilatePropagateBackward4_64f, double, kDilate, kMax64f, kBackward)
 
-KBR_RECON_PROPAGATE11(reconDilatePropagateForward8_8u, uint8_t, kDilate, kMax8u, true, kForward)
-KBR_RECON_PROPAGATE11(reconDilatePropagateForward8_16u, uint16_t, kDilate, kMax16u, true, kForward)
-KBR_RECON_PROPAGATE11(reconDilatePropagateForward8_32f, float, kDilate, kMax32f, true, kForward)
-KBR_RECON_PROPAGATE11(reconDilatePropagateForward8_64f, double, kDilate, kMax64f, true, kForward)
-KBR_RECON_PROPAGATE11(reconDilatePropagateBackward8_8u, uint8_t, kDilate, kMax8u, true, kBackward)
-KBR_RECON_PROPAGATE11(reconDilatePropagateBackward8_16u, uint16_t, kDilate, kMax16u, true, kBackward)
-KBR_RECON_PROPAGATE11(reconDilatePropagateBackward8_32f, float, kDilate, kMax32f, true, kBackward)
-KBR_RECON_PROPAGATE11(reconDilatePropagateBackward8_64f, double, kDilate, kMax64f, true, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconDilatePropagateForward8_8u, uint8_t, kDilate, kMax8u, kEightNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconDilatePropagateForward8_16u, uint16_t, kDilate, kMax16u, kEightNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconDilatePropagateForward8_32f, float, kDilate, kMax32f, kEightNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconDilatePropagateForward8_64f, double, kDilate, kMax64f, kEightNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconDilatePropagateBackward8_8u, uint8_t, kDilate, kMax8u, kEightNeighbours, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconDilatePropagateBackward8_16u, uint16_t, kDilate, kMax16u, kEightNeighbours, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconDilatePropagateBackward8_32f, float, kDilate, kMax32f, kEightNeighbours, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconDilatePropagateBackward8_64f, double, kDilate, kMax64f, kEightNeighbours, kBackward)
 
 // ---------------------------------------------------------------------------
 // Reconstruction by erosion
@@ -114,27 +117,27 @@ KBR_RECON_RASTER8(reconErodeSweepBackward8_16u, uint16_t, kErode, kMin16u, kBack
 KBR_RECON_RASTER8(reconErodeSweepBackward8_32f, float, kErode, kMin32f, kBackward)
 KBR_RECON_RASTER8(reconErodeSweepBackward8_64f, double, kErode, kMin64f, kBackward)
 
-KBR_RECON_PROPAGATE11(reconErodePropagateForward4_8u, uint8_t, kErode, kMin8u, false, kForward)
-KBR_RECON_PROPAGATE11(reconErodePropagateForward4_16u, uint16_t, kErode, kMin16u, false, kForward)
-KBR_RECON_PROPAGATE11(reconErodePropagateForward4_32f, float, kErode, kMin32f, false, kForward)
-KBR_RECON_PROPAGATE11(reconErodePropagateForward4_64f, double, kErode, kMin64f, false, kForward)
-KBR_RECON_PROPAGATE11(reconErodePropagateBackward4_8u, uint8_t, kErode, kMin8u, false, kBackward)
-KBR_RECON_PROPAGATE11(reconErodePropagateBackward4_16u, uint16_t, kErode, kMin16u, false, kBackward)
-KBR_RECON_PROPAGATE11(reconErodePropagateBackward4_32f, float, kErode, kMin32f, false, kBackward)
-KBR_RECON_PROPAGATE11(reconErodePropagateBackward4_64f, double, kErode, kMin64f, false, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateForward4_8u, uint8_t, kErode, kMin8u, kFourNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateForward4_16u, uint16_t, kErode, kMin16u, kFourNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateForward4_32f, float, kErode, kMin32f, kFourNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateForward4_64f, double, kErode, kMin64f, kFourNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateBackward4_8u, uint8_t, kErode, kMin8u, kFourNeighbours, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateBackward4_16u, uint16_t, kErode, kMin16u, kFourNeighbours, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateBackward4_32f, float, kErode, kMin32f, kFourNeighbours, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateBackward4_64f, double, kErode, kMin64f, kFourNeighbours, kBackward)
 
-KBR_RECON_PROPAGATE11(reconErodePropagateForward8_8u, uint8_t, kErode, kMin8u, true, kForward)
-KBR_RECON_PROPAGATE11(reconErodePropagateForward8_16u, uint16_t, kErode, kMin16u, true, kForward)
-KBR_RECON_PROPAGATE11(reconErodePropagateForward8_32f, float, kErode, kMin32f, true, kForward)
-KBR_RECON_PROPAGATE11(reconErodePropagateForward8_64f, double, kErode, kMin64f, true, kForward)
-KBR_RECON_PROPAGATE11(reconErodePropagateBackward8_8u, uint8_t, kErode, kMin8u, true, kBackward)
-KBR_RECON_PROPAGATE11(reconErodePropagateBackward8_16u, uint16_t, kErode, kMin16u, true, kBackward)
-KBR_RECON_PROPAGATE11(reconErodePropagateBackward8_32f, float, kErode, kMin32f, true, kBackward)
-KBR_RECON_PROPAGATE11(reconErodePropagateBackward8_64f, double, kErode, kMin64f, true, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateForward8_8u, uint8_t, kErode, kMin8u, kEightNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateForward8_16u, uint16_t, kErode, kMin16u, kEightNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateForward8_32f, float, kErode, kMin32f, kEightNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateForward8_64f, double, kErode, kMin64f, kEightNeighbours, kForward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateBackward8_8u, uint8_t, kErode, kMin8u, kEightNeighbours, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateBackward8_16u, uint16_t, kErode, kMin16u, kEightNeighbours, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateBackward8_32f, float, kErode, kMin32f, kEightNeighbours, kBackward)
+KBR_RECON_PROPAGATE_WIDENED(reconErodePropagateBackward8_64f, double, kErode, kMin64f, kEightNeighbours, kBackward)
 
 #undef KBR_RECON_RASTER4
 #undef KBR_RECON_RASTER8
-#undef KBR_RECON_PROPAGATE10
-#undef KBR_RECON_PROPAGATE11
+#undef KBR_RECON_PROPAGATE
+#undef KBR_RECON_PROPAGATE_WIDENED
 
 }  // namespace kbr

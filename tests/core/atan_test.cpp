@@ -133,6 +133,7 @@ TEST(Atan2, FurtherVariantsAccuracy) {
     for (size_t i = 0; i < y.size(); ++i) {
         const float want = correctlyRounded(y[i], x[i]);
         EXPECT_LE(std::llabs(int64_t(bits(acc[i])) - int64_t(bits(want))), 1) << y[i] << ", " << x[i];
+        // The fast form is a short polynomial: its own error, not rounding.
         EXPECT_NEAR(fast[i], want, 1.7e-4 + 2.3e-4 * std::fabs(want)) << y[i] << ", " << x[i];
     }
     EXPECT_EQ(kbr::atan2VariantTable[0], kbr::atan2Standard_32f);

@@ -4,6 +4,7 @@
 // dynamic symbol table is read; on Windows the PE export table of the loaded
 // DLL, where every name must also carry its fixed ordinal (its line in the
 // manifest) and the core library must be imported by name.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -299,6 +300,45 @@ TEST(Exports, CoreLibraryExportsOnlyTheCacheQuery) {
     ASSERT_EQ(exported.size(), 1u);
     EXPECT_EQ(exported[0].name, "kbrGetMaxCacheSizeB");
     EXPECT_EQ(exported[0].type, unsigned(STT_FUNC));
+}
+
+// The SONAME and the NEEDED entries of a shared object's dynamic section.
+struct DynamicNames {
+    std::string soname;
+    std::vector<std::string> needed;
+};
+
+DynamicNames dynamicNames(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    DynamicNames out;
+    if (file.size() < sizeof(Elf64_Ehdr)) return out;
+    const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(file.data());
+    const auto* sh = reinterpret_cast<const Elf64_Shdr*>(file.data() + eh->e_shoff);
+    for (int i = 0; i < eh->e_shnum; ++i) {
+        if (sh[i].sh_type != SHT_DYNAMIC) continue;
+        const char* strtab = file.data() + sh[sh[i].sh_link].sh_offset;
+        const auto* dyn = reinterpret_cast<const Elf64_Dyn*>(file.data() + sh[i].sh_offset);
+        for (size_t k = 0; k < sh[i].sh_size / sizeof(Elf64_Dyn) && dyn[k].d_tag != DT_NULL; ++k) {
+            if (dyn[k].d_tag == DT_SONAME) out.soname = strtab + dyn[k].d_un.d_val;
+            if (dyn[k].d_tag == DT_NEEDED) out.needed.push_back(strtab + dyn[k].d_un.d_val);
+        }
+    }
+    return out;
+}
+
+// Both libraries carry the release's major version in their SONAME, the
+// library needs the core library by that name, and the core library needs
+// nothing but the C library (no C++ run-time library to ship along).
+TEST(Exports, LibrariesAreVersionedAndTheCoreNeedsOnlyTheCLibrary) {
+    const DynamicNames lib = dynamicNames(KBR_SHARED_LIBRARY_PATH), core = dynamicNames(KBR_CORE_LIBRARY_PATH);
+    const std::string prefix = "libkbrcvq5.so.";
+    ASSERT_EQ(lib.soname.rfind(prefix, 0), 0u) << lib.soname;
+    const std::string major = lib.soname.substr(prefix.size());
+    EXPECT_FALSE(major.empty());
+    EXPECT_EQ(core.soname, "libkbrcore.so." + major);
+    EXPECT_NE(std::find(lib.needed.begin(), lib.needed.end(), core.soname), lib.needed.end());
+    for (const std::string& n : core.needed) EXPECT_EQ(n.rfind("libc.so", 0), 0u) << "the core library needs " << n;
 }
 
 std::map<std::string, const void*> exportAddresses() {

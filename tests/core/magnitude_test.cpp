@@ -135,8 +135,9 @@ TEST(Magnitude32f, PinnedValues) {
     EXPECT_TRUE(std::isnan(d[2]));
     EXPECT_TRUE(std::isnan(d[3]));
     EXPECT_EQ(d[4], std::sqrt(1e-20f * 1e-20f));  // correctly rounded root of the subnormal square
-    EXPECT_NEAR(d[4], 1e-20, 1e-22);
     EXPECT_EQ(bits(d[5]), 0u);                    // the square underflows to 0
+    EXPECT_EQ(bits(d[6]), bits(refMagnitude32(3.0f, 4.0f)));
+    // The estimate is the processor's: near 5 within 5 ulps (6e-7) on any.
     EXPECT_NEAR(d[6], 5.0f, 5.0f * 6e-7f);
     EXPECT_EQ(d[7], kInf);
 }
@@ -239,6 +240,7 @@ TEST(MagnitudeMembers, DoubleAndInterleaved) {
     EXPECT_EQ(bits(fd[1]), 0u);
     for (int i = 0; i < n; ++i) {
         const double s = double(si[size_t(2 * i)]) * si[size_t(2 * i)] + double(si[size_t(2 * i + 1)]) * si[size_t(2 * i + 1)];
+        // The root refines the processor's estimate once: within 5 ulps (6e-7).
         EXPECT_NEAR(fd[size_t(i)], std::sqrt(s), std::sqrt(s) * 6e-7) << i;
     }
     for (int sf : {-14, -3, 0, 1, 9, 15}) {

@@ -241,6 +241,8 @@ TEST(SqrtMembers, ComplexFloatRoots) {
     for (int k = 0; k < 37; ++k) {
         const auto want = principalRoot(src[size_t(2 * k)], src[size_t(2 * k + 1)]);
         const double scale = std::abs(want) + 1e-30;
+        // Float: a magnitude, a halving and two roots through the estimate
+        // (a few ulps each): 2e-6 of the root. Double: correctly rounded steps.
         EXPECT_NEAR(dst[size_t(2 * k)], double(want.real()), 2e-6 * scale) << k;
         EXPECT_NEAR(dst[size_t(2 * k + 1)], double(want.imag()), 2e-6 * scale) << k;
         EXPECT_NEAR(dstD[size_t(2 * k)], double(want.real()), 1e-15 * scale) << k;

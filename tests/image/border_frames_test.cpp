@@ -39,44 +39,147 @@ auto valueArg(const T* v) {
 }
 
 // The functions of one pixel layout behind one signature per use.
+// The frame copies of one layout, written out.
 template <class T, int C>
-struct Functions;
+struct Entries;
+template <>
+struct Entries<uint8_t, 1> {
+    static constexpr auto constant = kbr::copyWithConstFrame_8u_C1R;
+    static constexpr auto constantL = kbr::copyWithConstFrame_8u_C1R_L;
+    static constexpr auto edge = kbr::copyWithEdgeFrame_8u_C1R;
+    static constexpr auto edgeL = kbr::copyWithEdgeFrame_8u_C1R_L;
+    static constexpr auto mirror = kbr::copyWithMirrorFrame_8u_C1R;
+    static constexpr auto mirrorL = kbr::copyWithMirrorFrame_8u_C1R_L;
+    static constexpr auto edgeInPlace = kbr::copyWithEdgeFrame_8u_C1IR;
+    static constexpr auto edgeInPlaceL = kbr::copyWithEdgeFrame_8u_C1IR_L;
+    static constexpr auto mirrorInPlace = kbr::copyWithMirrorFrame_8u_C1IR;
+    static constexpr auto mirrorInPlaceL = kbr::copyWithMirrorFrame_8u_C1IR_L;
+};
+template <>
+struct Entries<uint8_t, 3> {
+    static constexpr auto constant = kbr::copyWithConstFrame_8u_C3R;
+    static constexpr auto constantL = kbr::copyWithConstFrame_8u_C3R_L;
+    static constexpr auto edge = kbr::copyWithEdgeFrame_8u_C3R;
+    static constexpr auto edgeL = kbr::copyWithEdgeFrame_8u_C3R_L;
+    static constexpr auto mirror = kbr::copyWithMirrorFrame_8u_C3R;
+    static constexpr auto mirrorL = kbr::copyWithMirrorFrame_8u_C3R_L;
+    static constexpr auto edgeInPlace = kbr::copyWithEdgeFrame_8u_C3IR;
+    static constexpr auto edgeInPlaceL = kbr::copyWithEdgeFrame_8u_C3IR_L;
+    static constexpr auto mirrorInPlace = kbr::copyWithMirrorFrame_8u_C3IR;
+    static constexpr auto mirrorInPlaceL = kbr::copyWithMirrorFrame_8u_C3IR_L;
+};
+template <>
+struct Entries<uint8_t, 4> {
+    static constexpr auto constant = kbr::copyWithConstFrame_8u_C4R;
+    static constexpr auto constantL = kbr::copyWithConstFrame_8u_C4R_L;
+    static constexpr auto edge = kbr::copyWithEdgeFrame_8u_C4R;
+    static constexpr auto edgeL = kbr::copyWithEdgeFrame_8u_C4R_L;
+    static constexpr auto mirror = kbr::copyWithMirrorFrame_8u_C4R;
+    static constexpr auto mirrorL = kbr::copyWithMirrorFrame_8u_C4R_L;
+    static constexpr auto edgeInPlace = kbr::copyWithEdgeFrame_8u_C4IR;
+    static constexpr auto edgeInPlaceL = kbr::copyWithEdgeFrame_8u_C4IR_L;
+    static constexpr auto mirrorInPlace = kbr::copyWithMirrorFrame_8u_C4IR;
+    static constexpr auto mirrorInPlaceL = kbr::copyWithMirrorFrame_8u_C4IR_L;
+};
+template <>
+struct Entries<int16_t, 1> {
+    static constexpr auto constant = kbr::copyWithConstFrame_16s_C1R;
+    static constexpr auto constantL = kbr::copyWithConstFrame_16s_C1R_L;
+    static constexpr auto edge = kbr::copyWithEdgeFrame_16s_C1R;
+    static constexpr auto edgeL = kbr::copyWithEdgeFrame_16s_C1R_L;
+    static constexpr auto mirror = kbr::copyWithMirrorFrame_16s_C1R;
+    static constexpr auto mirrorL = kbr::copyWithMirrorFrame_16s_C1R_L;
+    static constexpr auto edgeInPlace = kbr::copyWithEdgeFrame_16s_C1IR;
+    static constexpr auto edgeInPlaceL = kbr::copyWithEdgeFrame_16s_C1IR_L;
+    static constexpr auto mirrorInPlace = kbr::copyWithMirrorFrame_16s_C1IR;
+    static constexpr auto mirrorInPlaceL = kbr::copyWithMirrorFrame_16s_C1IR_L;
+};
+template <>
+struct Entries<int16_t, 3> {
+    static constexpr auto constant = kbr::copyWithConstFrame_16s_C3R;
+    static constexpr auto constantL = kbr::copyWithConstFrame_16s_C3R_L;
+    static constexpr auto edge = kbr::copyWithEdgeFrame_16s_C3R;
+    static constexpr auto edgeL = kbr::copyWithEdgeFrame_16s_C3R_L;
+    static constexpr auto mirror = kbr::copyWithMirrorFrame_16s_C3R;
+    static constexpr auto mirrorL = kbr::copyWithMirrorFrame_16s_C3R_L;
+    static constexpr auto edgeInPlace = kbr::copyWithEdgeFrame_16s_C3IR;
+    static constexpr auto edgeInPlaceL = kbr::copyWithEdgeFrame_16s_C3IR_L;
+    static constexpr auto mirrorInPlace = kbr::copyWithMirrorFrame_16s_C3IR;
+    static constexpr auto mirrorInPlaceL = kbr::copyWithMirrorFrame_16s_C3IR_L;
+};
+template <>
+struct Entries<int16_t, 4> {
+    static constexpr auto constant = kbr::copyWithConstFrame_16s_C4R;
+    static constexpr auto constantL = kbr::copyWithConstFrame_16s_C4R_L;
+    static constexpr auto edge = kbr::copyWithEdgeFrame_16s_C4R;
+    static constexpr auto edgeL = kbr::copyWithEdgeFrame_16s_C4R_L;
+    static constexpr auto mirror = kbr::copyWithMirrorFrame_16s_C4R;
+    static constexpr auto mirrorL = kbr::copyWithMirrorFrame_16s_C4R_L;
+    static constexpr auto edgeInPlace = kbr::copyWithEdgeFrame_16s_C4IR;
+    static constexpr auto edgeInPlaceL = kbr::copyWithEdgeFrame_16s_C4IR_L;
+    static constexpr auto mirrorInPlace = kbr::copyWithMirrorFrame_16s_C4IR;
+    static constexpr auto mirrorInPlaceL = kbr::copyWithMirrorFrame_16s_C4IR_L;
+};
+template <>
+struct Entries<float, 1> {
+    static constexpr auto constant = kbr::copyWithConstFrame_32f_C1R;
+    static constexpr auto constantL = kbr::copyWithConstFrame_32f_C1R_L;
+    static constexpr auto edge = kbr::copyWithEdgeFrame_32f_C1R;
+    static constexpr auto edgeL = kbr::copyWithEdgeFrame_32f_C1R_L;
+    static constexpr auto mirror = kbr::copyWithMirrorFrame_32f_C1R;
+    static constexpr auto mirrorL = kbr::copyWithMirrorFrame_32f_C1R_L;
+    static constexpr auto edgeInPlace = kbr::copyWithEdgeFrame_32f_C1IR;
+    static constexpr auto edgeInPlaceL = kbr::copyWithEdgeFrame_32f_C1IR_L;
+    static constexpr auto mirrorInPlace = kbr::copyWithMirrorFrame_32f_C1IR;
+    static constexpr auto mirrorInPlaceL = kbr::copyWithMirrorFrame_32f_C1IR_L;
+};
+template <>
+struct Entries<float, 3> {
+    static constexpr auto constant = kbr::copyWithConstFrame_32f_C3R;
+    static constexpr auto constantL = kbr::copyWithConstFrame_32f_C3R_L;
+    static constexpr auto edge = kbr::copyWithEdgeFrame_32f_C3R;
+    static constexpr auto edgeL = kbr::copyWithEdgeFrame_32f_C3R_L;
+    static constexpr auto mirror = kbr::copyWithMirrorFrame_32f_C3R;
+    static constexpr auto mirrorL = kbr::copyWithMirrorFrame_32f_C3R_L;
+    static constexpr auto edgeInPlace = kbr::copyWithEdgeFrame_32f_C3IR;
+    static constexpr auto edgeInPlaceL = kbr::copyWithEdgeFrame_32f_C3IR_L;
+    static constexpr auto mirrorInPlace = kbr::copyWithMirrorFrame_32f_C3IR;
+    static constexpr auto mirrorInPlaceL = kbr::copyWithMirrorFrame_32f_C3IR_L;
+};
+template <>
+struct Entries<float, 4> {
+    static constexpr auto constant = kbr::copyWithConstFrame_32f_C4R;
+    static constexpr auto constantL = kbr::copyWithConstFrame_32f_C4R_L;
+    static constexpr auto edge = kbr::copyWithEdgeFrame_32f_C4R;
+    static constexpr auto edgeL = kbr::copyWithEdgeFrame_32f_C4R_L;
+    static constexpr auto mirror = kbr::copyWithMirrorFrame_32f_C4R;
+    static constexpr auto mirrorL = kbr::copyWithMirrorFrame_32f_C4R_L;
+    static constexpr auto edgeInPlace = kbr::copyWithEdgeFrame_32f_C4IR;
+    static constexpr auto edgeInPlaceL = kbr::copyWithEdgeFrame_32f_C4IR_L;
+    static constexpr auto mirrorInPlace = kbr::copyWithMirrorFrame_32f_C4IR;
+    static constexpr auto mirrorInPlaceL = kbr::copyWithMirrorFrame_32f_C4IR_L;
+};
 
-#define KBR_LAYOUT_FUNCTIONS(tag, T, C)                                                                              \
-    template <>                                                                                                      \
-    struct Functions<T, C> {                                                                                         \
-        static StatusCode constant(bool isLong, const T* s, int ss, ImageSize sz, T* d, int ds, ImageSize dz, int t, \
-                                   int l, const T* v) {                                                              \
-            return isLong ? kbr::copyWithConstFrame_##tag##_C##C##R_L(s, ss, wide(sz), d, ds, wide(dz), t, l,        \
-                                                                      valueArg<C>(v))                                \
-                          : kbr::copyWithConstFrame_##tag##_C##C##R(s, ss, sz, d, ds, dz, t, l, valueArg<C>(v));     \
-        }                                                                                                            \
-        static StatusCode copy(Kind k, bool isLong, const T* s, int ss, ImageSize sz, T* d, int ds, ImageSize dz,    \
-                               int t, int l) {                                                                       \
-            if (k == Kind::Replicated)                                                                               \
-                return isLong ? kbr::copyWithEdgeFrame_##tag##_C##C##R_L(s, ss, wide(sz), d, ds, wide(dz), t, l)     \
-                              : kbr::copyWithEdgeFrame_##tag##_C##C##R(s, ss, sz, d, ds, dz, t, l);                  \
-            return isLong ? kbr::copyWithMirrorFrame_##tag##_C##C##R_L(s, ss, wide(sz), d, ds, wide(dz), t, l)       \
-                          : kbr::copyWithMirrorFrame_##tag##_C##C##R(s, ss, sz, d, ds, dz, t, l);                    \
-        }                                                                                                            \
-        static StatusCode inPlace(Kind k, bool isLong, T* p, int step, ImageSize sz, ImageSize dz, int t, int l) {   \
-            if (k == Kind::Replicated)                                                                               \
-                return isLong ? kbr::copyWithEdgeFrame_##tag##_C##C##IR_L(p, step, wide(sz), wide(dz), t, l)         \
-                              : kbr::copyWithEdgeFrame_##tag##_C##C##IR(p, step, sz, dz, t, l);                      \
-            return isLong ? kbr::copyWithMirrorFrame_##tag##_C##C##IR_L(p, step, wide(sz), wide(dz), t, l)           \
-                          : kbr::copyWithMirrorFrame_##tag##_C##C##IR(p, step, sz, dz, t, l);                        \
-        }                                                                                                            \
-    };
-KBR_LAYOUT_FUNCTIONS(8u, uint8_t, 1)
-KBR_LAYOUT_FUNCTIONS(8u, uint8_t, 3)
-KBR_LAYOUT_FUNCTIONS(8u, uint8_t, 4)
-KBR_LAYOUT_FUNCTIONS(16s, int16_t, 1)
-KBR_LAYOUT_FUNCTIONS(16s, int16_t, 3)
-KBR_LAYOUT_FUNCTIONS(16s, int16_t, 4)
-KBR_LAYOUT_FUNCTIONS(32f, float, 1)
-KBR_LAYOUT_FUNCTIONS(32f, float, 3)
-KBR_LAYOUT_FUNCTIONS(32f, float, 4)
-#undef KBR_LAYOUT_FUNCTIONS
+template <class T, int C>
+struct Functions {
+    using E = Entries<T, C>;
+    static StatusCode constant(bool isLong, const T* s, int ss, ImageSize sz, T* d, int ds, ImageSize dz, int t, int l,
+                               const T* v) {
+        return isLong ? E::constantL(s, ss, wide(sz), d, ds, wide(dz), t, l, valueArg<C>(v))
+                      : E::constant(s, ss, sz, d, ds, dz, t, l, valueArg<C>(v));
+    }
+    static StatusCode copy(Kind k, bool isLong, const T* s, int ss, ImageSize sz, T* d, int ds, ImageSize dz, int t,
+                           int l) {
+        if (k == Kind::Replicated)
+            return isLong ? E::edgeL(s, ss, wide(sz), d, ds, wide(dz), t, l) : E::edge(s, ss, sz, d, ds, dz, t, l);
+        return isLong ? E::mirrorL(s, ss, wide(sz), d, ds, wide(dz), t, l) : E::mirror(s, ss, sz, d, ds, dz, t, l);
+    }
+    static StatusCode inPlace(Kind k, bool isLong, T* p, int step, ImageSize sz, ImageSize dz, int t, int l) {
+        if (k == Kind::Replicated)
+            return isLong ? E::edgeInPlaceL(p, step, wide(sz), wide(dz), t, l) : E::edgeInPlace(p, step, sz, dz, t, l);
+        return isLong ? E::mirrorInPlaceL(p, step, wide(sz), wide(dz), t, l) : E::mirrorInPlace(p, step, sz, dz, t, l);
+    }
+};
 
 struct Frame {
     int w, h, top, left, right, bottom;

@@ -136,10 +136,11 @@ TEST(EigenKernels, WorkedCases) {
         const std::vector<float> v = run(2, 2, 1, sign);
         EXPECT_EQ(v[0], 3.0f);
         EXPECT_EQ(v[1], 1.0f);
-        EXPECT_NEAR(v[2], sign * r, 1e-6);
-        EXPECT_NEAR(v[3], r, 1e-6);
-        EXPECT_NEAR(v[4], sign * r, 1e-6);
-        EXPECT_NEAR(v[5], -r, 1e-6);
+        // t = u = sqrt(1 + 1) correctly rounded, p = q = 1 / t: exact.
+        EXPECT_EQ(v[2], float(sign) * r);
+        EXPECT_EQ(v[3], r);
+        EXPECT_EQ(v[4], float(sign) * r);
+        EXPECT_EQ(v[5], -r);
     }
     // Equal diagonal, no coupling: lambda1 = lambda2 and the axes.
     EXPECT_EQ(run(3, 3, 0, -1), std::vector<float>({3, 3, 0, 1, 1, 0}));

@@ -152,7 +152,9 @@ TEST(HarrisCorner, LargeRoisAgainstReference) {
         }
 }
 
-// Window 1: no averaging, R = -k (dx^2 + dy^2)^2 scale up to rounding.
+// Window 1: no averaging. A C and B B are the same product of integers, so
+// A C - B B is exactly 0 and R = (0 - T (k T)) f with T = dx^2 + dy^2 exact,
+// in single precision.
 TEST(HarrisCorner, WindowOneAndConstantImages) {
     Rng rng(3203);
     TestImage<uint8_t> src(23, 17, 1, 4);
@@ -168,8 +170,9 @@ TEST(HarrisCorner, WindowOneAndConstantImages) {
         tensortest::derivatives(src, DerivativeFilterSobel, MaskCode3x3, 1, BorderRepeatEdge, uint8_t(0));
     for (int y = 0; y < 17; ++y)
         for (int x = 0; x < 23; ++x) {
-            const double gx = d.px(d.dx, x, y), gy = d.px(d.dy, x, y), t = gx * gx + gy * gy;
-            EXPECT_NEAR(dst.at(x, y), -k * t * t * scale, 1e-6 * t * t) << x << ", " << y;
+            const double gx = d.px(d.dx, x, y), gy = d.px(d.dy, x, y);
+            const float t = float(gx * gx + gy * gy);
+            EXPECT_EQ(dst.at(x, y), (0.0f - t * (k * t)) * scale) << x << ", " << y;
         }
 
     // A constant image (margin included): 0 under RepeatEdge, Reflect,
@@ -397,6 +400,84 @@ TEST(HarrisCorner, BorderValueOf8uSource) {
     src.fillRandom(rng, 0, 255);
     EXPECT_TRUE(check(src, Config{DerivativeFilterCentralDiff, MaskCode3x3, 3, BorderFixedValue, 0.04f, 1.0f},
                       uint8_t(255)));
+}
+
+// The block functions that the response runs over its cut: on a ROI the
+// cut leaves whole (one block with the caller's word), the bordered block
+// gives the exported response bit for bit, and the interior tile that of
+// BorderReadAll; a failing stage's status comes back.
+template <class S>
+void checkBlocks(Rng& rng) {
+    constexpr bool is8u = sizeof(S) == 1;
+    const Config configs[] = {{DerivativeFilterSobel, MaskCode3x3, 3, BorderRepeatEdge, 0.04f, 1.0f},
+                              {DerivativeFilterSobel, MaskCode5x5, 5, BorderReflect | BorderReadTop, 0.05f, 0.5f},
+                              {DerivativeFilterScharr, MaskCode3x3, 2, BorderFixedValue | BorderReadLeft, 0.04f, 2.0f},
+                              {DerivativeFilterCentralDiff, MaskCode3x3, 4, BorderReadAll, 0.06f, 1.0f}};
+    for (const Config& g : configs) {
+        // Sides up to m + o leave the ROI whole.
+        const kbr::HarrisWindow hw = kbr::harrisWindow(g.mask, g.c);
+        const int32_t side = int32_t(hw.m + hw.o);
+        for (const ImageSize roi : {ImageSize{side, 19}, ImageSize{23, side}}) {
+            const std::string what = describe(g, roi.width, roi.height, is8u);
+            ASSERT_TRUE(kbr::harrisCut(roi, g.border, g.mask, g.c, is8u ? kbr::kHarrisTileBudget8u
+                                                                         : kbr::kHarrisTileBudget32f)
+                            .whole)
+                << what;
+            TestImage<S> src(roi.width, roi.height, 1, 6);
+            if constexpr (is8u) src.fillRandom(rng, 0, 255);
+            else src.fillRandom(rng, -100.0, 100.0);
+            const S value = is8u ? S(rng.uniformInt(0, 255)) : S(rng.uniformReal(-100.0, 100.0));
+            int size = 0;
+            ASSERT_EQ(kbriHarrisCornerGetBufferSize(roi, g.mask, g.c, is8u ? PixelType8u : PixelType32f, 1, &size),
+                      StatusOk);
+            WorkBuffer buf(size, 0);
+            TestImage<float> exported(roi.width, roi.height), block(roi.width, roi.height);
+            for (const int word : {g.border, int(BorderReadAll)}) {
+                ASSERT_EQ(call(src, exported, Config{g.filter, g.mask, g.c, word, g.k, g.scale}, value, buf.data()),
+                          StatusOk)
+                    << what;
+                StatusCode st;
+                if constexpr (is8u) {
+                    st = word == BorderReadAll
+                             ? kbr::harrisCornerTile_8u32f_C1R(src.roi(), src.stepInt(), block.roi(), block.stepInt(),
+                                                               roi, g.filter, g.mask, g.c, g.k, g.scale, buf.data())
+                             : kbr::harrisCornerBorderBlock_8u32f_C1R(src.roi(), src.stepInt(), block.roi(),
+                                                                      block.stepInt(), roi, g.filter, g.mask, g.c,
+                                                                      g.k, g.scale, word, value, buf.data());
+                } else {
+                    st = word == BorderReadAll
+                             ? kbr::harrisCornerTile_32f_C1R(src.roi(), src.stepInt(), block.roi(), block.stepInt(),
+                                                             roi, g.filter, g.mask, g.c, g.k, g.scale, buf.data())
+                             : kbr::harrisCornerBorderBlock_32f_C1R(src.roi(), src.stepInt(), block.roi(),
+                                                                    block.stepInt(), roi, g.filter, g.mask, g.c, g.k,
+                                                                    g.scale, word, value, buf.data());
+                }
+                ASSERT_EQ(st, StatusOk) << what;
+                ASSERT_TRUE(block.guardsIntact() && buf.guardIntact()) << what;
+                ASSERT_TRUE(block.sameRoi(exported)) << what << (word == BorderReadAll ? " (tile)" : " (block)");
+            }
+        }
+    }
+    // A stage that fails: the derivative filter refuses the mask.
+    TestImage<S> src(5, 5, 1, 2);
+    TestImage<float> dst(5, 5);
+    std::vector<uint8_t> buf(1 << 16);
+    if constexpr (is8u) {
+        EXPECT_EQ(kbr::harrisCornerTile_8u32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {5, 5},
+                                                  DerivativeFilterSobel, 77, 3, 0.04f, 1.0f, buf.data()),
+                  StatusBadMaskCode);
+    } else {
+        EXPECT_EQ(kbr::harrisCornerBorderBlock_32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {5, 5},
+                                                       DerivativeFilterSobel, 77, 3, 0.04f, 1.0f, BorderRepeatEdge,
+                                                       0.0f, buf.data()),
+                  StatusBadMaskCode);
+    }
+}
+
+TEST(HarrisCorner, BlockAndTileFunctions) {
+    Rng rng(3206);
+    checkBlocks<uint8_t>(rng);
+    checkBlocks<float>(rng);
 }
 
 }  // namespace

@@ -133,8 +133,9 @@ TEST(HoughStandard, KnownLinesStrongestFirst) {
     ASSERT_GE(r.lines.size(), 2u);
     // The 40-point line first; the 25-point line among the rest (nearby
     // angles of the long line also gather more than 20 votes).
-    EXPECT_NEAR(r.lines[0].rho, 10.0f, 0.5f);
-    EXPECT_NEAR(r.lines[0].theta, 90 * kPi180, 1e-4f);
+    // A line is (rho cell - offset) x rho step and angle index x theta step.
+    EXPECT_EQ(r.lines[0].rho, 10.0f);
+    EXPECT_EQ(r.lines[0].theta, 90.0f * d.theta);
     bool vertical = false;
     for (const PolarLine& l : r.lines) vertical = vertical || (l.rho == 7.0f && l.theta == 0.0f);
     EXPECT_TRUE(vertical);

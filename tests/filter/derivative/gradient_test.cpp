@@ -156,6 +156,8 @@ bool checkCall(Op op, const TestImage<S>& src, int border, S value, int outputs,
                 bool ok;
                 if constexpr (std::is_same_v<D, float>) {
                     const float l1 = std::fabs(ex[x]) + std::fabs(ey[x]);
+                    // L2: the root refines the processor's estimate once, within
+                    // 3 ulps (4e-7) of the exact magnitude on any processor.
                     ok = norm == GradientNormL1 ? bits(mag.at(x, y)) == bits(l1)
                                                 : std::fabs(mag.at(x, y) - exact) <= 4e-7 * exact;
                 } else {
@@ -275,7 +277,7 @@ TEST(Gradient, StepEdgeValues) {
             EXPECT_EQ(c.dy.at(x, 4), 0);
             EXPECT_EQ(s.mag.at(x, 4), 400);
             EXPECT_EQ(c.mag.at(x, 4), 1600);
-            EXPECT_NEAR(s.angle.at(x, 4), pi, 1e-6);
+            EXPECT_EQ(s.angle.at(x, 4), pi);  // on an axis the arc tangent is exact
             EXPECT_EQ(c.angle.at(x, 4), 0.0f);
         }
     }
@@ -286,7 +288,7 @@ TEST(Gradient, StepEdgeValues) {
     ASSERT_EQ(run8u(Op::Sobel5, horizontal, s5, GradientNormL2), StatusOk);
     ASSERT_EQ(run8u(Op::Scharr, horizontal, c, GradientNormL2), StatusOk);
     EXPECT_EQ(s3.dy.at(4, 5), 400);
-    EXPECT_NEAR(s3.angle.at(4, 5), pi / 2, 1e-6);
+    EXPECT_EQ(s3.angle.at(4, 5), pi / 2);
     EXPECT_EQ(c.dy.at(4, 6), 1600);
     const int profile[] = {0, 1600, 4800, 4800, 1600, 0};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(s5.dy.at(4, 3 + i), profile[i]) << "row " << 3 + i;

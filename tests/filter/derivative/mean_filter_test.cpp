@@ -220,6 +220,8 @@ TEST(MeanFilter, EveryRelationBorderAndPathAgainstWindowMean) {
                 ASSERT_TRUE(dst.guardsIntact() && same.guardsIntact() && buf.guardIntact())
                     << roi.width << "x" << roi.height << " mask " << mask.width << "x" << mask.height << " border "
                     << border << (inPlace ? " in place" : "");
+                // Running sums along the rows and down the columns: a rounding
+                // per addition and removal, each a few 2^-24 of the window.
                 const double tol = 4e-7 * (roi.width + roi.height + mask.width + mask.height) + 1e-6;
                 for (int y = -4; y < roi.height + 4; ++y)
                     for (int x = -4; x < roi.width + 4; ++x) {

@@ -1,6 +1,7 @@
 // Sobel kernel generation and colour gradient to grey (exported).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -145,6 +146,47 @@ TEST(GradientColorToGray, PinnedValues) {
     uint16_t dw;
     ASSERT_EQ(kbriGradientColorToGray_16u_C3C1R(w, 6, &dw, 2, {1, 1}, NormL2), StatusOk);
     EXPECT_EQ(dw, 65535);
+}
+
+// Integer L2 roots on both sides of a half, far enough from it that no
+// square-root estimate can cross it: nearest, not truncated or raised.
+TEST(GradientColorToGray, IntegerL2RoundsToNearest) {
+    struct Case {
+        uint16_t c[3];
+        double root;  // sqrt(float(sum of squares) / 3)
+        int want;
+    };
+    const Case cases8u[] = {
+        {{10, 0, 0}, 5.7735, 6},     // truncation would give 5
+        {{39, 33, 31}, 34.5012, 35}, // just above a half
+        {{37, 34, 29}, 33.4963, 33}, // just below a half: raising would give 34
+        {{9, 0, 0}, 5.1962, 5},
+    };
+    for (const Case& k : cases8u) {
+        const uint8_t src[3] = {uint8_t(k.c[0]), uint8_t(k.c[1]), uint8_t(k.c[2])};
+        uint8_t d = 0xA5;
+        ASSERT_EQ(kbriGradientColorToGray_8u_C3C1R(src, 3, &d, 1, {1, 1}, NormL2), StatusOk);
+        EXPECT_EQ(d, k.want) << k.root;
+    }
+    const Case cases16u[] = {
+        {{60013, 0, 0}, 34648.5234, 34649},
+        {{60174, 0, 0}, 34741.4766, 34741},
+        {{10, 0, 0}, 5.7735, 6},
+    };
+    for (const Case& k : cases16u) {
+        uint16_t d = 0xA5A5;
+        ASSERT_EQ(kbriGradientColorToGray_16u_C3C1R(k.c, 6, &d, 2, {1, 1}, NormL2), StatusOk);
+        EXPECT_EQ(d, k.want) << k.root;
+    }
+    // The same pixels through the vector blocks of a wide row.
+    std::vector<uint8_t> row;
+    for (int i = 0; i < 300; ++i) {
+        const Case& k = cases8u[i % 4];
+        row.insert(row.end(), {uint8_t(k.c[0]), uint8_t(k.c[1]), uint8_t(k.c[2])});
+    }
+    std::vector<uint8_t> out(300);
+    ASSERT_EQ(kbriGradientColorToGray_8u_C3C1R(row.data(), 900, out.data(), 300, {300, 1}, NormL2), StatusOk);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(out[i], cases8u[i % 4].want) << i;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float f[] = {-1, 2, -3, -5, 3, 4, 1, nan, 2, nan, 1, 2};
     float g[4];
@@ -156,8 +198,24 @@ TEST(GradientColorToGray, PinnedValues) {
     EXPECT_TRUE(std::isnan(g[3]));
 }
 
+// The integer L2 result as defined: m = float(c0^2 + c1^2 + c2^2) / 3 in
+// single precision, its square root rounded to nearest (ties to even) and
+// saturated. The library's square root refines the processor's estimate once
+// and lands within 2 ulps of the correctly rounded root; only where that
+// reach holds a half-integer may either neighbour be the result (never for
+// 8u: a root there is at least 1.6e-4 from every half).
+template <class T>
+bool integerL2Matches(double got, int64_t sumOfSquares) {
+    const float m = float(sumOfSquares) / 3.0f;
+    const float root = std::sqrt(m);
+    const float reach = 2 * (std::nextafter(root, INFINITY) - root);
+    const double top = double(std::numeric_limits<T>::max());
+    auto rounded = [top](float r) { return std::min(double(std::nearbyint(r)), top); };
+    return got == rounded(root) || got == rounded(root - reach) || got == rounded(root + reach);
+}
+
 // Random images with odd widths, padded steps and guard bytes against a
-// scalar reference; L2 within the square-root estimate's reach.
+// scalar reference; the float L2 within the square-root estimate's reach.
 template <class T, class Fn>
 void randomCheck(Fn fn, uint64_t seed) {
     Rng rng(seed);
@@ -196,8 +254,8 @@ void randomCheck(Fn fn, uint64_t seed) {
                             ASSERT_EQ(got, sizeof(T) == 1 ? std::floor(sum / 3 + 0.5)
                                                           : double((uint32_t(sum) * 5461u + 8192u) >> 14));
                         } else {
-                            const double exact = std::sqrt((c0 * c0 + c1 * c1 + c2 * c2) / 3);
-                            ASSERT_LE(std::fabs(got - exact), 1.0) << w << " at " << x;
+                            ASSERT_TRUE(integerL2Matches<T>(got, int64_t(c0 * c0 + c1 * c1 + c2 * c2)))
+                                << w << " at " << x << ": " << got;
                         }
                     }
                 }

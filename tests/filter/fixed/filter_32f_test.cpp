@@ -86,6 +86,8 @@ void checkFilter(const FilterCase& f, int n, int word, int width, int height, bo
             const double sum = sums.at(x, y);
             // The mean is the float sum times the float constant, rounded once.
             const double want = f.mean ? double(float(sum) * c) : sum;
+            // Random floats: the two passes of a 5x5 make at most 18 single-
+            // precision roundings of the terms' magnitude (24 x 2^-24 covers them).
             const double tol = integers ? 0.0 : 12 * double(FLT_EPSILON) * magnitude.at(x, y) * scale;
             ASSERT_LE(std::fabs(double(dst.at(x, y)) - want), tol) << "x " << x << " y " << y;
         }

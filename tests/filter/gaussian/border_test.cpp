@@ -129,8 +129,9 @@ void checkCase(const Case& c, Rng& rng) {
                 const double got = double(dst.at(x, y, ch));
                 // Integer stages truncate their scalar parts (row ends, column
                 // tails) and round their vector blocks: up to a unit lost in
-                // each of the two stages.
-                const double tolerance = M::isFloat ? 1e-5 * std::max(e.magnitude, 1e-30) : 2.0;
+                // each of the two stages. 32f: k rounded products and sums in
+                // each pass, each within 2^-24 of the terms' magnitude.
+                const double tolerance = M::isFloat ? (2 * c.k + 1) * 0x1p-24 * e.magnitude + 1e-30 : 2.0;
                 ASSERT_LT(std::fabs(got - e.value), tolerance) << describe(c) << " at " << x << "," << y << "," << ch;
             }
 }
@@ -266,13 +267,21 @@ TYPED_TEST(GaussianBorder, ConstantRowsAreNotRowFiltered) {
     WorkBuffer buffer(spec.bufferSize, 0);
     ASSERT_EQ(M::filter(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, value, spec.spec(), buffer.p),
               StatusOk);
+    // Bit for bit the composition whose rows above and below the image are
+    // the value itself; and, as a formula, t0 v + (t1 + t0) x (the row of
+    // 100s filtered) within the rounding of the stages (a unit each for
+    // integers, 2k rounded single-precision steps for 32f).
+    TestImage<T> ref(w, h, M::CH);
+    composition<M>(src, ref, k, BorderFixedValue | BorderReadLeft | BorderReadRight, value, spec.p);
+    ASSERT_TRUE(dst.sameRoi(ref));
     const SpecTaps<M> st(spec.p);
     const double t0 = double(st.taps[0]) / st.divisor, t1 = double(st.taps[1]) / st.divisor;
     const double rowOf100 = 100 * (t0 + t1 + t0);
     for (int c = 0; c < M::CH; ++c) {
         const double expected = t0 * double(value[c]) + (t1 + t0) * rowOf100;
-        EXPECT_NEAR(double(dst.at(2, 0, c)), expected, M::isFloat ? 1e-3 : 1.0) << c;
-        EXPECT_NEAR(double(dst.at(2, h - 1, c)), expected, M::isFloat ? 1e-3 : 1.0) << c;
+        const double tolerance = M::isFloat ? (2 * k + 1) * 0x1p-24 * std::fabs(expected) : 2.0;
+        EXPECT_LT(std::fabs(double(dst.at(2, 0, c)) - expected), tolerance) << c;
+        EXPECT_LT(std::fabs(double(dst.at(2, h - 1, c)) - expected), tolerance) << c;
     }
 }
 

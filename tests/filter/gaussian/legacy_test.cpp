@@ -257,6 +257,7 @@ TEST(GaussianLegacySpec, FloatTaps) {
             const float p = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(S)));
             const float R = 2.0f * p - (p * S) * p;
             for (int j = 0; j < k; ++j) {
+                // Any vendor's estimate, refined once, lands within 4 ulps.
                 EXPECT_LE(ulpDistance(t[j], g[j] / S), 4) << "k " << k << " tap " << j;
                 const float expected = j < grouped ? g[j] * R : g[j] / S;
                 EXPECT_EQ(t[j], expected) << "k " << k << " tap " << j;
@@ -266,8 +267,9 @@ TEST(GaussianLegacySpec, FloatTaps) {
     SpecBlock b(3, PixelType32f, 0);
     ASSERT_EQ(b.init(3, 1.0f, BorderReflect, PixelType32f), StatusOk);
     const std::vector<float> t = b.floatTaps(3);
-    EXPECT_NEAR(t[0], 0.27406862f, 1e-7f);
-    EXPECT_NEAR(t[1], 0.45186275f, 1e-7f);
+    // The worked numbers, printed to eight digits: within the last one.
+    EXPECT_NEAR(t[0], 0.27406862f, 2e-8f);
+    EXPECT_NEAR(t[1], 0.45186275f, 2e-8f);
     EXPECT_EQ(t[2], t[0]);
 }
 

@@ -67,6 +67,8 @@ std::vector<float> initL(int k, float sigma, Block& b) {
 TEST(GaussianSpecTaps, HalfKernelWorkedNumbers) {
     Block b(specLSize(5));
     std::vector<float> t = initL(3, 1.0f, b);
+    // The worked numbers are printed to eight digits: within the last digit
+    // (the bits are checked against the formula elsewhere in this file).
     EXPECT_NEAR(t[0], 0.27406862f, 2e-8f);
     EXPECT_NEAR(t[1], 0.45186275f, 2e-8f);
     t = initL(5, 1.0f, b);
@@ -126,6 +128,7 @@ TEST(GaussianSpecTaps, LegacyPartThroughInit) {
                                      reinterpret_cast<GaussianSpec*>(b.p), buffer.data()),
               StatusOk);
     const std::vector<float> t = b.floats(offsetToBoundary(b.p, 20, 16), 3);
+    // The worked numbers, printed to eight digits.
     EXPECT_NEAR(t[0], 0.27406862f, 2e-8f);
     EXPECT_NEAR(t[1], 0.45186275f, 2e-8f);
     EXPECT_EQ(t[2], t[0]);

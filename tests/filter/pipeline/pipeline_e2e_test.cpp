@@ -78,25 +78,33 @@ void checkChain(const Chain<S, M, D, Tap>& chain, const Kernel& k, Borders borde
               StatusOk);
     ASSERT_TRUE(dst.guardsIntact());
 
-    // Each stage is off by less than one unit of its result; the row error
-    // reaches the result weighted by the column taps.
+    // The stages are tested bit for bit on their own; this is the check of
+    // their composition against the 2-D formula.
     double tapSum = 0;
     for (int t : k.y) tapSum += std::abs(t);
     const bool floating = std::is_floating_point_v<D>;
-    const double tolerance = floating ? 1e-3 : tapSum / std::abs(k.yDivisor) + 1.0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < C; ++c) {
-                double s = 0;
+                double s = 0, magnitude = 0;
                 for (int i = 0; i < kh; ++i)
-                    for (int j = 0; j < kw; ++j)
-                        s += double(k.y[std::size_t(i)]) * k.x[std::size_t(j)] *
-                             double(src.at(x - k.xAnchor + j, y - k.yAnchor + i, c));
+                    for (int j = 0; j < kw; ++j) {
+                        const double term = double(k.y[std::size_t(i)]) * k.x[std::size_t(j)] *
+                                            double(src.at(x - k.xAnchor + j, y - k.yAnchor + i, c));
+                        s += term;
+                        magnitude += std::abs(term);
+                    }
                 const double want = floating ? s
                                              : std::clamp(s / (double(k.xDivisor) * k.yDivisor),
                                                           double(std::numeric_limits<D>::lowest()),
                                                           double(std::numeric_limits<D>::max()));
-                ASSERT_LT(std::abs(double(dst.at(x, y, c)) - want), tolerance * (floating ? 1 + std::abs(want) : 1))
+                // Integers: each stage rounds to a unit of its result, and the
+                // row's unit reaches the result weighted by the column taps.
+                // Floats: kw then kh rounded products and sums in single
+                // precision, each within 2^-24 of the terms' magnitude.
+                const double tolerance =
+                    floating ? (kw + kh) * 0x1p-24 * magnitude + 1e-30 : tapSum / std::abs(k.yDivisor) + 1.0;
+                ASSERT_LT(std::abs(double(dst.at(x, y, c)) - want), tolerance)
                     << "x " << x << " y " << y << " c " << c;
             }
 }

@@ -40,30 +40,31 @@ const T* value3() {
     return v;
 }
 
-#define KBR_C1(sfx, S, D, K, V)                                                                                   \
-    [](const Args& a) {                                                                                           \
-        return kbriFilterRowBorderPipeline_##sfx(static_cast<const S*>(a.src), a.step,                            \
-                                                 reinterpret_cast<D* const*>(a.rows), a.roi,                      \
-                                                 static_cast<const K*>(a.kernel), a.k, a.anchor, a.border, V(0),  \
-                                                 a.divisor, a.buffer);                                            \
+#define KBR_C1(NAME, S, D, K, V)                                                                               \
+    [](const Args& a) {                                                                                        \
+        return NAME(static_cast<const S*>(a.src), a.step, reinterpret_cast<D* const*>(a.rows), a.roi,           \
+                    static_cast<const K*>(a.kernel), a.k, a.anchor, a.border, V(0), a.divisor, a.buffer);       \
     }
-#define KBR_C3(sfx, S, D, K)                                                                                      \
-    [](const Args& a) {                                                                                           \
-        return kbriFilterRowBorderPipeline_##sfx(static_cast<const S*>(a.src), a.step,                            \
-                                                 reinterpret_cast<D* const*>(a.rows), a.roi,                      \
-                                                 static_cast<const K*>(a.kernel), a.k, a.anchor, a.border,        \
-                                                 a.nullValue ? nullptr : value3<S>(), a.divisor, a.buffer);       \
+#define KBR_C3(NAME, S, D, K)                                                                                  \
+    [](const Args& a) {                                                                                        \
+        return NAME(static_cast<const S*>(a.src), a.step, reinterpret_cast<D* const*>(a.rows), a.roi,           \
+                    static_cast<const K*>(a.kernel), a.k, a.anchor, a.border,                                   \
+                    a.nullValue ? nullptr : value3<S>(), a.divisor, a.buffer);                                  \
     }
 
 std::vector<Form> forms() {
     return {
-        {"16s_C1", 1, 2, true, false, true, true, KBR_C1(16s_C1R, int16_t, int16_t, int16_t, int16_t),
+        {"16s_C1", 1, 2, true, false, true, true,
+         KBR_C1(kbriFilterRowBorderPipeline_16s_C1R, int16_t, int16_t, int16_t, int16_t),
          kbriFilterRowBorderPipelineGetBufferSize_16s_C1R, 48, 112},
-        {"16s_C3", 3, 2, true, false, true, false, KBR_C3(16s_C3R, int16_t, int16_t, int16_t),
+        {"16s_C3", 3, 2, true, false, true, false,
+         KBR_C3(kbriFilterRowBorderPipeline_16s_C3R, int16_t, int16_t, int16_t),
          kbriFilterRowBorderPipelineGetBufferSize_16s_C3R, 40, 96},
-        {"16u_C1", 1, 2, true, true, true, true, KBR_C1(16u_C1R, uint16_t, uint16_t, uint16_t, uint16_t),
+        {"16u_C1", 1, 2, true, true, true, true,
+         KBR_C1(kbriFilterRowBorderPipeline_16u_C1R, uint16_t, uint16_t, uint16_t, uint16_t),
          kbriFilterRowBorderPipelineGetBufferSize_16u_C1R, 48, 80},
-        {"16u_C3", 3, 2, true, true, true, true, KBR_C3(16u_C3R, uint16_t, uint16_t, uint16_t),
+        {"16u_C3", 3, 2, true, true, true, true,
+         KBR_C3(kbriFilterRowBorderPipeline_16u_C3R, uint16_t, uint16_t, uint16_t),
          kbriFilterRowBorderPipelineGetBufferSize_16u_C3R, 112, 80},
         {"32f_C1", 1, 4, true, false, false, false,
          [](const Args& a) {
@@ -81,13 +82,17 @@ std::vector<Form> forms() {
                                                         a.nullValue ? nullptr : value3<float>(), a.buffer);
          },
          kbriFilterRowBorderPipelineGetBufferSize_32f_C3R, 192, 64},
-        {"8u16s_C1", 1, 1, false, false, true, false, KBR_C1(8u16s_C1R, uint8_t, int16_t, int16_t, uint8_t),
+        {"8u16s_C1", 1, 1, false, false, true, false,
+         KBR_C1(kbriFilterRowBorderPipeline_8u16s_C1R, uint8_t, int16_t, int16_t, uint8_t),
          kbriFilterRowBorderPipelineGetBufferSize_8u16s_C1R, 36, 144},
-        {"8u16s_C3", 3, 1, false, false, true, true, KBR_C3(8u16s_C3R, uint8_t, int16_t, int16_t),
+        {"8u16s_C3", 3, 1, false, false, true, true,
+         KBR_C3(kbriFilterRowBorderPipeline_8u16s_C3R, uint8_t, int16_t, int16_t),
          kbriFilterRowBorderPipelineGetBufferSize_8u16s_C3R, 60, 144},
-        {"Low_16s_C1", 1, 2, true, false, true, true, KBR_C1(Low_16s_C1R, int16_t, int16_t, int16_t, int16_t),
+        {"Low_16s_C1", 1, 2, true, false, true, true,
+         KBR_C1(kbriFilterRowBorderPipeline_Low_16s_C1R, int16_t, int16_t, int16_t, int16_t),
          kbriFilterRowBorderPipelineGetBufferSize_Low_16s_C1R, 24, 96},
-        {"Low_16s_C3", 3, 2, true, false, true, true, KBR_C3(Low_16s_C3R, int16_t, int16_t, int16_t),
+        {"Low_16s_C3", 3, 2, true, false, true, true,
+         KBR_C3(kbriFilterRowBorderPipeline_Low_16s_C3R, int16_t, int16_t, int16_t),
          kbriFilterRowBorderPipelineGetBufferSize_Low_16s_C3R, 208, 96},
     };
 }

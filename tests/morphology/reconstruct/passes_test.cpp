@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -119,52 +120,94 @@ struct Model {
 // The passes by type, direction and connectivity
 // ---------------------------------------------------------------------------
 
+// The passes of one element type, written out: [forward, backward].
 template <class T>
-struct Passes;
+struct PassEntries;
+template <>
+struct PassEntries<uint8_t> {
+    static constexpr std::array dilateRaster4 = {kbr::reconDilateRasterForward4_8u, kbr::reconDilateRasterBackward4_8u};
+    static constexpr std::array dilateRaster8 = {kbr::reconDilateRasterForward8_8u, kbr::reconDilateRasterBackward8_8u};
+    static constexpr std::array erodeSweep4 = {kbr::reconErodeSweepForward4_8u, kbr::reconErodeSweepBackward4_8u};
+    static constexpr std::array erodeSweep8 = {kbr::reconErodeSweepForward8_8u, kbr::reconErodeSweepBackward8_8u};
+    static constexpr std::array dilatePropagate4 = {kbr::reconDilatePropagateForward4_8u,
+                                                    kbr::reconDilatePropagateBackward4_8u};
+    static constexpr std::array dilatePropagate8 = {kbr::reconDilatePropagateForward8_8u,
+                                                    kbr::reconDilatePropagateBackward8_8u};
+    static constexpr std::array erodePropagate4 = {kbr::reconErodePropagateForward4_8u,
+                                                   kbr::reconErodePropagateBackward4_8u};
+    static constexpr std::array erodePropagate8 = {kbr::reconErodePropagateForward8_8u,
+                                                   kbr::reconErodePropagateBackward8_8u};
+};
+template <>
+struct PassEntries<uint16_t> {
+    static constexpr std::array dilateRaster4 = {kbr::reconDilateRasterForward4_16u, kbr::reconDilateRasterBackward4_16u};
+    static constexpr std::array dilateRaster8 = {kbr::reconDilateRasterForward8_16u, kbr::reconDilateRasterBackward8_16u};
+    static constexpr std::array erodeSweep4 = {kbr::reconErodeSweepForward4_16u, kbr::reconErodeSweepBackward4_16u};
+    static constexpr std::array erodeSweep8 = {kbr::reconErodeSweepForward8_16u, kbr::reconErodeSweepBackward8_16u};
+    static constexpr std::array dilatePropagate4 = {kbr::reconDilatePropagateForward4_16u,
+                                                    kbr::reconDilatePropagateBackward4_16u};
+    static constexpr std::array dilatePropagate8 = {kbr::reconDilatePropagateForward8_16u,
+                                                    kbr::reconDilatePropagateBackward8_16u};
+    static constexpr std::array erodePropagate4 = {kbr::reconErodePropagateForward4_16u,
+                                                   kbr::reconErodePropagateBackward4_16u};
+    static constexpr std::array erodePropagate8 = {kbr::reconErodePropagateForward8_16u,
+                                                   kbr::reconErodePropagateBackward8_16u};
+};
+template <>
+struct PassEntries<float> {
+    static constexpr std::array dilateRaster4 = {kbr::reconDilateRasterForward4_32f, kbr::reconDilateRasterBackward4_32f};
+    static constexpr std::array dilateRaster8 = {kbr::reconDilateRasterForward8_32f, kbr::reconDilateRasterBackward8_32f};
+    static constexpr std::array erodeSweep4 = {kbr::reconErodeSweepForward4_32f, kbr::reconErodeSweepBackward4_32f};
+    static constexpr std::array erodeSweep8 = {kbr::reconErodeSweepForward8_32f, kbr::reconErodeSweepBackward8_32f};
+    static constexpr std::array dilatePropagate4 = {kbr::reconDilatePropagateForward4_32f,
+                                                    kbr::reconDilatePropagateBackward4_32f};
+    static constexpr std::array dilatePropagate8 = {kbr::reconDilatePropagateForward8_32f,
+                                                    kbr::reconDilatePropagateBackward8_32f};
+    static constexpr std::array erodePropagate4 = {kbr::reconErodePropagateForward4_32f,
+                                                   kbr::reconErodePropagateBackward4_32f};
+    static constexpr std::array erodePropagate8 = {kbr::reconErodePropagateForward8_32f,
+                                                   kbr::reconErodePropagateBackward8_32f};
+};
+template <>
+struct PassEntries<double> {
+    static constexpr std::array dilateRaster4 = {kbr::reconDilateRasterForward4_64f, kbr::reconDilateRasterBackward4_64f};
+    static constexpr std::array dilateRaster8 = {kbr::reconDilateRasterForward8_64f, kbr::reconDilateRasterBackward8_64f};
+    static constexpr std::array erodeSweep4 = {kbr::reconErodeSweepForward4_64f, kbr::reconErodeSweepBackward4_64f};
+    static constexpr std::array erodeSweep8 = {kbr::reconErodeSweepForward8_64f, kbr::reconErodeSweepBackward8_64f};
+    static constexpr std::array dilatePropagate4 = {kbr::reconDilatePropagateForward4_64f,
+                                                    kbr::reconDilatePropagateBackward4_64f};
+    static constexpr std::array dilatePropagate8 = {kbr::reconDilatePropagateForward8_64f,
+                                                    kbr::reconDilatePropagateBackward8_64f};
+    static constexpr std::array erodePropagate4 = {kbr::reconErodePropagateForward4_64f,
+                                                   kbr::reconErodePropagateBackward4_64f};
+    static constexpr std::array erodePropagate8 = {kbr::reconErodePropagateForward8_64f,
+                                                   kbr::reconErodePropagateBackward8_64f};
+};
 
-#define KBR_TEST_PASSES(T, SUFFIX)                                                                                     \
-    template <>                                                                                                        \
-    struct Passes<T> {                                                                                                 \
-        static void raster(bool dilate, bool eight, int dir, const T* m, int ms, T* k, int ks, int w, int first,       \
-                           int end, int flag, T* work) {                                                               \
-            using namespace kbr;                                                                                       \
-            if (dilate && !eight)                                                                                      \
-                (dir > 0 ? reconDilateRasterForward4_##SUFFIX : reconDilateRasterBackward4_##SUFFIX)(m, ms, k, ks, w,  \
-                                                                                                     first, end, flag); \
-            else if (dilate)                                                                                           \
-                (dir > 0 ? reconDilateRasterForward8_##SUFFIX : reconDilateRasterBackward8_##SUFFIX)(                  \
-                    m, ms, k, ks, w, first, end, flag, work);                                                          \
-            else if (!eight)                                                                                           \
-                (dir > 0 ? reconErodeSweepForward4_##SUFFIX : reconErodeSweepBackward4_##SUFFIX)(m, ms, k, ks, w,      \
-                                                                                                 first, end, flag);     \
-            else                                                                                                       \
-                (dir > 0 ? reconErodeSweepForward8_##SUFFIX : reconErodeSweepBackward8_##SUFFIX)(m, ms, k, ks, w,      \
-                                                                                                 first, end, flag,      \
-                                                                                                 work);                 \
-        }                                                                                                              \
-        static int propagate(bool dilate, bool eight, int dir, const T* m, int ms, T* k, int ks, int w, int first,     \
-                             int end, int mode, uint8_t* flags, T* work, T* widened) {                                 \
-            using namespace kbr;                                                                                       \
-            if (dilate && !eight)                                                                                      \
-                return (dir > 0 ? reconDilatePropagateForward4_##SUFFIX : reconDilatePropagateBackward4_##SUFFIX)(     \
-                    m, ms, k, ks, w, first, end, mode, flags, work);                                                   \
-            if (dilate)                                                                                                \
-                return (dir > 0 ? reconDilatePropagateForward8_##SUFFIX : reconDilatePropagateBackward8_##SUFFIX)(     \
-                    m, ms, k, ks, w, first, end, mode, flags, work, widened);                                          \
-            if (!eight)                                                                                                \
-                return (dir > 0 ? reconErodePropagateForward4_##SUFFIX : reconErodePropagateBackward4_##SUFFIX)(       \
-                    m, ms, k, ks, w, first, end, mode, flags, work, widened);                                          \
-            return (dir > 0 ? reconErodePropagateForward8_##SUFFIX : reconErodePropagateBackward8_##SUFFIX)(           \
-                m, ms, k, ks, w, first, end, mode, flags, work, widened);                                              \
-        }                                                                                                              \
-    };
-
-KBR_TEST_PASSES(uint8_t, 8u)
-KBR_TEST_PASSES(uint16_t, 16u)
-KBR_TEST_PASSES(float, 32f)
-KBR_TEST_PASSES(double, 64f)
-
-#undef KBR_TEST_PASSES
+template <class T>
+struct Passes {
+    using E = PassEntries<T>;
+    static void raster(bool dilate, bool eight, int dir, const T* m, int ms, T* k, int ks, int w, int first, int end,
+                       int flag, T* work) {
+        const std::size_t d = dir > 0 ? 0 : 1;
+        if (dilate && !eight)
+            E::dilateRaster4[d](m, ms, k, ks, w, first, end, flag);
+        else if (dilate)
+            E::dilateRaster8[d](m, ms, k, ks, w, first, end, flag, work);
+        else if (!eight)
+            E::erodeSweep4[d](m, ms, k, ks, w, first, end, flag);
+        else
+            E::erodeSweep8[d](m, ms, k, ks, w, first, end, flag, work);
+    }
+    static int propagate(bool dilate, bool eight, int dir, const T* m, int ms, T* k, int ks, int w, int first,
+                         int end, int mode, uint8_t* flags, T* work, T* widened) {
+        const std::size_t d = dir > 0 ? 0 : 1;
+        if (dilate && !eight) return E::dilatePropagate4[d](m, ms, k, ks, w, first, end, mode, flags, work);
+        if (dilate) return E::dilatePropagate8[d](m, ms, k, ks, w, first, end, mode, flags, work, widened);
+        if (!eight) return E::erodePropagate4[d](m, ms, k, ks, w, first, end, mode, flags, work, widened);
+        return E::erodePropagate8[d](m, ms, k, ks, w, first, end, mode, flags, work, widened);
+    }
+};
 
 // A few levels, so that values tie, spread and stop; 16u around the sign bit.
 template <class T>

@@ -1,8 +1,8 @@
-// What the masked norm kernels share: the region of a call, the measure
-// taken at a pixel (the image's value, the difference of two images, or
-// both the difference and the second image's value), and the readers that
-// give those values for groups of pixels, zero where the mask leaves a pixel
-// out.
+// What the masked statistics kernels (norms, means and deviations) share:
+// the region of a call, the measure taken at a pixel (the image's value or
+// its magnitude, the difference of two images, or both the difference and
+// the second image's value), and the readers that give those values for
+// groups of pixels, zero where the mask leaves a pixel out.
 //
 // Unselected pixels are cleared before any arithmetic touches them, so NaN,
 // infinities and denormals there neither reach a result nor raise a flag.
@@ -23,11 +23,12 @@
 #include "core/element.h"
 #include "core/rows.h"
 
-namespace kbr::normk {
+namespace kbr::maskk {
 
 // What a kernel measures at a selected pixel with elements a (first image)
-// and b (second image): |a|; |a - b|; |a - b| and |b|.
-enum class Measure { Image, Difference, Relative };
+// and b (second image): |a|; |a - b|; |a - b| and |b|; a itself (floats keep
+// their sign; for integers the same as Image).
+enum class Measure { Image, Difference, Relative, Value };
 
 // A few values or vectors. (A vector type as a template argument, as in
 // std::array<__m128, N>, loses its attributes.)
@@ -56,11 +57,15 @@ struct Doubles {
     const __m128d& operator[](int i) const { return v[i]; }
 };
 
+// The measures that read the first image only.
+template <Measure M>
+inline constexpr bool kOneImage = M == Measure::Image || M == Measure::Value;
+
 template <Measure M>
 inline constexpr int kResults = M == Measure::Relative ? 2 : 1;
 
-// The images, the mask and the size of one call. For Measure::Image the
-// second image is the first (and is not read).
+// The images, the mask and the size of one call. For the one-image measures
+// the second image is the first (and is not read).
 template <class T>
 struct Region {
     const T* src1;
@@ -122,12 +127,13 @@ inline float absBits(float v) { return std::bit_cast<float>(std::bit_cast<uint32
 template <Measure M, class T>
 inline auto measureOf(T a, T b) {
     if constexpr (std::is_same_v<T, float>) {
-        if constexpr (M == Measure::Image) return std::array<float, 1>{absBits(a)};
+        if constexpr (M == Measure::Value) return std::array<float, 1>{a};
+        else if constexpr (M == Measure::Image) return std::array<float, 1>{absBits(a)};
         else if constexpr (M == Measure::Difference) return std::array<float, 1>{absBits(a - b)};
         else return std::array<float, 2>{absBits(a - b), absBits(b)};
     } else {
         const uint32_t d = a > b ? uint32_t(a - b) : uint32_t(b - a);
-        if constexpr (M == Measure::Image) return std::array<uint32_t, 1>{a};
+        if constexpr (kOneImage<M>) return std::array<uint32_t, 1>{a};
         else if constexpr (M == Measure::Difference) return std::array<uint32_t, 1>{d};
         else return std::array<uint32_t, 2>{d, b};
     }
@@ -139,7 +145,7 @@ template <Measure M, int C, class T>
 inline bool pixelMeasure(const RowPointers<T>& p, int64_t x, int64_t ch, auto& values) {
     if (p.m[x] == 0) return false;
     const T a = loadElement(p.a + C * x + ch);
-    const T b = M == Measure::Image ? a : loadElement(p.b + C * x + ch);
+    const T b = kOneImage<M> ? a : loadElement(p.b + C * x + ch);
     values = measureOf<M>(a, b);
     return true;
 }
@@ -156,7 +162,7 @@ inline __m128i absDiffU16(__m128i a, __m128i b) {
 // The measure of integer lanes already cleared where unselected.
 template <Measure M, class T>
 inline Ints<kResults<M>> measureInt(__m128i a, __m128i b) {
-    if constexpr (M == Measure::Image) {
+    if constexpr (kOneImage<M>) {
         return {a};
     } else {
         const __m128i d = sizeof(T) == 1 ? absDiffU8(a, b) : absDiffU16(a, b);
@@ -172,7 +178,8 @@ inline __m128 absMask() { return _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)); }
 template <Measure M>
 inline Floats<kResults<M>> measureFloat(__m128 a, __m128 b) {
     const __m128 abs = absMask();
-    if constexpr (M == Measure::Image) return {_mm_and_ps(a, abs)};
+    if constexpr (M == Measure::Value) return {a};
+    else if constexpr (M == Measure::Image) return {_mm_and_ps(a, abs)};
     else if constexpr (M == Measure::Difference) return {_mm_and_ps(_mm_sub_ps(a, b), abs)};
     else return {_mm_and_ps(_mm_sub_ps(a, b), abs), _mm_and_ps(b, abs)};
 }
@@ -244,7 +251,7 @@ struct FloatGroups {
         if constexpr (std::is_same_v<T, uint16_t> && C == 1) {
             // One load of eight elements serves both groups.
             const __m128i z = _mm_setzero_si128();
-            const auto d = measureInt<M, T>(load16(p.a + x), M == Measure::Image ? z : load16(p.b + x));
+            const auto d = measureInt<M, T>(load16(p.a + x), kOneImage<M> ? z : load16(p.b + x));
             VecArray<Quad, 2> q;
             for (int r = 0; r < R; ++r) {
                 q[0][r] = toFloat(_mm_unpacklo_epi16(d[r], z), lo);
@@ -284,19 +291,19 @@ private:
                                           _mm_loadu_ps(row + 3 * x + 8));
             };
             const __m128 a = _mm_andnot_ps(keep, load(p.a));
-            const __m128 b = M == Measure::Image ? a : _mm_andnot_ps(keep, load(p.b));
+            const __m128 b = kOneImage<M> ? a : _mm_andnot_ps(keep, load(p.b));
             return measureFloat<M>(a, b);
         } else {
             const __m128i z = _mm_setzero_si128();
             Quad q;
             if constexpr (C == 1) {
-                const auto d = measureInt<M, T>(load8(p.a + x), M == Measure::Image ? z : load8(p.b + x));
+                const auto d = measureInt<M, T>(load8(p.a + x), kOneImage<M> ? z : load8(p.b + x));
                 for (int r = 0; r < R; ++r) q[r] = toFloat(_mm_unpacklo_epi16(d[r], z), unselected);
             } else {
                 // Twelve elements: eight and four.
-                const auto d0 = measureInt<M, T>(load16(p.a + 3 * x), M == Measure::Image ? z : load16(p.b + 3 * x));
+                const auto d0 = measureInt<M, T>(load16(p.a + 3 * x), kOneImage<M> ? z : load16(p.b + 3 * x));
                 const auto d1 =
-                    measureInt<M, T>(load8(p.a + 3 * x + 8), M == Measure::Image ? z : load8(p.b + 3 * x + 8));
+                    measureInt<M, T>(load8(p.a + 3 * x + 8), kOneImage<M> ? z : load8(p.b + 3 * x + 8));
                 for (int r = 0; r < R; ++r)
                     q[r] = toFloat(channelOf<Ch>(_mm_unpacklo_epi16(d0[r], z), _mm_unpackhi_epi16(d0[r], z),
                                                  _mm_unpacklo_epi16(d1[r], z)),
@@ -319,4 +326,82 @@ inline __m128 highHalf(__m128 v) { return _mm_movehl_ps(v, v); }
 // (v0 + v2, v1 + v3) in single precision, widened to doubles.
 inline __m128d foldToDouble(__m128 v) { return _mm_cvtps_pd(_mm_add_ps(v, highHalf(v))); }
 
-}  // namespace kbr::normk
+// ---------------------------------------------------------------------------
+// Channel patterns. A three-channel block spans three vectors; vector v holds
+// elements of the pixels from kFirstPixel[v] on, and pattern [c][v][bits] has
+// all ones at the elements of channel c of those pixels whose bit (bit k for
+// pixel kFirstPixel[v] + k) is set.
+// ---------------------------------------------------------------------------
+
+struct alignas(16) Lanes16 {
+    uint8_t b[16];
+};
+
+template <int ElementBytes>
+struct ChannelPatterns {
+    static constexpr int kPerVector = 16 / ElementBytes;
+    static constexpr int kBits = ElementBytes == 1 ? 6 : 4;  // pixels a vector touches
+    static constexpr int kFirstPixel[3] = {0, kPerVector / 3, 2 * kPerVector / 3};
+    using Table = std::array<std::array<std::array<Lanes16, 1 << kBits>, 3>, 3>;
+
+    static constexpr Table make() {
+        Table t{};
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 3; ++v)
+                for (int bits = 0; bits < (1 << kBits); ++bits)
+                    for (int j = 0; j < kPerVector; ++j) {
+                        const int e = kPerVector * v + j, pixel = e / 3;
+                        if (e % 3 == c && ((bits >> (pixel - kFirstPixel[v])) & 1) != 0)
+                            for (int k = 0; k < ElementBytes; ++k) t[c][v][bits].b[j * ElementBytes + k] = 0xFF;
+                    }
+        return t;
+    }
+    static constexpr Table kTable = make();
+
+    // The pattern of vector v for the block whose selected pixels are `bits`.
+    static __m128i of(int64_t c, int v, uint32_t bits) {
+        const uint32_t i = (bits >> kFirstPixel[v]) & ((1u << kBits) - 1);
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(kTable[std::size_t(c)][std::size_t(v)][i].b));
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Blocks: the measure of the selected pixels of a block as integer lanes,
+// zero elsewhere; C vectors per result.
+// ---------------------------------------------------------------------------
+
+template <Measure M, class T, int C>
+struct IntBlocks {
+    static constexpr int R = kResults<M>;
+    static constexpr int kPixels = sizeof(T) == 1 ? 16 : 8;
+    using Block = VecArray<Ints<C>, R>;
+
+    RowPointers<T> p;
+    int64_t channel;
+
+    static __m128i load(const T* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+
+    Block block(int64_t x) const {
+        Block out;
+        if constexpr (C == 1) {
+            const __m128i unselected = sizeof(T) == 1 ? unselected16x8(p.m + x) : unselected8x16(p.m + x);
+            const __m128i a = _mm_andnot_si128(unselected, load(p.a + x));
+            const __m128i b = kOneImage<M> ? a : _mm_andnot_si128(unselected, load(p.b + x));
+            const auto d = measureInt<M, T>(a, b);
+            for (int r = 0; r < R; ++r) out[r][0] = d[r];
+        } else {
+            const uint32_t bits = sizeof(T) == 1 ? selectedBits16(p.m + x) : selectedBits8(p.m + x);
+            for (int v = 0; v < 3; ++v) {
+                const __m128i keep = ChannelPatterns<sizeof(T)>::of(channel, v, bits);
+                const int64_t at = 3 * x + v * (16 / int64_t(sizeof(T)));
+                const __m128i a = _mm_and_si128(keep, load(p.a + at));
+                const __m128i b = kOneImage<M> ? a : _mm_and_si128(keep, load(p.b + at));
+                const auto d = measureInt<M, T>(a, b);
+                for (int r = 0; r < R; ++r) out[r][v] = d[r];
+            }
+        }
+        return out;
+    }
+};
+
+}  // namespace kbr::maskk
