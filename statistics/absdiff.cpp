@@ -30,24 +30,14 @@ namespace {
 // result is exact; the float form clears the sign bit of the rounded
 // difference (NaN keeps its payload, -0 becomes +0).
 template <class T>
-struct AbsDiffOf;
-
-template <>
-struct AbsDiffOf<uint8_t> {
+struct AbsDiffOf {
+    static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>);
     using V = __m128i;
-    static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-    static V set1(uint8_t c) { return _mm_set1_epi8(char(c)); }
-    static V vec(V a, V b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
-    static uint8_t one(uint8_t a, uint8_t b) { return uint8_t(a > b ? a - b : b - a); }
-};
-
-template <>
-struct AbsDiffOf<uint16_t> {
-    using V = __m128i;
-    static V load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-    static V set1(uint16_t c) { return _mm_set1_epi16(int16_t(c)); }
-    static V vec(V a, V b) { return _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a)); }
-    static uint16_t one(uint16_t a, uint16_t b) { return uint16_t(a > b ? a - b : b - a); }
+    static V load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static V set1(T c) { return sizeof(T) == 1 ? _mm_set1_epi8(char(c)) : _mm_set1_epi16(int16_t(c)); }
+    static V subs(V a, V b) { return sizeof(T) == 1 ? _mm_subs_epu8(a, b) : _mm_subs_epu16(a, b); }
+    static V vec(V a, V b) { return _mm_or_si128(subs(a, b), subs(b, a)); }
+    static T one(T a, T b) { return T(a > b ? a - b : b - a); }
 };
 
 constexpr uint32_t kFloatMagnitudeBits = 0x7FFFFFFFu;

@@ -193,4 +193,18 @@ TEST(AbsDiffStatus, ChecksInOrder) {
     }
 }
 
+// Only the 16u and 32f forms ask for the cache size, once a call, and only
+// after their checks passed.
+TEST(AbsDiffStreaming, TheFormsWithAFactorAskForTheCacheSizeOnce) {
+    std::vector<uint8_t> a(256), b(256), d(256);
+    for (const DiffExport& e : kExports) {
+        SCOPED_TRACE(e.name);
+        kbrtest::resetCacheDouble();
+        EXPECT_EQ(e.call(a.data(), 1, b.data(), 64, d.data(), 64, {4, 2}, 0), StatusBadStep);
+        EXPECT_EQ(kbrtest::cacheQueryCount(), 0);
+        EXPECT_EQ(e.call(a.data(), 64, b.data(), 64, d.data(), 64, {4, 2}, 0), StatusOk);
+        EXPECT_EQ(kbrtest::cacheQueryCount(), e.type == Type::U8 ? 0 : 1);
+    }
+}
+
 }  // namespace

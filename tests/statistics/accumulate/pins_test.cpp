@@ -164,3 +164,22 @@ TEST(AccumulateStatus, ChecksInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the seven forms with a streaming factor ask for the cache size, once
+// a call, and only after their checks passed.
+TEST(AccumulateStreaming, TheFormsWithAFactorAskForTheCacheSizeOnce) {
+    for (const AccExport& e : accExports()) {
+        SCOPED_TRACE(e.name);
+        StatusCall ok(e), bad(e);
+        bad.accStep = 0;
+        kbrtest::resetCacheDouble();
+        EXPECT_EQ(bad.run(), StatusBadStep);
+        EXPECT_EQ(kbrtest::cacheQueryCount(), 0);
+        EXPECT_EQ(ok.run(), StatusOk);
+        EXPECT_EQ(kbrtest::cacheQueryCount(), e.streamFactor > 0 ? 1 : 0);
+    }
+}
+
+}  // namespace
