@@ -4,8 +4,8 @@
 //
 // One traits record per export (source type, operation, mask, streaming
 // factor), one generic entry that checks the arguments in the family's
-// order, and one region kernel that runs the operation four pixels at a
-// time with a scalar rest. Every pixel is independent, so the split changes
+// order, and one region kernel that runs the operation sixteen, then four
+// pixels at a time with a scalar rest. Every pixel is independent, so the split changes
 // no value.
 #include <cstdint>
 
@@ -97,6 +97,18 @@ void accumulateRegion(const typename Form::Src* pSrc1, int64_t step1, const type
         const StoreMode mode = streamRow ? StoreMode::Stream : StoreMode::Unaligned;
 
         int64_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            __m128 a[4], b[4], zero[4];
+            lanes::floats16(s1 + x, a);
+            if constexpr (Form::twoSources) lanes::floats16(s2 + x, b);
+            if constexpr (Form::masked) lanes::zeroLanes16(m + x, zero);
+            for (int j = 0; j < 4; ++j) {
+                const __m128 acc = _mm_loadu_ps(in + x + 4 * j);
+                __m128 r = Op::vec(a[j], Form::twoSources ? b[j] : a[j], acc, va);
+                if constexpr (Form::masked) r = simd::blend(zero[j], acc, r);
+                storeVector(out + x + 4 * j, r, mode);
+            }
+        }
         for (; x + 4 <= width; x += 4) {
             const __m128 acc = _mm_loadu_ps(in + x);
             __m128 r = Op::vec(lanes::floats4(s1 + x), lanes::floats4(s2 + x), acc, va);
