@@ -467,10 +467,162 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedRectStdDev_32s_C1RSfs(const int32_t* 
 /* Accumulation                                                             */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * Accumulation into a one-channel float accumulator, in place (IR, IMR):
+ *
+ *   Add          acc = s + acc
+ *   AddSquare    acc = s * s + acc
+ *   AddProduct   acc = s1 * s2 + acc
+ *   AddWeighted  acc = (s - acc) * alpha + acc
+ *
+ * from 8u, 16u or 32f sources. kbriAddWeighted_32f_C1R writes
+ * (s1 - s2) * alpha + s2 to a separate destination (source 2 is the running
+ * average, source 1 the new image). The IMR forms update only the pixels
+ * whose mask byte (one per pixel, its own step) is non-zero.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer     a source, the mask or the accumulator null;
+ *   StatusBadSize         width or height below 1;
+ *   StatusBadStep         a source step below width x element bytes;
+ *   StatusMisalignedStep  a 16u source step odd;
+ *   StatusBadStep         the mask step below the width, then the
+ *                         accumulator step below 4 x width;
+ *   StatusMisalignedStep  the accumulator step or a 32f source step not a
+ *                         multiple of 4.
+ *
+ * What the names do not tell:
+ * - Every operation is one single-precision rounding, in the order above,
+ *   never fused; the running average is a difference, a product and a sum.
+ *   8u squares and products are exact; 16u ones are rounded once.
+ * - An unselected pixel keeps its bits exactly (-0, NaN and infinities
+ *   included), whatever the sources hold there.
+ * - AddSquare_32f_C1IMR, AddProduct_{8u32f,16u32f,32f}_C1IMR and
+ *   AddWeighted_{8u32f,16u32f,32f}_C1IMR ask the core library for the size
+ *   of the largest cache and, for images at least that large (counted as 12,
+ *   7, 9, 13, 5, 7 and 9 bytes a pixel), write with non-temporal stores the
+ *   rows whose accumulator (and 32f sources) start on a 16-byte boundary.
+ *   The values are the same either way.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriAdd_8u32f_C1IR(const uint8_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAdd_8u32f_C1IMR(const uint8_t* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAdd_16u32f_C1IR(const uint16_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAdd_16u32f_C1IMR(const uint16_t* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAdd_32f_C1IMR(const float* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_8u32f_C1IR(const uint8_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_8u32f_C1IMR(const uint8_t* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_16u32f_C1IR(const uint16_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_16u32f_C1IMR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_32f_C1IR(const float* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_32f_C1IMR(const float* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_8u32f_C1IR(const uint8_t* pSrc1, int src1Step,
+    const uint8_t* pSrc2, int src2Step, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_8u32f_C1IMR(const uint8_t* pSrc1, int src1Step,
+    const uint8_t* pSrc2, int src2Step, const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep,
+    ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_16u32f_C1IR(const uint16_t* pSrc1, int src1Step,
+    const uint16_t* pSrc2, int src2Step, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_16u32f_C1IMR(const uint16_t* pSrc1, int src1Step,
+    const uint16_t* pSrc2, int src2Step, const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep,
+    ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_32f_C1IR(const float* pSrc1, int src1Step, const float* pSrc2,
+    int src2Step, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_32f_C1IMR(const float* pSrc1, int src1Step, const float* pSrc2,
+    int src2Step, const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_8u32f_C1IR(const uint8_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_8u32f_C1IMR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_16u32f_C1IR(const uint16_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_16u32f_C1IMR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_32f_C1IR(const float* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_32f_C1IMR(const float* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_32f_C1R(const float* pSrc1, int src1Step, const float* pSrc2,
+    int src2Step, float* pDst, int dstStep, ImageSize roiSize, float alpha);
 
 /* ------------------------------------------------------------------------ */
 /* Differences and motion history                                           */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * Absolute differences: AbsDiff writes |src1 - src2|, AbsDiffC |src - c|,
+ * per element; the C3R form treats its three channels as 3 x width
+ * one-channel pixels. The destination may be one of the sources (same
+ * pointer and step).
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer     a source or the destination null;
+ *   StatusBadSize         width or height below 1;
+ *   StatusBadStep         a step below the row's bytes (C3R: 3 x width);
+ *   StatusMisalignedStep  a 16u step odd, a 32f step not a multiple of 4.
+ *
+ * What the names do not tell:
+ * - 8u and 16u results are exact. AbsDiffC first clamps the constant to the
+ *   pixel range (-5 gives a copy, 300 gives 255 - src for 8u).
+ * - 32f: the single-precision difference with its sign bit cleared: -0
+ *   gives +0, a NaN stays NaN with its sign cleared, inf - inf is NaN.
+ * - The 16u and 32f forms ask the core library for the size of the largest
+ *   cache; for images at least that large (counted as 6 bytes a pixel for
+ *   16u, 12 for AbsDiff_32f, 8 for AbsDiffC_32f) they write with
+ *   non-temporal stores when every pointer and step is a multiple of 16.
+ *   The values are the same either way.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiff_8u_C1R(const uint8_t* pSrc1, int src1Step, const uint8_t* pSrc2,
+    int src2Step, uint8_t* pDst, int dstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiff_8u_C3R(const uint8_t* pSrc1, int src1Step, const uint8_t* pSrc2,
+    int src2Step, uint8_t* pDst, int dstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiff_16u_C1R(const uint16_t* pSrc1, int src1Step, const uint16_t* pSrc2,
+    int src2Step, uint16_t* pDst, int dstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiff_32f_C1R(const float* pSrc1, int src1Step, const float* pSrc2,
+    int src2Step, float* pDst, int dstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiffC_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+    int dstStep, ImageSize roiSize, int value);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiffC_16u_C1R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
+    int dstStep, ImageSize roiSize, int value);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiffC_32f_C1R(const float* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, float value);
+
+/*
+ * Motion history: for every pixel of the float image pMHI, in place, a
+ * non-zero silhouette pixel writes timestamp; otherwise a history value
+ * below timestamp - duration (formed once, in single precision) becomes 0
+ * and any other value stays.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer     the silhouette or the history image null;
+ *   StatusBadSize         width or height below 1;
+ *   StatusBadStep         the silhouette step below width x element bytes,
+ *                         or the history step below 4 x width;
+ *   StatusMisalignedStep  a 16u silhouette step odd, a 32f silhouette step
+ *                         or the history step not a multiple of 4;
+ *   StatusOutOfRange      duration below 0.
+ *
+ * What the names do not tell: a 32f silhouette pixel of -0 counts as zero
+ * and a NaN as non-zero; a NaN history value outside the silhouette stays,
+ * and so does every one when the duration is NaN (it passes the check).
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriUpdateMotionHistory_8u32f_C1IR(const uint8_t* pSilhouette, int silhStep,
+    float* pMHI, int mhiStep, ImageSize roiSize, float timestamp, float mhiDuration);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUpdateMotionHistory_16u32f_C1IR(const uint16_t* pSilhouette, int silhStep,
+    float* pMHI, int mhiStep, ImageSize roiSize, float timestamp, float mhiDuration);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUpdateMotionHistory_32f_C1IR(const float* pSilhouette, int silhStep,
+    float* pMHI, int mhiStep, ImageSize roiSize, float timestamp, float mhiDuration);
 
 #endif /* KBRCV_STATISTICS_H */
