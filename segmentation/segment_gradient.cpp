@@ -36,8 +36,11 @@ static_assert(sizeof(GradientQueueNode) == 16, "a queue node takes 16 bytes of t
 constexpr uint32_t kNoNode = 0xFFFFFFFFu;
 
 // Bytes of the buffer for a w x h ROI (nodes, label copy, alignment and
-// slack), in 64 bits.
-int64_t gradientBufferSize(int64_t width, int64_t height) { return 17 * width * height + 115; }
+// slack), in 64 bits; INT64_MAX beyond 2^31 pixels (17 times the product
+// of two sizes near 2^31 would not fit).
+int64_t gradientBufferSize(int64_t width, int64_t height) {
+    return width * height > INT32_MAX ? INT64_MAX : 17 * width * height + 115;
+}
 
 inline bool isLabel(uint8_t v) { return v != kUnlabelled && v != kBlocked; }
 inline bool isRegion(uint8_t v) { return isLabel(v) && v != kBoundaryLabel; }

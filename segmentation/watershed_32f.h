@@ -20,9 +20,12 @@ namespace kbr {
 constexpr uint32_t kUnreachedKeyBits32f = 0x7F7FFFFFu;
 
 // Bytes of the work area of a w x h ROI: the maps with rows of W4 (w rounded
-// up to 4) elements, the row flags and 64 bytes of alignment. In 64 bits.
+// up to 4) elements, the row flags and 64 bytes of alignment. In 64 bits;
+// INT64_MAX where the maps alone exceed 2^31 elements (the product of two
+// sizes near 2^31 times 9 would not fit).
 inline int64_t watershedBufferSize32f(int64_t width, int64_t height) {
     const int64_t w4 = (width + 3) & ~int64_t(3);
+    if (height * w4 > INT32_MAX) return INT64_MAX;
     return height + 9 * height * w4 + 66;
 }
 

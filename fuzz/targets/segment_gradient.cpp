@@ -64,7 +64,7 @@ StatusCode expectedStatus(const Call& c, int64_t w, int64_t h, int64_t srcStep, 
     if (srcStep < (c.form == 0 ? 1 : 3) * w || markerStep < w) return StatusBadStep;
     const int norm = kNorms[c.norm];
     if (norm != NormInf && norm != NormL1) return StatusBadArgument;
-    return 17 * w * h + 115 > INT32_MAX ? StatusSizeTooLarge : StatusOk;
+    return w * h > INT32_MAX || 17 * w * h + 115 > INT32_MAX ? StatusSizeTooLarge : StatusOk;
 }
 
 void run(const Call& c, Bytes data) {

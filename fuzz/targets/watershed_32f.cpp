@@ -69,7 +69,7 @@ StatusCode expectedStatus(const Call& c, int64_t w, int64_t h, int64_t srcStep, 
     if (flags & 1) return StatusUnsupportedMode;
     if (!(flags & 2) || norm < 0 || norm > 3) return StatusBadArgument;
     const int64_t w4 = (w + 3) & ~int64_t(3);
-    return h + 9 * h * w4 + 66 > INT32_MAX ? StatusSizeTooLarge : StatusOk;
+    return h * w4 > INT32_MAX || h + 9 * h * w4 + 66 > INT32_MAX ? StatusSizeTooLarge : StatusOk;
 }
 
 void run(const Call& c, Bytes data) {
