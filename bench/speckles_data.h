@@ -17,7 +17,7 @@ namespace kbrbench {
 
 template <class T>
 std::vector<T> disparityImage(int maxLevel) {
-    std::vector<T> img(std::size_t(kPixels));
+    std::vector<T> img(static_cast<std::size_t>(kPixels));
     uint32_t state = 0x5bec;
     std::vector<int> base(12 * 6);
     for (int& b : base) b = int(nextRandom(state) >> 8) % (maxLevel - 40) + 10;
@@ -36,7 +36,7 @@ std::vector<T> segmentLabels(int labels) {
     std::vector<int> cellLabel(64 * 64);
     uint32_t state = 0x1abe1;
     for (int& l : cellLabel) l = int(nextRandom(state) >> 8) % labels + 1;
-    std::vector<T> img(std::size_t(kPixels));
+    std::vector<T> img(static_cast<std::size_t>(kPixels));
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x) {
             const int cx = int((x + 9.0 * std::sin(y / 13.0)) / 48.0 + 1);

@@ -59,7 +59,8 @@ const std::vector<Call> kSeeds = {
     {3, 0, 16, 5, 0, 0, 0, 0, 0.25f, 8, 0, 0, 7, 3, 1, 0},
     {3, 0, 101, 1, 0, 0, 1, 1000, 1, 100, 0, 2, 0, 3, 1, 0},
     {0, 0, 7, 5, 0, 0, 1, 0, 9, 1, 1, 0, 0, 4, 3, 0},
-    {1, 0, int64_t(INT32_MAX) / 13, 1, 0, 0, 1, 0, 1, 5, 0, 0, 0, 1, 1, 0},
+    {1, 0, int64_t(1) << 27, 1, 0, 0, 1, 0, 1, 5, 0, 0, 0, 1, 1, 0},
+    {1, 0, int64_t(1) << 28, 1, 9, 1, 1, 0, 1, 5, 0, 0, 0, 1, 1, 0},
     {4, 0, 40, 9, 0, 0, 1, 9, 0, 0, 0, 0, 0, 0, 1, 0},
     {4, 0, 1, 30, 0, 0, 1, 2, 0, 0, 1, 1, 0, 0, 1, 0},
     {5, 0, 64, 5, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0},
@@ -67,14 +68,14 @@ const std::vector<Call> kSeeds = {
 };
 
 template <class T>
-T at(const Plane& p, int64_t step, int64_t x, int64_t y) {
+T at(Plane& p, int64_t step, int64_t x, int64_t y) {
     T v;
     std::memcpy(&v, p.roi() + y * step + x * int64_t(sizeof(T)), sizeof v);
     return v;
 }
 
 template <class T>
-std::vector<T> roiOf(const Plane& p, int64_t step, int64_t w, int64_t h) {
+std::vector<T> roiOf(Plane& p, int64_t step, int64_t w, int64_t h) {
     std::vector<T> out;
     for (int64_t y = 0; y < h; ++y)
         for (int64_t x = 0; x < w; ++x) out.push_back(at<T>(p, step, x, y));
@@ -162,7 +163,10 @@ void call(const Call& c, Bytes data) {
     const int step = int32_t(stepFor(c.stepKind, c.stepPad, w * int64_t(sizeof(T)), sizeof(T)));
     Plane image(w, h, sizeof(T), step, {}, c.lead);
     const bool sane = w > 0 && h > 0 && step >= w * int64_t(sizeof(T)) && step % int64_t(sizeof(T)) == 0;
-    if (sane && (!image.fits() || (Speckles && qs == StatusOk && size.value() > kMaxBlock))) return;
+    // A ROI whose buffer no query reports must be refused before the image
+    // is reached, so it gets the small blocks.
+    const bool refused = Speckles && qs == StatusSizeTooLarge;
+    if (sane && !refused && (!image.fits() || (Speckles && qs == StatusOk && size.value() > kMaxBlock))) return;
     Block buffer = leadBlock(Speckles && qs == StatusOk && size.value() <= kMaxBlock ? size.value() : 64, c.bufferLead);
     if constexpr (std::is_floating_point_v<T>) fillElements<T>(image.block, data, c.fillMode);
     else if (c.fillMode % 2 == 0) image.block.fill(data);
