@@ -155,8 +155,10 @@ void call(const Call& c, Bytes data) {
     if constexpr (Speckles) {
         const PixelTypeCode type = kTypes[c.queryType];
         qs = querySizes([&] { return kbriMarkSpecklesGetBufferSize(roi, type, c.queryChannels, size.ptr()); }, size);
-        if (qs == StatusOk && int64_t(size.value()) != 13 * w * h + 64) fail("a wrong buffer size");
-        if (qs == StatusSizeTooLarge && 13 * w * h + 64 <= INT32_MAX) fail("a size refused that fits");
+        // 13wh + 64 in double: w and h may both be near 2^31.
+        const double bytes = 13.0 * double(w) * double(h) + 64.0;
+        if (qs == StatusOk && double(size.value()) != bytes) fail("a wrong buffer size");
+        if (qs == StatusSizeTooLarge && bytes <= double(INT32_MAX)) fail("a size refused that fits");
         // The query for this form's own type, for the marker's buffer.
         qs = kbriMarkSpecklesGetBufferSize(roi, kTypes[c.form], 1, size.ptr());
     }
