@@ -344,5 +344,55 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkers_8u32s_C1R(const uint8_t* marke
 /* Speckles and segment boundaries                                          */
 /* ------------------------------------------------------------------------ */
 
+/* Speckles: the image is divided into regions, the connected components of
+ * 4-neighbours whose values differ by at most neighbourTolerance (integers
+ * exactly, 32f as |a - b| in single precision; a NaN difference links
+ * nothing, so a NaN pixel is a region of its own). Pixels that hold
+ * speckleValue (ordered equality: -0 holds +0, a NaN speckleValue is held
+ * by none) belong to no region and are never changed. Every region of at
+ * most speckleArea pixels (none where it is below 1) gets speckleValue;
+ * every other pixel keeps its value. A negative 16s tolerance links
+ * nothing. buffer (any alignment) holds at least the bytes the size query
+ * reports, 13wh + 64 for every pixel type; it is scratch for one call.
+ *
+ * kbriMarkSpecklesGetBufferSize, in check order: StatusNullPointer,
+ * StatusBadSize (width or height below 1), StatusBadPixelType (other than
+ * 8u, 16u, 16s, 32f), StatusUnsupportedChannels (numChannels not 1),
+ * StatusSizeTooLarge (the size exceeds 2^31 - 1; nothing written).
+ * The markers, in check order: StatusNullPointer (image, buffer),
+ * StatusBadSize, StatusBadStep (imageStep below the ROI row's bytes),
+ * StatusMisalignedStep (imageStep not a multiple of the element size),
+ * StatusBadNorm (any norm but NormL1), StatusSizeTooLarge (a ROI whose
+ * buffer no size query reports). Nothing is written on an error. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriMarkSpecklesGetBufferSize(ImageSize roiSize, PixelTypeCode pixelType,
+    int numChannels, int* bufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMarkSpeckles_8u_C1IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    uint8_t speckleValue, int speckleArea, uint8_t neighbourTolerance, NormCode norm, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMarkSpeckles_16u_C1IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    uint16_t speckleValue, int speckleArea, uint16_t neighbourTolerance, NormCode norm, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMarkSpeckles_16s_C1IR(int16_t* image, int imageStep, ImageSize roiSize,
+    int16_t speckleValue, int speckleArea, int16_t neighbourTolerance, NormCode norm, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMarkSpeckles_32f_C1IR(float* image, int imageStep, ImageSize roiSize,
+    float speckleValue, int speckleArea, float neighbourTolerance, NormCode norm, uint8_t* buffer);
+
+/* Segment boundaries, in place: in raster order (rows top down, each left
+ * to right), a pixel becomes boundaryValue (B) when one of its earlier
+ * neighbours inside the ROI, as it holds now, is neither B nor the pixel's
+ * own value: left and upper with NormL1; also upper-left and upper-right
+ * with NormInf. So a boundary falls on the later segment (right of a
+ * vertical edge, below a horizontal one), a pixel just turned into B marks
+ * nothing (A A C C gives A A B C), a B in the image marks nothing, and the
+ * top-left pixel never changes. A one-pixel-wide ROI compares each pixel
+ * with the one above it under either norm.
+ *
+ * Statuses, in check order: StatusNullPointer, StatusBadSize (width or
+ * height below 1), StatusBadStep (markersStep below the ROI row's bytes),
+ * StatusMisalignedStep (16u: odd markersStep), StatusBadArgument (norm
+ * neither NormInf nor NormL1). Nothing is written on an error. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriBoundSegments_8u_C1IR(uint8_t* markers, int markersStep, ImageSize roiSize,
+    uint8_t boundaryValue, NormCode norm);
+KBR_EXTERN_C StatusCode KBR_CALL kbriBoundSegments_16u_C1IR(uint16_t* markers, int markersStep, ImageSize roiSize,
+    uint16_t boundaryValue, NormCode norm);
+
 
 #endif /* KBRCV_SEGMENTATION_H */
