@@ -264,9 +264,9 @@ void backgroundPixel(const FGMMModelState& st, const Slots& m, int count, uint8_
     for (int ch = 0; ch < Fgmm8uC3::channels; ++ch) out[ch] = channelByte(s[ch] * inv);
 }
 
-Slots slotsOf(const FGMMModelState& st, int64_t p) {
-    const int64_t first = p * st.componentCount;
-    return {st.componentMeans + first * Fgmm8uC3::meanFloats, st.weightVariance + first * Fgmm8uC3::pairFloats};
+Slots slotsOf(float* means, float* pairs, int64_t components, int64_t p) {
+    const int64_t first = p * components;
+    return {means + first * Fgmm8uC3::meanFloats, pairs + first * Fgmm8uC3::pairFloats};
 }
 
 bool sameRoi(const FGMMModelState& st, ImageSize roi) { return st.width == roi.width && st.height == roi.height; }
@@ -345,16 +345,22 @@ StatusCode foregroundEntry(const uint8_t* pSrc, int srcStep, uint8_t* pMask, int
                   st->shadowDetection,
                   st->componentCount};
 
+    // The areas in locals: the byte stores of the counts and the mask could
+    // otherwise be the header's bytes for the compiler.
     const int64_t w = roi.width;
     const ImageSize row{roi.width, 1};
     const int32_t scratchStep = int32_t(Form::channels * w * int64_t(sizeof(float)));
+    float* const scratch = st->rowScratch;
+    float* const means = st->componentMeans;
+    float* const pairs = st->weightVariance;
+    uint8_t* const counts = st->pixelComponentCounts;
     for (int64_t y = 0; y < roi.height; ++y) {
-        convert_8u32f_C3R(pSrc + y * srcStep, srcStep, st->rowScratch, scratchStep, row);
+        convert_8u32f_C3R(pSrc + y * srcStep, srcStep, scratch, scratchStep, row);
         uint8_t* maskRow = pMask + y * maskStep;
-        uint8_t* counts = st->pixelComponentCounts + y * w;
         for (int64_t x = 0; x < w; ++x) {
-            const float* P = st->rowScratch + Form::channels * x;
-            maskRow[x] = updatePixel(f, P, slotsOf(*st, y * w + x), counts + x);
+            const int64_t p = y * w + x;
+            maskRow[x] = updatePixel(f, scratch + Form::channels * x, slotsOf(means, pairs, f.components, p),
+                                     counts + p);
         }
     }
     return StatusOk;
@@ -373,7 +379,8 @@ StatusCode backgroundEntry(uint8_t* pDst, int dstStep, ImageSize roi, const uint
         uint8_t* out = pDst + y * dstStep;
         const uint8_t* counts = st->pixelComponentCounts + y * w;
         for (int64_t x = 0; x < w; ++x)
-            backgroundPixel(*st, slotsOf(*st, y * w + x), counts[x], out + Form::channels * x);
+            backgroundPixel(*st, slotsOf(st->componentMeans, st->weightVariance, st->componentCount, y * w + x),
+                            counts[x], out + Form::channels * x);
     }
     return StatusOk;
 }
