@@ -12,6 +12,11 @@ namespace {
 using namespace kbrfuzz;
 
 constexpr int kMaxFrames = 6;
+// Models beyond these are skipped: every byte of the block is checked twice
+// per call, and larger models only repeat the same pixels (a 4 MB model ran
+// for seconds per input).
+constexpr int64_t kMaxModel = int64_t(1) << 18;
+constexpr int64_t kMaxPixels = int64_t(1) << 12;
 
 struct Call {
     int env = 0;
@@ -116,7 +121,7 @@ void run(const Call& c, Bytes data) {
     std::memcpy(params.data(), &p, sizeof p);
 
     // A refused model gets a small block and must leave it alone.
-    const bool sane = sq == StatusOk && size.value() <= kMaxBlock && int64_t(c.w) * c.h <= (1 << 14);
+    const bool sane = sq == StatusOk && size.value() <= kMaxModel && int64_t(c.w) * c.h <= kMaxPixels;
     if (sq == StatusOk && !sane) return;
     Block block = leadBlock(sane ? size.value() : Plane::kSmall, c.lead);
     Contract init;
