@@ -65,6 +65,9 @@ template <class Form>
 StatusCode checkModel(ImageSize roi, int capacity, Layout* l) {
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     if (capacity <= 0 || capacity > kFGMMMaxCapacity) return StatusBadArgument;
+    // The counts alone need W·H bytes; refusing a larger ROI first keeps the
+    // products below from overflowing 64 bits.
+    if (int64_t(roi.width) * roi.height > INT32_MAX) return StatusSizeTooLarge;
     *l = layoutOf<Form>(roi, capacity);
     if (l->total > INT32_MAX) return StatusSizeTooLarge;
     return StatusOk;

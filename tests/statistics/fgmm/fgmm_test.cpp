@@ -401,6 +401,9 @@ TEST(FGMM, SizeAndInitChecks) {
     // 20 · 5 · 2^26 bytes would wrap an int.
     EXPECT_EQ(kbriFGMMGetBufferSize_8u_C3R({8192, 8192}, 5, &size), StatusSizeTooLarge);
     EXPECT_EQ(kbriFGMMGetBufferSize_8u_C3R({65536, 65536}, 1, &size), StatusSizeTooLarge);
+    // A fuzz finding: W·H near 2^62 overflowed the 64-bit products.
+    EXPECT_EQ(kbriFGMMGetBufferSize_8u_C3R({INT32_MAX, INT32_MAX}, 255, &size), StatusSizeTooLarge);
+    EXPECT_EQ(kbriFGMMGetBufferSize_8u_C3R({INT32_MAX, 1 << 29}, 1, &size), StatusSizeTooLarge);
     EXPECT_EQ(size, 77);
 
     uint8_t block[64];
