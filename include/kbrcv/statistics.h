@@ -462,6 +462,85 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedRectStdDev_32s_C1RSfs(const int32_t* 
 /* Background model                                                         */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * An adaptive Gaussian-mixture model of the background of an 8-bit
+ * three-channel video, with shadow marking. Every pixel holds up to
+ * componentCapacity (1 to 255) components, each a mean colour, a variance
+ * and a weight.
+ *
+ * GetBufferSize writes the bytes a model of the ROI needs (any alignment);
+ * Init lays a fresh model into such a block from the record (its
+ * componentCount is not read: the model starts with componentCapacity).
+ * Foreground feeds one frame into the model and writes its mask: 0 for
+ * background, shadowValue for a shadow (when shadowDetection is nonzero),
+ * 255 for foreground. A non-null record replaces the model's parameters for
+ * this and later calls. A negative or NaN rate, and every rate on the first
+ * frame, means 1 / min(2 x frames, historyLength) (unsigned, at least 1).
+ * Background renders the model's current background. The block holds the
+ * whole model: keep it unmoved between calls; one call at a time per block.
+ *
+ * Statuses, first failing check wins, nothing written on failure (neither
+ * the model nor the outputs):
+ *   GetBufferSize: StatusNullPointer (pSize); StatusBadSize (width or height
+ *     below 1); StatusBadArgument (capacity below 1 or above 255);
+ *     StatusSizeTooLarge (the size does not fit an int).
+ *   Init: StatusNullPointer (params, block); then as GetBufferSize.
+ *   Foreground: StatusNullPointer (source, mask, block); StatusBadStep
+ *     (source step below 3 x width, mask step below width, or either not
+ *     positive); StatusBadSize (width or height below 1, or a ROI other than
+ *     Init's); StatusBadArgument (a record's componentCount outside 1 to the
+ *     capacity).
+ *   Background: StatusNullPointer (destination, block); StatusBadStep
+ *     (step below 3 x width or not positive); StatusBadSize (as Foreground).
+ *
+ * What the names do not tell:
+ * - Arithmetic is single precision in a fixed order; the weights are
+ *   normalised in part through the processor's reciprocal estimate, so the
+ *   last bits of the model may differ between processor vendors.
+ * - A record that lowers componentCount makes every pixel use at most that
+ *   many of its components.
+ * - Background rounds ties to even whatever the rounding mode; a pixel
+ *   without weight is black.
+ */
+typedef struct FGMMParams {
+    int32_t historyLength;     /* bounds the automatic learning rate */
+    int32_t componentCount;    /* components in use (Foreground only) */
+    float initialVariance;     /* variance of a new component */
+    float minVariance;         /* clamps of a matched component's variance */
+    float maxVariance;
+    float backgroundThreshold; /* variance factor of the background and shadow tests */
+    float backgroundRatio;     /* cumulative weight counted as background */
+    float matchThreshold;      /* variance factor of the match test */
+    float complexityReduction; /* per-frame weight decrement per unit rate */
+    uint8_t shadowValue;       /* mask value of a shadow */
+    uint8_t shadowDetection;   /* nonzero: run the shadow test */
+    uint8_t reserved[2];       /* not read */
+    float shadowMinRatio;      /* lowest brightness ratio of a shadow */
+} FGMMParams;
+
+#define KBRCV_FGMM_LAYOUT_                                                                   \
+    (sizeof(FGMMParams) == 44 && offsetof(FGMMParams, componentCount) == 4 &&                \
+     offsetof(FGMMParams, initialVariance) == 8 && offsetof(FGMMParams, maxVariance) == 16 && \
+     offsetof(FGMMParams, complexityReduction) == 32 && offsetof(FGMMParams, shadowValue) == 36 && \
+     offsetof(FGMMParams, shadowDetection) == 37 && offsetof(FGMMParams, reserved) == 38 &&  \
+     offsetof(FGMMParams, shadowMinRatio) == 40)
+#if defined(__cplusplus)
+static_assert(KBRCV_FGMM_LAYOUT_, "FGMMParams layout");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(KBRCV_FGMM_LAYOUT_, "FGMMParams layout");
+#else
+typedef char kbrcv_fgmm_layout_check_[KBRCV_FGMM_LAYOUT_ ? 1 : -1];
+#endif
+#undef KBRCV_FGMM_LAYOUT_
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriFGMMGetBufferSize_8u_C3R(ImageSize roi, int componentCapacity, int* pSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFGMMInit_8u_C3R(ImageSize roi, int componentCapacity,
+    const FGMMParams* pParams, uint8_t* pBlock);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFGMMForeground_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pMask,
+    int maskStep, ImageSize roi, uint8_t* pBlock, const FGMMParams* pParams, double rate);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFGMMBackground_8u_C3R(uint8_t* pDst, int dstStep, ImageSize roi,
+    const uint8_t* pBlock);
+
 
 /* ------------------------------------------------------------------------ */
 /* Accumulation                                                             */
