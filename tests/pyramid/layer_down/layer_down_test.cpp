@@ -4,6 +4,7 @@
 // the small path computed directly).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -346,6 +347,207 @@ TYPED_TEST(LayerDown, LargeAndTallChains) {
     checkChain<TypeParam, 3>({131, 97}, 1.5f, 7, 12, 5);
     checkChain<TypeParam, 3>({3, 100}, 1.1f, 3, 13, 9);
     checkChain<TypeParam, 1>({10, 1000}, 1.1f, 9, 14, 17);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LayerDownState, SizesOfTheDocumentedExample) {
+    int state = 0, buffer = 0;
+    ASSERT_EQ(kbriPyramidLayerDownGetSize_16u_C1R({64, 64}, 2.0f, 5, &state, &buffer), StatusOk);
+    EXPECT_EQ(state, 19338);
+    EXPECT_EQ(buffer, 512);
+    // The small case needs no work buffer.
+    ASSERT_EQ(kbriPyramidLayerDownGetSize_8u_C3R({3, 3}, 2.0f, 3, &state, &buffer), StatusOk);
+    EXPECT_EQ(buffer, 0);
+}
+
+TEST(LayerDownState, NormalisedTapsAndRateClass) {
+    struct Case {
+        std::vector<int16_t> kernel;
+        float rate;
+        bool eightBit;
+        std::vector<int16_t> taps;
+        StatusCode status;
+        int rateClass;
+    };
+    const Case cases[] = {
+        {{1, 4, 6, 4, 1}, 2.0f, false, {256, 1024, 1536, 1024, 256}, StatusOk, 11},
+        {{1, 4, 6, 4, 1}, 2.0f, true, {512, 2048, 3072, 2048, 512}, StatusOk, 11},
+        {{1, 4, 6, 4, 1}, 2.5f, false, {256, 1024, 1536, 1024, 256}, StatusOk, 0},
+        {{1, 2, 3, 4, 5}, 2.0f, false, {455, 910, 1365, 910, 455}, StatusAsymmetricKernelWarning, 1},
+        {{1, 4, 6, 4, 2}, 2.0f, true, {}, StatusAsymmetricKernelWarning, 11},
+        {{2, 4, 6, 4, 2}, 2.0f, true, {}, StatusOk, 1},
+        {{1, -2, 1}, 1.5f, false, {1, -2, 1}, StatusOk, 0},
+    };
+    for (const Case& c : cases) {
+        StateBlock<uint16_t, 1> b16;
+        StateBlock<uint8_t, 1> b8;
+        const StatusCode st = c.eightBit ? b8.build({16, 16}, c.rate, c.kernel) : b16.build({16, 16}, c.rate, c.kernel);
+        EXPECT_EQ(st, c.status);
+        const LayerDownStateRecord s = c.eightBit ? b8.record() : b16.record();
+        if (!c.taps.empty()) EXPECT_EQ(normalisedTaps<int16_t>(s), c.taps);
+        EXPECT_EQ(int(s.kernelRecord->rateClass), c.rateClass);
+    }
+    StateBlock<float, 1> f;
+    ASSERT_EQ(f.build({16, 16}, 2.0f, {1, 4, 6, 4, 1}), StatusOk);
+    EXPECT_EQ(int(f.record().kernelRecord->rateClass), 1);
+    EXPECT_EQ(normalisedTaps<float>(f.record()), (std::vector<float>{0.0625f, 0.25f, 0.375f, 0.25f, 0.0625f}));
+}
+
+TEST(LayerDownState, StatusTables) {
+    int st = 0, buf = 0;
+    const struct {
+        ImageSize roi;
+        float rate;
+        int k;
+        bool nullState, nullBuf;
+        StatusCode want;
+    } sizeCases[] = {
+        {{8, 8}, 2, 3, true, false, StatusNullPointer},   {{8, 8}, 2, 3, false, true, StatusNullPointer},
+        {{8, 0}, NAN, 2, false, false, StatusBadSize},    {{0, 8}, 2, 3, false, false, StatusBadSize},
+        {{8, 8}, 1.0f, 2, false, false, StatusBadArgument}, {{8, 8}, NAN, 3, false, false, StatusBadArgument},
+        {{8, 8}, 10.5f, 3, false, false, StatusBadArgument}, {{8, 8}, 2, 1, false, false, StatusBadArgument},
+        {{8, 8}, 2, 4, false, false, StatusBadArgument},  {{1 << 30, 1 << 30}, 2, 3, false, false, StatusSizeTooLarge},
+        {{8, 8}, 10.0f, 3, false, false, StatusOk},
+    };
+    for (const auto& c : sizeCases)
+        EXPECT_EQ(kbriPyramidLayerDownGetSize_32f_C3R(c.roi, c.rate, c.k, c.nullState ? nullptr : &st,
+                                                      c.nullBuf ? nullptr : &buf),
+                  c.want);
+
+    std::vector<uint8_t> block(1 << 16), work(1024);
+    const int16_t kernel[5] = {1, 4, 6, 4, 1};
+    PyramidLayerDownState* state = nullptr;
+    const struct {
+        bool nullResult, nullKernel, nullBlock, nullWork;
+        ImageSize roi;
+        float rate;
+        int k, mode;
+        StatusCode want;
+    } initCases[] = {
+        {false, false, true, false, {8, 8}, 2, 5, 1, StatusBadArgument},
+        {true, false, false, false, {8, 8}, 2, 5, 2, StatusNullPointer},
+        {false, true, false, false, {8, 8}, 2, 5, 2, StatusNullPointer},
+        {false, false, true, false, {8, 8}, 2, 5, 2, StatusNullPointer},
+        {false, false, false, true, {8, 8}, 2, 5, 2, StatusNullPointer},
+        {false, false, false, true, {3, 3}, 2, 3, 2, StatusAsymmetricKernelWarning},
+        {false, false, false, true, {8, 0}, 2, 3, 2, StatusBadSize},
+        {false, false, false, false, {0, 8}, 2, 3, 2, StatusBadSize},
+        {false, false, false, false, {8, 8}, 1, 3, 2, StatusBadArgument},
+        {false, false, false, false, {8, 8}, 2, 1, 2, StatusBadArgument},
+        {false, false, false, false, {8, 8}, 2, 4, 2, StatusBadArgument},
+    };
+    for (const auto& c : initCases)
+        EXPECT_EQ(kbriPyramidLayerDownInit_16u_C1R(c.nullResult ? nullptr : &state, c.roi, c.rate,
+                                                   c.nullKernel ? nullptr : kernel, c.k, c.mode,
+                                                   c.nullBlock ? nullptr : block.data(),
+                                                   c.nullWork ? nullptr : work.data()),
+                  c.want);
+    // An 8u tap outside int16: refused, nothing written.
+    const int16_t wide[3] = {2, -5, 2};
+    std::fill(block.begin(), block.end(), kGuard);
+    EXPECT_EQ(kbriPyramidLayerDownInit_8u_C1R(&state, {8, 8}, 2, wide, 3, 2, block.data(), work.data()),
+              StatusBadArgument);
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == kGuard; }));
+}
+
+TEST(LayerDownState, BlockAtEveryOffsetHoldsEveryRegion) {
+    const ImageSize sizes[] = {{1, 1}, {40, 3}, {3, 40}, {17, 23}, {10, 10000}, {3, 100}};
+    for (ImageSize roi : sizes)
+        for (int k : {3, 9, 15})
+            for (int offset = 0; offset < 32; offset += 3) {
+                StateBlock<uint16_t, 3> sb;
+                ASSERT_EQ(sb.build(roi, 1.1f, kernelOf<int16_t>(k, 3), offset), StatusOk);
+                ASSERT_TRUE(sb.guardsIntact());
+                const LayerDownStateRecord s = sb.record();
+                EXPECT_TRUE(sb.inside(s.taps) && sb.inside(s.buffer));
+                if (s.levelTable == nullptr) continue;
+                const kbr::PyramidDownKernelRecord& rec = *s.kernelRecord;
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&rec) % 32, 0u);
+                EXPECT_TRUE(sb.inside(s.levelTable, 8 * std::size_t(s.levelCount + 1)));
+                for (int i = 0; i < k; ++i) {
+                    EXPECT_TRUE(sb.inside(rec.ringRows[i], 4 * 3 * std::size_t(roi.width)));
+                    EXPECT_TRUE(sb.inside(rec.leftRows[i]) && sb.inside(rec.rightRows[i]));
+                }
+                EXPECT_TRUE(sb.inside(rec.tapVectors, 16 * std::size_t(k / 2 + 1)));
+                EXPECT_TRUE(sb.inside(rec.floatTapVectors, 16 * std::size_t(k / 2 + 1)));
+                EXPECT_EQ(rec.sliceRecords[0], &rec);
+            }
+}
+
+TEST(LayerDown, PinnedValues) {
+    // 16u, 1 4 6 4 1 on a 5x3 image of 1000 (the small path): 1000 back.
+    StateBlock<uint16_t, 1> sb;
+    ASSERT_EQ(sb.build({5, 3}, 2.0f, {1, 4, 6, 4, 1}), StatusOk);
+    Image<uint16_t, 1> src(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) src.at(y, x, 0) = 1000;
+    Image<uint16_t, 1> dst(3, 2);
+    ASSERT_EQ(kbriPyramidLayerDown_16u_C1R(src.row(0), src.step, {5, 3}, dst.row(0), dst.step, {3, 2}, sb.state),
+              StatusOk);
+    EXPECT_EQ(reinterpret_cast<const int32_t*>(sb.record().buffer)[0], 8000);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(dst.at(y, x, 0), 1000);
+
+    // 8u one channel, rate 2, k = 5: the fused path leaves the buffer alone.
+    StateBlock<uint8_t, 1> s8;
+    ASSERT_EQ(s8.build({32, 32}, 2.0f, {1, 4, 6, 4, 1}), StatusOk);
+    const LayerDownStateRecord r8 = s8.record();
+    std::memset(r8.buffer, 0x77, 64);
+    Image<uint8_t, 1> a(32, 32), b(16, 16);
+    std::mt19937 rng(5);
+    a.randomFill(rng);
+    ASSERT_EQ(kbriPyramidLayerDown_8u_C1R(a.row(0), a.step, {32, 32}, b.row(0), b.step, {16, 16}, s8.state), StatusOk);
+    EXPECT_TRUE(std::all_of(r8.buffer, r8.buffer + 64, [](uint8_t v) { return v == 0x77; }));
+}
+
+TEST(LayerDown, DecimationWindowWritesEveryPixelAndNothingBeyond) {
+    checkChain<uint16_t, 1>({1, 200001}, 2.00001f, 3, 21);
+    checkChain<uint8_t, 1>({12, 10}, 1.99999f, 5, 22);
+    checkChain<float, 3>({14, 8}, 1.99999f, 3, 23);
+    checkChain<uint16_t, 1>({10, 10000}, 1.1f, 9, 24);
+}
+
+TEST(LayerDown, StatusTable) {
+    StateBlock<uint16_t, 3> sb;
+    ASSERT_EQ(sb.build({8, 8}, 2.0f, {1, 4, 6, 4, 1}), StatusOk);
+    std::vector<uint16_t> src(8 * 8 * 3 + 64), dst(4 * 4 * 3 + 64, 7);
+    const auto call = [&](int srcStep, ImageSize srcRoi, int dstStep, ImageSize dstRoi, PyramidLayerDownState* st) {
+        return kbriPyramidLayerDown_16u_C3R(src.data(), srcStep, srcRoi, dst.data(), dstStep, dstRoi, st);
+    };
+    EXPECT_EQ(kbriPyramidLayerDown_16u_C3R(nullptr, 48, {8, 8}, dst.data(), 24, {4, 4}, sb.state), StatusNullPointer);
+    EXPECT_EQ(call(48, {8, 8}, 24, {4, 4}, nullptr), StatusNullPointer);
+    EXPECT_EQ(call(48, {8, 0}, 24, {4, 4}, sb.state), StatusBadSize);
+    EXPECT_EQ(call(47, {8, 8}, 24, {4, 4}, sb.state), StatusBadStep);
+    EXPECT_EQ(call(48, {8, 8}, 23, {4, 4}, sb.state), StatusBadStep);
+    EXPECT_EQ(call(49, {8, 8}, 24, {4, 4}, sb.state), StatusMisalignedStep);
+    EXPECT_EQ(call(48, {8, 8}, 25, {4, 4}, sb.state), StatusMisalignedStep);
+    EXPECT_EQ(call(48, {8, 8}, 30, {5, 4}, sb.state), StatusBadSize);
+    EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint16_t v) { return v == 7; }));
+    EXPECT_EQ(call(48, {8, 8}, 24, {4, 4}, sb.state), StatusOk);
+    // A source neither the ROI nor a level of its chain.
+    EXPECT_EQ(call(48, {7, 8}, 24, {4, 4}, sb.state), StatusBadSize);
+    // A state of another form, a moved state, a NaN rate.
+    StateBlock<uint16_t, 1> one;
+    ASSERT_EQ(one.build({8, 8}, 2.0f, {1, 4, 6, 4, 1}), StatusOk);
+    EXPECT_EQ(call(48, {8, 8}, 24, {4, 4}, one.state), StatusBadArgument);
+    std::vector<uint8_t> moved(sb.storage.size() + 64);
+    std::memcpy(moved.data() + 32, sb.block, std::size_t(sb.size));
+    EXPECT_EQ(call(48, {8, 8}, 24, {4, 4}, reinterpret_cast<PyramidLayerDownState*>(moved.data() + 32)),
+              StatusBadArgument);
+    LayerDownStateRecord r = sb.record();
+    r.rate = NAN;
+    std::memcpy(sb.block, &r, sizeof r);
+    EXPECT_EQ(call(48, {8, 8}, 24, {4, 4}, sb.state), StatusBadArgument);
+    // 8u takes any step of at least C * width.
+    StateBlock<uint8_t, 3> s8;
+    ASSERT_EQ(s8.build({5, 5}, 1.5f, {1, 2, 1}), StatusOk);
+    std::vector<uint8_t> a(16 * 5 + 16), b(16 * 4);
+    EXPECT_EQ(kbriPyramidLayerDown_8u_C3R(a.data(), 15, {5, 5}, b.data(), 13, {4, 4}, s8.state), StatusOk);
+    // A small state serves sources up to its ROI only.
+    EXPECT_EQ(kbriPyramidLayerDown_8u_C3R(a.data(), 16, {5, 5}, b.data(), 13, {4, 4}, s8.state), StatusOk);
 }
 
 }  // namespace
