@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "core/export.h"
 #include "core/memory.h"
 #include "core/vector.h"
@@ -16,17 +18,27 @@
 namespace kbr {
 
 void maskBoundingBox_8u_C1R(const uint8_t* pMask, int32_t maskStep, ImageSize roiSize, int32_t* pCount, Rect* pRect) {
+    // Holes are sparse: whole zero groups of 16 are passed over at once.
+    constexpr int32_t kLanes = 16;
+    const __m128i zero = _mm_setzero_si128();
     int32_t count = 0, minX = roiSize.width, minY = roiSize.height, maxX = -1, maxY = -1;
     for (int32_t y = 0; y < roiSize.height; ++y) {
         const uint8_t* row = pMask + int64_t(y) * maskStep;
-        for (int32_t x = 0; x < roiSize.width; ++x) {
-            if (row[x] == 0) continue;
+        int32_t x = 0;
+        auto visit = [&](int32_t i) {
+            if (row[i] == 0) return;
             ++count;
-            if (x < minX) minX = x;
-            if (x > maxX) maxX = x;
+            if (i < minX) minX = i;
+            if (i > maxX) maxX = i;
             if (y < minY) minY = y;
             maxY = y;
+        };
+        for (; x + kLanes <= roiSize.width; x += kLanes) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) == 0xFFFF) continue;
+            for (int32_t i = x; i < x + kLanes; ++i) visit(i);
         }
+        for (; x < roiSize.width; ++x) visit(x);
     }
     *pCount = count;
     *pRect = count == 0 ? Rect{-1, -1, 0, 0} : Rect{minX, minY, maxX - minX + 1, maxY - minY + 1};
