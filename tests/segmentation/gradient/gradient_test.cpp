@@ -234,9 +234,10 @@ TEST(SegmentGradient, SizesAndStatuses) {
     }
     EXPECT_EQ(kbriSegmentGradient_8u_C1IR(src, INT_MAX, marker, INT_MAX, {1, 126322561}, 0, 0, buffer),
               StatusSizeTooLarge);
-    // Sizes near 2^31 each: the size is refused, not overflowed.
+    // Sizes near 2^31 each: three-channel rows that long cannot have a step,
+    // and the step check comes before any size is formed.
     EXPECT_EQ(kbriSegmentGradient_8u_C3IR(src, INT_MAX, marker, INT_MAX, {INT_MAX - 45, INT_MAX - 45}, 0, 0, buffer),
-              StatusSizeTooLarge);
+              StatusBadStep);
 }
 
 }  // namespace

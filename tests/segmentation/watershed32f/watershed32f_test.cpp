@@ -468,10 +468,11 @@ TEST(Watershed32f, StatusesInCheckOrderWriteNothing) {
     // A ROI no size query reports (checked after everything else).
     EXPECT_EQ(kbriSegmentWatershed_32f16u_C1IR(src, INT_MAX - 3, marker, INT_MAX - 1, {4, 58040097}, 0, 0x02, buffer),
               StatusSizeTooLarge);
-    // Sizes near 2^31 each: the size is refused, not overflowed.
+    // Sizes near 2^31 each: float rows that long cannot have a step, and the
+    // step check comes before any size is formed.
     EXPECT_EQ(kbriSegmentWatershed_32f16u_C1IR(src, INT_MAX - 3, marker, INT_MAX - 1, {INT_MAX - 135, INT_MAX - 8}, 0,
                                                0x02, buffer),
-              StatusSizeTooLarge);
+              StatusBadStep);
 }
 
 }  // namespace
