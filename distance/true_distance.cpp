@@ -167,9 +167,10 @@ void envelopeRow(float* d, int64_t w, const RowTables& t) {
         // evaluated left to right in single precision.
         const auto cut = [&](int32_t p) { return ((lifted - d[p]) - t.square[p]) * t.reciprocal[q - p]; };
         float s = cut(v[k]);
-        // s exceeds z[0] = -FLT_MAX in round-to-nearest; a directed rounding
-        // mode can make it -infinity, so vertex 0 is never dropped.
-        while (k > 0 && s <= z[k]) s = cut(v[--k]);
+        // Vertex 0 is never dropped: against v[0] = 0 (square 0) the
+        // difference is at least -FLT_MAX in every rounding mode, and halved
+        // or less it lies above z[0] = -FLT_MAX.
+        while (s <= z[k]) s = cut(v[--k]);
         ++k;
         v[k] = int32_t(q);
         z[k] = s;
