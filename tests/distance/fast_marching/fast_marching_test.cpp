@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "fast_marching_reference.h"
 #include "masks.h"
 #include "support/bits.h"
 #include "support/image.h"
@@ -23,100 +24,11 @@ using kbrtest::bits;
 using kbrtest::Rng;
 using kbrtest::TestImage;
 
-constexpr float kFar = 999999.0f;
-constexpr float kEdge = -1e-10f;
+using fmmtest::kEdge;
+using fmmtest::kFar;
 
-// ---------------------------------------------------------------------------
-// Reference
-// ---------------------------------------------------------------------------
-
-float U(float u, float v) {
-    const float d = u - v;
-    if (std::fabs(d) >= 1.0f) return std::fmin(u, v) + 1.0f;
-    const float sum = u + v;
-    return (sum + std::sqrt(2.0f - d * d)) * 0.5f;
-}
-
-float V(float u, float v) {
-    if (u == 0.0f || v == 0.0f) return std::fmin(u, v) - 1.0f;
-    const float d = u - v;
-    if (std::fabs(d) >= 1.0f) return std::fmax(u, v) - 1.0f;
-    const float sum = u + v;
-    return (sum - std::sqrt(2.0f - d * d)) * 0.5f;
-}
-
-float clamp0(float x) { return x > 0.0f ? x : 0.0f; }
-
-struct Rules {
-    bool banded;
-    float negLimit;
-
-    // A pixel's first value: u the row neighbour, v the column neighbour
-    // (absent at the row's first pixel and in row 0).
-    float first(uint8_t s, float u, const float* v) const {
-        if (!banded) return s == 0 ? 0.0f : v ? U(u, *v) : u + 1.0f;
-        if (s != 0) return v ? U(clamp0(u), clamp0(*v)) : clamp0(u) + 1.0f;
-        if (u > 0.0f || (v && *v > 0.0f)) return kEdge;
-        if (u < 0.0f || (v && *v < 0.0f)) {
-            const float c = v ? V(u, *v) : u - 1.0f;
-            return c >= negLimit ? c : 0.0f;
-        }
-        return 0.0f;
-    }
-    // The value after one more look at the neighbours.
-    float relax(float d, uint8_t s, float u, const float* v) const {
-        if (!banded) {
-            if (s == 0) return d;
-            const float c = v ? U(u, *v) : u + 1.0f;
-            return c < d ? c : d;
-        }
-        if (s != 0) {
-            const float c = v ? U(clamp0(u), clamp0(*v)) : clamp0(u) + 1.0f;
-            return c < d ? c : d;
-        }
-        if (u > 0.0f || (v && *v > 0.0f)) return kEdge;
-        if (u < 0.0f || (v && *v < 0.0f)) {
-            const float c = v ? V(u, *v) : u - 1.0f;
-            if (c >= negLimit && (d == 0.0f || d < c)) return c;
-        }
-        return d;
-    }
-};
-
-std::vector<float> reference(const TestImage<uint8_t>& src, float radius, int* sweeps = nullptr) {
-    const int w = src.width(), h = src.height();
-    const Rules r{radius != 0.0f, -(radius + 1e-5f)};
-    std::vector<float> D(std::size_t(w) * h);
-    auto at = [&](int x, int y) -> float& { return D[std::size_t(y) * w + x]; };
-    auto S = [&](int x, int y) { return src.at(x, y); };
-    at(0, 0) = S(0, 0) != 0 ? kFar : 0.0f;
-    for (int x = 1; x < w; ++x) at(x, 0) = r.first(S(x, 0), at(x - 1, 0), nullptr);
-    for (int x = w - 2; x >= 0; --x) at(x, 0) = r.relax(at(x, 0), S(x, 0), at(x + 1, 0), nullptr);
-    for (int y = 1; y < h; ++y) {
-        at(0, y) = r.first(S(0, y), at(0, y - 1), nullptr);
-        for (int x = 1; x < w; ++x) at(x, y) = r.first(S(x, y), at(x, y - 1), &at(x - 1, y));
-        for (int x = w - 2; x >= 0; --x) at(x, y) = r.relax(at(x, y), S(x, y), at(x, y - 1), &at(x + 1, y));
-    }
-    bool changed = true;
-    int n = 0;
-    auto look = [&](int x, int y, float u, const float* v) {
-        const float before = at(x, y);
-        at(x, y) = r.relax(before, S(x, y), u, v);
-        changed |= bits(before) != bits(at(x, y));
-    };
-    auto sweepRow = [&](int y, int yu) {
-        look(0, y, at(0, yu), nullptr);
-        for (int x = 1; x < w; ++x) look(x, y, at(x, yu), &at(x - 1, y));
-        for (int x = w - 2; x >= 0; --x) look(x, y, at(x, yu), &at(x + 1, y));
-    };
-    while (changed) {
-        changed = false;
-        for (int y = h - 2; y >= 0; --y) sweepRow(y, y + 1);
-        for (int y = 1; y < h; ++y) sweepRow(y, y - 1);
-        ++n;
-    }
-    if (sweeps) *sweeps = n;
-    return D;
+std::vector<float> reference(const TestImage<uint8_t>& src, float radius) {
+    return fmmtest::reference(src.roi(), src.step(), src.width(), src.height(), radius);
 }
 
 // ---------------------------------------------------------------------------

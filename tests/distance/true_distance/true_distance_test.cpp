@@ -96,8 +96,9 @@ Result transform(const TestImage<uint8_t>& src, int dstPad = 8, int dstOffset = 
             // last place of the exact root.
             const double exact = std::sqrt(double(sq[std::size_t(y) * w + x]));
             const double ulp = double(std::nextafter(float(exact), INFINITY)) - double(float(exact));
-            if (nearest) EXPECT_LE(std::fabs(double(p[x]) - exact), 2.0 * ulp)
-                << "(" << x << ", " << y << ")";
+            if (nearest) {
+                EXPECT_LE(std::fabs(double(p[x]) - exact), 2.0 * ulp) << "(" << x << ", " << y << ")";
+            }
         }
     }
     return r;
