@@ -15,6 +15,7 @@
 #include "core/align.h"
 #include "core/export.h"
 #include "core/vector_math.h"
+#include "distance/chamfer_engine.h"
 #include "distance/true_distance.h"
 
 namespace kbr {
@@ -38,16 +39,10 @@ int64_t bufferBytes(ImageSize roi) {
 
 float squareOf(int64_t k) { return float(k * k); }
 
-struct Image {
-    const uint8_t* src;
-    int64_t srcStep;
-    uint8_t* dst;
-    int64_t dstStep;
-    int64_t w, h;
-    const uint8_t* s(int64_t y) const { return src + y * srcStep; }
-    float* d(int64_t y) const { return reinterpret_cast<float*>(dst + y * dstStep); }
-    int32_t* counts(int64_t y) const { return reinterpret_cast<int32_t*>(dst + y * dstStep); }
-};
+// The source and destination rows (the raster of the chamfer transforms).
+using Image = chamfer::Raster<chamfer::FloatArith>;
+
+int32_t* countsOf(const Image& im, int64_t y) { return reinterpret_cast<int32_t*>(im.d(y)); }
 
 // The counts live in the destination's float memory until the squares
 // replace them: accessed bytewise, not through a pointer of the other type.
@@ -71,8 +66,8 @@ void columnCounts(const Image& im) {
     const __m128i floor = _mm_set1_epi32(int32_t(h - 1));
     for (int64_t y = h - 1; y >= 0; --y) {
         const uint8_t* s = im.s(y);
-        int32_t* g = im.counts(y);
-        const int32_t* below = y == h - 1 ? nullptr : im.counts(y + 1);
+        int32_t* g = countsOf(im, y);
+        const int32_t* below = y == h - 1 ? nullptr : countsOf(im, y + 1);
         int64_t x = 0;
         for (; x + 4 <= w; x += 4) {
             int32_t bytes;
@@ -101,7 +96,7 @@ void columnSquares(const Image& im, int32_t* u) {
     const __m128i one = _mm_set1_epi32(1), rows = _mm_set1_epi32(int32_t(h));
     const __m128 none = _mm_set1_ps(FLT_MAX);
     for (int64_t y = 0; y < h; ++y) {
-        int32_t* g = im.counts(y);
+        int32_t* g = countsOf(im, y);
         float* d = im.d(y);
         int64_t x = 0;
         if (vector)

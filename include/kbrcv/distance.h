@@ -110,8 +110,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFastMarching_8u32f_C1R(const uint8_t* pSrc,
 /* The exact Euclidean distance transform of an 8-bit image: every pixel gets
  * sqrt(min dx^2 + dy^2) over the pixels whose source is 0 (0 at those), as a
  * float; the squares are rounded once to single precision (exact up to 4096).
- * An image without any zero pixel gives sqrt(FLT_MAX) = 1.8446742e19
- * everywhere. The work buffer holds 52 x max(align4(w), align4(h)) + 84
+ * The root is the library's fast square root: within 2 units in the last
+ * place of the correctly rounded one, its last bits may depend on the
+ * processor and on the destination row's 16-byte alignment. An image
+ * without any zero pixel gives sqrt(FLT_MAX) = 1.8446742e19 everywhere. The work buffer holds 52 x max(align4(w), align4(h)) + 84
  * bytes (from its first 16-byte boundary); it is scratch.
  * GetBufferSize statuses: StatusNullPointer, StatusBadSize (width, then
  * height, not positive), StatusSizeTooLarge (above INT32_MAX); nothing is
