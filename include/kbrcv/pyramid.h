@@ -12,6 +12,73 @@
 /* Pyramid geometry                                                         */
 /* ------------------------------------------------------------------------ */
 
+/* A pyramid is a chain of levels, each the previous one reduced by a rate
+ * with 1 < rate <= 10 (10 accepted, 1 and NaN refused: StatusBadArgument).
+ * One rule ties the levels: along each dimension, level n >= 1 may grow into
+ * the up range [lower, upper] with lower = 1 for n = 1, otherwise
+ * max(trunc((n - 1) * rate) + 1, n + 1), and upper = max(trunc(n * rate),
+ * n + 1), the products in single precision (the caller's rounding mode)
+ * truncated toward zero. The down size of n is the one length whose up range
+ * holds n; consecutive up ranges tile the lengths, so it always exists. Level
+ * sizes are checked height before width. */
+
+/* The smallest and the largest size of the next larger level. Statuses in
+ * check order: StatusNullPointer, StatusBadSize (height, then width, not
+ * positive), StatusBadArgument (rate), StatusSizeTooLarge (a bound above
+ * 2^31 - 1; nothing written). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriGetPyramidUpROI(ImageSize srcRoi, ImageSize* pDstRoiMin, ImageSize* pDstRoiMax,
+    float rate);
+/* The size of the next smaller level. Statuses: StatusNullPointer,
+ * StatusBadSize, StatusBadArgument (rate). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriGetPyramidDownROI(ImageSize srcRoi, ImageSize* pDstRoi, float rate);
+
+/* The record kbriPyramidInit lays out at the first byte of the caller's block
+ * (any address): arrays for levels 0 to lastLevel follow it in the block. The
+ * caller stores each level's image and row step; levelScales[i] is 1 / rate
+ * multiplied in i times in double precision (a running product). */
+typedef struct PyramidDescriptor {
+    void** levelImages;     /* entries 0..lastLevel null after Init */
+    ImageSize* levelSizes;  /* entry i: size of level i (level 0 is the region) */
+    double* levelScales;    /* entry i: rate^-i as a running product */
+    int32_t* levelSteps;    /* entries 0..lastLevel 0 after Init */
+    void* layerState;       /* null; nothing in the library reads it */
+    int32_t lastLevel;      /* min(requested level, down steps of the region to 1x1) */
+} PyramidDescriptor;
+
+#if defined(__cplusplus)
+static_assert(offsetof(PyramidDescriptor, levelSizes) == 8 && offsetof(PyramidDescriptor, levelScales) == 16 &&
+                  offsetof(PyramidDescriptor, levelSteps) == 24 && offsetof(PyramidDescriptor, layerState) == 32 &&
+                  offsetof(PyramidDescriptor, lastLevel) == 40 && sizeof(PyramidDescriptor) == 48,
+              "PyramidDescriptor layout");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(offsetof(PyramidDescriptor, lastLevel) == 40 && sizeof(PyramidDescriptor) == 48,
+               "PyramidDescriptor layout");
+#else
+typedef char kbrcv_pyramid_descriptor_layout_check_[(offsetof(PyramidDescriptor, levelSizes) == 8 &&
+                                                     offsetof(PyramidDescriptor, levelSteps) == 24 &&
+                                                     offsetof(PyramidDescriptor, lastLevel) == 40 &&
+                                                     sizeof(PyramidDescriptor) == 48)
+                                                        ? 1
+                                                        : -1];
+#endif
+
+/* Sizes for kbriPyramidInit: the descriptor block, 52 L + 152 bytes with
+ * L = min(level, down steps of roi to 1x1), and its work buffer,
+ * 8 max(width, height) bytes. Statuses in check order: StatusNullPointer
+ * (pPyrSize, then pBufSize), StatusBadSize, StatusBadArgument (level not
+ * positive, then rate), StatusSizeTooLarge (a size above 2^31 - 1; nothing
+ * written). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidGetSize(int* pPyrSize, int* pBufSize, int level, ImageSize roi,
+    float rate);
+/* Lays out the descriptor of levels 0..L at the start of pPyrBuf and returns
+ * it through ppPyr. The work buffer receives the whole chain of level sizes
+ * down to 1x1, whatever the level. Statuses in check order: StatusNullPointer
+ * (ppPyr, pPyrBuf, pBuffer), StatusBadSize, StatusBadArgument (rate, then
+ * level not positive), StatusSizeTooLarge (where kbriPyramidGetSize reports
+ * it; nothing written). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidInit(PyramidDescriptor** ppPyr, int level, ImageSize roi, float rate,
+    uint8_t* pPyrBuf, uint8_t* pBuffer);
+
 
 /* ------------------------------------------------------------------------ */
 /* Down-sampling layer                                                      */
@@ -22,10 +89,169 @@
 /* Up-sampling layer                                                        */
 /* ------------------------------------------------------------------------ */
 
+/* The next larger pyramid level by interpolating smoothing: source pixel s
+ * lands at s * rate on the destination grid, the state's kernel (read as the
+ * piecewise-linear function through its taps, one tap per destination pixel)
+ * is centred on it, and every destination pixel is the weighted sum of the
+ * source pixels reaching it divided by the sum of their weights, rows first,
+ * then columns, over a copy of the source mirrored about its edge pixels.
+ * Destination pixels no source pixel reaches are 0. 8u rounds the row values
+ * to 1/128 and the result to nearest (ties up); 16u truncates (a constant v
+ * can come out v - 1); both saturate. Float work is in single precision in
+ * the caller's rounding mode.
+ *
+ * The 8u and 32f one-channel layers double with the binomial kernel 1 4 6 4 1
+ * directly when the state's rate is exactly 2 (8u: Init was given exactly
+ * 1 4 6 4 1; 32f: the stored taps are exactly 1/16, 4/16, 6/16, 4/16, 1/16):
+ * the same results in the interior, but the right column and the bottom row
+ * repeat the edge instead of mirroring it (32f: only for sources of one row
+ * or one column).
+ *
+ * The state lives in the caller's block (any address) of the size the size
+ * query reports for the largest destination ROI it is to serve; one state
+ * serves one call at a time (the layer rewrites its work area). It holds
+ * addresses inside its block: a moved state is refused. */
+typedef struct PyramidLayerUpState PyramidLayerUpState;
+
+/* Block size for destination ROIs up to roi. Statuses in check order:
+ * StatusBadSize (height, then width), StatusBadArgument (rate, then kernel
+ * size below 3 or even), StatusNullPointer, StatusSizeTooLarge (above
+ * 2^31 - 1; nothing written). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_8u_C1R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_8u_C3R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_16u_C1R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_16u_C3R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_32f_C1R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpGetSize_32f_C3R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize);
+
+/* Builds the state in pStateBuf and returns it through ppState. The kernel's
+ * left half and centre are mirrored; integer kernels become Q13 taps
+ * trunc(16384 x / S + 0.5) halved toward minus infinity, S the mirrored
+ * kernel's sum; float kernels are divided by that sum (a zero sum keeps the
+ * taps as given). mode must be 2 (linear). Statuses in check order:
+ * StatusBadSize, StatusBadArgument (rate, kernel size), StatusNullPointer
+ * (ppState, pKernel, pStateBuf), StatusBadArgument (mode),
+ * StatusSizeTooLarge, StatusBadArgument (an integer tap whose Q13 value
+ * leaves int16, as a sharpening kernel with a centre of twice the sum or
+ * more); StatusAsymmetricKernelWarning (+38) with a complete state when the
+ * right half does not mirror the left one (float: by more than 2^-126). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_8u_C1R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_8u_C3R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_16u_C1R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_16u_C3R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_32f_C1R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const float* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_32f_C3R(PyramidLayerUpState** ppState, ImageSize roi,
+    float rate, const float* pKernel, int kernelSize, int mode, uint8_t* pStateBuf);
+
+/* The destination (dstRoi within the up range of srcRoi for the state's
+ * rate, see kbriGetPyramidUpROI) from the source; the two must not overlap.
+ * Statuses in check order: StatusNullPointer, StatusBadSize (source height,
+ * then width), StatusBadStep (source, then destination step below a row),
+ * StatusMisalignedStep (16u, 32f: a step not a multiple of the element),
+ * StatusBadArgument (the state's rate), StatusBadSize (destination height,
+ * then width, below the up range, then above it; then a destination larger
+ * than the state's ROI), StatusBadArgument (a state of another pixel type or
+ * channel count, or not built in this block). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_8u_C1R(const uint8_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint8_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_8u_C3R(const uint8_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint8_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_16u_C1R(const uint16_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint16_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_16u_C3R(const uint16_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint16_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_32f_C1R(const float* pSrc, int srcStep, ImageSize srcRoi,
+    float* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_32f_C3R(const float* pSrc, int srcStep, ImageSize srcRoi,
+    float* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
+
 
 /* ------------------------------------------------------------------------ */
 /* Sub-pixel copies                                                         */
 /* ------------------------------------------------------------------------ */
+
+/* Shifted copies: destination pixel (x, y) of the roiSize region is the
+ * bilinear interpolation of source pixels (x, y), (x + 1, y), (x, y + 1) and
+ * (x + 1, y + 1), weighted by the fractional parts fx, fy of dx, dy. Only the
+ * fractions count: the integer parts are dropped, a negative offset's
+ * fraction counts upward (-0.25 acts as 0.75), and an offset of magnitude
+ * 2^31 or more (an infinity too) has fraction 0. The source area read is
+ * (width + 1) x (height + 1) pixels from pSrc, whatever the fractions; the
+ * caller provides it.
+ * - Float destinations, and 16u: weights (1 - fx)(1 - fy), fx (1 - fy),
+ *   (1 - fx) fy, fx fy in single precision. The 8u32f and 16u32f forms raise
+ *   fx to at least 1e-6 and fy to at least 1e-9, the 32f form both to at
+ *   least 1e-6 (a zero offset does not reproduce the source exactly); 16u
+ *   limits the value to 65535 and rounds it in the caller's rounding mode.
+ * - 8u and 8u16u: Q14 weights summing to 16384 (a zero offset reproduces the
+ *   source); the sum is rounded by half the final shift, which is 14 for 8u
+ *   and scaleFactor + 14 for 8u16u: for -13 <= scaleFactor <= 17 the value
+ *   times 2^-scaleFactor rounded half up, within 16 bits from -8 on; the low
+ *   16 bits are stored, and outside -13 ... 17 the 32-bit rounding term and
+ *   the shift wrap. scaleFactor is not checked.
+ * Statuses in check order: StatusNullPointer (pSrc, then pDst);
+ * StatusBadSize (height, then width below 1); StatusBadStep (srcStep, then
+ * dstStep below the row's bytes); StatusMisalignedStep (a 16u or 32f step not
+ * a multiple of its element size); StatusOk. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpix_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
+    ImageSize roiSize, float dx, float dy);
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpix_8u16u_C1R_Sfs(const uint8_t* pSrc, int srcStep, uint16_t* pDst,
+    int dstStep, ImageSize roiSize, float dx, float dy, int scaleFactor);
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpix_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pDst, int dstStep,
+    ImageSize roiSize, float dx, float dy);
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpix_16u_C1R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
+    int dstStep, ImageSize roiSize, float dx, float dy);
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpix_16u32f_C1R(const uint16_t* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, float dx, float dy);
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpix_32f_C1R(const float* pSrc, int srcStep, float* pDst, int dstStep,
+    ImageSize roiSize, float dx, float dy);
+
+/* Windows with edge replication: a dstRoiSize window of the srcRoiSize image
+ * centred at point, window pixel (k, l) sampling the image at
+ * (X0 + k, Y0 + l), X0 = point.x - (width - 1) / 2, Y0 likewise (single
+ * precision), by bilinear interpolation of the image extended by repeating
+ * its edge pixels. *pMin and *pMax receive the inclusive rectangle of window
+ * pixels whose 2x2 neighbourhood lies inside the image (empty when max < min;
+ * a window wholly left of the image gives min.x = width, max.x = width - 1,
+ * wholly right min.x = 0, max.x = -1, likewise in y). Every window pixel is
+ * written, wherever the centre lies. Outside the rectangle the edges are
+ * interpolated in one direction: rows above and below from the horizontal
+ * interpolation of source row 0 or the last row, columns left and right from
+ * the vertical interpolation of the first column or the column after the
+ * last interpolated pair; corners are edge pixels. The weights are those of
+ * the shifted copies without lower bounds. 16u: the rows above and below
+ * truncate toward zero, the rest limits to 0 ... 65535 and rounds in the
+ * caller's rounding mode. Only pixels of the image are read.
+ * Statuses in check order: StatusNullPointer (pSrc, pDst, pMin, pMax);
+ * StatusBadSize (source height, width, then window height, width below 1);
+ * StatusBadStep (srcStep, then dstStep below the row's bytes);
+ * StatusMisalignedStep (a 16u or 32f step not a multiple of its element
+ * size); StatusBadArgument (a NaN coordinate of point); StatusOk. Nothing,
+ * neither the window nor the points, is written on an error. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpixIntersect_8u_C1R(const uint8_t* pSrc, int srcStep,
+    ImageSize srcRoiSize, uint8_t* pDst, int dstStep, ImageSize dstRoiSize, PointF point, Point* pMin, Point* pMax);
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpixIntersect_8u16u_C1R_Sfs(const uint8_t* pSrc, int srcStep,
+    ImageSize srcRoiSize, uint16_t* pDst, int dstStep, ImageSize dstRoiSize, PointF point, Point* pMin, Point* pMax,
+    int scaleFactor);
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpixIntersect_8u32f_C1R(const uint8_t* pSrc, int srcStep,
+    ImageSize srcRoiSize, float* pDst, int dstStep, ImageSize dstRoiSize, PointF point, Point* pMin, Point* pMax);
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpixIntersect_16u_C1R(const uint16_t* pSrc, int srcStep,
+    ImageSize srcRoiSize, uint16_t* pDst, int dstStep, ImageSize dstRoiSize, PointF point, Point* pMin, Point* pMax);
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpixIntersect_16u32f_C1R(const uint16_t* pSrc, int srcStep,
+    ImageSize srcRoiSize, float* pDst, int dstStep, ImageSize dstRoiSize, PointF point, Point* pMin, Point* pMax);
+KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpixIntersect_32f_C1R(const float* pSrc, int srcStep,
+    ImageSize srcRoiSize, float* pDst, int dstStep, ImageSize dstRoiSize, PointF point, Point* pMin, Point* pMax);
 
 
 /* ------------------------------------------------------------------------ */
@@ -36,6 +262,93 @@
 /* ------------------------------------------------------------------------ */
 /* Undistortion and line sampling                                           */
 /* ------------------------------------------------------------------------ */
+
+/* The work-buffer size of radial undistortion (and enough for the camera
+ * undistortion map) of a region roiSize.width wide: 24 W4 + 32 bytes, W4 the
+ * width rounded up to a multiple of 4 (128 for widths 1 to 4, 224 for 5).
+ * Statuses: StatusNullPointer; StatusBadSize (width, then height below 1);
+ * StatusSizeTooLarge (a size above 2^31 - 1, nothing written); StatusOk. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortGetSize(ImageSize roiSize, int* pBufferSize);
+
+/* Radial undistortion: destination pixel (x, y) of the roiSize region is the
+ * source interpolated bilinearly at (sx, sy) = (cx, cy) + (dx, dy)(1 + k1 r^2
+ * + k2 r^4), dx = x - cx, dy = y - cy, r^2 = (dx / fx)^2 + (dy / fy)^2, all
+ * in region coordinates and single precision rounded toward zero (the
+ * function switches the mode for its work; the caller's floating-point
+ * control and status word, flags included, is the same on return). A pixel
+ * is written only when 0 <= sx < width - 1 and 0 <= sy < height - 1; other
+ * destination pixels (the last row and column always, and every pixel of a
+ * region one pixel wide or high) keep their contents, so fill the
+ * destination first where they matter. 8u and 16u values are the
+ * interpolation plus 0.5, truncated. Three-channel forms take one position
+ * per pixel for all channels. pBuffer is optional (kbriUndistortGetSize
+ * bytes, any alignment); with it the column terms are computed once, in
+ * another order of operations, so a position can differ in its last bit from
+ * a call without it. Neither cx, cy, k1, k2 nor a NaN focal length is
+ * refused (a NaN gives positions outside, and nothing is written).
+ * Statuses in check order: StatusNullPointer (pSrc, then pDst);
+ * StatusBadSize (width, then height below 1); StatusBadStep (srcStep, then
+ * dstStep below width x channels x element size); StatusMisalignedStep (a
+ * 16u or 32f step not a multiple of the element size); StatusBadArgument (fx,
+ * then fy equal to 0, either sign); StatusSizeTooLarge (a buffer given for a
+ * width whose buffer size exceeds 2^31 - 1); StatusOk. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_16u_C1R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_16u_C3R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_32f_C1R(const float* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortRadial_32f_C3R(const float* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer);
+
+/* The camera undistortion maps for a remap: for pixel (j, i) of the roiSize
+ * region, x' = (j - cx) / fx, y' = (i - cy) / fy, r^2 = x'^2 + y'^2,
+ * t = k1 r^2 + k2 r^4 + 2 p1 y' + 2 p2 x', xMap = (j - cx) t + j + fx p2 r^2,
+ * yMap = (i - cy) t + i + fy p1 r^2 (fx x_d + cx and fy y_d + cy of the
+ * distorted point), single precision in the caller's rounding mode, with
+ * multiplications by 1/fx, 1/fy (1/fx^2, 1/fy^2 where p1 = p2 = 0: the maps
+ * may then differ in the last bits from the general formula). pBuffer is
+ * optional (the size kbriUndistortGetSize reports for the width is enough,
+ * any alignment) and gives the same maps. Large maps are written with
+ * non-temporal stores. Statuses in check order: StatusNullPointer (pxMap,
+ * then pyMap); StatusBadSize (width, then height below 1); StatusBadStep
+ * (xStep, then yStep below 4 width); StatusMisalignedStep (a step not a
+ * multiple of 4); StatusBadArgument (fx, then fy equal to 0, either sign; a
+ * NaN passes and gives NaN maps); StatusOk. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriCreateMapCameraUndistort_32f_C1R(float* pxMap, int xStep, float* pyMap,
+    int yStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, float p1, float p2,
+    uint8_t* pBuffer);
+
+/* Line sampling: the n + 1 pixels (n = max(|x2 - x1|, |y2 - y1|)) of the
+ * digital line from pt1 to pt2, both included, copied in order into pDst
+ * (three values per pixel for C3); the caller provides the room. The walk
+ * takes one step along the major axis (x when |dx| > |dy|, else y) per pixel,
+ * and one along the minor axis too where an error term that starts at n and
+ * loses 2 m per pixel (m the minor length) turns negative, which then gains
+ * 2 n; a point exactly halfway takes the pixel on pt1's side, so
+ * pt2 to pt1 may give other pixels than pt1 to pt2: (0, 0) to (2, 1) gives
+ * (0, 0), (1, 0), (2, 1); (2, 1) to (0, 0) gives (2, 1), (1, 1), (0, 0).
+ * Statuses in check order: StatusNullPointer (pSrc, then pDst);
+ * StatusBadSize (width, then height below 1); StatusBadStep (srcStep below
+ * width x channels x element size); StatusMisalignedStep (a 16u or 32f step
+ * not a multiple of the element size); StatusOutOfRange (an end point
+ * outside the region); StatusOk. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_8u_C1R(const uint8_t* pSrc, int srcStep, ImageSize roiSize,
+    uint8_t* pDst, Point pt1, Point pt2);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_8u_C3R(const uint8_t* pSrc, int srcStep, ImageSize roiSize,
+    uint8_t* pDst, Point pt1, Point pt2);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_16u_C1R(const uint16_t* pSrc, int srcStep, ImageSize roiSize,
+    uint16_t* pDst, Point pt1, Point pt2);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_16u_C3R(const uint16_t* pSrc, int srcStep, ImageSize roiSize,
+    uint16_t* pDst, Point pt1, Point pt2);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_32f_C1R(const float* pSrc, int srcStep, ImageSize roiSize,
+    float* pDst, Point pt1, Point pt2);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSampleLine_32f_C3R(const float* pSrc, int srcStep, ImageSize roiSize,
+    float* pDst, Point pt1, Point pt2);
 
 
 #endif /* KBRCV_PYRAMID_H */
