@@ -52,12 +52,12 @@ Call status(int64_t w, int64_t h, int dstStepKind, int dstStepPad = 0, int nulls
 }
 
 // The tests' cases: all zeros, no zero (mode 1 of a constant input is
-// rare: raw bytes of a short input), widths and heights 1 and 70, a long
+// rare: raw bytes of a short input), widths and heights 1 and 70, a long (8192)
 // row, the buffer at odd offsets, the statuses (null pointers, short and
 // misaligned steps) and the size query for 1x1.
 const std::vector<Call> kSeeds = {
     seed(7, 5, 2),   seed(9, 4, 0),   seed(1, 9),       seed(9, 1),       seed(70, 70, 1, 15),
-    seed(70, 3, 2, 5), seed(5000, 1, 1, 9), seed(60, 60, 1, 1), seed(37, 23, 2, 3),
+    seed(70, 3, 2, 5), seed(8192, 1, 1, 9), seed(60, 60, 1, 1), seed(37, 23, 2, 3),
     status(6, 3, 0, 0, 241), status(6, 3, 6), status(6, 3, 5), status(6, 3, 4, 2), [] {
         Call c = seed(1, 1);
         c.op = 0;
