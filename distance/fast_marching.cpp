@@ -12,6 +12,7 @@
 #include <xmmintrin.h>
 
 #include "core/align.h"
+#include "core/element.h"
 #include "core/export.h"
 #include "core/memory.h"
 #include "distance/fast_marching_kernels.h"
@@ -33,6 +34,24 @@ static_assert(std::bit_cast<uint32_t>(kBandSlack) == 0x3727C5ACu);
 
 // Direction bits (see the kernels' header).
 constexpr uint8_t kDownLtr = 1, kDownRtl = 2, kUpLtr = 4, kUpRtl = 8;
+
+// A pixel of the caller's destination, which may lie at any byte address:
+// read and written bytewise, used like a float lvalue.
+struct Pixel {
+    float* p;
+    operator float() const { return loadElement(p); }
+    const Pixel& operator=(float v) const {
+        storeElement(p, v);
+        return *this;
+    }
+    Pixel& operator=(const Pixel&) = delete;  // would rebind, not store
+};
+
+// A destination row: d[x] is the pixel x.
+struct Row {
+    float* p;
+    Pixel operator[](int64_t x) const { return {p + x}; }
+};
 
 inline float root(float x) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x))); }
 inline float absolute(float x) { return x < 0.0f ? -x : x; }
@@ -60,13 +79,13 @@ inline float updateInside(float u, float v) {
 struct PlainRule {
     float init1(uint8_t s, float u) const { return s == 0 ? 0.0f : u + 1.0f; }
     float init(uint8_t s, float u, float v) const { return s == 0 ? 0.0f : updateOutside(u, v); }
-    bool lower(float& d, float c) const {
+    bool lower(Pixel d, float c) const {
         if (!(c < d)) return false;
         d = c;
         return true;
     }
-    bool relax1(float& d, uint8_t s, float u) const { return s != 0 && lower(d, u + 1.0f); }
-    bool relax(float& d, uint8_t s, float u, float v) const { return s != 0 && lower(d, updateOutside(u, v)); }
+    bool relax1(Pixel d, uint8_t s, float u) const { return s != 0 && lower(d, u + 1.0f); }
+    bool relax(Pixel d, uint8_t s, float u, float v) const { return s != 0 && lower(d, updateOutside(u, v)); }
 };
 
 // Distances outside, and negated distances from the edge inside the zero
@@ -79,12 +98,12 @@ struct BandedRule {
     bool edgeCounts;
 
     float band(float c) const { return c >= negLimit ? c : 0.0f; }
-    bool raise(float& d, float c) const {
+    bool raise(Pixel d, float c) const {
         if (!(c >= negLimit && (d == 0.0f || d < c))) return false;
         d = c;
         return true;
     }
-    bool edge(float& d) const {
+    bool edge(Pixel d) const {
         d = kEdge;
         return edgeCounts;
     }
@@ -99,12 +118,12 @@ struct BandedRule {
         if (u > 0.0f || v > 0.0f) return kEdge;
         return u < 0.0f || v < 0.0f ? band(updateInside(u, v)) : 0.0f;
     }
-    bool relax1(float& d, uint8_t s, float u) const {
+    bool relax1(Pixel d, uint8_t s, float u) const {
         if (s != 0) return PlainRule{}.lower(d, atLeastZero(u) + 1.0f);
         if (u > 0.0f) return edge(d);
         return u < 0.0f && raise(d, u - 1.0f);
     }
-    bool relax(float& d, uint8_t s, float u, float v) const {
+    bool relax(Pixel d, uint8_t s, float u, float v) const {
         if (s != 0) return PlainRule{}.lower(d, updateOutside(atLeastZero(u), atLeastZero(v)));
         if (u > 0.0f || v > 0.0f) return edge(d);
         return (u < 0.0f || v < 0.0f) && raise(d, updateInside(u, v));
@@ -124,7 +143,7 @@ struct Grid {
     uint8_t* rows;
 
     const uint8_t* s(int64_t y) const { return src + y * srcStep; }
-    float* d(int64_t y) const { return dst + y * dstStep; }
+    Row d(int64_t y) const { return {dst + y * dstStep}; }
     uint8_t* f(int64_t y) const { return flags + y * flagStep; }
 };
 
@@ -153,8 +172,8 @@ int32_t flaggedSweep(const Grid& g, int64_t first, int64_t end, const Rule& rule
     for (int64_t y = first; y != end; y += dir) {
         if (g.rows[y] == 0) continue;
         const uint8_t* s = g.s(y);
-        float* d = g.d(y);
-        const float* du = g.d(y - dir);
+        const Row d = g.d(y);
+        const Row du = g.d(y - dir);
         uint8_t* f = g.f(y);
         uint8_t* fu = g.f(y - dir);
         uint8_t* fn = g.f(y + dir);
@@ -193,8 +212,8 @@ int32_t firstUpSweep(const Grid& g, int64_t first, int64_t end, const Rule& rule
     for (int64_t y = first; y > end; --y) {
         if (g.rows[y] == 0) continue;
         const uint8_t* s = g.s(y);
-        float* d = g.d(y);
-        const float* below = g.d(y + 1);
+        const Row d = g.d(y);
+        const Row below = g.d(y + 1);
         uint8_t* f = g.f(y);
         uint8_t* fb = g.f(y + 1);
         bool changed = false;
@@ -289,14 +308,14 @@ void rowPasses(const Grid& g, int64_t h, const Rule& rule) {
     const int64_t w = g.width;
     {
         const uint8_t* s = g.s(0);
-        float* d = g.d(0);
+        const Row d = g.d(0);
         for (int64_t x = 1; x < w; ++x) d[x] = rule.init1(s[x], d[x - 1]);
         for (int64_t x = w - 2; x >= 0; --x) rule.relax1(d[x], s[x], d[x + 1]);
     }
     for (int64_t y = 1; y < h; ++y) {
         const uint8_t* s = g.s(y);
-        float* d = g.d(y);
-        const float* up = g.d(y - 1);
+        const Row d = g.d(y);
+        const Row up = g.d(y - 1);
         d[0] = rule.init1(s[0], up[0]);
         for (int64_t x = 1; x < w; ++x) d[x] = rule.init(s[x], up[x], d[x - 1]);
         for (int64_t x = w - 2; x >= 0; --x) rule.relax(d[x], s[x], up[x], d[x + 1]);
@@ -338,7 +357,7 @@ StatusCode fastMarching(const uint8_t* pSrc, int srcStep, float* pDst, int dstSt
     zero_8u(base, int((h + kGuardRows) * l.w32));
     zero_8u(rows, int(h + kGuardRows));
     const Grid g{pSrc, srcStep, pDst, dstStep / kDstElement, base + l.w32, l.w32, roi.width, rows + 1};
-    pDst[0] = pSrc[0] != 0 ? kFarStart : 0.0f;
+    g.d(0)[0] = pSrc[0] != 0 ? kFarStart : 0.0f;
 
     if (radius == 0.0f) {
         march(g, h, PlainRule{}, [&](int64_t first, int64_t end) {

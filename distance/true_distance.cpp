@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 
 #include "core/align.h"
+#include "core/element.h"
 #include "core/export.h"
 #include "core/vector_math.h"
 #include "distance/chamfer_engine.h"
@@ -40,6 +41,8 @@ int64_t bufferBytes(ImageSize roi) {
 float squareOf(int64_t k) { return float(k * k); }
 
 // The source and destination rows (the raster of the chamfer transforms).
+// The destination may lie at any byte address: its floats are only touched
+// bytewise or by unaligned vector loads and stores.
 using Image = chamfer::Raster<chamfer::FloatArith>;
 
 int32_t* countsOf(const Image& im, int64_t y) { return reinterpret_cast<int32_t*>(im.d(y)); }
@@ -116,7 +119,7 @@ void columnSquares(const Image& im, int32_t* u) {
             const int32_t count = loadCount(g + x);
             const int32_t v = next < count ? next : count;
             u[x] = v;
-            d[x] = v < h ? squareOf(v) : FLT_MAX;
+            storeElement(d + x, v < h ? squareOf(v) : FLT_MAX);
         }
     }
 }
@@ -148,8 +151,10 @@ RowTables rowTablesOf(void* base, int64_t w) {
     return t;
 }
 
+// The envelope is built from the aligned copy of the row; d is only written.
 void envelopeRow(float* d, int64_t w, const RowTables& t) {
     std::memcpy(t.copy, d, size_t(w) * sizeof(float));
+    const float* f = t.copy;
     float* z = t.z;
     int32_t* v = t.v;
     v[0] = 0;
@@ -157,10 +162,10 @@ void envelopeRow(float* d, int64_t w, const RowTables& t) {
     z[1] = FLT_MAX;
     int64_t k = 0;
     for (int64_t q = 1; q < w; ++q) {
-        const float lifted = d[q] + t.square[q];
+        const float lifted = f[q] + t.square[q];
         // Where the parabola of q starts to lie below that of vertex p,
         // evaluated left to right in single precision.
-        const auto cut = [&](int32_t p) { return ((lifted - d[p]) - t.square[p]) * t.reciprocal[q - p]; };
+        const auto cut = [&](int32_t p) { return ((lifted - f[p]) - t.square[p]) * t.reciprocal[q - p]; };
         float s = cut(v[k]);
         // Vertex 0 is never dropped: against v[0] = 0 (square 0) the
         // difference is at least -FLT_MAX in every rounding mode, and halved
@@ -175,7 +180,7 @@ void envelopeRow(float* d, int64_t w, const RowTables& t) {
     for (int64_t x = 0; x < w; ++x) {
         while (z[k + 1] < float(x)) ++k;
         const int64_t dx = x > v[k] ? x - v[k] : v[k] - x;
-        d[x] = t.square[dx] + t.copy[v[k]];
+        storeElement(d + x, t.square[dx] + f[v[k]]);
     }
 }
 

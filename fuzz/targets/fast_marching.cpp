@@ -56,10 +56,18 @@ Call status(int64_t w, int64_t h, float radius, int dstStepKind, int dstStepPad 
     return c;
 }
 
+// The destination at an odd byte address (a finding: float accesses must
+// not assume alignment).
+Call misplaced(int64_t w, int64_t h, float radius, int dstLead) {
+    Call c = seed(w, h, radius);
+    c.dstLead = dstLead;
+    return c;
+}
+
 // The tests' cases: the worked rows and the 2x2 case, a mask without zeros,
 // one row, radii 0.5, 1.5, 10 and infinity, the buffer at odd offsets, the
 // statuses (null pointers, short and misaligned steps, negative and NaN
-// radius) and the size query.
+// radius), the size query and the destination at odd bytes.
 const std::vector<Call> kSeeds = {
     seed(5, 1, 0.0f),   seed(5, 1, 10.0f),  seed(5, 1, 1.5f),    seed(5, 1, 0.5f),   seed(2, 2, 0.0f),
     seed(9, 7, 0.0f, 0), seed(40, 40, 0.0f, 2), seed(40, 40, 3.0f, 2), seed(33, 17, 1000.0f, 1, 31),
@@ -70,6 +78,7 @@ const std::vector<Call> kSeeds = {
         c.op = 0;
         return c;
     }(),
+    misplaced(23, 9, 0.0f, 1), misplaced(19, 12, 3.0f, 7),
 };
 
 // Source bytes: raw, 0 where the input byte is a multiple of 16 (else 1), or

@@ -51,10 +51,18 @@ Call status(int64_t w, int64_t h, int dstStepKind, int dstStepPad = 0, int nulls
     return c;
 }
 
+// The destination at an odd byte address (a finding: float accesses must
+// not assume alignment).
+Call misplaced(int64_t w, int64_t h, int dstLead) {
+    Call c = seed(w, h);
+    c.dstLead = dstLead;
+    return c;
+}
+
 // The tests' cases: all zeros, no zero (mode 1 of a constant input is
 // rare: raw bytes of a short input), widths and heights 1 and 70, a long (8192)
 // row, the buffer at odd offsets, the statuses (null pointers, short and
-// misaligned steps) and the size query for 1x1.
+// misaligned steps), the size query for 1x1 and the destination at odd bytes.
 const std::vector<Call> kSeeds = {
     seed(7, 5, 2),   seed(9, 4, 0),   seed(1, 9),       seed(9, 1),       seed(70, 70, 1, 15),
     seed(70, 3, 2, 5), seed(8192, 1, 1, 9), seed(60, 60, 1, 1), seed(37, 23, 2, 3),
@@ -63,6 +71,7 @@ const std::vector<Call> kSeeds = {
         c.op = 0;
         return c;
     }(),
+    misplaced(23, 9, 1), misplaced(41, 6, 7),
 };
 
 // Source bytes: raw, 0 where the input byte is a multiple of 16 (else 1), or

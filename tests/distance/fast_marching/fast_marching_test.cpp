@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -54,8 +55,12 @@ Outcome run(const TestImage<uint8_t>& src, float radius, int dstPad = 12, int ds
           {}};
     EXPECT_TRUE(dst.guardsIntact());
     EXPECT_TRUE(buf.intact());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) r.values.push_back(dst.at(x, y));
+    // Read bytewise: the destination may lie at any byte address.
+    for (int y = 0; y < h; ++y) {
+        const auto old = r.values.size();
+        r.values.resize(old + std::size_t(w));
+        std::memcpy(r.values.data() + old, dst.row(y), std::size_t(w) * sizeof(float));
+    }
     return r;
 }
 
@@ -98,6 +103,22 @@ TEST(FastMarching, MatchesFullSweepsOnRandomDiscAndMazeMasks) {
             ASSERT_EQ(r.status, StatusOk);
             ASSERT_TRUE(sameBits(r.values, reference(src, radius), w))
                 << w << "x" << h << " case " << i << " radius " << radius;
+        }
+    }
+}
+
+// A destination at any byte address (as the chamfer transforms accept) gives
+// the values of an aligned one, on both paths.
+TEST(FastMarching, DestinationAtAnyByte) {
+    Rng rng(0x464d3033);
+    for (int offset : {1, 2, 3, 5, 13}) {
+        TestImage<uint8_t> src(17 + offset, 11);
+        distancetest::randomMask(src, rng, 15);
+        for (float radius : {0.0f, 3.0f}) {
+            const Outcome odd = run(src, radius, 4, offset);
+            ASSERT_EQ(odd.status, StatusOk);
+            EXPECT_TRUE(sameBits(odd.values, run(src, radius, 4, 0).values, src.width()))
+                << "offset " << offset << " radius " << radius;
         }
     }
 }

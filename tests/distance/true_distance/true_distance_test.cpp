@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "../fast_marching/masks.h"
@@ -85,11 +86,14 @@ Result transform(const TestImage<uint8_t>& src, int dstPad = 8, int dstOffset = 
     const bool nearest = (_mm_getcsr() & 0x6000u) == 0;
     for (int y = 0; y < h; ++y) {
         const auto mis = (reinterpret_cast<std::uintptr_t>(dst.row(y)) - reinterpret_cast<std::uintptr_t>(row.data())) & 15;
-        float* p = row.data() + mis / 4;
+        // An odd destination's root has the head of the next 4-byte phase.
+        float* p = row.data() + (mis + 3) / 4;
         for (int x = 0; x < w; ++x) p[x] = sq[std::size_t(y) * w + x];
         kbr::sqrt_32f_I(p, w);
         for (int x = 0; x < w; ++x) {
-            r.got.push_back(dst.at(x, y));
+            float v;  // read bytewise: the destination may lie at any byte address
+            std::memcpy(&v, dst.row(y) + x, sizeof v);
+            r.got.push_back(v);
             r.want.push_back(p[x]);
             // The library's root (estimate and one Newton step in single
             // precision on its vector body) stays within two units in the
@@ -126,6 +130,20 @@ TEST(TrueDistance, MatchesExactMinimumOverZeroPixels) {
                                    int(rng.uniformInt(0, 15)));
         ASSERT_TRUE(sameBits(r.got, r.want, w))
             << w << "x" << h;
+    }
+}
+
+// A destination at any byte address (as the chamfer transforms accept) gives
+// the values of an aligned one whose rows' root starts its vector body at the
+// same element (the next 4-byte boundary).
+TEST(TrueDistance, DestinationAtAnyByte) {
+    Rng rng(0x45445433);
+    for (int offset : {1, 2, 3, 5, 9, 13}) {
+        TestImage<uint8_t> src(37 + offset, 9);
+        distancetest::randomMask(src, rng, 5);
+        const Result odd = transform(src, 4, offset);
+        EXPECT_TRUE(sameBits(odd.got, odd.want, src.width())) << "offset " << offset;
+        EXPECT_TRUE(sameBits(odd.got, transform(src, 4, (offset + 3) & ~3).got, src.width())) << "offset " << offset;
     }
 }
 
