@@ -71,10 +71,87 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentWatershed_8u16u_C1IR(const uint8_t* 
 KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentWatershed_8u_C1IR(const uint8_t* pSrc, int srcStep, uint8_t* pMarker,
     int markerStep, ImageSize roiSize, NormCode norm, SegmentFlags flags, uint8_t* pBuffer);
 
+/* Watershed of a float source in place in 16-bit labels, by distance only:
+ * 0 is unlabelled, any other value a seed (0xFFFF too). Every pixel takes
+ * the label of the seed that reaches it at the lowest level (the largest
+ * source value along the path); among equal levels the shorter run on that
+ * level's plateau wins: NormInf and NormL1 count steps (eight and four
+ * neighbours), NormL2 11 per straight and 15 per diagonal step, NormEikonal
+ * 256 per step, less where the horizontal and the vertical neighbour offer
+ * the same level (the eikonal meeting of the two). The result is that of
+ * raster relaxation passes run until no row changes, remaining ties going by
+ * their order (a one-row ROI: to the left). A one-pixel-wide ROI counts
+ * steps whatever the norm. Pixels no seed reaches stay 0. Levels compare as
+ * floats (-0 = +0) but must be bit-identical to count as the same plateau;
+ * sources of the largest finite float or above (infinity, NaN) are outside
+ * the ordering and may stay unreached. Distances wrap around at 2^31 (paths
+ * of millions of steps on one plateau).
+ *
+ * Then 0x80 (with or without 0x40) turns one pixel of each pair of differing
+ * eight-neighbours into 0xFFFF, 0x40 alone of each pair of four-neighbours:
+ * the one reached later (greater level, then greater distance, then the
+ * right or lower one). A one-pixel-wide ROI is marked with four neighbours.
+ * 0 counts as a label here, and 0xFFFF of the caller's markers is skipped
+ * in the vertical and diagonal pairs only.
+ *
+ * GetBufferSize writes h + 9 h W4 + 66 (W4: the width rounded up to 4);
+ * pBuffer (any alignment, any content) holds at least that many bytes.
+ *
+ * GetBufferSize: StatusNullPointer, StatusBadSize (width, then height not
+ * positive), StatusSizeTooLarge (the size exceeds INT_MAX; nothing written).
+ * Watershed, in check order: StatusNullPointer (pSrc, pMarker, pBuffer),
+ * StatusBadSize (width, then height), StatusBadStep (srcStep below 4 w, then
+ * markerStep below 2 w), StatusMisalignedStep (markerStep odd, then srcStep
+ * not a multiple of 4), StatusUnsupportedMode (0x01 set),
+ * StatusBadArgument (0x02 missing, then a norm outside 0-3),
+ * StatusSizeTooLarge (a ROI whose buffer no size query can report). Nothing
+ * is written on an error. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentWatershedGetBufferSize_32f16u_C1R(ImageSize roiSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentWatershed_32f16u_C1IR(const float* pSrc, int srcStep, uint16_t* pMarker,
+    int markerStep, ImageSize roiSize, NormCode norm, SegmentFlags flags, uint8_t* pBuffer);
+
 
 /* ------------------------------------------------------------------------ */
 /* Gradient segmentation                                                    */
 /* ------------------------------------------------------------------------ */
+
+/* Grows labelled seeds of an 8-bit marker image over an 8-bit source of one
+ * (C1) or three interleaved (C3) channels, in place. Marker values: 0
+ * unlabelled, 1-253 labels, 254 a boundary (a label that loses ties), 255
+ * blocked (never a label source, never grown into). The cost of a step is
+ * the absolute difference of the two pixels, the largest over the channels
+ * for C3. Pixels are taken from 256 FIFO buckets by the cost of the single
+ * step that queued them (not a path sum): first the unlabelled interior
+ * pixels beside a label, in raster order, at their cheapest step; then each
+ * pixel taken queues its unlabelled neighbours at the step from it. A pixel
+ * taken joins the label of its cheapest labelled neighbour, on equal costs
+ * the later one in the order left, right, up, down, up-left, up-right,
+ * down-left, down-right, except that 254 never replaces an equal-cost label.
+ * NormInf grows through eight neighbours, NormL1 through four. With 0x40 or
+ * 0x80 a pixel taken becomes 254 where a neighbour already labelled holds a
+ * different label 1-253: four neighbours, or eight where 0x80 is set
+ * (whatever the norm). Other flag bits are ignored.
+ *
+ * The outer ring of the ROI (first and last row and column) takes no part:
+ * once anything is queued it reads 255 on return, seeds there lost. Where
+ * nothing is queued (no interior 0 beside an interior label, width or height
+ * below 3) the marker image is not written at all.
+ *
+ * GetBufferSize (one function under both names) writes 17 w h + 115;
+ * pBuffer (any alignment, any content) holds at least that many bytes.
+ * GetBufferSize: StatusNullPointer, StatusBadSize (width, then height not
+ * positive), StatusSizeTooLarge (the size exceeds INT_MAX; nothing
+ * written). Segmentation, in check order: StatusNullPointer (pSrc, pMarker,
+ * pBuffer), StatusBadSize (height, then width not positive), StatusBadStep
+ * (srcStep below w or 3 w, then markerStep below w), StatusBadArgument
+ * (a norm other than NormInf and NormL1), StatusSizeTooLarge (a ROI whose
+ * buffer no size query can report). Nothing is written on an error. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentGradientGetBufferSize_8u_C1R(ImageSize roiSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentGradientGetBufferSize_8u_C3R(ImageSize roiSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentGradient_8u_C1IR(const uint8_t* pSrc, int srcStep, uint8_t* pMarker,
+    int markerStep, ImageSize roiSize, NormCode norm, SegmentFlags flags, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentGradient_8u_C3IR(const uint8_t* pSrc, int srcStep, uint8_t* pMarker,
+    int markerStep, ImageSize roiSize, NormCode norm, SegmentFlags flags, uint8_t* pBuffer);
 
 
 /* ------------------------------------------------------------------------ */
@@ -266,6 +343,56 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkers_8u32s_C1R(const uint8_t* marke
 /* ------------------------------------------------------------------------ */
 /* Speckles and segment boundaries                                          */
 /* ------------------------------------------------------------------------ */
+
+/* Speckles: the image is divided into regions, the connected components of
+ * 4-neighbours whose values differ by at most neighbourTolerance (integers
+ * exactly, 32f as |a - b| in single precision; a NaN difference links
+ * nothing, so a NaN pixel is a region of its own). Pixels that hold
+ * speckleValue (ordered equality: -0 holds +0, a NaN speckleValue is held
+ * by none) belong to no region and are never changed. Every region of at
+ * most speckleArea pixels (none where it is below 1) gets speckleValue;
+ * every other pixel keeps its value. A negative 16s tolerance links
+ * nothing. buffer (any alignment) holds at least the bytes the size query
+ * reports, 13wh + 64 for every pixel type; it is scratch for one call.
+ *
+ * kbriMarkSpecklesGetBufferSize, in check order: StatusNullPointer,
+ * StatusBadSize (width or height below 1), StatusBadPixelType (other than
+ * 8u, 16u, 16s, 32f), StatusUnsupportedChannels (numChannels not 1),
+ * StatusSizeTooLarge (the size exceeds 2^31 - 1; nothing written).
+ * The markers, in check order: StatusNullPointer (image, buffer),
+ * StatusBadSize, StatusBadStep (imageStep below the ROI row's bytes),
+ * StatusMisalignedStep (imageStep not a multiple of the element size),
+ * StatusBadNorm (any norm but NormL1), StatusSizeTooLarge (a ROI whose
+ * buffer no size query reports). Nothing is written on an error. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriMarkSpecklesGetBufferSize(ImageSize roiSize, PixelTypeCode pixelType,
+    int numChannels, int* bufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMarkSpeckles_8u_C1IR(uint8_t* image, int imageStep, ImageSize roiSize,
+    uint8_t speckleValue, int speckleArea, uint8_t neighbourTolerance, NormCode norm, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMarkSpeckles_16u_C1IR(uint16_t* image, int imageStep, ImageSize roiSize,
+    uint16_t speckleValue, int speckleArea, uint16_t neighbourTolerance, NormCode norm, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMarkSpeckles_16s_C1IR(int16_t* image, int imageStep, ImageSize roiSize,
+    int16_t speckleValue, int speckleArea, int16_t neighbourTolerance, NormCode norm, uint8_t* buffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriMarkSpeckles_32f_C1IR(float* image, int imageStep, ImageSize roiSize,
+    float speckleValue, int speckleArea, float neighbourTolerance, NormCode norm, uint8_t* buffer);
+
+/* Segment boundaries, in place: in raster order (rows top down, each left
+ * to right), a pixel becomes boundaryValue (B) when one of its earlier
+ * neighbours inside the ROI, as it holds now, is neither B nor the pixel's
+ * own value: left and upper with NormL1; also upper-left and upper-right
+ * with NormInf. So a boundary falls on the later segment (right of a
+ * vertical edge, below a horizontal one), a pixel just turned into B marks
+ * nothing (A A C C gives A A B C), a B in the image marks nothing, and the
+ * top-left pixel never changes. A one-pixel-wide ROI compares each pixel
+ * with the one above it under either norm.
+ *
+ * Statuses, in check order: StatusNullPointer, StatusBadSize (width or
+ * height below 1), StatusBadStep (markersStep below the ROI row's bytes),
+ * StatusMisalignedStep (16u: odd markersStep), StatusBadArgument (norm
+ * neither NormInf nor NormL1). Nothing is written on an error. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriBoundSegments_8u_C1IR(uint8_t* markers, int markersStep, ImageSize roiSize,
+    uint8_t boundaryValue, NormCode norm);
+KBR_EXTERN_C StatusCode KBR_CALL kbriBoundSegments_16u_C1IR(uint16_t* markers, int markersStep, ImageSize roiSize,
+    uint16_t boundaryValue, NormCode norm);
 
 
 #endif /* KBRCV_SEGMENTATION_H */

@@ -348,20 +348,360 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMinMaxIndx_32f_C3CMR(const float* pSrc, int
 /* Integral images and rectangle deviations                                 */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * Integral images of one-channel images. Integral and SqrIntegral write an
+ * upright table of (w + 1) x (h + 1) entries: Sum[y][x] = val + the sum of
+ * the pixels above row y and left of column x (row 0 and column 0 hold val);
+ * the squared forms write, in the same pass, the square table
+ * Sqr[y][x] = valSqr + the sum of the squared pixels there.
+ * kbriIntegral_32f_C1R starts at 0. TiltedIntegral and TiltedSqrIntegral
+ * write (w + 2) x (h + 2) entries summed over wedges opening upwards at 45
+ * degrees: rows 0 and 1 hold the start value; row i + 2 belongs to source
+ * row i and column x lies between source columns x - 1 and x.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer     the source or a table null;
+ *   StatusBadSize         width or height below 1;
+ *   StatusBadStep         the source step below its row (w bytes, 4w for
+ *                         32f), then the sum table's step below its row
+ *                         (4w + 4 upright, 4w + 8 tilted), then the square
+ *                         table's (8w + 8 / 4w + 4 upright, 8w + 16 / 4w + 8
+ *                         tilted, for 64f / 32s);
+ *   StatusMisalignedStep  the 32f source step, then the sum table's, then
+ *                         the square table's step not a whole number of
+ *                         entries.
+ *
+ * What the names do not tell:
+ * - 32s tables wrap modulo 2^32; a difference of entries is still exact
+ *   whenever the true sum it stands for fits 32 bits.
+ * - Float tables are not roundings of the exact sums: each upright entry is
+ *   the rounded entry above plus the row's prefix (an exact integer for 8u
+ *   rows, a single-precision running sum for 32f rows) rounded once, in
+ *   single precision (sums) or double (squares). Tilted entries are
+ *   evaluated in double from the entries above and rounded once.
+ * - Tilted columns 0 and w + 1 copy entries of the row above, so entries
+ *   whose wedge crosses the left border miss pixels of column 0. Sums over
+ *   45-degree rectangles read from four entries are exact.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriIntegral_32f_C1R(const float* pSrc, int srcStep,
+    float* pDst, int dstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriIntegral_8u32f_C1R(const uint8_t* pSrc, int srcStep,
+    float* pDst, int dstStep, ImageSize roiSize, float val);
+KBR_EXTERN_C StatusCode KBR_CALL kbriIntegral_8u32s_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pDst, int dstStep, ImageSize roiSize, int32_t val);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSqrIntegral_8u32f64f_C1R(const uint8_t* pSrc, int srcStep,
+    float* pSum, int sumStep, double* pSqr, int sqrStep, ImageSize roiSize, float val, double valSqr);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSqrIntegral_8u32s64f_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pSum, int sumStep, double* pSqr, int sqrStep, ImageSize roiSize, int32_t val, double valSqr);
+KBR_EXTERN_C StatusCode KBR_CALL kbriSqrIntegral_8u32s_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pSum, int sumStep, int32_t* pSqr, int sqrStep, ImageSize roiSize, int32_t val, int32_t valSqr);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedIntegral_8u32f_C1R(const uint8_t* pSrc, int srcStep,
+    float* pDst, int dstStep, ImageSize roiSize, float val);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedIntegral_8u32s_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pDst, int dstStep, ImageSize roiSize, int32_t val);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedSqrIntegral_8u32f64f_C1R(const uint8_t* pSrc, int srcStep,
+    float* pSum, int sumStep, double* pSqr, int sqrStep, ImageSize roiSize, float val, double valSqr);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedSqrIntegral_8u32s64f_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pSum, int sumStep, double* pSqr, int sqrStep, ImageSize roiSize, int32_t val, double valSqr);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedSqrIntegral_8u32s_C1R(const uint8_t* pSrc, int srcStep,
+    int32_t* pSum, int sumStep, int32_t* pSqr, int sqrStep, ImageSize roiSize, int32_t val, int32_t valSqr);
+
+/*
+ * Standard deviations over windows read from integral tables: for every
+ * destination pixel (x, y), sqrt(max(0, Q / n - (S / n)^2)) with S and Q the
+ * window's sum and sum of squares taken from four entries of pSrc (sum
+ * table) and pSqr (square table). RectStdDev: the upright window of rows
+ * y + rect.y .. y + rect.y + rect.height - 1 and columns x + rect.x ..
+ * x + rect.x + rect.width - 1 (n = width x height), from Integral tables.
+ * TiltedRectStdDev: the 45-degree window whose top corner lies rect.x steps
+ * down-right and rect.y steps down-left of (x, y), with sides rect.width
+ * (down-right) and rect.height (down-left), n = 2 x width x height, from
+ * tilted tables; its left corner may lie left of pSrc. The caller
+ * guarantees that the entries read exist.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer     pSrc, pDst or pSqr null;
+ *   StatusBadSize         width or height below 1;
+ *   StatusBadStep         with e = w + rect.x + rect.width (upright) or
+ *                         w + rect.width + rect.x + rect.y + rect.height - 1
+ *                         (tilted), taken from the unchecked rectangle:
+ *                         srcStep below 4e, then dstStep below 4w, then
+ *                         sqrStep below 8e (64f) or 4e (32s);
+ *   StatusMisalignedStep  srcStep, then dstStep, then sqrStep not a whole
+ *                         number of entries;
+ *   StatusBadSize         rect.x or rect.y below 0, rect.width or
+ *                         rect.height below 1.
+ *
+ * What the names do not tell:
+ * - Each form has a fixed precision mix: 32f: the sums in double, the
+ *   variance in double (upright: times 1 / n with n through single
+ *   precision); 32s32f: S / n in single precision, the variance in double;
+ *   32s Sfs: upright in single precision, tilted with single-precision
+ *   quotients and a double variance. 32f results are the single-precision
+ *   root of the variance rounded to single.
+ * - 32s table sums wrap: exact whenever the true window sums fit 32 bits.
+ * - A NaN variance gives NaN.
+ * - Sfs: trunc(r x 2^-scaleFactor + 0.5), saturated at 2147483647; a
+ *   deviation of 0 gives 0 at every scale factor.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriRectStdDev_32f_C1R(const float* pSrc, int srcStep,
+    const double* pSqr, int sqrStep, float* pDst, int dstStep, ImageSize roiSize, Rect rect);
+KBR_EXTERN_C StatusCode KBR_CALL kbriRectStdDev_32s32f_C1R(const int32_t* pSrc, int srcStep,
+    const double* pSqr, int sqrStep, float* pDst, int dstStep, ImageSize roiSize, Rect rect);
+KBR_EXTERN_C StatusCode KBR_CALL kbriRectStdDev_32s_C1RSfs(const int32_t* pSrc, int srcStep,
+    const int32_t* pSqr, int sqrStep, int32_t* pDst, int dstStep, ImageSize roiSize, Rect rect, int scaleFactor);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedRectStdDev_32f_C1R(const float* pSrc, int srcStep,
+    const double* pSqr, int sqrStep, float* pDst, int dstStep, ImageSize roiSize, Rect rect);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedRectStdDev_32s32f_C1R(const int32_t* pSrc, int srcStep,
+    const double* pSqr, int sqrStep, float* pDst, int dstStep, ImageSize roiSize, Rect rect);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedRectStdDev_32s_C1RSfs(const int32_t* pSrc, int srcStep,
+    const int32_t* pSqr, int sqrStep, int32_t* pDst, int dstStep, ImageSize roiSize, Rect rect, int scaleFactor);
+
 
 /* ------------------------------------------------------------------------ */
 /* Background model                                                         */
 /* ------------------------------------------------------------------------ */
+
+/*
+ * An adaptive Gaussian-mixture model of the background of an 8-bit
+ * three-channel video, with shadow marking. Every pixel holds up to
+ * componentCapacity (1 to 255) components, each a mean colour, a variance
+ * and a weight.
+ *
+ * GetBufferSize writes the bytes a model of the ROI needs (any alignment);
+ * Init lays a fresh model into such a block from the record (its
+ * componentCount is not read: the model starts with componentCapacity).
+ * Foreground feeds one frame into the model and writes its mask: 0 for
+ * background, shadowValue for a shadow (when shadowDetection is nonzero),
+ * 255 for foreground. A non-null record replaces the model's parameters for
+ * this and later calls. A negative or NaN rate, and every rate on the first
+ * frame, means 1 / min(2 x frames, historyLength) (unsigned, at least 1).
+ * Background renders the model's current background. The block holds the
+ * whole model: keep it unmoved between calls; one call at a time per block.
+ *
+ * Statuses, first failing check wins, nothing written on failure (neither
+ * the model nor the outputs):
+ *   GetBufferSize: StatusNullPointer (pSize); StatusBadSize (width or height
+ *     below 1); StatusBadArgument (capacity below 1 or above 255);
+ *     StatusSizeTooLarge (the size does not fit an int).
+ *   Init: StatusNullPointer (params, block); then as GetBufferSize.
+ *   Foreground: StatusNullPointer (source, mask, block); StatusBadStep
+ *     (source step below 3 x width, mask step below width, or either not
+ *     positive); StatusBadSize (width or height below 1, or a ROI other than
+ *     Init's); StatusBadArgument (a record's componentCount outside 1 to the
+ *     capacity).
+ *   Background: StatusNullPointer (destination, block); StatusBadStep
+ *     (step below 3 x width or not positive); StatusBadSize (as Foreground).
+ *
+ * What the names do not tell:
+ * - Arithmetic is single precision in a fixed order; the weights are
+ *   normalised in part through the processor's reciprocal estimate, so the
+ *   last bits of the model may differ between processor vendors.
+ * - A record that lowers componentCount makes every pixel use at most that
+ *   many of its components.
+ * - Background rounds ties to even whatever the rounding mode; a pixel
+ *   without weight is black.
+ */
+typedef struct FGMMParams {
+    int32_t historyLength;     /* bounds the automatic learning rate */
+    int32_t componentCount;    /* components in use (Foreground only) */
+    float initialVariance;     /* variance of a new component */
+    float minVariance;         /* clamps of a matched component's variance */
+    float maxVariance;
+    float backgroundThreshold; /* variance factor of the background and shadow tests */
+    float backgroundRatio;     /* cumulative weight counted as background */
+    float matchThreshold;      /* variance factor of the match test */
+    float complexityReduction; /* per-frame weight decrement per unit rate */
+    uint8_t shadowValue;       /* mask value of a shadow */
+    uint8_t shadowDetection;   /* nonzero: run the shadow test */
+    uint8_t reserved[2];       /* not read */
+    float shadowMinRatio;      /* lowest brightness ratio of a shadow */
+} FGMMParams;
+
+#define KBRCV_FGMM_LAYOUT_                                                                   \
+    (sizeof(FGMMParams) == 44 && offsetof(FGMMParams, componentCount) == 4 &&                \
+     offsetof(FGMMParams, initialVariance) == 8 && offsetof(FGMMParams, maxVariance) == 16 && \
+     offsetof(FGMMParams, complexityReduction) == 32 && offsetof(FGMMParams, shadowValue) == 36 && \
+     offsetof(FGMMParams, shadowDetection) == 37 && offsetof(FGMMParams, reserved) == 38 &&  \
+     offsetof(FGMMParams, shadowMinRatio) == 40)
+#if defined(__cplusplus)
+static_assert(KBRCV_FGMM_LAYOUT_, "FGMMParams layout");
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+_Static_assert(KBRCV_FGMM_LAYOUT_, "FGMMParams layout");
+#else
+typedef char kbrcv_fgmm_layout_check_[KBRCV_FGMM_LAYOUT_ ? 1 : -1];
+#endif
+#undef KBRCV_FGMM_LAYOUT_
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriFGMMGetBufferSize_8u_C3R(ImageSize roi, int componentCapacity, int* pSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFGMMInit_8u_C3R(ImageSize roi, int componentCapacity,
+    const FGMMParams* pParams, uint8_t* pBlock);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFGMMForeground_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pMask,
+    int maskStep, ImageSize roi, uint8_t* pBlock, const FGMMParams* pParams, double rate);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFGMMBackground_8u_C3R(uint8_t* pDst, int dstStep, ImageSize roi,
+    const uint8_t* pBlock);
 
 
 /* ------------------------------------------------------------------------ */
 /* Accumulation                                                             */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * Accumulation into a one-channel float accumulator, in place (IR, IMR):
+ *
+ *   Add          acc = s + acc
+ *   AddSquare    acc = s * s + acc
+ *   AddProduct   acc = s1 * s2 + acc
+ *   AddWeighted  acc = (s - acc) * alpha + acc
+ *
+ * from 8u, 16u or 32f sources. kbriAddWeighted_32f_C1R writes
+ * (s1 - s2) * alpha + s2 to a separate destination (source 2 is the running
+ * average, source 1 the new image). The IMR forms update only the pixels
+ * whose mask byte (one per pixel, its own step) is non-zero.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer     a source, the mask or the accumulator null;
+ *   StatusBadSize         width or height below 1;
+ *   StatusBadStep         a source step below width x element bytes;
+ *   StatusMisalignedStep  a 16u source step odd;
+ *   StatusBadStep         the mask step below the width, then the
+ *                         accumulator step below 4 x width;
+ *   StatusMisalignedStep  the accumulator step or a 32f source step not a
+ *                         multiple of 4.
+ *
+ * What the names do not tell:
+ * - Every operation is one single-precision rounding, in the order above,
+ *   never fused; the running average is a difference, a product and a sum.
+ *   8u squares and products are exact; 16u ones are rounded once.
+ * - An unselected pixel keeps its bits exactly (-0, NaN and infinities
+ *   included), whatever the sources hold there.
+ * - AddSquare_32f_C1IMR, AddProduct_{8u32f,16u32f,32f}_C1IMR and
+ *   AddWeighted_{8u32f,16u32f,32f}_C1IMR ask the core library for the size
+ *   of the largest cache and, for images at least that large (counted as 12,
+ *   7, 9, 13, 5, 7 and 9 bytes a pixel), write with non-temporal stores the
+ *   rows whose accumulator (and 32f sources) start on a 16-byte boundary.
+ *   The values are the same either way.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriAdd_8u32f_C1IR(const uint8_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAdd_8u32f_C1IMR(const uint8_t* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAdd_16u32f_C1IR(const uint16_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAdd_16u32f_C1IMR(const uint16_t* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAdd_32f_C1IMR(const float* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_8u32f_C1IR(const uint8_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_8u32f_C1IMR(const uint8_t* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_16u32f_C1IR(const uint16_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_16u32f_C1IMR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_32f_C1IR(const float* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddSquare_32f_C1IMR(const float* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_8u32f_C1IR(const uint8_t* pSrc1, int src1Step,
+    const uint8_t* pSrc2, int src2Step, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_8u32f_C1IMR(const uint8_t* pSrc1, int src1Step,
+    const uint8_t* pSrc2, int src2Step, const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep,
+    ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_16u32f_C1IR(const uint16_t* pSrc1, int src1Step,
+    const uint16_t* pSrc2, int src2Step, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_16u32f_C1IMR(const uint16_t* pSrc1, int src1Step,
+    const uint16_t* pSrc2, int src2Step, const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep,
+    ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_32f_C1IR(const float* pSrc1, int src1Step, const float* pSrc2,
+    int src2Step, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddProduct_32f_C1IMR(const float* pSrc1, int src1Step, const float* pSrc2,
+    int src2Step, const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize);
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_8u32f_C1IR(const uint8_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_8u32f_C1IMR(const uint8_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_16u32f_C1IR(const uint16_t* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_16u32f_C1IMR(const uint16_t* pSrc, int srcStep,
+    const uint8_t* pMask, int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_32f_C1IR(const float* pSrc, int srcStep, float* pSrcDst,
+    int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_32f_C1IMR(const float* pSrc, int srcStep, const uint8_t* pMask,
+    int maskStep, float* pSrcDst, int srcDstStep, ImageSize roiSize, float alpha);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAddWeighted_32f_C1R(const float* pSrc1, int src1Step, const float* pSrc2,
+    int src2Step, float* pDst, int dstStep, ImageSize roiSize, float alpha);
 
 /* ------------------------------------------------------------------------ */
 /* Differences and motion history                                           */
 /* ------------------------------------------------------------------------ */
 
+/*
+ * Absolute differences: AbsDiff writes |src1 - src2|, AbsDiffC |src - c|,
+ * per element; the C3R form treats its three channels as 3 x width
+ * one-channel pixels. The destination may be one of the sources (same
+ * pointer and step).
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer     a source or the destination null;
+ *   StatusBadSize         width or height below 1;
+ *   StatusBadStep         a step below the row's bytes (C3R: 3 x width);
+ *   StatusMisalignedStep  a 16u step odd, a 32f step not a multiple of 4.
+ *
+ * What the names do not tell:
+ * - 8u and 16u results are exact. AbsDiffC first clamps the constant to the
+ *   pixel range (-5 gives a copy, 300 gives 255 - src for 8u).
+ * - 32f: the single-precision difference with its sign bit cleared: -0
+ *   gives +0, a NaN stays NaN with its sign cleared, inf - inf is NaN.
+ * - The 16u and 32f forms ask the core library for the size of the largest
+ *   cache; for images at least that large (counted as 6 bytes a pixel for
+ *   16u, 12 for AbsDiff_32f, 8 for AbsDiffC_32f) they write with
+ *   non-temporal stores when every pointer and step is a multiple of 16.
+ *   The values are the same either way.
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiff_8u_C1R(const uint8_t* pSrc1, int src1Step, const uint8_t* pSrc2,
+    int src2Step, uint8_t* pDst, int dstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiff_8u_C3R(const uint8_t* pSrc1, int src1Step, const uint8_t* pSrc2,
+    int src2Step, uint8_t* pDst, int dstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiff_16u_C1R(const uint16_t* pSrc1, int src1Step, const uint16_t* pSrc2,
+    int src2Step, uint16_t* pDst, int dstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiff_32f_C1R(const float* pSrc1, int src1Step, const float* pSrc2,
+    int src2Step, float* pDst, int dstStep, ImageSize roiSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiffC_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
+    int dstStep, ImageSize roiSize, int value);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiffC_16u_C1R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,
+    int dstStep, ImageSize roiSize, int value);
+KBR_EXTERN_C StatusCode KBR_CALL kbriAbsDiffC_32f_C1R(const float* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, float value);
+
+/*
+ * Motion history: for every pixel of the float image pMHI, in place, a
+ * non-zero silhouette pixel writes timestamp; otherwise a history value
+ * below timestamp - duration (formed once, in single precision) becomes 0
+ * and any other value stays.
+ *
+ * Statuses, first failing check wins, nothing written on failure:
+ *   StatusNullPointer     the silhouette or the history image null;
+ *   StatusBadSize         width or height below 1;
+ *   StatusBadStep         the silhouette step below width x element bytes,
+ *                         or the history step below 4 x width;
+ *   StatusMisalignedStep  a 16u silhouette step odd, a 32f silhouette step
+ *                         or the history step not a multiple of 4;
+ *   StatusOutOfRange      duration below 0.
+ *
+ * What the names do not tell: a 32f silhouette pixel of -0 counts as zero
+ * and a NaN as non-zero; a NaN history value outside the silhouette stays,
+ * and so does every one when the duration is NaN (it passes the check).
+ */
+KBR_EXTERN_C StatusCode KBR_CALL kbriUpdateMotionHistory_8u32f_C1IR(const uint8_t* pSilhouette, int silhStep,
+    float* pMHI, int mhiStep, ImageSize roiSize, float timestamp, float mhiDuration);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUpdateMotionHistory_16u32f_C1IR(const uint16_t* pSilhouette, int silhStep,
+    float* pMHI, int mhiStep, ImageSize roiSize, float timestamp, float mhiDuration);
+KBR_EXTERN_C StatusCode KBR_CALL kbriUpdateMotionHistory_32f_C1IR(const float* pSilhouette, int silhStep,
+    float* pMHI, int mhiStep, ImageSize roiSize, float timestamp, float mhiDuration);
 
 #endif /* KBRCV_STATISTICS_H */

@@ -338,6 +338,8 @@ TEST(Exports, LibrariesAreVersionedAndTheCoreNeedsOnlyTheCLibrary) {
     EXPECT_FALSE(major.empty());
     EXPECT_EQ(core.soname, "libkbrcore.so." + major);
     EXPECT_NE(std::find(lib.needed.begin(), lib.needed.end(), core.soname), lib.needed.end());
+    // A sanitizer build links its run-time libraries into every object.
+    if (KBR_SANITIZED) return;
     for (const std::string& n : core.needed) EXPECT_EQ(n.rfind("libc.so", 0), 0u) << "the core library needs " << n;
 }
 
