@@ -79,10 +79,55 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriDistanceTransform_5x5_8u32f_C1R(const uint8
 /* Fast marching                                                            */
 /* ------------------------------------------------------------------------ */
 
+/* A float distance map of an 8-bit mask by fast marching: the eikonal
+ * equation |grad D| = 1 solved with first-order upwind differences on the
+ * pixel grid (diagonals near sqrt 2 steps, not exact Euclidean distances).
+ * Pixels whose source is 0 are the front. Radius 0: nonzero pixels get their
+ * distance to the zero pixels, zero pixels 0. Radius above 0: zero pixels
+ * within radius (+ 1e-5) of the edge of the zero region get minus their
+ * distance from it, the edge pixels themselves -1e-10, deeper ones 0. A mask
+ * without any zero pixel gives distances grown from 999999.0 at (0, 0), with
+ * StatusOk. The work buffer holds the size the query reports (its first 32
+ * bytes may go unused); it is rewritten by every call.
+ * GetBufferSize statuses: StatusNullPointer, StatusBadSize (width, then
+ * height, not positive), StatusSizeTooLarge (above INT32_MAX); nothing is
+ * written on failure.
+ * Transform statuses in order: StatusNullPointer (source, destination,
+ * buffer), StatusBadSize (width, then height), StatusBadStep (source step
+ * below the width, destination step below 4 x width), StatusMisalignedStep
+ * (destination step not a multiple of 4), StatusBadArgument (radius below 0
+ * or NaN), StatusSizeTooLarge (a ROI whose buffer size the query refuses).
+ * Nothing is written on failure. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriFastMarchingGetBufferSize_8u32f_C1R(ImageSize roiSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriFastMarching_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pDst,
+    int dstStep, ImageSize roiSize, float radius, uint8_t* pBuffer);
+
 
 /* ------------------------------------------------------------------------ */
 /* Exact Euclidean distance transform                                       */
 /* ------------------------------------------------------------------------ */
+
+/* The exact Euclidean distance transform of an 8-bit image: every pixel gets
+ * sqrt(min dx^2 + dy^2) over the pixels whose source is 0 (0 at those), as a
+ * float; the squares are rounded once to single precision (exact up to 4096).
+ * The root is the library's fast square root: within 2 units in the last
+ * place of the correctly rounded one, its last bits may depend on the
+ * processor and on the destination row's 16-byte alignment. An image
+ * without any zero pixel gives sqrt(FLT_MAX) = 1.8446742e19 everywhere. The work buffer holds 52 x max(align4(w), align4(h)) + 84
+ * bytes (from its first 16-byte boundary); it is scratch.
+ * GetBufferSize statuses: StatusNullPointer, StatusBadSize (width, then
+ * height, not positive), StatusSizeTooLarge (above INT32_MAX); nothing is
+ * written on failure.
+ * Transform statuses in order: StatusNullPointer (source, destination,
+ * buffer), StatusBadSize (width, then height), StatusBadStep (source step
+ * below the width, then destination step below 4 x width),
+ * StatusMisalignedStep (destination step not a multiple of 4),
+ * StatusSizeTooLarge (a ROI whose buffer size the query refuses). Nothing is
+ * written on failure. */
+KBR_EXTERN_C StatusCode KBR_CALL kbriTrueDistanceTransformGetBufferSize_8u32f_C1R(ImageSize roiSize,
+    int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriTrueDistanceTransform_8u32f_C1R(const uint8_t* pSrc, int srcStep,
+    float* pDst, int dstStep, ImageSize roiSize, uint8_t* pBuffer);
 
 
 /* ------------------------------------------------------------------------ */
