@@ -84,6 +84,99 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidInit(PyramidDescriptor** ppPyr, int 
 /* Down-sampling layer                                                      */
 /* ------------------------------------------------------------------------ */
 
+/* The next smaller pyramid level: the source ROI smoothed with the state's
+ * symmetric kernel (the image mirrored about its edge pixels), then reduced
+ * to the destination. When the destination is exactly ((w + 1) / 2) x
+ * ((h + 1) / 2) and the rate lies in [1.99998, 2.00002], every second row and
+ * column is kept; otherwise the smoothed image is linearly interpolated at
+ * x = j * rate (single precision), rows first, then columns, the last sample
+ * of a row or column copying its pixel when it falls on the last one.
+ * Integer forms keep the smoothed image as 8 times the value (16u in int32,
+ * 8u in int16, saturated), interpolate as trunc(b f + 0.5 + a (1 - f)) and
+ * return clamp((v + 4) >> 3). Where the kernel is not smaller than both
+ * sides of the source (the small path) each product is shifted (16u by 10,
+ * 8u by 8) and only one-channel forms round the smoothed value, so three
+ * channels can come out one step of 1/8 lower. The regular integer kernels
+ * round their column sums in the caller's rounding mode, except the last
+ * (C w) mod 8 elements of each row, which round halves up; the 8u one-channel
+ * 5-tap path at rate 2 smooths and decimates in one pass. Floats are in
+ * single precision in the caller's rounding mode.
+ *
+ * The state lives in the caller's block (any address) of the size the size
+ * query reports. A state for an ROI larger than its kernel in both directions
+ * holds the chain of level sizes down to 1x1 and serves every level of it; a
+ * state for a smaller ROI serves any source up to that ROI. One state serves
+ * one call at a time (the layer rewrites its buffers). It holds addresses
+ * inside its block: a moved state is refused. */
+typedef struct PyramidLayerDownState PyramidLayerDownState;
+
+/* Sizes of the state block and of Init's work buffer (0 when the kernel is
+ * not smaller than both sides: Init then takes none). The state size covers
+ * every level of the chain, the small path of its smallest levels included.
+ * Statuses in check order: StatusNullPointer (pStateSize, then pBufSize),
+ * StatusBadSize (height, then width), StatusBadArgument (rate, then kernel
+ * size below 3 or even), StatusSizeTooLarge (above 2^31 - 1; nothing
+ * written). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownGetSize_8u_C1R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize, int* pBufSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownGetSize_8u_C3R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize, int* pBufSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownGetSize_16u_C1R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize, int* pBufSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownGetSize_16u_C3R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize, int* pBufSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownGetSize_32f_C1R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize, int* pBufSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownGetSize_32f_C3R(ImageSize roi, float rate, int kernelSize,
+    int* pStateSize, int* pBufSize);
+
+/* Builds the state in pStateBuf and returns it through ppState. The kernel's
+ * left half and centre are mirrored; with S the mirrored kernel's sum,
+ * integer taps become (x * 16384 / S) >> 1 (8u, Q13) or >> 2 (16u, Q12), the
+ * division truncating, float taps x / S (S summed from the centre, adding
+ * the doubled taps from the outermost inward); a zero sum keeps the taps.
+ * mode must be 2 (linear). Statuses in check order: StatusBadArgument
+ * (mode), StatusNullPointer (ppState, pKernel, pStateBuf, then pBuffer when
+ * the kernel is smaller than both sides), StatusBadSize, StatusBadArgument
+ * (rate, kernel size), StatusSizeTooLarge, StatusBadArgument (an integer tap
+ * outside int16), StatusAsymmetricKernelWarning (the state is complete). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownInit_8u_C1R(PyramidLayerDownState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownInit_8u_C3R(PyramidLayerDownState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownInit_16u_C1R(PyramidLayerDownState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownInit_16u_C3R(PyramidLayerDownState** ppState, ImageSize roi,
+    float rate, const int16_t* pKernel, int kernelSize, int mode, uint8_t* pStateBuf, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownInit_32f_C1R(PyramidLayerDownState** ppState, ImageSize roi,
+    float rate, const float* pKernel, int kernelSize, int mode, uint8_t* pStateBuf, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownInit_32f_C3R(PyramidLayerDownState** ppState, ImageSize roi,
+    float rate, const float* pKernel, int kernelSize, int mode, uint8_t* pStateBuf, uint8_t* pBuffer);
+
+/* The next level into a destination of exactly the next level's size: the
+ * next entry of the state's chain when the source is one of its levels,
+ * otherwise the down size for the state's rate. Statuses in check order:
+ * StatusNullPointer, StatusBadSize (source height, then width), StatusBadStep
+ * (source, then destination step below C * width elements), 16u and 32f:
+ * StatusMisalignedStep (a step not a multiple of the element), then
+ * StatusBadArgument (the state's rate, or a state not built in this block),
+ * StatusBadSize (destination size), StatusBadArgument (an unfinished state,
+ * or one of another pixel type or channel count), StatusBadSize (a source
+ * the state's block does not serve: not a level of its chain, or larger
+ * than its ROI). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDown_8u_C1R(const uint8_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint8_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerDownState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDown_8u_C3R(const uint8_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint8_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerDownState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDown_16u_C1R(const uint16_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint16_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerDownState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDown_16u_C3R(const uint16_t* pSrc, int srcStep, ImageSize srcRoi,
+    uint16_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerDownState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDown_32f_C1R(const float* pSrc, int srcStep, ImageSize srcRoi,
+    float* pDst, int dstStep, ImageSize dstRoi, PyramidLayerDownState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDown_32f_C3R(const float* pSrc, int srcStep, ImageSize srcRoi,
+    float* pDst, int dstStep, ImageSize dstRoi, PyramidLayerDownState* pState);
+
 
 /* ------------------------------------------------------------------------ */
 /* Up-sampling layer                                                        */
