@@ -134,5 +134,66 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriTrueDistanceTransform_8u32f_C1R(const uint8
 /* Inpainting                                                               */
 /* ------------------------------------------------------------------------ */
 
+/* Inpainting restores the pixels of an 8-bit image that a mask marks (the
+ * hole) from the known pixels around them, in order of increasing distance.
+ * The caller supplies a float distance image, positive exactly at the hole
+ * pixels (the exact Euclidean distance transform of the mask meets it).
+ *
+ * kbriInpaintGetSize scans the mask and reports the plan-block and work-buffer
+ * sizes for a radius (at least 1), a method and 1 or 3 channels: 192 and 0 for
+ * a mask without hole pixels. Statuses in order: StatusNullPointer (pMask),
+ * StatusBadStep (mask step below the width, tested before the sizes),
+ * StatusBadSize (width or height not positive), StatusNullPointer (either size
+ * pointer), StatusBadArgument (radius below 1 or NaN, then a method other than
+ * 0 or 1), StatusBadNumChannels, StatusSizeTooLarge (a size above 2^31 - 1 or a
+ * work box, the hole's bounding box grown by trunc(radius) + 1 and clipped, of
+ * more than 2^28 pixels), or the status of the morphology size query.
+ *
+ * kbriInpaintInit_8u_C1R / _C3R build the plan in pPlanBlock (the reported
+ * size; it must stay in place and unchanged while used) and store its address
+ * in *ppPlan. Statuses in order: StatusNullPointer (pMask), StatusBadSize,
+ * StatusBadStep (mask step below the width), StatusNullPointer (pDist, then
+ * ppPlan), StatusBadStep (distance step below 4 x width),
+ * StatusMisalignedStep (distance step not a multiple of 4), StatusNullPointer
+ * (pPlanBlock); without hole pixels StatusBadArgument (radius, method) or the
+ * empty plan with StatusOk, pBuffer then may be null; else StatusNullPointer
+ * (pBuffer), StatusBadArgument (radius, then method), StatusSizeTooLarge as
+ * above. Where fewer work-box pixels than hole pixels have a positive
+ * distance, only those are filled; a positive distance outside the hole puts
+ * that pixel in the order instead of a later hole pixel.
+ *
+ * kbriInpaint_8u_C1R / _C3R copy the source into the destination (they may be
+ * one image) and fill the plan's hole pixels in its order; each filled pixel
+ * counts as known for the following ones. Method 0 (cubic weight) weighs the
+ * known neighbours within the radius by their alignment with the distance
+ * gradient, their distance cubed and their difference in distance, and adds a
+ * first-order correction of at most about 1.4 levels; method 1 (quintic
+ * weight) weighs them by how far they lie along the neighbour's isophote and
+ * 1/((d^4 + 1) d). Pixels within trunc(radius) of the work-box edge use the
+ * offsets within trunc(radius) only. Where the weights sum below 1e-4 the
+ * known four-neighbours' mean decides. A plan serves one fill at a time; fills
+ * with one plan are independent. Statuses in order: StatusNullPointer (pSrc,
+ * pDst, pPlan), StatusBadSize (a side not positive, then a size other than the
+ * plan's), StatusBadNumChannels (a plan of the other channel count),
+ * StatusBadStep (a step below width x channels), StatusNullPointer (pBuffer,
+ * only when the plan has hole pixels). Nothing is written on failure. */
+typedef int InpaintMethod;
+enum {
+    InpaintMethodCubicWeight = 0,
+    InpaintMethodQuinticWeight = 1
+};
+typedef struct InpaintPlan InpaintPlan;
+KBR_EXTERN_C StatusCode KBR_CALL kbriInpaintGetSize(const uint8_t* pMask, int maskStep, ImageSize roiSize,
+    float radius, InpaintMethod method, int channels, int* pPlanSize, int* pBufferSize);
+KBR_EXTERN_C StatusCode KBR_CALL kbriInpaintInit_8u_C1R(InpaintPlan** ppPlan, const float* pDist, int distStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, float radius, InpaintMethod method, uint8_t* pPlanBlock,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriInpaintInit_8u_C3R(InpaintPlan** ppPlan, const float* pDist, int distStep,
+    const uint8_t* pMask, int maskStep, ImageSize roiSize, float radius, InpaintMethod method, uint8_t* pPlanBlock,
+    uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriInpaint_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
+    ImageSize roiSize, InpaintPlan* pPlan, uint8_t* pBuffer);
+KBR_EXTERN_C StatusCode KBR_CALL kbriInpaint_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
+    ImageSize roiSize, InpaintPlan* pPlan, uint8_t* pBuffer);
 
 #endif /* KBRCV_DISTANCE_H */
