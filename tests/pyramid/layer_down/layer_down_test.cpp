@@ -64,9 +64,10 @@ struct StateBlock {
         storage.assign(std::size_t(size) + 2 * kPad + 32, kGuard);
         auto base = reinterpret_cast<std::uintptr_t>(storage.data()) + kPad;
         block = storage.data() + (kPad + (32 - base % 32) % 32 + offset);
-        work.assign(std::size_t(bufSize) + 8, 0);
+        // Init's work buffer between guards, at an odd address.
+        work.assign(std::size_t(bufSize) + 2 * kPad + 1, kGuard);
         return Form<T, C>::init(&state, roi, rate, kernel.data(), int(kernel.size()), 2, block,
-                                bufSize > 0 ? work.data() : nullptr);
+                                bufSize > 0 ? work.data() + kPad + 1 : nullptr);
     }
     LayerDownStateRecord record() const {
         LayerDownStateRecord s;
@@ -82,6 +83,9 @@ struct StateBlock {
             if (*p != kGuard) return false;
         for (const uint8_t* p = block + size; p < storage.data() + storage.size(); ++p)
             if (*p != kGuard) return false;
+        // Init writes its work buffer from the first byte on, never around it.
+        for (std::size_t i = 0; i < work.size(); ++i)
+            if ((i < kPad + 1 || i >= kPad + 1 + std::size_t(bufSize)) && work[i] != kGuard) return false;
         return true;
     }
 };
@@ -387,7 +391,9 @@ TEST(LayerDownState, NormalisedTapsAndRateClass) {
         const StatusCode st = c.eightBit ? b8.build({16, 16}, c.rate, c.kernel) : b16.build({16, 16}, c.rate, c.kernel);
         EXPECT_EQ(st, c.status);
         const LayerDownStateRecord s = c.eightBit ? b8.record() : b16.record();
-        if (!c.taps.empty()) EXPECT_EQ(normalisedTaps<int16_t>(s), c.taps);
+        if (!c.taps.empty()) {
+            EXPECT_EQ(normalisedTaps<int16_t>(s), c.taps);
+        }
         EXPECT_EQ(int(s.kernelRecord->rateClass), c.rateClass);
     }
     StateBlock<float, 1> f;
