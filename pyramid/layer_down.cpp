@@ -171,7 +171,7 @@ void decimate(const Intermediate<F>& in, typename F::Pixel* dst, int64_t dstStep
         const typename F::Intermediate* row = in.row(2 * i);
         typename F::Pixel* d = dstRow<F>(dst, dstStep, i);
         for (int64_t j = 0; j < dstRoi.width; ++j)
-            for (int64_t c = 0; c < C; ++c) d[j * C + c] = convert<F>(row[2 * j * C + c]);
+            for (int64_t c = 0; c < C; ++c) storeElement(d + j * C + c, convert<F>(row[2 * j * C + c]));
     }
 }
 
@@ -323,13 +323,13 @@ void interpolate(const Intermediate<F>& in, ImageSize srcRoi, typename F::Pixel*
         const I* top = in.row(s.i);
         typename F::Pixel* d = dstRow<F>(dst, dstStep, k);
         if (k + 1 == H && s.i + 1 >= h) {
-            for (int64_t e = 0; e < n; ++e) d[e] = convert<F>(top[e]);
+            for (int64_t e = 0; e < n; ++e) storeElement(d + e, convert<F>(top[e]));
         } else {
             const I* bottom = in.row(s.i + 1);
             const __m128 f = _mm_set1_ps(s.f);
             int64_t e = 0;
             for (; e + kLanes <= n; e += kLanes) L::storePixels(L::lerp(L::load(top + e), L::load(bottom + e), f), d + e);
-            for (; e < n; ++e) d[e] = convert<F>(lerp<F>(top[e], bottom[e], s.f));
+            for (; e < n; ++e) storeElement(d + e, convert<F>(lerp<F>(top[e], bottom[e], s.f)));
         }
     }
 }
