@@ -86,6 +86,7 @@ struct BodyRule<int32_t> {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), convert4(lo));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), convert4(hi));
     }
+    static int32_t convert1(float v) { return _mm_cvtsi128_si32(convert4(_mm_set_ss(v))); }
 };
 
 // int16 buffer: the scaled sum limited to [-32768.0, 32767.0], then
@@ -99,6 +100,7 @@ struct BodyRule<int16_t> {
     static void store8(int16_t* p, __m128 lo, __m128 hi) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(convert4(lo), convert4(hi)));
     }
+    static int16_t convert1(float v) { return saturate<int16_t>(_mm_cvtsi128_si32(convert4(_mm_set_ss(v)))); }
 };
 
 // The tail rule on an exact sum: floor((v + 2^(shift-1)) / 2^shift), limited
@@ -305,11 +307,22 @@ private:
 // then the centre product
 // ---------------------------------------------------------------------------
 
+// The elements of a row of n that take the body rule: the first 8 *
+// floor(n / 8) of the whole row; for a halving kernel, the kept ones among
+// them.
+template <int C>
+int64_t bodyElements(int64_t width, bool halves) {
+    const int64_t body = (int64_t(C) * width) & ~int64_t(7);
+    return halves ? keptBelow<C>(width, body) : body;
+}
+
+// Makes n elements, the first `body` by the body rule (n & ~7 for a whole
+// row; a halving kernel's kept elements end their body anywhere).
 template <int R, class Out>
 class PairsFirstColumns {
 public:
-    PairsFirstColumns(const PyramidDownKernelRecord& record, int64_t n, int shift)
-        : n_(n), body_(n & ~int64_t(7)), shift_(shift), scale_(_mm_set1_ps(pow2Neg_32f(shift))) {
+    PairsFirstColumns(const PyramidDownKernelRecord& record, int64_t n, int64_t body, int shift)
+        : n_(n), body_(body), shift_(shift), scale_(_mm_set1_ps(pow2Neg_32f(shift))), scale1_(pow2Neg_32f(shift)) {
         for (int j = 0; j <= R; ++j) {
             taps_[j] = floatTap(record, j);
             tapVectors_[j] = _mm_set1_ps(taps_[j]);
@@ -320,8 +333,9 @@ public:
         const int32_t* rows[2 * R + 1];
         for (int i = 0; i <= 2 * R; ++i) rows[i] = window[i];
         int64_t e = 0;
-        for (; e < body_; e += 8)
+        for (; e + 8 <= body_; e += 8)
             BodyRule<Out>::store8(dst + e, _mm_mul_ps(sum4(rows, e), scale_), _mm_mul_ps(sum4(rows, e + 4), scale_));
+        for (; e < body_; ++e) storeElement(dst + e, BodyRule<Out>::convert1(sum1(rows, e) * scale1_));
         for (; e < n_; ++e) storeElement(dst + e, roundHalfUp<Out>(wholeFloat(sum1(rows, e)), shift_));
     }
 
@@ -343,6 +357,7 @@ private:
     int64_t n_, body_;
     int shift_;
     __m128 scale_;
+    float scale1_;
     float taps_[R + 1];
     __m128 tapVectors_[R + 1];
 };
@@ -351,7 +366,8 @@ private:
 // The kernel: the row driver's pass over the two
 // ---------------------------------------------------------------------------
 
-template <class Sample, int C, int R, int RowShift, class OutElement>
+// Halves: keep only the even rows and columns (see HalvingRows in driver.h).
+template <class Sample, int C, int R, int RowShift, class OutElement, bool Halves = false>
 class IntegerKernel {
 public:
     using Src = Sample;
@@ -361,10 +377,17 @@ public:
     explicit IntegerKernel(const PyramidDownCall<Src, Out>& call)
         : call_(call),
           rows_(*call.record, call.roi.width),
-          columns_(*call.record, int64_t(C) * call.roi.width, call.shift) {}
+          columns_(*call.record, HalvingRows<C, Halves>::elements(call.roi.width),
+                   bodyElements<C>(call.roi.width, Halves), call.shift) {}
 
-    void row(const Src* x, Ring* ring, int, RowPhase) const { rows_(x, ring); }
-    void column(RingWindow<Ring> window, int y) const { columns_(window, call_.bufferRow(y)); }
+    void row(const Src* x, Ring* ring, int, RowPhase) const {
+        rows_(x, ring);
+        HalvingRows<C, Halves>::keep(ring, call_.roi.width);
+    }
+    void column(RingWindow<Ring> window, int y) const {
+        if (HalvingRows<C, Halves>::skips(y)) return;
+        columns_(window, call_.bufferRow(HalvingRows<C, Halves>::outputRow(y)));
+    }
 
 private:
     PyramidDownCall<Src, Out> call_;
