@@ -402,7 +402,7 @@ public:
 
     void row(const float* x, float* ring, int entry, RowPhase phase) const {
         rows_(x, ring, entry, phase);
-        Halving::keep(ring, call_.roi.width);
+        if constexpr (!kRowsKeepHalf) Halving::keep(ring, call_.roi.width);
     }
 
     void column(RingWindow<float> window, int y) const {
@@ -414,6 +414,8 @@ public:
 
 private:
     using Halving = HalvingRows<Rows::kChannels, Halves>;
+    // A halving row pass leaves the kept pixels at the row's front itself.
+    static constexpr bool kRowsKeepHalf = requires { Rows::kKeepsHalf; };
 
     PyramidDownCall<float, float> call_;
     Rows rows_;
