@@ -183,7 +183,27 @@ inline int detectBlock(const FastTest& t, const uint8_t* p, typename L::V thresh
     const V passB = L::min(L::or_(b[0], b[2]), L::or_(b[1], b[3]));
     const V passD = L::min(L::or_(d[0], d[2]), L::or_(d[1], d[3]));
     const V zero = L::zero();
-    if (L::mask(L::eq(L::or_(passB, passD), zero)) != kAllLanes<L>) {
+    const uint32_t pass = ~L::mask(L::eq(L::or_(passB, passD), zero)) & kAllLanes<L>;
+    if constexpr (L::kLanes == 32) {
+        // Candidates in one half only: that half finishes sixteen lanes wide
+        // and the other one is 0.
+        if (pass != 0 && ((pass & 0xFFFFu) == 0 || (pass >> 16) == 0)) {
+            const int h = (pass & 0xFFFFu) == 0 ? 1 : 0;
+            auto half = [h](__m256i v) { return h != 0 ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v); };
+            const uint32_t maskB = ~L::mask(L::eq(passB, zero)) >> (16 * h), maskD = ~L::mask(L::eq(passD, zero)) >> (16 * h);
+            const __m128i flip = _mm_set1_epi8(-128);
+            const Block<Lanes16> blk{p + 16 * h,
+                                     half(c),
+                                     _mm_xor_si128(half(high), flip),
+                                     _mm_xor_si128(half(low), flip),
+                                     (maskB & 0xFFFFu) != 0,
+                                     (maskD & 0xFFFFu) != 0};
+            Lanes16::store(cls + 16 * (1 - h), Lanes16::zero());
+            if (pScore != nullptr) Lanes16::store(pScore + 16 * (1 - h), Lanes16::zero());
+            return finishBlock<Lanes16, Len>(t, blk, cls + 16 * h, pScore != nullptr ? pScore + 16 * h : nullptr);
+        }
+    }
+    if (pass != 0) {
         const V flip = L::set1(-128);
         const Block<L> blk{p,
                            c,
