@@ -8,7 +8,9 @@
 #include "core/align.h"
 #include "core/element.h"
 #include "core/platform.h"
+#include "core/simd_tier.h"
 #include "core/store_mode.h"
+#include "filter/pipeline/column_avx2.h"
 #include "filter/pipeline/column_kernels.h"
 #include "filter/pipeline/row.h"
 #include "filter/pipeline/tap_count.h"
@@ -188,17 +190,18 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
 
 StatusCode columnPipeline3_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                                const float* pKernel) {
-    return columnKernel3_32f(ppSrc, pDst, dstStep, size, pKernel);
+    return (useAvx2() ? avx2::columnKernel3_32f : columnKernel3_32f)(ppSrc, pDst, dstStep, size, pKernel);
 }
 
 StatusCode columnPipeline5_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                                const float* pKernel) {
-    return columnKernel5_32f(ppSrc, pDst, dstStep, size, pKernel);
+    return (useAvx2() ? avx2::columnKernel5_32f : columnKernel5_32f)(ppSrc, pDst, dstStep, size, pKernel);
 }
 
 StatusCode columnPipelineN_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                                const float* pKernel, int kernelSize) {
-    return columnKernelN_32f(ppSrc, pDst, dstStep, size, pKernel, kernelSize);
+    return (useAvx2() ? avx2::columnKernelN_32f : columnKernelN_32f)(ppSrc, pDst, dstStep, size, pKernel,
+                                                                      kernelSize);
 }
 
 }  // namespace kbr

@@ -234,7 +234,7 @@ void sweep() {
                 c.divisor = 16;
             }
             c.dstOffset = offset;
-            c.padBytes = offset % 16 == 0 ? 0 : int(sizeof(typename F::Dst));  // steps of whole vectors at 0, 16
+            c.padBytes = offset % 16 == 0 ? offset : int(sizeof(typename F::Dst));  // whole vectors at 0, 16
             ASSERT_TRUE(sameOnBothTiers(rows, c)) << "offset " << offset;
         }
     }
