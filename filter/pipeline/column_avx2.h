@@ -46,4 +46,24 @@ StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep
 StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                              const float* pKernel, int kernelSize);
 
+// Low-precision 16s, every kernel of column_kernels.h.
+void columnKernel3_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
+                           const int16_t* pKernel, int divisor);
+void columnKernel5_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
+                           const int16_t* pKernel, int divisor);
+void columnKernelN_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
+                           const int16_t* pKernel, int kernelSize, int divisor);
+void columnKernel5Sym16AlignedStream_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width,
+                                             int height, const int16_t* pKernel);
+void columnKernel5Sym16Aligned_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width,
+                                       int height, const int16_t* pKernel);
+void columnKernel5Sym16Stream_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width,
+                                      int height, const int16_t* pKernel);
+void columnKernel5Sym16_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width, int height,
+                                const int16_t* pKernel);
+void columnKernel5Sym16Buffered_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int64_t dstGapBytes,
+                                        int width, int height, const int16_t* pKernel, int16_t* stripes);
+void columnKernel5Sym16BufferedAligned_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int64_t dstGapBytes,
+                                               int width, int height, const int16_t* pKernel, int16_t* stripes);
+
 }  // namespace kbr::avx2
