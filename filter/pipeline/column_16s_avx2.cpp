@@ -264,13 +264,16 @@ inline int bodyEnd5(const int16_t* const* rows, const D* d, int W) {
 // (P2 + P3) + (P4 + (P0 + P1)) per column, as in column_16s.cpp.
 template <bool Clamp, class D>
 void column5Bodies(const int16_t* const* ppSrc, D* pDst, int dstStep, int W, int h, const __m256* c) {
-    overColumnStrips(ppSrc, h, 5, W & ~3, [&](int y, int x0, int width, const float* const* s) {
+    overColumnStrips(ppSrc, h, 5, W & ~3, [&](int y, int x0, int width, const float* const* rows) {
+        // Local copies stay in registers across the stores.
+        const __m256 c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3], c4 = c[4];
+        const float* const s[5] = {rows[0], rows[1], rows[2], rows[3], rows[4]};
         auto value8 = [&](int x) {
-            const __m256 p0 = _mm256_mul_ps(_mm256_load_ps(s[0] + x), c[0]);
-            const __m256 p1 = _mm256_mul_ps(_mm256_load_ps(s[1] + x), c[1]);
-            const __m256 p2 = _mm256_mul_ps(_mm256_load_ps(s[2] + x), c[2]);
-            const __m256 p3 = _mm256_mul_ps(_mm256_load_ps(s[3] + x), c[3]);
-            const __m256 p4 = _mm256_mul_ps(_mm256_load_ps(s[4] + x), c[4]);
+            const __m256 p0 = _mm256_mul_ps(_mm256_load_ps(s[0] + x), c0);
+            const __m256 p1 = _mm256_mul_ps(_mm256_load_ps(s[1] + x), c1);
+            const __m256 p2 = _mm256_mul_ps(_mm256_load_ps(s[2] + x), c2);
+            const __m256 p3 = _mm256_mul_ps(_mm256_load_ps(s[3] + x), c3);
+            const __m256 p4 = _mm256_mul_ps(_mm256_load_ps(s[4] + x), c4);
             return bodyInt<Clamp>(_mm256_add_ps(_mm256_add_ps(p2, p3), _mm256_add_ps(p4, _mm256_add_ps(p0, p1))));
         };
         auto value4 = [&](int x) {
@@ -311,21 +314,38 @@ StatusCode column5(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     return StatusOk;
 }
 
-// acc = P0, then + P_j in ascending order, sixteen columns at a time.
+// acc = P0, then + P_j in ascending order, sixteen columns at a time. A
+// fixed length K unrolls the tap loop and keeps taps and row pointers in
+// registers (local copies: the stores could alias the originals).
+template <bool Clamp, int K, class D>
+inline void columnNRow(const float* const* rows, D* d, int width, const __m256* c, int n) {
+    constexpr int kLocal = K != 0 ? K : 1;
+    __m256 localTaps[kLocal];
+    const float* localRows[kLocal];
+    if constexpr (K != 0) {
+        n = K;
+        for (int j = 0; j < K; ++j) {
+            localTaps[j] = c[j];
+            localRows[j] = rows[j];
+        }
+    }
+    const __m256* t = K != 0 ? localTaps : c;
+    const float* const* s = K != 0 ? localRows : rows;
+    for (int x = 0; x < width; x += 16) {
+        __m256 acc0 = _mm256_mul_ps(_mm256_load_ps(s[0] + x), t[0]);
+        __m256 acc1 = _mm256_mul_ps(_mm256_load_ps(s[0] + x + 8), t[0]);
+        for (int j = 1; j < n; ++j) {
+            acc0 = _mm256_add_ps(acc0, _mm256_mul_ps(_mm256_load_ps(s[j] + x), t[j]));
+            acc1 = _mm256_add_ps(acc1, _mm256_mul_ps(_mm256_load_ps(s[j] + x + 8), t[j]));
+        }
+        store16(d + x, bodyInt<Clamp>(acc0), bodyInt<Clamp>(acc1));
+    }
+}
+
 template <bool Clamp, int K, class D>
 void columnNBodies(const int16_t* const* ppSrc, D* pDst, int dstStep, int h, int n, int body, const __m256* c) {
-    if constexpr (K != 0) n = K;
-    overColumnStrips(ppSrc, h, n, body, [&](int y, int x0, int width, const float* const* s) {
-        D* d = pDst + std::ptrdiff_t(y) * dstStep + x0;
-        for (int x = 0; x < width; x += 16) {
-            __m256 acc0 = _mm256_mul_ps(_mm256_load_ps(s[0] + x), c[0]);
-            __m256 acc1 = _mm256_mul_ps(_mm256_load_ps(s[0] + x + 8), c[0]);
-            for (int j = 1; j < n; ++j) {
-                acc0 = _mm256_add_ps(acc0, _mm256_mul_ps(_mm256_load_ps(s[j] + x), c[j]));
-                acc1 = _mm256_add_ps(acc1, _mm256_mul_ps(_mm256_load_ps(s[j] + x + 8), c[j]));
-            }
-            store16(d + x, bodyInt<Clamp>(acc0), bodyInt<Clamp>(acc1));
-        }
+    overColumnStrips(ppSrc, h, K != 0 ? K : n, body, [=](int y, int x0, int width, const float* const* s) {
+        columnNRow<Clamp, K>(s, pDst + std::ptrdiff_t(y) * dstStep + x0, width, c, n);
     });
 }
 
