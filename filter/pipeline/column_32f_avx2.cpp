@@ -14,10 +14,38 @@ constexpr int64_t kStreamThreshold = 131072;
 
 enum class Store { Unaligned, Stream };
 
-inline __m256 mul(__m256 a, __m256 k) { return _mm256_mul_ps(a, k); }
-inline __m128 mul(__m128 a, __m128 k) { return _mm_mul_ps(a, k); }
-inline __m256 add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
-inline __m128 add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
+// Sums and products with their operands in the written order, as in the
+// SSE3 kernels: where both are NaN, the first operand's payload comes out.
+inline __m256 add(__m256 a, __m256 b) {
+    __m256 r;
+    __asm__("vaddps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
+    return r;
+}
+inline __m256 mul(__m256 a, __m256 b) {
+    __m256 r;
+    __asm__("vmulps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
+    return r;
+}
+inline __m128 add(__m128 a, __m128 b) {
+    __m128 r;
+    __asm__("vaddps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
+    return r;
+}
+inline __m128 mul(__m128 a, __m128 b) {
+    __m128 r;
+    __asm__("vmulps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
+    return r;
+}
+inline float add(float a, float b) {
+    float r;
+    __asm__("vaddss %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
+    return r;
+}
+inline float mul(float a, float b) {
+    float r;
+    __asm__("vmulss %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
+    return r;
+}
 
 // Loads of eight or four columns, chosen by the vector type.
 template <class V>
@@ -133,7 +161,9 @@ StatusCode columnKernel3_32f(const float* const* ppSrc, float* pDst, int dstStep
                 return add(mul(ld<V>(r[1] + x), broadcast<V>(k1)),
                            mul(add(ld<V>(r[0] + x), ld<V>(r[2] + x)), broadcast<V>(k0)));
             },
-            [=](const float* const* r, int x) { return k1 * at(r[1], x) + k0 * (at(r[0], x) + at(r[2], x)); });
+            [=](const float* const* r, int x) {
+                return add(mul(k1, at(r[1], x)), mul(k0, add(at(r[0], x), at(r[2], x))));
+            });
     }
     return columnFixed<3>(
         ppSrc, pDst, dstStep, size,
@@ -142,7 +172,9 @@ StatusCode columnKernel3_32f(const float* const* ppSrc, float* pDst, int dstStep
             return add(add(mul(ld<V>(r[0] + x), broadcast<V>(k0)), mul(ld<V>(r[1] + x), broadcast<V>(k1))),
                        mul(ld<V>(r[2] + x), broadcast<V>(k2)));
         },
-        [=](const float* const* r, int x) { return (k0 * at(r[0], x) + k1 * at(r[1], x)) + k2 * at(r[2], x); });
+        [=](const float* const* r, int x) {
+            return add(add(mul(k0, at(r[0], x)), mul(k1, at(r[1], x))), mul(k2, at(r[2], x)));
+        });
 }
 
 StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
@@ -158,7 +190,8 @@ StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep
                 return add(inner, add(mul(ld<V>(r[2] + x), broadcast<V>(k2)), outer));
             },
             [=](const float* const* r, int x) {
-                return (k2 * at(r[2], x) + k1 * (at(r[1], x) + at(r[3], x))) + k0 * (at(r[0], x) + at(r[4], x));
+                return add(add(mul(k2, at(r[2], x)), mul(k1, add(at(r[1], x), at(r[3], x)))),
+                           mul(k0, add(at(r[0], x), at(r[4], x))));
             });
     }
     return columnFixed<5>(
@@ -171,7 +204,8 @@ StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep
             return add(add(p2, p3), add(p4, add(p0, p1)));
         },
         [=](const float* const* r, int x) {
-            return (((k0 * at(r[0], x) + k1 * at(r[1], x)) + k2 * at(r[2], x)) + k3 * at(r[3], x)) + k4 * at(r[4], x);
+            const float s01 = add(mul(k0, at(r[0], x)), mul(k1, at(r[1], x)));
+            return add(add(add(s01, mul(k2, at(r[2], x))), mul(k3, at(r[3], x))), mul(k4, at(r[4], x)));
         });
 }
 
@@ -191,11 +225,11 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
             if (q >= 1) {
                 float p[8] = {};
                 for (int g = 0; g < q; ++g)
-                    for (int m = 0; m < 8; ++m) p[m] += pKernel[8 * g + m] * at(rows[8 * g + m], x);
+                    for (int m = 0; m < 8; ++m) p[m] = add(p[m], mul(pKernel[8 * g + m], at(rows[8 * g + m], x)));
                 total = p[0];
-                for (int m = 1; m < 8; ++m) total += p[m];
+                for (int m = 1; m < 8; ++m) total = add(total, p[m]);
             }
-            for (int j = n - 1; j >= 8 * q; --j) total += pKernel[j] * at(rows[j], x);
+            for (int j = n - 1; j >= 8 * q; --j) total = add(total, mul(pKernel[j], at(rows[j], x)));
             store(d + x, total);
         }
     }

@@ -87,7 +87,7 @@ struct Call {
 template <class T>
 T randomTap(Rng& rng, bool full) {
     if constexpr (std::is_floating_point_v<T>) {
-        return T(rng.uniformReal(-2.0, 2.0));
+        return full && rng.uniformInt(0, 3) == 0 ? rng.anyFloat() : T(rng.uniformReal(-2.0, 2.0));
     } else if constexpr (std::is_signed_v<T>) {
         return T(full ? rng.uniformInt(-32768, 32767) : rng.uniformInt(-40, 40));
     } else {
@@ -125,8 +125,12 @@ template <class T>
 void fillSource(SourceRows<T>& rows, Rng& rng, int i) {
     if constexpr (std::is_floating_point_v<T>) {
         // Mostly finite values, now and then any bit pattern (NaN, infinities,
-        // subnormals): the tiers must agree on those too.
-        rows.fill([&](int, int) { return rng.uniformInt(0, 63) == 0 ? rng.anyFloat() : float(rng.uniformReal(-1e3, 1e3)); });
+        // subnormals), and in every fourth case NaNs of many payloads that
+        // meet in sums and products: the tiers must agree on those too.
+        const int specials = i % 4 == 3 ? 2 : 64;
+        rows.fill([&](int, int) {
+            return rng.uniformInt(0, specials - 1) == 0 ? rng.anyFloat() : float(rng.uniformReal(-1e3, 1e3));
+        });
     } else if (i % 5 == 4) {
         rows.fillRandomInt(rng, 0, 300);  // values that stay unsaturated
     } else {
