@@ -59,7 +59,8 @@ inline int16_t singleColumn(const int16_t* const* rows, std::ptrdiff_t x, const 
 inline __m256i block16(const int16_t* const* rows, std::ptrdiff_t x, const int16_t* k, int n, int divisor,
                        __m256i c) {
     __m256i acc = _mm256_mullo_epi16(ld(rows[0] + x), _mm256_set1_epi16(k[0]));
-    for (int j = 1; j < n; ++j) acc = _mm256_add_epi16(acc, _mm256_mullo_epi16(ld(rows[j] + x), _mm256_set1_epi16(k[j])));
+    for (int j = 1; j < n; ++j)
+        acc = _mm256_add_epi16(acc, _mm256_mullo_epi16(ld(rows[j] + x), _mm256_set1_epi16(k[j])));
     return divisor != 1 ? scaleBlock(acc, c) : acc;
 }
 inline __m128i block8(const int16_t* const* rows, std::ptrdiff_t x, const int16_t* k, int n, int divisor,
@@ -117,8 +118,8 @@ struct SymTaps {
 inline __m256i sym16Block16(const int16_t* const* r, std::ptrdiff_t x, const SymTaps& t) {
     const __m256i outer = _mm256_add_epi16(ld(r[0] + x), ld(r[4] + x));
     const __m256i inner = _mm256_add_epi16(ld(r[1] + x), ld(r[3] + x));
-    const __m256i s = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(outer, t.k0), _mm256_mullo_epi16(inner, t.k1)),
-                                       _mm256_mullo_epi16(ld(r[2] + x), t.k2));
+    const __m256i pairs = _mm256_add_epi16(_mm256_mullo_epi16(outer, t.k0), _mm256_mullo_epi16(inner, t.k1));
+    const __m256i s = _mm256_add_epi16(pairs, _mm256_mullo_epi16(ld(r[2] + x), t.k2));
     return _mm256_srai_epi16(s, 4);
 }
 

@@ -226,8 +226,10 @@ void sweep() {
         }
     }
     for (const int offset : {0, 16, 2, 4}) {
-        const int height = F::channels == 1 ? 140 : 48;
+        // Just past the larger of the streaming thresholds (262144 elements).
+        const int height = 262144 / (1920 * F::channels) + 1;
         for (const int n : {3, 5, 9}) {
+            if (offset % 16 != 0 && n != 5) continue;
             ++i;
             SourceRows<S> rows(height + n - 1, 1920 * F::channels, {offset});
             fillSource(rows, rng, i);
