@@ -406,41 +406,25 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
 
 }  // namespace
 
-StatusCode columnKernel3_16s8s(const int16_t* const* ppSrc, int8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int divisor, uint8_t* pBuffer) {
-    return column3(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);
-}
-StatusCode columnKernel5_16s8s(const int16_t* const* ppSrc, int8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int divisor, uint8_t*) {
-    return column5(ppSrc, pDst, dstStep, size, pKernel, divisor);
-}
-StatusCode columnKernelN_16s8s(const int16_t* const* ppSrc, int8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int kernelSize, int divisor, uint8_t*) {
-    return columnN(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
-}
-StatusCode columnKernel3_16s8u(const int16_t* const* ppSrc, uint8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int divisor, uint8_t* pBuffer) {
-    return column3(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);
-}
-StatusCode columnKernel5_16s8u(const int16_t* const* ppSrc, uint8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int divisor, uint8_t*) {
-    return column5(ppSrc, pDst, dstStep, size, pKernel, divisor);
-}
-StatusCode columnKernelN_16s8u(const int16_t* const* ppSrc, uint8_t* pDst, int dstStep, ImageSize size,
-                               const int16_t* pKernel, int kernelSize, int divisor, uint8_t*) {
-    return columnN(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
-}
-StatusCode columnKernel3_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
-                             const int16_t* pKernel, int divisor, uint8_t* pBuffer) {
-    return column3(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);
-}
-StatusCode columnKernel5_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
-                             const int16_t* pKernel, int divisor, uint8_t*) {
-    return column5(ppSrc, pDst, dstStep, size, pKernel, divisor);
-}
-StatusCode columnKernelN_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
-                             const int16_t* pKernel, int kernelSize, int divisor, uint8_t*) {
-    return columnN(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
-}
+// The three length classes of one destination type, every name written out.
+#define KBR_COLUMN_16S_AVX2(KERNEL3, KERNEL5, KERNELN, D)                                                        \
+    StatusCode KERNEL3(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel, \
+                       int divisor, uint8_t* pBuffer) {                                                         \
+        return column3(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);                                  \
+    }                                                                                                           \
+    StatusCode KERNEL5(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel, \
+                       int divisor, uint8_t*) {                                                                 \
+        return column5(ppSrc, pDst, dstStep, size, pKernel, divisor);                                           \
+    }                                                                                                           \
+    StatusCode KERNELN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel, \
+                       int kernelSize, int divisor, uint8_t*) {                                                 \
+        return columnN(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);                               \
+    }
+
+KBR_COLUMN_16S_AVX2(columnKernel3_16s8s, columnKernel5_16s8s, columnKernelN_16s8s, int8_t)
+KBR_COLUMN_16S_AVX2(columnKernel3_16s8u, columnKernel5_16s8u, columnKernelN_16s8u, uint8_t)
+KBR_COLUMN_16S_AVX2(columnKernel3_16s, columnKernel5_16s, columnKernelN_16s, int16_t)
+
+#undef KBR_COLUMN_16S_AVX2
 
 }  // namespace kbr::avx2

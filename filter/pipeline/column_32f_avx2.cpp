@@ -16,23 +16,16 @@ enum class Store { Unaligned, Stream };
 
 // Sums and products with their operands in the written order, as in the
 // SSE3 kernels: where both are NaN, the first operand's payload comes out.
-inline __m256 add(__m256 a, __m256 b) {
-    __m256 r;
+// V is __m256 or __m128 (vaddps and vmulps serve both widths).
+template <class V>
+inline V add(V a, V b) {
+    V r;
     __asm__("vaddps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
     return r;
 }
-inline __m256 mul(__m256 a, __m256 b) {
-    __m256 r;
-    __asm__("vmulps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
-    return r;
-}
-inline __m128 add(__m128 a, __m128 b) {
-    __m128 r;
-    __asm__("vaddps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
-    return r;
-}
-inline __m128 mul(__m128 a, __m128 b) {
-    __m128 r;
+template <class V>
+inline V mul(V a, V b) {
+    V r;
     __asm__("vmulps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
     return r;
 }
@@ -47,27 +40,16 @@ inline float mul(float a, float b) {
     return r;
 }
 
-// Loads of eight or four columns, chosen by the vector type.
+// Loads and broadcasts of eight or four columns, chosen by the vector type.
 template <class V>
-inline V ld(const float* p);
-template <>
-inline __m256 ld<__m256>(const float* p) {
-    return _mm256_loadu_ps(p);
+inline V ld(const float* p) {
+    if constexpr (sizeof(V) == 32) return _mm256_loadu_ps(p);
+    else return _mm_loadu_ps(p);
 }
-template <>
-inline __m128 ld<__m128>(const float* p) {
-    return _mm_loadu_ps(p);
-}
-
 template <class V>
-inline V broadcast(float k);
-template <>
-inline __m256 broadcast<__m256>(float k) {
-    return _mm256_set1_ps(k);
-}
-template <>
-inline __m128 broadcast<__m128>(float k) {
-    return _mm_set1_ps(k);
+inline V broadcast(float k) {
+    if constexpr (sizeof(V) == 32) return _mm256_set1_ps(k);
+    else return _mm_set1_ps(k);
 }
 
 inline void put(float* p, __m256 v, Store s) {
