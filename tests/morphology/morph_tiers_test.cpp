@@ -269,4 +269,68 @@ TYPED_TEST(MorphTiersExports, SameBytesOnBothTiers) {
     EXPECT_GT(ok, 60);
 }
 
+// Bit-packed dilation, erosion and compositions: every bit offset, the
+// buffers at every byte offset, separable and masked masks up to 11 wide,
+// the border kinds the binary forms take.
+TEST(MorphTiers, BinaryExports) {
+    KBR_REQUIRE_AVX2();
+    Rng rng(995);
+    using Composition = StatusCode (*)(const uint8_t*, int, int, uint8_t*, int, int, ImageSize, BorderWord, uint8_t,
+                                       const MorphAdvSpec*, uint8_t*);
+    static const Composition kCompositions[] = {kbriMorphOpenBorder_1u_C1R, kbriMorphCloseBorder_1u_C1R,
+                                                kbriMorphTophatBorder_1u_C1R, kbriMorphBlackhatBorder_1u_C1R,
+                                                kbriMorphGradientBorder_1u_C1R};
+    static const int kWords[] = {BorderRepeatEdge, BorderFixedValue, BorderReadAll, BorderRepeatEdge | 0x50,
+                                 BorderFixedValue | 0xA0, BorderFixedValue | 0x30};
+    static const int kSizes[] = {1, 3, 5, 11};
+    int ok = 0;
+    for (int64_t n = 1; n <= 2 * 81; ++n) {
+        const int w = n % 81 == 0 ? 1920 : int(n % 81), h = 1 + int(n % 6);
+        const int mw = kSizes[n % 4], mh = kSizes[(n / 4) % 3];
+        const Grid g = n % 5 == 0 ? Grid::Cross : n % 5 == 1 ? Grid::Random : n % 5 == 2 ? Grid::Dense : Grid::Full;
+        const std::vector<uint8_t> mask = gridOf(g, mw, mh, rng);
+        const int word = kWords[n % 6];
+        const uint8_t value = uint8_t(n & 1);
+        const int op = int(n % 7);  // 0-4 compositions, 5 dilation, 6 erosion
+        const int srcBit = int(n % 8), dstBit = int((n * 3) % 8);
+        const int margin = 2, off = int(n % 32);
+        const int step = (w + 2 * 8 * margin + 7) / 8 + 1 + int(n % 3);
+        std::vector<uint8_t> src(std::size_t(off + step * (h + 2 * margin) + 32));
+        for (uint8_t& b : src) b = uint8_t(rng.next32());
+        const uint8_t* pSrc = src.data() + off + margin * step + margin;
+        std::vector<uint8_t> out[2];
+        StatusCode status[2];
+        int tier = 0;
+        kbrtest::forEachSimdTier([&](kbr::SimdTier) {
+            const int dOff = int((n * 11 + 5) % 32), dStep = (w + dstBit + 7) / 8 + int(n % 4);
+            out[tier].assign(std::size_t(dOff + dStep * h + 32), 0x5A);
+            uint8_t* pDst = out[tier].data() + dOff;
+            if (op < 5) {
+                int stateSize = 0, bufferSize = 0;
+                ASSERT_EQ(kbriMorphAdvGetSize_1u_C1R({w, h}, {mw, mh}, &stateSize, &bufferSize), StatusOk);
+                std::vector<uint8_t> state(static_cast<std::size_t>(stateSize)), buffer(static_cast<std::size_t>(bufferSize));
+                auto* pState = reinterpret_cast<MorphAdvSpec*>(state.data());
+                ASSERT_EQ(kbriMorphAdvInit_1u_C1R({w, h}, mask.data(), {mw, mh}, pState, buffer.data()), StatusOk);
+                status[tier] = kCompositions[op](pSrc, step, srcBit, pDst, dStep, dstBit, {w, h}, word, value, pState,
+                                                 buffer.data());
+            } else {
+                int specSize = 0, bufferSize = 0;
+                ASSERT_EQ(kbriMorphologyBorderGetSize_1u_C1R({w, h}, {mw, mh}, &specSize, &bufferSize), StatusOk);
+                std::vector<uint8_t> spec(static_cast<std::size_t>(specSize)), buffer(static_cast<std::size_t>(bufferSize));
+                auto* pSpec = reinterpret_cast<MorphologyBorderSpec*>(spec.data());
+                ASSERT_EQ(kbriMorphologyBorderInit_1u_C1R({w, h}, mask.data(), {mw, mh}, pSpec, buffer.data()), StatusOk);
+                status[tier] = (op == 5 ? kbriDilateBorder_1u_C1R : kbriErodeBorder_1u_C1R)(
+                    pSrc, step, srcBit, pDst, dStep, dstBit, {w, h}, word, value, pSpec, buffer.data());
+            }
+            ++tier;
+        });
+        ASSERT_EQ(status[0], status[1]);
+        ok += status[0] == StatusOk;
+        ASSERT_EQ(out[0], out[1]) << "width " << w << " height " << h << " mask " << mw << "x" << mh << " word "
+                                  << std::hex << word << std::dec << " op " << op << " bits " << srcBit << "/"
+                                  << dstBit;
+    }
+    EXPECT_GT(ok, 120);
+}
+
 }  // namespace
