@@ -1,6 +1,6 @@
 // The word loops of the binary evaluation on 256-bit registers: four 64-bit
 // words a step, each word the same OR / AND of the same pixels as the 64-bit
-// loop; the last words (fewer than four) run 64 bits at a time.
+// loop; the last words (fewer than four) two at a time, then one.
 #include "morphology/binary_core_avx2.h"
 
 #include <immintrin.h>
@@ -18,6 +18,8 @@ inline uint64_t load64(const uint8_t* p) {
 inline void store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 inline __m256i load256(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline void store256(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline __m128i load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store128(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 template <bool Dilate>
 void combineShifted(uint8_t* acc, const uint8_t* band, int64_t j, int64_t words) {
@@ -34,6 +36,13 @@ void combineShifted(uint8_t* acc, const uint8_t* band, int64_t j, int64_t words)
         const __m256i a = load256(acc + 8 * k);
         store256(acc + 8 * k, Dilate ? _mm256_or_si256(a, bits) : _mm256_and_si256(a, bits));
     }
+    if (k + 2 <= words) {
+        const __m128i lo = load128(p + 8 * k), hi = load128(p + 8 * k + 1);
+        const __m128i bits = _mm_or_si128(_mm_srl_epi64(lo, down), _mm_sll_epi64(hi, up));
+        const __m128i a = load128(acc + 8 * k);
+        store128(acc + 8 * k, Dilate ? _mm_or_si128(a, bits) : _mm_and_si128(a, bits));
+        k += 2;
+    }
     for (; k < words; ++k) {
         const uint64_t bits = (load64(p + 8 * k) >> shift) | ((uint64_t(p[8 * k + 8]) << 1) << (63 - shift));
         const uint64_t a = load64(acc + 8 * k);
@@ -47,6 +56,11 @@ void combineWords(uint8_t* acc, const uint8_t* row, int64_t words) {
     for (; k + 4 <= words; k += 4) {
         const __m256i a = load256(acc + 8 * k), b = load256(row + 8 * k);
         store256(acc + 8 * k, Dilate ? _mm256_or_si256(a, b) : _mm256_and_si256(a, b));
+    }
+    if (k + 2 <= words) {
+        const __m128i a = load128(acc + 8 * k), b = load128(row + 8 * k);
+        store128(acc + 8 * k, Dilate ? _mm_or_si128(a, b) : _mm_and_si128(a, b));
+        k += 2;
     }
     for (; k < words; ++k) {
         const uint64_t a = load64(acc + 8 * k), b = load64(row + 8 * k);
