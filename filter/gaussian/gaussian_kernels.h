@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "core/simd_tier.h"
 #include "kbrcv.h"
 
 namespace kbr {
@@ -44,7 +45,11 @@ struct GaussianKernelTable {
     GaussianColumnKernel columns[16];
 };
 
-extern const GaussianKernelTable gaussianKernelTable;
+// By instruction tier: [0] the SSE3 kernels, [1] their AVX2 twins
+// (gaussian_kernels_avx2.h), which give the same bits.
+extern const GaussianKernelTable gaussianKernelTables[2];
+
+inline const GaussianKernelTable& gaussianKernels() { return gaussianKernelTables[useAvx2() ? 1 : 0]; }
 
 // 0, 1, 2 for kernel sizes 3, 5, 7; 3 (the any-size kernels) otherwise.
 constexpr int sizeClass(int kernelSize) { return kernelSize == 3 ? 0 : kernelSize == 5 ? 1 : kernelSize == 7 ? 2 : 3; }
@@ -54,10 +59,10 @@ constexpr int gaussianTypeIndex(int pixelType) {
 }
 
 inline GaussianRowKernel gaussianRowKernel(int typeIndex, int channels, int kernelSize) {
-    return gaussianKernelTable.rows[4 * (2 * typeIndex + (channels == 3 ? 1 : 0)) + sizeClass(kernelSize)];
+    return gaussianKernels().rows[4 * (2 * typeIndex + (channels == 3 ? 1 : 0)) + sizeClass(kernelSize)];
 }
 inline GaussianColumnKernel gaussianColumnKernel(int typeIndex, int kernelSize) {
-    return gaussianKernelTable.columns[4 * typeIndex + sizeClass(kernelSize)];
+    return gaussianKernels().columns[4 * typeIndex + sizeClass(kernelSize)];
 }
 
 #define KBR_GAUSSIAN_ROW_DECL(name) void name(const void* src, float* dst, int64_t width, const float* taps, int kernelSize);
