@@ -14,6 +14,7 @@
 namespace kbr::avx2 {
 namespace {
 
+using gauss::addOrdered;
 using gauss::centre;
 using gauss::centreValue;
 using gauss::load1;
@@ -87,8 +88,8 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
             } else {
                 acc = load1(dst + e);
             }
-            for (; i < count; ++i) acc = acc + pairValue(s + e - d[i], s + e + d[i]) * ts[i];
-            if (Fixed > 0 || last) acc = acc + centreValue(s + e) * tc;
+            for (; i < count; ++i) acc = addOrdered(acc, pairValue(s + e - d[i], s + e + d[i]) * ts[i]);
+            if (Fixed > 0 || last) acc = addOrdered(acc, centreValue(s + e) * tc);
             store1(dst + e, acc);
         });
 }
