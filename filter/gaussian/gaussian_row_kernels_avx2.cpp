@@ -44,13 +44,18 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
     }
     const int count = Fixed > 0 ? Fixed : j1 - j0;
     const bool first = Fixed > 0 || j0 == 0;
+    // Taps of the pass, and the two samples of each pair for element 0
+    // (both within the row's reach).
     __m256 tv[kMax];
     float ts[kMax];
-    int64_t d[kMax];
+    const T* lo[kMax];
+    const T* hi[kMax];
     for (int i = 0; i < count; ++i) {
         ts[i] = taps[j0 + i];
         tv[i] = _mm256_set1_ps(ts[i]);
-        d[i] = int64_t(C) * (r - (j0 + i));
+        const int64_t d = int64_t(C) * (r - (j0 + i));
+        lo[i] = s - d;
+        hi[i] = s + d;
     }
     const float tc = taps[r];
     const __m256 tcv = _mm256_set1_ps(tc);
@@ -67,14 +72,16 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
             int i = 0;
             if (first) {
                 for (int g = 0; g < G; ++g)
-                    acc[g] = V::mul(pairs<W>(s + e + W * g - d[0], s + e + W * g + d[0]), lanes(tv[0]));
+                    acc[g] = V::mul(pairs<W>(lo[0] + e + W * g, hi[0] + e + W * g), lanes(tv[0]));
                 i = 1;
             } else {
                 for (int g = 0; g < G; ++g) acc[g] = V::load(dst + e + W * g);
             }
-            for (; i < count; ++i)
+            for (; i < count; ++i) {
+                const typename V::F t = lanes(tv[i]);
                 for (int g = 0; g < G; ++g)
-                    acc[g] = V::add(acc[g], V::mul(pairs<W>(s + e + W * g - d[i], s + e + W * g + d[i]), lanes(tv[i])));
+                    acc[g] = V::add(acc[g], V::mul(pairs<W>(lo[i] + e + W * g, hi[i] + e + W * g), t));
+            }
             if (Fixed > 0 || last)
                 for (int g = 0; g < G; ++g) acc[g] = V::add(acc[g], V::mul(centre<W>(s + e + W * g), lanes(tcv)));
             for (int g = 0; g < G; ++g) V::store(dst + e + W * g, acc[g]);
@@ -83,12 +90,12 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
             int i = 0;
             float acc;
             if (first) {
-                acc = pairValue(s + e - d[0], s + e + d[0]) * ts[0];
+                acc = pairValue(lo[0] + e, hi[0] + e) * ts[0];
                 i = 1;
             } else {
                 acc = load1(dst + e);
             }
-            for (; i < count; ++i) acc = addOrdered(acc, pairValue(s + e - d[i], s + e + d[i]) * ts[i]);
+            for (; i < count; ++i) acc = addOrdered(acc, pairValue(lo[i] + e, hi[i] + e) * ts[i]);
             if (Fixed > 0 || last) acc = addOrdered(acc, centreValue(s + e) * tc);
             store1(dst + e, acc);
         });
