@@ -10,6 +10,9 @@
 // - terms are accumulated from the outermost pair inward, the centre last;
 // - every product and sum is rounded to single precision, no fused
 //   multiply-add, no wider accumulator;
+// - every addition keeps the operand order written above (the left or
+//   upper sample of a pair first, the running sum before the new term),
+//   which decides which of two NaNs comes out;
 // - integer outputs are rounded in the caller's current MXCSR mode, then
 //   saturated.
 // Vector bodies, scalar heads and tails give the same bits, so results never

@@ -473,3 +473,64 @@ TEST(GaussianTiers, FilterGaussianBorder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Of two NaNs meeting in an addition, the first operand's comes out, and the
+// kernels add in the order written: the left (upper) sample of a pair first,
+// the running sum before each new term. Every element of a row, at every
+// alignment and on both tiers, so on vector bodies and scalar ends alike.
+TEST(GaussianTiers, NaNsFollowTheOrderOfOperations) {
+    auto nan = [](uint32_t payload) {
+        const uint32_t bits = 0x7FC00000u | payload;
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    };
+    auto payload = [](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        return bits & 0x3FFFFF;
+    };
+    const float taps[3] = {0.25f, 0.25f, 0.5f};
+    constexpr int n = 45;
+    kbrtest::forEachSimdTier([&](SimdTier tier) {
+        for (int offset = 0; offset < 8; ++offset) {
+            // Row, k = 5, 32f C1: P0 = x(e-2) + x(e+2), P1 = x(e-1) + x(e+1).
+            for (int which = 0; which < 3; ++which) {
+                std::vector<float> src(n + 4, 1.0f);
+                std::vector<float> out(n + 8);
+                // which 0: the two samples of P0; 1: P0 against P1 (x(e-2)
+                // against x(e-1)); 2: the sum against the centre (x(e-1)
+                // against x(e)). One output at a time meets two NaNs.
+                for (int e = 0; e < n; ++e) {
+                    std::fill(src.begin(), src.end(), 1.0f);
+                    const int a = which == 0 ? e : which == 1 ? e : e + 1;
+                    const int b = which == 0 ? e + 4 : which == 1 ? e + 1 : e + 2;
+                    src[std::size_t(a)] = nan(1);
+                    src[std::size_t(b)] = nan(2);
+                    kbr::gaussianRowKernel(3, 1, 5)(src.data() + 2, out.data() + offset, n, taps, 5);
+                    ASSERT_EQ(payload(out[std::size_t(offset + e)]), 1u)
+                        << kbrtest::simdTierName(tier) << " row case " << which << " element " << e << " offset " << offset;
+                }
+            }
+            // Column, k = 3, 32f: (W0 + W2) * t0 + W1 * t1.
+            for (int which = 0; which < 2; ++which) {
+                const int64_t pitch = 256;
+                std::vector<float> ring(std::size_t(4 * pitch / 4 + 16), 1.0f);
+                for (int x = 0; x < n; ++x) {
+                    ring[std::size_t(x)] = nan(1);
+                    ring[std::size_t((which == 0 ? 2 : 1) * pitch / 4 + x)] = nan(2);
+                }
+                std::vector<float> out(n + 8);
+                kbr::gaussianColumnKernel(3, 3)(ring.data(), pitch, 1, out.data() + offset, n, taps, 3, offset % 2);
+                for (int x = 0; x < n; ++x)
+                    ASSERT_EQ(payload(out[std::size_t(offset + x)]), 1u)
+                        << kbrtest::simdTierName(tier) << " column case " << which << " element " << x << " offset "
+                        << offset;
+            }
+        }
+    });
+}
+
+}  // namespace
