@@ -301,26 +301,7 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
               int kernelSize, int streaming) {                                                                \
         columnKernel<D, R>(ringBase, ringPitch, centreSlot, dst, count, taps, kernelSize, streaming);         \
     }
-#define KBR_GAUSSIAN_COLUMN_ANY(name, D) KBR_GAUSSIAN_COLUMN(name, D, 0)
-
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_8u, uint8_t, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_8u, uint8_t, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_8u, uint8_t, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_8u, uint8_t)
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_16u, uint16_t, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_16u, uint16_t, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_16u, uint16_t, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_16u, uint16_t)
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_16s, int16_t, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_16s, int16_t, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_16s, int16_t, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_16s, int16_t)
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_32f, float, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_32f, float, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_32f, float, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_32f, float)
-
+KBR_GAUSSIAN_COLUMN_KERNELS(KBR_GAUSSIAN_COLUMN)
 #undef KBR_GAUSSIAN_COLUMN
-#undef KBR_GAUSSIAN_COLUMN_ANY
 
 }  // namespace kbr

@@ -63,11 +63,14 @@ inline void storeConverted(D* p, const typename Vec<W>::I* v) {
     if constexpr (W == 4) {
         static_assert(G == 1);
         const __m128i w = pack16<D>(v[0], v[0]);
-        if constexpr (std::is_same_v<D, uint8_t>) store1(reinterpret_cast<int32_t*>(p), _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
-        else _mm_storel_epi64(reinterpret_cast<__m128i*>(p), w);
+        if constexpr (std::is_same_v<D, uint8_t>)
+            store1(reinterpret_cast<int32_t*>(p), _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+        else
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), w);
     } else if constexpr (std::is_same_v<D, uint8_t> && G % 4 == 0) {
         for (int g = 0; g < G; g += 4) {
-            const __m256i b = _mm256_packus_epi16(_mm256_packs_epi32(v[g], v[g + 1]), _mm256_packs_epi32(v[g + 2], v[g + 3]));
+            const __m256i b =
+                _mm256_packus_epi16(_mm256_packs_epi32(v[g], v[g + 1]), _mm256_packs_epi32(v[g + 2], v[g + 3]));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8 * g),
                                 _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
         }
@@ -250,7 +253,8 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
         int64_t x = 0;
         for (; x < head; ++x) store1(dst + x, convertOne<D>(load1(scratch + x)));
         auto eight = [&](int64_t e) {
-            return _mm_packs_epi32(_mm_cvtps_epi32(_mm_loadu_ps(scratch + e)), _mm_cvtps_epi32(_mm_loadu_ps(scratch + e + 4)));
+            return _mm_packs_epi32(_mm_cvtps_epi32(_mm_loadu_ps(scratch + e)),
+                                   _mm_cvtps_epi32(_mm_loadu_ps(scratch + e + 4)));
         };
         if (x + 8 <= count && (reinterpret_cast<std::uintptr_t>(dst + x) & 31) != 0) {
             _mm_stream_si128(reinterpret_cast<__m128i*>(dst + x), eight(x));
@@ -300,26 +304,7 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
               int kernelSize, int streaming) {                                                                \
         columnKernel<D, R>(ringBase, ringPitch, centreSlot, dst, count, taps, kernelSize, streaming);         \
     }
-#define KBR_GAUSSIAN_COLUMN_ANY(name, D) KBR_GAUSSIAN_COLUMN(name, D, 0)
-
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_8u, uint8_t, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_8u, uint8_t, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_8u, uint8_t, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_8u, uint8_t)
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_16u, uint16_t, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_16u, uint16_t, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_16u, uint16_t, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_16u, uint16_t)
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_16s, int16_t, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_16s, int16_t, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_16s, int16_t, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_16s, int16_t)
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_32f, float, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_32f, float, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_32f, float, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_32f, float)
-
+KBR_GAUSSIAN_COLUMN_KERNELS(KBR_GAUSSIAN_COLUMN)
 #undef KBR_GAUSSIAN_COLUMN
-#undef KBR_GAUSSIAN_COLUMN_ANY
 
 }  // namespace kbr::avx2

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "core/simd_tier.h"
+#include "filter/gaussian/gaussian_kernel_list.h"
 #include "kbrcv.h"
 
 namespace kbr {
@@ -68,61 +69,8 @@ inline GaussianColumnKernel gaussianColumnKernel(int typeIndex, int kernelSize) 
     return gaussianKernels().columns[4 * typeIndex + sizeClass(kernelSize)];
 }
 
-#define KBR_GAUSSIAN_ROW_DECL(name) void name(const void* src, float* dst, int64_t width, const float* taps, int kernelSize);
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_8u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_8u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_8u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_8u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_8u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_8u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_8u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_8u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_16u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_16u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_16u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_16u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_16u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_16u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_16u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_16u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_16s_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_16s_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_16s_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_16s_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_16s_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_16s_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_16s_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_16s_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_32f_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_32f_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_32f_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_32f_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_32f_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_32f_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_32f_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_32f_C3)
-#undef KBR_GAUSSIAN_ROW_DECL
-
-#define KBR_GAUSSIAN_COLUMN_DECL(name)                                                                          \
-    void name(float* ringBase, int64_t ringPitch, int centreSlot, void* dst, int64_t count, const float* taps, \
-              int kernelSize, int streaming);
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn3_8u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn5_8u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn7_8u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumnN_8u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn3_16u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn5_16u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn7_16u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumnN_16u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn3_16s)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn5_16s)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn7_16s)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumnN_16s)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn3_32f)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn5_32f)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn7_32f)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumnN_32f)
-#undef KBR_GAUSSIAN_COLUMN_DECL
+KBR_GAUSSIAN_ROW_KERNELS(KBR_GAUSSIAN_ROW_DECL)
+KBR_GAUSSIAN_COLUMN_KERNELS(KBR_GAUSSIAN_COLUMN_DECL)
 
 // ---------------------------------------------------------------------------
 // Ring-row builders, one template over the element type and channel count.

@@ -6,43 +6,13 @@
 
 namespace kbr {
 
+#define KBR_SSE3_ENTRY(name, ...) name,
+#define KBR_AVX2_ENTRY(name, ...) avx2::name,
 const GaussianKernelTable gaussianKernelTables[2] = {
-    {
-        {
-            gaussianRow3_8u_C1,  gaussianRow5_8u_C1,  gaussianRow7_8u_C1,  gaussianRowN_8u_C1,
-            gaussianRow3_8u_C3,  gaussianRow5_8u_C3,  gaussianRow7_8u_C3,  gaussianRowN_8u_C3,
-            gaussianRow3_16u_C1, gaussianRow5_16u_C1, gaussianRow7_16u_C1, gaussianRowN_16u_C1,
-            gaussianRow3_16u_C3, gaussianRow5_16u_C3, gaussianRow7_16u_C3, gaussianRowN_16u_C3,
-            gaussianRow3_16s_C1, gaussianRow5_16s_C1, gaussianRow7_16s_C1, gaussianRowN_16s_C1,
-            gaussianRow3_16s_C3, gaussianRow5_16s_C3, gaussianRow7_16s_C3, gaussianRowN_16s_C3,
-            gaussianRow3_32f_C1, gaussianRow5_32f_C1, gaussianRow7_32f_C1, gaussianRowN_32f_C1,
-            gaussianRow3_32f_C3, gaussianRow5_32f_C3, gaussianRow7_32f_C3, gaussianRowN_32f_C3,
-        },
-        {
-            gaussianColumn3_8u,  gaussianColumn5_8u,  gaussianColumn7_8u,  gaussianColumnN_8u,
-            gaussianColumn3_16u, gaussianColumn5_16u, gaussianColumn7_16u, gaussianColumnN_16u,
-            gaussianColumn3_16s, gaussianColumn5_16s, gaussianColumn7_16s, gaussianColumnN_16s,
-            gaussianColumn3_32f, gaussianColumn5_32f, gaussianColumn7_32f, gaussianColumnN_32f,
-        },
-    },
-    {
-        {
-            avx2::gaussianRow3_8u_C1,  avx2::gaussianRow5_8u_C1,  avx2::gaussianRow7_8u_C1,  avx2::gaussianRowN_8u_C1,
-            avx2::gaussianRow3_8u_C3,  avx2::gaussianRow5_8u_C3,  avx2::gaussianRow7_8u_C3,  avx2::gaussianRowN_8u_C3,
-            avx2::gaussianRow3_16u_C1, avx2::gaussianRow5_16u_C1, avx2::gaussianRow7_16u_C1, avx2::gaussianRowN_16u_C1,
-            avx2::gaussianRow3_16u_C3, avx2::gaussianRow5_16u_C3, avx2::gaussianRow7_16u_C3, avx2::gaussianRowN_16u_C3,
-            avx2::gaussianRow3_16s_C1, avx2::gaussianRow5_16s_C1, avx2::gaussianRow7_16s_C1, avx2::gaussianRowN_16s_C1,
-            avx2::gaussianRow3_16s_C3, avx2::gaussianRow5_16s_C3, avx2::gaussianRow7_16s_C3, avx2::gaussianRowN_16s_C3,
-            avx2::gaussianRow3_32f_C1, avx2::gaussianRow5_32f_C1, avx2::gaussianRow7_32f_C1, avx2::gaussianRowN_32f_C1,
-            avx2::gaussianRow3_32f_C3, avx2::gaussianRow5_32f_C3, avx2::gaussianRow7_32f_C3, avx2::gaussianRowN_32f_C3,
-        },
-        {
-            avx2::gaussianColumn3_8u,  avx2::gaussianColumn5_8u,  avx2::gaussianColumn7_8u,  avx2::gaussianColumnN_8u,
-            avx2::gaussianColumn3_16u, avx2::gaussianColumn5_16u, avx2::gaussianColumn7_16u, avx2::gaussianColumnN_16u,
-            avx2::gaussianColumn3_16s, avx2::gaussianColumn5_16s, avx2::gaussianColumn7_16s, avx2::gaussianColumnN_16s,
-            avx2::gaussianColumn3_32f, avx2::gaussianColumn5_32f, avx2::gaussianColumn7_32f, avx2::gaussianColumnN_32f,
-        },
-    },
+    {{KBR_GAUSSIAN_ROW_KERNELS(KBR_SSE3_ENTRY)}, {KBR_GAUSSIAN_COLUMN_KERNELS(KBR_SSE3_ENTRY)}},
+    {{KBR_GAUSSIAN_ROW_KERNELS(KBR_AVX2_ENTRY)}, {KBR_GAUSSIAN_COLUMN_KERNELS(KBR_AVX2_ENTRY)}},
 };
+#undef KBR_SSE3_ENTRY
+#undef KBR_AVX2_ENTRY
 
 }  // namespace kbr

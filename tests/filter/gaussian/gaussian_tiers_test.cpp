@@ -19,6 +19,7 @@
 #include "border_reference.h"
 #include "filter/gaussian/gaussian_kernels.h"
 #include "kbrcv.h"
+#include "ring_forms.h"
 #include "support/border_reference.h"
 #include "support/cache_double.h"
 #include "support/image.h"
@@ -267,30 +268,7 @@ TEST(GaussianTiers, ColumnKernels) {
 // FilterGaussian: every form, 32-bit and 64-bit sizes, every accepted word.
 // ---------------------------------------------------------------------------
 template <class T, int C>
-struct Ring;
-
-#define KBR_RING_FORM(T, C, NAME, NAME_L, PIXEL)                                                                \
-    template <>                                                                                                \
-    struct Ring<T, C> {                                                                                        \
-        static constexpr int pixelType = PIXEL;                                                                \
-        static StatusCode runL(const T* s, int64_t ss, T* d, int64_t ds, ImageSizeL roi, int word, const T* v, \
-                               const GaussianSpecL* spec, uint8_t* buf) {                                      \
-            return NAME_L(s, ss, d, ds, roi, word, v, spec, buf);                                              \
-        }                                                                                                      \
-        static StatusCode run(const T* s, int ss, T* d, int ds, ImageSize roi, int word, const T* v,           \
-                              const GaussianSpec* spec, uint8_t* buf) {                                        \
-            return NAME(s, ss, d, ds, roi, word, v, spec, buf);                                                \
-        }                                                                                                      \
-    };
-KBR_RING_FORM(uint8_t, 1, kbriFilterGaussian_8u_C1R, kbriFilterGaussian_8u_C1R_L, PixelType8u)
-KBR_RING_FORM(uint8_t, 3, kbriFilterGaussian_8u_C3R, kbriFilterGaussian_8u_C3R_L, PixelType8u)
-KBR_RING_FORM(uint16_t, 1, kbriFilterGaussian_16u_C1R, kbriFilterGaussian_16u_C1R_L, PixelType16u)
-KBR_RING_FORM(uint16_t, 3, kbriFilterGaussian_16u_C3R, kbriFilterGaussian_16u_C3R_L, PixelType16u)
-KBR_RING_FORM(int16_t, 1, kbriFilterGaussian_16s_C1R, kbriFilterGaussian_16s_C1R_L, PixelType16s)
-KBR_RING_FORM(int16_t, 3, kbriFilterGaussian_16s_C3R, kbriFilterGaussian_16s_C3R_L, PixelType16s)
-KBR_RING_FORM(float, 1, kbriFilterGaussian_32f_C1R, kbriFilterGaussian_32f_C1R_L, PixelType32f)
-KBR_RING_FORM(float, 3, kbriFilterGaussian_32f_C3R, kbriFilterGaussian_32f_C3R_L, PixelType32f)
-#undef KBR_RING_FORM
+using Ring = gref::RingForm<T, C>;
 
 // Destination rows (their padding included) of two images.
 template <class T>
@@ -352,7 +330,8 @@ void ringSweep(const char* name) {
     int turn = 0;
     for (int k : {3, 5, 7, 9, 67})
         for (int word : words) {
-            const int w = kWidths[std::size_t(turn * 13 % 81)] > 80 && k > 9 ? 200 : kWidths[std::size_t(turn * 13 % 81)];
+            const int drawn = kWidths[std::size_t(turn * 13 % 81)];
+            const int w = drawn > 80 && k > 9 ? 200 : drawn;
             const int h = int(rng.uniformInt(1, k + 4));
             ringCase<T, C>(k, w, h, word, (turn * e) % 32, (turn * 3 * e) % 32, turn % 2 == 0, rng, name);
             ++turn;
@@ -511,7 +490,8 @@ TEST(GaussianTiers, NaNsFollowTheOrderOfOperations) {
                     src[std::size_t(b)] = nan(2);
                     kbr::gaussianRowKernel(3, 1, 5)(src.data() + 2, out.data() + offset, n, taps, 5);
                     ASSERT_EQ(payload(out[std::size_t(offset + e)]), 1u)
-                        << kbrtest::simdTierName(tier) << " row case " << which << " element " << e << " offset " << offset;
+                        << kbrtest::simdTierName(tier) << " row case " << which << " element " << e << " offset "
+                        << offset;
                 }
             }
             // Column, k = 3, 32f: (W0 + W2) * t0 + W1 * t1.
