@@ -259,9 +259,10 @@ StatusCode rowPipelineFixed_32f_C1R(const float* pSrc, int srcStepElements, floa
             }
             const int64_t fits = fitsInCache(imageBytes) ? 1 : 0;
             fence.streamed(!fits);
-            if (K == 3) rowKernel3_32f_C1(row, out, n, pKernel, fits);
-            else if (sym) rowKernel5Sym_32f_C1(row, out, n, block, fits);
-            else rowKernel5_32f_C1(row, out, n, block, fits);
+            const bool wide = useAvx2();
+            if (K == 3) (wide ? avx2::rowKernel3_32f_C1 : rowKernel3_32f_C1)(row, out, n, pKernel, fits);
+            else if (sym) (wide ? avx2::rowKernel5Sym_32f_C1 : rowKernel5Sym_32f_C1)(row, out, n, block, fits);
+            else (wide ? avx2::rowKernel5_32f_C1 : rowKernel5_32f_C1)(row, out, n, block, fits);
         });
 }
 

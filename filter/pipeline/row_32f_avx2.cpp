@@ -119,7 +119,108 @@ void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height,
     }
 }
 
+// The interior kernels' block structure (row_32f.cpp): with streaming
+// requested, single outputs first move the destination to a 16-byte
+// boundary (at most maxLead of them); the groups of four follow while at
+// least eight outputs remain after the one written; the rest are single.
+// Here the groups go eight at a time, a group of four where one is left or
+// where non-temporal stores of eight need a 32-byte boundary.
+template <class Single, class Group>
+void interiorBlocks(float* pDst, int64_t n, int64_t cacheFits, int maxLead, Single&& single, Group&& group) {
+    auto aligned = [&](int64_t i, uintptr_t bytes) { return (reinterpret_cast<uintptr_t>(pDst + i) & (bytes - 1)) == 0; };
+    int64_t i = 0;
+    bool stream = false;
+    if (!cacheFits) {
+        while (i < maxLead && !aligned(i, 16)) single(i++);
+        stream = aligned(i, 16);
+    }
+    const int64_t end = n - 8 - i >= 0 ? i + 4 * ((n - 8 - i) / 4 + 1) : i + 4;
+    auto step4 = [&](int64_t x) {
+        const __m128 v = group(x, __m128{});
+        if (stream) _mm_stream_ps(pDst + x, v);
+        else _mm_storeu_ps(pDst + x, v);
+    };
+    if (stream && i < end && !aligned(i, 32)) {
+        step4(i);
+        i += 4;
+    }
+    for (; i + 8 <= end; i += 8) {
+        const __m256 v = group(i, __m256{});
+        if (stream) _mm256_stream_ps(pDst + i, v);
+        else _mm256_storeu_ps(pDst + i, v);
+    }
+    if (i < end) step4(i);
+    for (i = end; i < n; ++i) single(i);
+}
+
+template <class V>
+inline V loadV(const float* p) {
+    if constexpr (sizeof(V) == 32) return _mm256_loadu_ps(p);
+    else return _mm_loadu_ps(p);
+}
+template <class V>
+inline V splat(float v) {
+    if constexpr (sizeof(V) == 32) return _mm256_set1_ps(v);
+    else return _mm_set1_ps(v);
+}
+
 }  // namespace
+
+void rowKernel3_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits) {
+    if (n <= 0) return;
+    const float k0 = taps[0], k1 = taps[1], k2 = taps[2];
+    auto single = [&](int64_t i) {
+        const float* s = pSrc + i;
+        const float o = (k0 * loadOne(s) + k1 * loadOne(s + 1)) + k2 * loadOne(s + 2);
+        __builtin_memcpy(pDst + i, &o, sizeof o);
+    };
+    if (n < 12) {
+        for (int64_t i = 0; i < n; ++i) single(i);
+        return;
+    }
+    interiorBlocks(pDst, n, cacheFits, 3, single, [&](int64_t i, auto v) {
+        using V = decltype(v);
+        const V a = loadV<V>(pSrc + i), b = loadV<V>(pSrc + i + 1), c = loadV<V>(pSrc + i + 2);
+        return add(add(mul(splat<V>(k0), a), mul(splat<V>(k2), c)), mul(splat<V>(k1), b));
+    });
+}
+
+void rowKernel5_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits) {
+    if (n <= 0) return;
+    const float k0 = taps[0], k1 = taps[4], k2 = taps[8], k3 = taps[12], k4 = taps[16];
+    auto single = [&](int64_t i) {
+        const float* s = pSrc + i;
+        auto at = [s](int j) { return loadOne(s + j); };
+        const float o = (k2 * at(2) + k3 * at(3)) + ((k0 * at(0) + k1 * at(1)) + k4 * at(4));
+        __builtin_memcpy(pDst + i, &o, sizeof o);
+    };
+    interiorBlocks(pDst, n, cacheFits, 5, single, [&](int64_t i, auto v) {
+        using V = decltype(v);
+        const float* s = pSrc + i;
+        const V a = mul(splat<V>(k0), loadV<V>(s)), b = mul(splat<V>(k1), loadV<V>(s + 1));
+        const V c = mul(splat<V>(k2), loadV<V>(s + 2)), d = mul(splat<V>(k3), loadV<V>(s + 3));
+        const V e = mul(splat<V>(k4), loadV<V>(s + 4));
+        return add(add(add(a, d), e), add(b, c));
+    });
+}
+
+void rowKernel5Sym_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits) {
+    if (n <= 0) return;
+    const float k2 = taps[8], k3 = taps[12], k4 = taps[16];
+    auto single = [&](int64_t i) {
+        const float* s = pSrc + i;
+        auto at = [s](int j) { return loadOne(s + j); };
+        const float o = (k4 * (at(0) + at(4)) + k3 * (at(1) + at(3))) + k2 * at(2);
+        __builtin_memcpy(pDst + i, &o, sizeof o);
+    };
+    interiorBlocks(pDst, n, cacheFits, 5, single, [&](int64_t i, auto v) {
+        using V = decltype(v);
+        const float* s = pSrc + i;
+        const V ae = add(loadV<V>(s), loadV<V>(s + 4));
+        const V bd = add(loadV<V>(s + 1), loadV<V>(s + 3));
+        return add(add(mul(splat<V>(k4), ae), mul(splat<V>(k3), bd)), mul(splat<V>(k2), loadV<V>(s + 2)));
+    });
+}
 
 // The same slots as the SSE3 tables.
 const RowImageKernel_32f rowImage3Table_32f_C1[5] = {

@@ -55,6 +55,11 @@ void rowLowBlocks_16s(const int16_t* row, int16_t* out, int64_t elements, int ch
 int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t count, int64_t height, int64_t srcGap,
                             const RowKernel5Sym16Taps* taps, int stream);
 
+// The 32f one-channel interior kernels (row_kernels.h), same contracts.
+void rowKernel3_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits);
+void rowKernel5_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits);
+void rowKernel5Sym_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits);
+
 // The whole-image 32f one-channel kernels (row_kernels.h), same tables.
 extern const RowImageKernel_32f rowImage3Table_32f_C1[5];
 extern const RowImageKernel_32f rowImage5Table_32f_C1[5];
