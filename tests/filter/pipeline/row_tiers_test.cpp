@@ -252,7 +252,10 @@ TEST(RowTiers, WholeImageTables) {
                 const int step = w + 8;  // floats
                 Block srcBlock;
                 float* src = reinterpret_cast<float*>(srcBlock.at(std::size_t(step) * 4 * kHeight, srcOffset));
-                for (int i = 0; i < step * kHeight; ++i) src[i] = sample<float>(rng);
+                for (int i = 0; i < step * kHeight; ++i) {
+                    const float v = sample<float>(rng);
+                    std::memcpy(src + i, &v, sizeof v);  // rows at any byte
+                }
                 const float value = sample<float>(rng);
                 for (int slot = 0; slot < 5; ++slot) {
                     std::vector<uint8_t> out[2];
