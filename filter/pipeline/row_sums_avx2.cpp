@@ -21,15 +21,23 @@ inline __m128 add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
 inline __m256 mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
 inline __m128 mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
 
+// The taps of a sum: `block` is the FloatTapBlock (four copies each, what
+// a 128-bit step multiplies by); `wide` the same taps eight times each, or
+// null where the kernel is too long for the copy on the stack (then each
+// use broadcasts). A multiplication takes a tap from memory as its operand.
+struct Taps {
+    const float* block;
+    const __m256* wide;
+};
 template <class V>
-inline V tap(const float* taps, int j);
+inline V tap(const Taps& taps, int j);
 template <>
-inline __m256 tap<__m256>(const float* taps, int j) {
-    return _mm256_broadcast_ss(taps + 4 * j);
+inline __m256 tap<__m256>(const Taps& taps, int j) {
+    return taps.wide ? taps.wide[j] : _mm256_broadcast_ss(taps.block + 4 * j);
 }
 template <>
-inline __m128 tap<__m128>(const float* taps, int j) {
-    return _mm_load_ps(taps + 4 * j);
+inline __m128 tap<__m128>(const Taps& taps, int j) {
+    return _mm_load_ps(taps.block + 4 * j);
 }
 template <class V>
 inline V zero();
@@ -76,7 +84,7 @@ inline T loadOne(const T* p) {
 // vector g. The same orders as the SSE3 bodies (row_pass.h, row_16s.cpp).
 // ---------------------------------------------------------------------------
 template <int G, class V, class Load>
-inline void tapOrderSum(const float* taps, int k, Load&& load, V (&v)[G]) {
+inline void tapOrderSum(const Taps& taps, int k, Load&& load, V (&v)[G]) {
     const V t0 = tap<V>(taps, 0);
     for (int g = 0; g < G; ++g) v[g] = mul(t0, load(0, g));
     for (int j = 1; j < k; ++j) {
@@ -86,7 +94,7 @@ inline void tapOrderSum(const float* taps, int k, Load&& load, V (&v)[G]) {
 }
 
 template <int G, class V, class Load>
-inline void laneSplitSum(const float* taps, int k, Load&& load, V (&v)[G]) {
+inline void laneSplitSum(const Taps& taps, int k, Load&& load, V (&v)[G]) {
     if (k < 8) {
         tapOrderSum<G>(taps, k, load, v);
         return;
@@ -104,7 +112,7 @@ inline void laneSplitSum(const float* taps, int k, Load&& load, V (&v)[G]) {
 }
 
 template <int G, class V, class Load>
-inline void tripleSum(const float* taps, int k, Load&& load, V (&v)[G]) {
+inline void tripleSum(const Taps& taps, int k, Load&& load, V (&v)[G]) {
     auto p = [&](int j, int g) { return mul(tap<V>(taps, j), load(j, g)); };
     for (int g = 0; g < G; ++g) v[g] = zero<V>();
     const int k3 = k - k % 3;
@@ -119,7 +127,7 @@ inline void tripleSum(const float* taps, int k, Load&& load, V (&v)[G]) {
 template <int K, bool Sym>
 struct Fixed16s {
     template <int G, class V, class Load>
-    static void sum(const float* taps, int, Load&& load, V (&v)[G]) {
+    static void sum(const Taps& taps, int, Load&& load, V (&v)[G]) {
         V t[K];
         for (int j = 0; j < K; ++j) t[j] = tap<V>(taps, j);
         for (int g = 0; g < G; ++g) {
@@ -139,7 +147,7 @@ struct Fixed16s {
 template <RowSumOrder O>
 struct Ordered {
     template <int G, class V, class Load>
-    static void sum(const float* taps, int k, Load&& load, V (&v)[G]) {
+    static void sum(const Taps& taps, int k, Load&& load, V (&v)[G]) {
         if constexpr (O == RowSumOrder::TapOrder) tapOrderSum<G>(taps, k, load, v);
         else if constexpr (O == RowSumOrder::LaneSplit) laneSplitSum<G>(taps, k, load, v);
         else tripleSum<G>(taps, k, load, v);
@@ -167,16 +175,32 @@ struct Out32f {
         if (stream) _mm_stream_ps(o + e, v);
         else _mm_storeu_ps(o + e, v);
     }
+    void put2(std::ptrdiff_t e, __m256 a, __m256 b) const {
+        put(e, a);
+        put(e + 8, b);
+    }
 };
+
+// Two vectors of 32-bit results packed to sixteen 16-bit lanes in order
+// (the 256-bit pack works per 128-bit half).
+inline __m256i packInOrder(__m256i a, __m256i b) {
+    return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+}
 
 struct Out16s {
     int16_t* o;
     bool clamp;
-    void put(std::ptrdiff_t e, __m256 v) const {
+    __m256i rounded(__m256 v) const {
         if (clamp) v = _mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f));
-        const __m256i i = _mm256_cvtps_epi32(v);
+        return _mm256_cvtps_epi32(v);
+    }
+    void put(std::ptrdiff_t e, __m256 v) const {
+        const __m256i i = rounded(v);
         const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + e), packed);
+    }
+    void put2(std::ptrdiff_t e, __m256 a, __m256 b) const {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + e), packInOrder(rounded(a), rounded(b)));
     }
     void put(std::ptrdiff_t e, __m128 v) const {
         if (clamp) v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
@@ -190,12 +214,20 @@ struct Out16s {
 struct Out16u {
     uint16_t* o;
     float r;
-    void put(std::ptrdiff_t e, __m256 v) const {
+    __m256i biased(__m256 v) const {
         v = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(v, _mm256_set1_ps(r)), _mm256_setzero_ps()),
                           _mm256_set1_ps(65535.0f));
-        const __m256i i = _mm256_sub_epi32(_mm256_cvttps_epi32(v), _mm256_set1_epi32(32768));
+        return _mm256_sub_epi32(_mm256_cvttps_epi32(v), _mm256_set1_epi32(32768));
+    }
+    void put(std::ptrdiff_t e, __m256 v) const {
+        const __m256i i = biased(v);
         const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + e), _mm_xor_si128(packed, _mm_set1_epi16(int16_t(0x8000))));
+    }
+    void put2(std::ptrdiff_t e, __m256 a, __m256 b) const {
+        const __m256i packed = packInOrder(biased(a), biased(b));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + e),
+                            _mm256_xor_si256(packed, _mm256_set1_epi16(int16_t(0x8000))));
     }
     void put(std::ptrdiff_t e, __m128 v) const {
         v = _mm_min_ps(_mm_max_ps(_mm_mul_ps(v, _mm_set1_ps(r)), _mm_setzero_ps()), _mm_set1_ps(65535.0f));
@@ -213,15 +245,14 @@ struct Out16u {
 // remain, then one of eight, then one of four (count is a multiple of
 // four). s points at the samples of element 0 (float copy or the row).
 template <int K, class Sum, class S, class Out>
-inline void sumStretch(const S* s, std::ptrdiff_t count, int ch, const float* taps, int k, const Out& out,
+inline void sumStretch(const S* s, std::ptrdiff_t count, int ch, const Taps& taps, int k, const Out out,
                        std::ptrdiff_t e0) {
     const int taps_ = K ? K : k;
     std::ptrdiff_t e = 0;
     for (; e + 16 <= count; e += 16) {
         __m256 v[2];
         Sum::template sum<2>(taps, taps_, [&](int j, int g) { return loadV<__m256>(s + e + 8 * g + ch * j); }, v);
-        out.put(e0 + e, v[0]);
-        out.put(e0 + e + 8, v[1]);
+        out.put2(e0 + e, v[0], v[1]);
     }
     if (e + 8 <= count) {
         __m256 v[1];
@@ -250,12 +281,15 @@ inline void stage(const T* src, float* dst, std::ptrdiff_t count) {
 }
 
 template <int K, class Sum, class T, class Out>
-void sumRow(const T* row, std::ptrdiff_t pixels, int ch, const float* taps, int k, const Out& out) {
+void sumRow(const T* row, std::ptrdiff_t pixels, int ch, const float* block, int k, const Out& out) {
     if (pixels <= 0) return;
     if (k > kStageMaxTaps) {
-        sumStretch<K, Sum>(row, ch * pixels, ch, taps, k, out, 0);
+        sumStretch<K, Sum>(row, ch * pixels, ch, Taps{block, nullptr}, k, out, 0);
         return;
     }
+    __m256 wide[kStageMaxTaps];
+    for (int j = 0; j < k; ++j) wide[j] = _mm256_broadcast_ss(block + 4 * j);
+    const Taps taps{block, wide};
     alignas(32) float copy[3 * (kStagePixels + kStageMaxTaps - 1) + 8];
     for (std::ptrdiff_t p0 = 0; p0 < pixels; p0 += kStagePixels) {
         const std::ptrdiff_t np = pixels - p0 < kStagePixels ? pixels - p0 : kStagePixels;
