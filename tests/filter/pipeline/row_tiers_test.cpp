@@ -7,7 +7,7 @@
 // the outputs included, are compared.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -77,16 +77,16 @@ using FLowC3 = Form<int16_t, int16_t, 3, kbriFilterRowBorderPipeline_Low_16s_C3R
 
 // Random samples: the whole range of the type; floats mostly ordinary values
 // with now and then any other bit pattern (infinities, denormals, signed
-// zeros) but a NaN. Where two different NaNs meet in one product or sum, the
-// processor returns its first operand, and which operand is first is the
-// compiler's choice in either tier: only the NaN's payload can differ then.
-// Without NaN inputs every NaN a sum makes is the default one.
+// zeros, NaNs). Every NaN is the processor's default one: where two
+// different NaNs meet in one product or sum, the result is the first
+// operand's, and which operand is first is the compiler's choice in either
+// tier; with one NaN pattern the result has the same bits either way.
 template <class T>
 T sample(Rng& rng) {
     if constexpr (std::is_same_v<T, float>) {
         if (rng.uniformInt(0, 49) != 0) return float(rng.uniformReal(-1000.0, 1000.0));
         const float any = rng.anyFloat();
-        return any != any ? std::copysign(std::numeric_limits<float>::infinity(), any) : any;
+        return any != any ? std::bit_cast<float>(0xFFC00000u) : any;
     } else
         return T(rng.uniformInt(std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
@@ -97,7 +97,8 @@ template <class T>
 std::vector<T> kernel(Rng& rng, int k, bool sym, bool small) {
     std::vector<T> t(static_cast<std::size_t>(k));
     for (int j = 0; j < k; ++j) {
-        if constexpr (std::is_same_v<T, float>) t[j] = float(rng.uniformReal(-2.0, 2.0));
+        if constexpr (std::is_same_v<T, float>)
+            t[j] = rng.uniformInt(0, 9) == 0 ? sample<float>(rng) : float(rng.uniformReal(-2.0, 2.0));
         else if (small) t[j] = T(rng.uniformInt(std::is_signed_v<T> ? -40 : 0, 40));
         else t[j] = sample<T>(rng);
     }
