@@ -127,7 +127,9 @@ void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height,
 // where non-temporal stores of eight need a 32-byte boundary.
 template <class Single, class Group>
 void interiorBlocks(float* pDst, int64_t n, int64_t cacheFits, int maxLead, Single&& single, Group&& group) {
-    auto aligned = [&](int64_t i, uintptr_t bytes) { return (reinterpret_cast<uintptr_t>(pDst + i) & (bytes - 1)) == 0; };
+    auto aligned = [&](int64_t i, uintptr_t bytes) {
+        return (reinterpret_cast<uintptr_t>(pDst + i) & (bytes - 1)) == 0;
+    };
     int64_t i = 0;
     bool stream = false;
     if (!cacheFits) {

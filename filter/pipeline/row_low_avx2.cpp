@@ -11,8 +11,9 @@
 namespace kbr::avx2 {
 namespace {
 
-inline __m256i loadu(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-inline __m128i loadu4(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+// Sixteen or eight 16-bit samples from p.
+inline __m256i load16(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline __m128i load8(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // S16 * q shifted right by 14 and saturated (divisor 1: S16 itself).
 inline __m256i scale(__m256i s16, __m256i qv, bool unit) {
@@ -39,16 +40,17 @@ void rowLowBlocks_16s(const int16_t* row, int16_t* out, int64_t elements, int ch
     std::ptrdiff_t e = 0;
     for (; e + 16 <= elements; e += 16) {
         const int16_t* s = row + e;
-        __m256i acc = _mm256_mullo_epi16(_mm256_broadcastsi128_si256(_mm_load_si128(kv)), loadu(s));
+        __m256i acc = _mm256_mullo_epi16(_mm256_broadcastsi128_si256(_mm_load_si128(kv)), load16(s));
         for (int j = 1; j < k; ++j)
             acc = _mm256_add_epi16(
-                acc, _mm256_mullo_epi16(_mm256_broadcastsi128_si256(_mm_load_si128(kv + j)), loadu(s + channels * j)));
+                acc, _mm256_mullo_epi16(_mm256_broadcastsi128_si256(_mm_load_si128(kv + j)), load16(s + channels * j)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + e), scale(acc, q16, unit != 0));
     }
     if (e < elements) {  // eight left
         const int16_t* s = row + e;
-        __m128i acc = _mm_mullo_epi16(_mm_load_si128(kv), loadu4(s));
-        for (int j = 1; j < k; ++j) acc = _mm_add_epi16(acc, _mm_mullo_epi16(_mm_load_si128(kv + j), loadu4(s + channels * j)));
+        __m128i acc = _mm_mullo_epi16(_mm_load_si128(kv), load8(s));
+        for (int j = 1; j < k; ++j)
+            acc = _mm_add_epi16(acc, _mm_mullo_epi16(_mm_load_si128(kv + j), load8(s + channels * j)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + e), scale(acc, _mm256_castsi256_si128(q16), unit != 0));
     }
 }
@@ -80,7 +82,7 @@ int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t 
         };
         // Eight outputs from x; the first block takes the repeated left edge.
         auto block8 = [&](int64_t x) {
-            const __m128i c = loadu4(s + x);
+            const __m128i c = load8(s + x);
             __m128i a, bb;
             if (x == 0) {
                 int16_t edge;
@@ -89,10 +91,10 @@ int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t 
                 bb = _mm_or_si128(_mm_slli_si128(c, 2), _mm_srli_si128(_mm_slli_si128(first, 14), 14));
                 a = _mm_or_si128(_mm_slli_si128(c, 4), _mm_srli_si128(_mm_slli_si128(first, 12), 12));
             } else {
-                a = loadu4(s + x - 2);
-                bb = loadu4(s + x - 1);
+                a = load8(s + x - 2);
+                bb = load8(s + x - 1);
             }
-            const __m128i dd = loadu4(s + x + 1), e = loadu4(s + x + 2);
+            const __m128i dd = load8(s + x + 1), e = load8(s + x + 2);
             __m128i sum = _mm_mullo_epi16(k0, _mm_add_epi16(a, e));
             sum = _mm_add_epi16(sum, _mm_mullo_epi16(k1, _mm_add_epi16(bb, dd)));
             sum = _mm_add_epi16(sum, _mm_mullo_epi16(k2, c));
@@ -104,9 +106,9 @@ int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t 
         if (aligned && stream && b < blocks && (reinterpret_cast<uintptr_t>(d + 8 * b) & 31) != 0) block8(8 * b++);
         for (; b + 2 <= blocks; b += 2) {
             const int64_t x = 8 * b;
-            __m256i sum = _mm256_mullo_epi16(k0w, _mm256_add_epi16(loadu(s + x - 2), loadu(s + x + 2)));
-            sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(k1w, _mm256_add_epi16(loadu(s + x - 1), loadu(s + x + 1))));
-            sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(k2w, loadu(s + x)));
+            __m256i sum = _mm256_mullo_epi16(k0w, _mm256_add_epi16(load16(s + x - 2), load16(s + x + 2)));
+            sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(k1w, _mm256_add_epi16(load16(s + x - 1), load16(s + x + 1))));
+            sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(k2w, load16(s + x)));
             const __m256i out = _mm256_srai_epi16(sum, 4);
             __m256i* p = reinterpret_cast<__m256i*>(d + x);
             if (aligned && stream) _mm256_stream_si256(p, out);
