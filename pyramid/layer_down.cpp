@@ -18,9 +18,10 @@ namespace {
 
 // One form of the layer: pixel type, channels, the intermediate element, the
 // element of the small path's bordered copy, the kernels' shift and the
-// kernels for 3, 5 and any other size.
+// kernels for 3, 5 and any other size, smoothing the whole image and
+// halving it.
 template <class T, int32_t Type, int32_t Channels, class Inter, class Border, int32_t Shift, auto K3, auto K5,
-          auto KN>
+          auto KN, auto H3, auto H5, auto HN>
 struct LayerForm {
     using Pixel = T;
     using Intermediate = Inter;
@@ -31,6 +32,7 @@ struct LayerForm {
     static constexpr int64_t pixelBytes = Channels * int64_t(sizeof(T));
     static constexpr int32_t shift = Shift;
     static constexpr PyramidDownKernel<T, Inter> kernel3 = K3, kernel5 = K5, kernelN = KN;
+    static constexpr PyramidDownKernel<T, Inter> halve3 = H3, halve5 = H5, halveN = HN;
     // The small path's per-product shift (Q12 taps to 4 times the value, Q13
     // to 32 times) and whether the final shift rounds (one channel only).
     static constexpr int32_t productShift = Type == PixelType16u ? 10 : 8;
@@ -38,17 +40,23 @@ struct LayerForm {
 };
 
 using Form8uC1 = LayerForm<uint8_t, PixelType8u, 1, int16_t, int16_t, 15, pyrDownFilter3_8u_C1,
-                           pyrDownFilter5_8u_C1, pyrDownFilterN_8u_C1>;
+                           pyrDownFilter5_8u_C1, pyrDownFilterN_8u_C1, pyrDownFilter3Halve_8u_C1,
+                           pyrDownFilter5Halve_8u_C1, pyrDownFilterNHalve_8u_C1>;
 using Form8uC3 = LayerForm<uint8_t, PixelType8u, 3, int16_t, uint8_t, 15, pyrDownFilter3_8u_C3,
-                           pyrDownFilter5_8u_C3, pyrDownFilterN_8u_C3>;
+                           pyrDownFilter5_8u_C3, pyrDownFilterN_8u_C3, pyrDownFilter3Halve_8u_C3,
+                           pyrDownFilter5Halve_8u_C3, pyrDownFilterNHalve_8u_C3>;
 using Form16uC1 = LayerForm<uint16_t, PixelType16u, 1, int32_t, int32_t, 11, pyrDownFilter3_16u_C1,
-                            pyrDownFilter5_16u_C1, pyrDownFilterN_16u_C1>;
+                            pyrDownFilter5_16u_C1, pyrDownFilterN_16u_C1, pyrDownFilter3Halve_16u_C1,
+                            pyrDownFilter5Halve_16u_C1, pyrDownFilterNHalve_16u_C1>;
 using Form16uC3 = LayerForm<uint16_t, PixelType16u, 3, int32_t, uint16_t, 11, pyrDownFilter3_16u_C3,
-                            pyrDownFilter5_16u_C3, pyrDownFilterN_16u_C3>;
+                            pyrDownFilter5_16u_C3, pyrDownFilterN_16u_C3, pyrDownFilter3Halve_16u_C3,
+                            pyrDownFilter5Halve_16u_C3, pyrDownFilterNHalve_16u_C3>;
 using Form32fC1 = LayerForm<float, PixelType32f, 1, float, float, 0, pyrDownFilter3_32f_C1, pyrDownFilter5_32f_C1,
-                            pyrDownFilterN_32f_C1>;
+                            pyrDownFilterN_32f_C1, pyrDownFilter3Halve_32f_C1, pyrDownFilter5Halve_32f_C1,
+                            pyrDownFilterNHalve_32f_C1>;
 using Form32fC3 = LayerForm<float, PixelType32f, 3, float, float, 0, pyrDownFilter3_32f_C3, pyrDownFilter5_32f_C3,
-                            pyrDownFilterN_32f_C3>;
+                            pyrDownFilterN_32f_C3, pyrDownFilter3Halve_32f_C3, pyrDownFilter5Halve_32f_C3,
+                            pyrDownFilterNHalve_32f_C3>;
 
 constexpr int32_t kBorderFlags = SliceBorderTop | SliceBorderBottom;
 constexpr int32_t kFinalShift = 3;
@@ -66,14 +74,17 @@ struct Intermediate {
 // Smoothing
 // ---------------------------------------------------------------------------
 
-// The regular case: the kernel of the state's size on its record.
+// The regular case: the kernel of the state's size on its record, over the
+// whole image, or (halving) making only the pixels the decimation keeps,
+// row i of them in the intermediate image's row i.
 template <class F>
 void pyrDownSmooth(const typename F::Pixel* src, int64_t srcStep, ImageSize roi, const LayerDownStateRecord& s,
-                   const Intermediate<F>& out) {
+                   const Intermediate<F>& out, bool halving = false) {
     const int32_t step = int32_t(srcStep / int64_t(sizeof(typename F::Pixel)));
     const int32_t k = s.kernelSize;
     const PyramidDownKernel<typename F::Pixel, typename F::Intermediate> kernel =
-        k == 3 ? F::kernel3 : k == 5 ? F::kernel5 : F::kernelN;
+        halving ? (k == 3 ? F::halve3 : k == 5 ? F::halve5 : F::halveN)
+                : (k == 3 ? F::kernel3 : k == 5 ? F::kernel5 : F::kernelN);
     kernel(src, step, out.data, s.kernelRecord, int32_t(out.rowLength), roi, k, F::shift, kBorderFlags, 0);
 }
 
@@ -266,6 +277,35 @@ struct Lanes {
     }
 };
 
+// The halved image (its rows from the first element) converted into the
+// destination.
+template <class F>
+void convertRows(const Intermediate<F>& in, typename F::Pixel* dst, int64_t dstStep, ImageSize dstRoi) {
+    using I = typename F::Intermediate;
+    constexpr int64_t kLanes = 4;
+    const int64_t n = dstRoi.width * F::channels;
+    for (int64_t i = 0; i < dstRoi.height; ++i) {
+        const I* row = in.row(i);
+        typename F::Pixel* d = dstRow<F>(dst, dstStep, i);
+        int64_t e = 0;
+        if constexpr (F::pixelType == PixelType32f) {
+            for (; e + kLanes <= n; e += kLanes) _mm_storeu_ps(d + e, _mm_loadu_ps(row + e));
+        } else {
+            for (; e + kLanes <= n; e += kLanes) {
+                __m128i v;
+                if constexpr (sizeof(I) == 2) {
+                    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + e));
+                    v = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+                } else {
+                    v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + e));
+                }
+                Lanes<F>::storePixels(_mm_castsi128_ps(v), d + e);
+            }
+        }
+        for (; e < n; ++e) storeElement(d + e, convert<F>(row[e]));
+    }
+}
+
 // Rows first, in place (sample j reads pixels at or right of j, so a forward
 // pass never reads what it wrote; four samples are read before any of them
 // is written), then each destination row from two interpolated rows. The
@@ -358,9 +398,19 @@ bool stateInPlace(const LayerDownStateRecord& s, const uint8_t* block, DownLayou
            reinterpret_cast<const uint8_t*>(s.levelTable) == levels;
 }
 
+// Smoothing that keeps every second row and column: only the kept pixels
+// are made, then converted.
+template <class F>
+void pyrDownSmoothDecimate2(const typename F::Pixel* src, int64_t srcStep, ImageSize roi,
+                            const LayerDownStateRecord& s, const Intermediate<F>& inter, typename F::Pixel* dst,
+                            int64_t dstStep, ImageSize dstRoi) {
+    pyrDownSmooth<F>(src, srcStep, roi, s, inter, true);
+    convertRows<F>(inter, dst, dstStep, dstRoi);
+}
+
 // The 8u one-channel regular case at rate 2: the fused 5-tap kernel writes
-// the kept pixels straight into the destination; other sizes smooth the
-// whole image and keep every second row and column.
+// the kept pixels straight into the destination; other sizes halve through
+// the intermediate image.
 void pyrDownSmoothDecimate2_8u_C1(const uint8_t* src, int64_t srcStep, ImageSize roi, const LayerDownStateRecord& s,
                                   const Intermediate<Form8uC1>& inter, uint8_t* dst, int64_t dstStep,
                                   ImageSize dstRoi) {
@@ -369,8 +419,7 @@ void pyrDownSmoothDecimate2_8u_C1(const uint8_t* src, int64_t srcStep, ImageSize
                                       Form8uC1::shift + kFinalShift, kBorderFlags, 0);
         return;
     }
-    pyrDownSmooth<Form8uC1>(src, srcStep, roi, s, inter);
-    decimate<Form8uC1>(inter, dst, dstStep, dstRoi);
+    pyrDownSmoothDecimate2<Form8uC1>(src, srcStep, roi, s, inter, dst, dstStep, dstRoi);
 }
 
 template <class F>
@@ -424,9 +473,12 @@ StatusCode layerDown(const typename F::Pixel* pSrc, int srcStep, ImageSize srcRo
                 return StatusOk;
             }
         }
+        if (decimates) {
+            pyrDownSmoothDecimate2<F>(pSrc, srcStep, srcRoi, s, inter, pDst, dstStep, dstRoi);
+            return StatusOk;
+        }
         pyrDownSmooth<F>(pSrc, srcStep, srcRoi, s, inter);
-        if (decimates) decimate<F>(inter, pDst, dstStep, dstRoi);
-        else interpolate<F>(inter, srcRoi, pDst, dstStep, dstRoi, s.rate);
+        interpolate<F>(inter, srcRoi, pDst, dstStep, dstRoi, s.rate);
         return StatusOk;
     }
     const int64_t need = downSmallNeed(F::pixelType, F::channels, srcRoi.width, srcRoi.height, s.kernelSize);

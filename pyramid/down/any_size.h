@@ -84,11 +84,12 @@ private:
 template <class Out>
 class CentreFirstColumns {
 public:
-    CentreFirstColumns(const PyramidDownKernelRecord& record, int radius, int64_t n, int shift)
+    // n elements, the first `body` by the body rule (see PairsFirstColumns).
+    CentreFirstColumns(const PyramidDownKernelRecord& record, int radius, int64_t n, int64_t body, int shift)
         : record_(record),
           r_(radius),
           n_(n),
-          body_(n & ~int64_t(7)),
+          body_(body),
           shift_(shift),
           scale_(_mm_set1_ps(pow2Neg_32f(shift))) {}
 
@@ -96,7 +97,7 @@ public:
         const int32_t* centre = window[r_];
         const __m128 t0 = floatTapVector(record_, 0);
         int64_t e = 0;
-        for (; e < body_; e += 8) {
+        for (; e + 8 <= body_; e += 8) {
             __m128 lo = _mm_mul_ps(ringLoad4(centre + e), t0), hi = _mm_mul_ps(ringLoad4(centre + e + 4), t0);
             for (int j = 1; j <= r_; ++j) {
                 const int32_t *above = window[r_ - j] + e, *below = window[r_ + j] + e;
@@ -105,6 +106,13 @@ public:
                 hi = _mm_add_ps(hi, _mm_mul_ps(ringPair4(above + 4, below + 4), t));
             }
             BodyRule<Out>::store8(dst + e, _mm_mul_ps(lo, scale_), _mm_mul_ps(hi, scale_));
+        }
+        // The body's last elements of a halving kernel, one at a time in the
+        // same order.
+        for (; e < body_; ++e) {
+            float f = float(centre[e]) * floatTap(record_, 0);
+            for (int j = 1; j <= r_; ++j) f = f + float(ringPair(window[r_ - j][e], window[r_ + j][e])) * floatTap(record_, j);
+            storeElement(dst + e, BodyRule<Out>::convert1(f * _mm_cvtss_f32(scale_)));
         }
         // The exact sum; 64 bits hold it for any radius a record can have,
         // and unsigned arithmetic keeps even the impossible ones defined.
@@ -128,7 +136,7 @@ private:
 // The kernel: the row driver's pass over the two
 // ---------------------------------------------------------------------------
 
-template <class Sample, int C, int RowShift, class OutElement>
+template <class Sample, int C, int RowShift, class OutElement, bool Halves = false>
 class AnySizeKernel {
 public:
     using Src = Sample;
@@ -138,15 +146,20 @@ public:
     explicit AnySizeKernel(const PyramidDownCall<Src, Out>& call)
         : call_(call),
           rows_(*call.record, call.roi.width, call.kSize / 2),
-          columns_(*call.record, call.kSize / 2, int64_t(C) * call.roi.width, call.shift) {}
+          columns_(*call.record, call.kSize / 2, HalvingRows<C, Halves>::elements(call.roi.width),
+                   bodyElements<C>(call.roi.width, Halves), call.shift) {}
 
     // The edge rows are those of the entry the row enters: their arrays
     // never rotate.
     void row(const Src* x, Ring* ring, int entry, RowPhase) const {
         const PyramidDownKernelRecord& slice = call_.slice();
         rows_(x, static_cast<Sample*>(slice.leftRows[entry]), static_cast<Sample*>(slice.rightRows[entry]), ring);
+        HalvingRows<C, Halves>::keep(ring, call_.roi.width);
     }
-    void column(RingWindow<Ring> window, int y) const { columns_(window, call_.bufferRow(y)); }
+    void column(RingWindow<Ring> window, int y) const {
+        if (HalvingRows<C, Halves>::skips(y)) return;
+        columns_(window, call_.bufferRow(HalvingRows<C, Halves>::outputRow(y)));
+    }
 
 private:
     PyramidDownCall<Src, Out> call_;

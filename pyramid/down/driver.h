@@ -26,6 +26,8 @@
 // The integer kernels' passes are in integer.h.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <cstdint>
 
 #include "core/element.h"
@@ -127,6 +129,65 @@ void fillEdgeRows(const Sample* row, int64_t width, int r, Sample* left, Sample*
         }
     }
 }
+
+// The halving kernels keep pixels 0, 2, 4, ... of every row: (w + 1) / 2
+// of a w-pixel row.
+inline int64_t keptPixels(int64_t width) { return (width + 1) / 2; }
+
+// How many kept elements of a row of C-channel pixels lie below element
+// `limit` of the whole row. They are a prefix of the kept elements, since
+// the kept elements keep their order.
+template <int C>
+int64_t keptBelow(int64_t width, int64_t limit) {
+    const int64_t kept = keptPixels(width);
+    int64_t count = 0;
+    for (int64_t c = 0; c < C; ++c) {
+        // Pixel j's element c stands at 2jC + c.
+        const int64_t below = limit > c ? (limit - c + 2 * C - 1) / (2 * C) : 0;
+        count += below < kept ? below : kept;
+    }
+    return count;
+}
+
+// Moves the kept pixels of a filtered row of 32-bit elements (int32 or
+// float) to its front, in place: element c of kept pixel j goes from 2jC + c
+// to jC + c. Each step reads its elements before it writes, and writes only
+// below what later steps read.
+template <int C, class Element>
+void keepEvenPixels(Element* row, int64_t width) {
+    static_assert(sizeof(Element) == 4);
+    const int64_t kept = keptPixels(width);
+    float* const f = reinterpret_cast<float*>(row);
+    int64_t j = 0;
+    if constexpr (C == 1) {
+        // Four kept pixels from eight elements.
+        for (; 2 * j + 8 <= width; j += 4)
+            _mm_storeu_ps(f + j, _mm_shuffle_ps(_mm_loadu_ps(f + 2 * j), _mm_loadu_ps(f + 2 * j + 4),
+                                                _MM_SHUFFLE(2, 0, 2, 0)));
+    } else {
+        // A pixel and the element after it, while that element is in the row.
+        for (; 2 * j * C + 4 <= C * width; ++j) _mm_storeu_ps(f + j * C, _mm_loadu_ps(f + 2 * j * C));
+    }
+    for (; j < kept; ++j)
+        for (int c = 0; c < C; ++c) row[j * C + c] = row[2 * j * C + c];
+}
+
+// What a kernel does about halving: with Halves, its row pass keeps the
+// even pixels of each filtered row at the row's front, and its column pass
+// makes only the even output rows, from the kept elements, each at the
+// buffer row of half its number. Every kept value is made by exactly the
+// operations that make it in the whole-image kernel; only the values the
+// halving drops are never made. Without Halves, nothing changes.
+template <int C, bool Halves>
+struct HalvingRows {
+    static int64_t elements(int64_t width) { return int64_t(C) * (Halves ? keptPixels(width) : width); }
+    template <class Element>
+    static void keep(Element* row, int64_t width) {
+        if constexpr (Halves) keepEvenPixels<C>(row, width);
+    }
+    static bool skips(int y) { return Halves && (y & 1) != 0; }
+    static int outputRow(int y) { return Halves ? y / 2 : y; }
+};
 
 // Builds the pass from the call's arguments and runs it.
 template <class Pass>

@@ -385,7 +385,8 @@ void mirroredElement(const float* row, int64_t channels, int64_t width, float* o
 //   void operator()(const float* x, float* ring, int entry, RowPhase) const;
 // ColumnRule: the rule of every buffer element over the window's ring rows
 // (for any size a chained one).
-template <class Rows, class ColumnRule>
+// Halves: keep only the even rows and columns (HalvingRows, driver.h).
+template <class Rows, class ColumnRule, bool Halves = false>
 class Kernel {
 public:
     using Src = float;
@@ -397,17 +398,25 @@ public:
           rows_(call),
           taps_(*call.record),
           r_(call.kSize / 2),
-          n_(int64_t(Rows::kChannels) * call.roi.width) {}
+          n_(Halving::elements(call.roi.width)) {}
 
-    void row(const float* x, float* ring, int entry, RowPhase phase) const { rows_(x, ring, entry, phase); }
+    void row(const float* x, float* ring, int entry, RowPhase phase) const {
+        rows_(x, ring, entry, phase);
+        if constexpr (!kRowsKeepHalf) Halving::keep(ring, call_.roi.width);
+    }
 
     void column(RingWindow<float> window, int y) const {
-        float* const dst = call_.bufferRow(y);
+        if (Halving::skips(y)) return;
+        float* const dst = call_.bufferRow(Halving::outputRow(y));
         if constexpr (Rows::kRadius > 0) nearSpan<ColumnRule, Rows::kRadius>(RingSource{window, Rows::kRadius}, dst, n_, taps_);
         else chainedSpan<ColumnRule>(RingSource{window, r_}, dst, n_, taps_, r_);
     }
 
 private:
+    using Halving = HalvingRows<Rows::kChannels, Halves>;
+    // A halving row pass leaves the kept pixels at the row's front itself.
+    static constexpr bool kRowsKeepHalf = requires { Rows::kKeepsHalf; };
+
     PyramidDownCall<float, float> call_;
     Rows rows_;
     Taps taps_;

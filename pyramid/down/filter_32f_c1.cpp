@@ -24,6 +24,8 @@ namespace kbr {
 namespace {
 
 using pyrdown32f::Ascending;
+using pyrdown32f::Float1;
+using pyrdown32f::Float4;
 using pyrdown32f::centreTerm;
 using pyrdown32f::pairTerm;
 using pyrdown32f::RowSource;
@@ -81,6 +83,59 @@ private:
 
     Taps taps_;
     int64_t width_;
+};
+
+// ---------------------------------------------------------------------------
+// Halving, 3 and 5 taps: only the kept pixels (0, 2, 4, ...), each by the
+// rule its column takes in Rows3 and Rows5, at the row's front
+// ---------------------------------------------------------------------------
+
+// The samples around four kept pixels at 2j .. 2j + 6: the even lanes of
+// the row from 2j + d.
+struct EvenLanes {
+    const float* at;  // pixel 2j
+
+    static __m128 even(const float* p) {
+        return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    }
+    __m128 centre() const { return even(at); }
+    __m128 left(int d) const { return even(at - d); }
+    __m128 right(int d) const { return even(at + d); }
+};
+
+// Rows: the whole-row pass whose rules it keeps; EdgeRule the rule of its
+// kEdge columns at each end (mirrored), Ascending elsewhere.
+template <int R, class EdgeRule, int64_t kEdge>
+class KeptRows {
+public:
+    static constexpr int kChannels = 1, kRadius = R;
+    static constexpr bool kKeepsHalf = true;
+
+    explicit KeptRows(const PyramidDownCall<float, float>& call)
+        : taps_(*call.record), width_(call.roi.width), kept_(keptPixels(call.roi.width)) {}
+
+    void operator()(const float* x, float* ring, int, RowPhase) const {
+        // Kept pixels from `first` on have their window in the row and take
+        // Ascending.
+        constexpr int64_t first = (R > kEdge ? R + 1 : kEdge + 1) / 2;
+        int64_t j = 0;
+        for (; j < first && j < kept_; ++j) scalar(x, ring, j);
+        const pyrdown32f::NearTaps<R> near(taps_);
+        for (; 2 * j + R + 8 <= width_ && 2 * j + 7 + kEdge <= width_; j += 4)
+            Float4::store(ring + j, Ascending::sum<Float4>(EvenLanes{x + 2 * j}, near, R));
+        for (; j < kept_; ++j) scalar(x, ring, j);
+    }
+
+private:
+    void scalar(const float* x, float* ring, int64_t j) const {
+        const int64_t p = 2 * j, last = width_ - 1;
+        const pyrdown32f::Mirrored n{x, p, 0, 1, last};
+        ring[j] = p < kEdge || p > last - kEdge ? EdgeRule::template sum<Float1>(n, taps_, R)
+                                                 : Ascending::sum<Float1>(n, taps_, R);
+    }
+
+    Taps taps_;
+    int64_t width_, kept_;
 };
 
 // ---------------------------------------------------------------------------
@@ -147,5 +202,9 @@ private:
 KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3_32f_C1, pyrdown32f::Kernel<Rows3, Ascending>)
 KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5_32f_C1, pyrdown32f::Kernel<Rows5, Ascending>)
 KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterN_32f_C1, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns>)
+
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3Halve_32f_C1, pyrdown32f::Kernel<KeptRows<1, Ascending, 1>, Ascending, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5Halve_32f_C1, pyrdown32f::Kernel<KeptRows<2, EdgeColumns5, 2>, Ascending, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterNHalve_32f_C1, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns, true>)
 
 }  // namespace kbr

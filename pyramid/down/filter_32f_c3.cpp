@@ -165,4 +165,8 @@ KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3_32f_C3, pyrdown32f::Kernel<Rows3, Ascendi
 KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5_32f_C3, pyrdown32f::Kernel<Rows5, Ascending>)
 KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterN_32f_C3, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns>)
 
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3Halve_32f_C3, pyrdown32f::Kernel<Rows3, Ascending, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5Halve_32f_C3, pyrdown32f::Kernel<Rows5, Ascending, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterNHalve_32f_C3, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns, true>)
+
 }  // namespace kbr

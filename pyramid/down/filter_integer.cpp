@@ -26,11 +26,11 @@ struct Form8u {
     static constexpr int kRowShift = 8;
 };
 
-template <class Form, int Channels, int Radius>
-using Kernel = IntegerKernel<typename Form::Sample, Channels, Radius, Form::kRowShift, typename Form::Out>;
+template <class Form, int Channels, int Radius, bool Halves = false>
+using Kernel = IntegerKernel<typename Form::Sample, Channels, Radius, Form::kRowShift, typename Form::Out, Halves>;
 
-template <class Form, int Channels>
-using AnySize = AnySizeKernel<typename Form::Sample, Channels, Form::kRowShift, typename Form::Out>;
+template <class Form, int Channels, bool Halves = false>
+using AnySize = AnySizeKernel<typename Form::Sample, Channels, Form::kRowShift, typename Form::Out, Halves>;
 
 }  // namespace
 
@@ -47,5 +47,19 @@ KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3_8u_C3, Kernel<Form8u, 3, 1>)
 KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5_8u_C3, Kernel<Form8u, 3, 2>)
 KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterN_8u_C1, AnySize<Form8u, 1>)
 KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterN_8u_C3, AnySize<Form8u, 3>)
+
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3Halve_16u_C1, Kernel<Form16u, 1, 1, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5Halve_16u_C1, Kernel<Form16u, 1, 2, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterNHalve_16u_C1, AnySize<Form16u, 1, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3Halve_16u_C3, Kernel<Form16u, 3, 1, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5Halve_16u_C3, Kernel<Form16u, 3, 2, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterNHalve_16u_C3, AnySize<Form16u, 3, true>)
+
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3Halve_8u_C1, Kernel<Form8u, 1, 1, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5Halve_8u_C1, Kernel<Form8u, 1, 2, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterNHalve_8u_C1, AnySize<Form8u, 1, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3Halve_8u_C3, Kernel<Form8u, 3, 1, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5Halve_8u_C3, Kernel<Form8u, 3, 2, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterNHalve_8u_C3, AnySize<Form8u, 3, true>)
 
 }  // namespace kbr

@@ -24,6 +24,7 @@
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "core/element.h"
@@ -86,6 +87,7 @@ struct BodyRule<int32_t> {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), convert4(lo));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), convert4(hi));
     }
+    static int32_t convert1(float v) { return _mm_cvtsi128_si32(convert4(_mm_set_ss(v))); }
 };
 
 // int16 buffer: the scaled sum limited to [-32768.0, 32767.0], then
@@ -99,6 +101,7 @@ struct BodyRule<int16_t> {
     static void store8(int16_t* p, __m128 lo, __m128 hi) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(convert4(lo), convert4(hi)));
     }
+    static int16_t convert1(float v) { return saturate<int16_t>(_mm_cvtsi128_si32(convert4(_mm_set_ss(v)))); }
 };
 
 // The tail rule on an exact sum: floor((v + 2^(shift-1)) / 2^shift), limited
@@ -281,7 +284,6 @@ public:
         for (int64_t e = middleEnd; e < n_; ++e) ring[e] = element(x, e);
     }
 
-private:
     // One element, its neighbours mirrored. The sum wraps modulo 2^32 as
     // the vector lanes do.
     int32_t element(const Sample* x, int64_t e) const {
@@ -295,9 +297,97 @@ private:
         return int32_t(uint32_t(uint64_t(s))) >> RowShift;
     }
 
+private:
     RowBlocks<Sample, C, R, RowShift> blocks_;
     int64_t width_, n_;
     int16_t taps_[R + 1];
+};
+
+// The row pass of the halving kernels, 3 and 5 taps: only the kept pixels
+// (0, 2, 4, ...), each at the row's front. The row sums are exact modulo
+// 2^32, so summing them in another grouping than IntegerRowPass gives the
+// same bits. Samples go into signed 16-bit lanes (16u biased as in
+// RowBlocks); kept pixels whose window leaves the row, or whose block would
+// read past it, take IntegerRowPass's scalar element.
+template <class Sample, int C, int R, int RowShift>
+class HalvingRowPass {
+public:
+    HalvingRowPass(const PyramidDownKernelRecord& record, int width)
+        : whole_(record, width), record_(record), width_(width), kept_(keptPixels(width)) {
+        uint32_t tapSum = uint32_t(int32_t(integerTap(record, 0)));
+        for (int j = 1; j <= R; ++j) tapSum += 2u * uint32_t(int32_t(integerTap(record, j)));
+        bias_ = _mm_set1_epi32(std::is_same_v<Sample, uint16_t> ? int32_t(Samples16u::kBias * tapSum) : 0);
+    }
+
+    void operator()(const Sample* x, int32_t* ring) const {
+        // Kept pixels from `first` on have their whole window in the row.
+        constexpr int64_t first = (R + 1) / 2;
+        int64_t j = 0;
+        for (; j < first && j < kept_; ++j) scalar(x, ring, j);
+        if constexpr (C == 1) {
+            // Four kept pixels a block: their samples are the even lanes.
+            for (; 2 * j + R + 7 < width_; j += 4) {
+                const Sample* c = x + 2 * j;
+                const __m128i low = _mm_set1_epi32(0xFFFF);
+                __m128i acc = _mm_add_epi32(bias_, _mm_madd_epi16(_mm_and_si128(lanes8(c), low), tap(0)));
+                for (int d = 1; d <= R; ++d) {
+                    const __m128i pair = _mm_or_si128(_mm_and_si128(lanes8(c - d), low), _mm_slli_epi32(lanes8(c + d), 16));
+                    acc = _mm_add_epi32(acc, _mm_madd_epi16(pair, tap(d)));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + j), _mm_srai_epi32(acc, RowShift));
+            }
+        } else {
+            // Two kept pixels a block, each with the sample after it (a
+            // lane whose result the next store overwrites).
+            const __m128i zero = _mm_setzero_si128();
+            for (; 2 * j + R + 3 < width_; j += 2) {
+                const Sample* c = x + 2 * j * C;
+                const __m128i centre = pixels2(c);
+                __m128i lo = _mm_add_epi32(bias_, _mm_madd_epi16(_mm_unpacklo_epi16(centre, zero), tap(0)));
+                __m128i hi = _mm_add_epi32(bias_, _mm_madd_epi16(_mm_unpackhi_epi16(centre, zero), tap(0)));
+                for (int d = 1; d <= R; ++d) {
+                    const __m128i a = pixels2(c - C * d), b = pixels2(c + C * d);
+                    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), tap(d)));
+                    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), tap(d)));
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + j * C), _mm_srai_epi32(lo, RowShift));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + j * C + C), _mm_srai_epi32(hi, RowShift));
+            }
+        }
+        for (; j < kept_; ++j) scalar(x, ring, j);
+    }
+
+private:
+    void scalar(const Sample* x, int32_t* ring, int64_t j) const {
+        for (int c = 0; c < C; ++c) ring[j * C + c] = whole_.element(x, 2 * j * C + c);
+    }
+    __m128i tap(int d) const { return integerTapVector(record_, d); }
+    // Eight samples from p in signed 16-bit lanes.
+    static __m128i lanes8(const Sample* p) {
+        if constexpr (std::is_same_v<Sample, uint16_t>) {
+            return Samples16u::load8(p);
+        } else {
+            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+        }
+    }
+    // Four samples from p, then four from p + 2C, in signed 16-bit lanes.
+    static __m128i pixels2(const Sample* p) {
+        if constexpr (std::is_same_v<Sample, uint16_t>) {
+            const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * C)));
+            return _mm_xor_si128(v, _mm_set1_epi16(int16_t(0x8000)));
+        } else {
+            int32_t a, b;
+            std::memcpy(&a, p, sizeof a);
+            std::memcpy(&b, p + 2 * C, sizeof b);
+            return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), _mm_setzero_si128());
+        }
+    }
+
+    IntegerRowPass<Sample, C, R, RowShift> whole_;
+    const PyramidDownKernelRecord& record_;
+    int64_t width_, kept_;
+    __m128i bias_;
 };
 
 // ---------------------------------------------------------------------------
@@ -305,11 +395,22 @@ private:
 // then the centre product
 // ---------------------------------------------------------------------------
 
+// The elements of a row of n that take the body rule: the first 8 *
+// floor(n / 8) of the whole row; for a halving kernel, the kept ones among
+// them.
+template <int C>
+int64_t bodyElements(int64_t width, bool halves) {
+    const int64_t body = (int64_t(C) * width) & ~int64_t(7);
+    return halves ? keptBelow<C>(width, body) : body;
+}
+
+// Makes n elements, the first `body` by the body rule (n & ~7 for a whole
+// row; a halving kernel's kept elements end their body anywhere).
 template <int R, class Out>
 class PairsFirstColumns {
 public:
-    PairsFirstColumns(const PyramidDownKernelRecord& record, int64_t n, int shift)
-        : n_(n), body_(n & ~int64_t(7)), shift_(shift), scale_(_mm_set1_ps(pow2Neg_32f(shift))) {
+    PairsFirstColumns(const PyramidDownKernelRecord& record, int64_t n, int64_t body, int shift)
+        : n_(n), body_(body), shift_(shift), scale_(_mm_set1_ps(pow2Neg_32f(shift))), scale1_(pow2Neg_32f(shift)) {
         for (int j = 0; j <= R; ++j) {
             taps_[j] = floatTap(record, j);
             tapVectors_[j] = _mm_set1_ps(taps_[j]);
@@ -320,8 +421,9 @@ public:
         const int32_t* rows[2 * R + 1];
         for (int i = 0; i <= 2 * R; ++i) rows[i] = window[i];
         int64_t e = 0;
-        for (; e < body_; e += 8)
+        for (; e + 8 <= body_; e += 8)
             BodyRule<Out>::store8(dst + e, _mm_mul_ps(sum4(rows, e), scale_), _mm_mul_ps(sum4(rows, e + 4), scale_));
+        for (; e < body_; ++e) storeElement(dst + e, BodyRule<Out>::convert1(sum1(rows, e) * scale1_));
         for (; e < n_; ++e) storeElement(dst + e, roundHalfUp<Out>(wholeFloat(sum1(rows, e)), shift_));
     }
 
@@ -343,6 +445,7 @@ private:
     int64_t n_, body_;
     int shift_;
     __m128 scale_;
+    float scale1_;
     float taps_[R + 1];
     __m128 tapVectors_[R + 1];
 };
@@ -351,7 +454,8 @@ private:
 // The kernel: the row driver's pass over the two
 // ---------------------------------------------------------------------------
 
-template <class Sample, int C, int R, int RowShift, class OutElement>
+// Halves: keep only the even rows and columns (see HalvingRows in driver.h).
+template <class Sample, int C, int R, int RowShift, class OutElement, bool Halves = false>
 class IntegerKernel {
 public:
     using Src = Sample;
@@ -361,14 +465,19 @@ public:
     explicit IntegerKernel(const PyramidDownCall<Src, Out>& call)
         : call_(call),
           rows_(*call.record, call.roi.width),
-          columns_(*call.record, int64_t(C) * call.roi.width, call.shift) {}
+          columns_(*call.record, HalvingRows<C, Halves>::elements(call.roi.width),
+                   bodyElements<C>(call.roi.width, Halves), call.shift) {}
 
+    // The halving row pass leaves the kept pixels at the row's front itself.
     void row(const Src* x, Ring* ring, int, RowPhase) const { rows_(x, ring); }
-    void column(RingWindow<Ring> window, int y) const { columns_(window, call_.bufferRow(y)); }
+    void column(RingWindow<Ring> window, int y) const {
+        if (HalvingRows<C, Halves>::skips(y)) return;
+        columns_(window, call_.bufferRow(HalvingRows<C, Halves>::outputRow(y)));
+    }
 
 private:
     PyramidDownCall<Src, Out> call_;
-    IntegerRowPass<Sample, C, R, RowShift> rows_;
+    std::conditional_t<Halves, HalvingRowPass<Sample, C, R, RowShift>, IntegerRowPass<Sample, C, R, RowShift>> rows_;
     PairsFirstColumns<R, Out> columns_;
 };
 

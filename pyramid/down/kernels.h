@@ -125,4 +125,31 @@ KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3_32f_C3, float, float)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_32f_C3, float, float)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_32f_C3, float, float)
 
+// ---------------------------------------------------------------------------
+// Halving: the kernels above, each keeping only pixels 0, 2, 4, ... of rows
+// 0, 2, 4, ...: (w + 1) / 2 pixels of (h + 1) / 2 rows, kept row i at buffer
+// + i * rowLength. Each kept element is bit for bit the element (2i, 2j) of
+// the kernel of the same name without Halve, rounding rule included (an
+// element takes the body rule when its place in the whole row does); the
+// dropped ones are never made. Row pass and record use as there.
+// ---------------------------------------------------------------------------
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_16u_C1, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_16u_C1, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_16u_C1, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_16u_C3, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_16u_C3, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_16u_C3, uint16_t, int32_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_8u_C1, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_8u_C1, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_8u_C1, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_8u_C3, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_8u_C3, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_8u_C3, uint8_t, int16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_32f_C1, float, float)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_32f_C1, float, float)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_32f_C1, float, float)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_32f_C3, float, float)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_32f_C3, float, float)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_32f_C3, float, float)
+
 }  // namespace kbr
