@@ -9,7 +9,9 @@
 #include <cstdint>
 
 #include "core/element.h"
+#include "core/simd_tier.h"
 #include "filter/pipeline/tap_count.h"
+#include "filter/separable/separable_avx2.h"
 #include "filter/separable/separable_edge_line.h"
 #include "filter/separable/separable_loads.h"
 #include "filter/separable/separable_orders.h"
@@ -285,9 +287,22 @@ template <int CH, class T, class K, class Build>
 inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
                                const float* pTaps, K kw, T* pLine, const RowPlan& plan, Build&& build) {
     if (size->height <= 0) return StatusOk;
+    const bool fold = zeroStartsFold();
+    // Single-precision sources keep the SSE3 run on every processor: where
+    // two NaNs of different bits meet, the one that survives depends on the
+    // operand order that the compiler chose for each addition, which the
+    // wider run could not be held to; integer sources give no NaN that an
+    // output keeps (the integer destinations' clamp takes every NaN to the
+    // same bound).
+    if constexpr (!std::is_same_v<T, float>) {
+        if (useAvx2())
+            return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build,
+                                   [&](const T* base, float* out, int64_t n) {
+                                       avx2::sepFloatTapRun<CH>(base, out, n, pTaps, int(kw), plan, fold);
+                                   });
+    }
     const TapTable<float> taps(pTaps, kw);
     auto none = [](auto, auto s) { return s; };
-    const bool fold = zeroStartsFold();
     return taps.withLocality(kw, [&](auto local) {
         auto prod = [&](auto l, const T* p, int j) {
             using L = decltype(l);
@@ -310,6 +325,16 @@ inline StatusCode intTapRows(const T* pSrc, int64_t srcStep, float* const* ppRin
     if (size->height <= 0) return StatusOk;
     const float inv = 1.0f / float(divisor);
     const bool fold = zeroStartsFold();
+    if (useAvx2()) {
+        if (exact)
+            return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build,
+                                   [&](const T* base, float* out, int64_t n) {
+                                       avx2::sepExactRun<CH>(base, out, n, pTaps, int(kw), inv);
+                                   });
+        return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
+            avx2::sepIntTapRun<CH>(base, out, n, pTaps, int(kw), inv, plan, fold);
+        });
+    }
     const TapTable<int16_t> taps(pTaps, kw);
     auto scale = [inv](auto l, auto s) {
         using L = decltype(l);
