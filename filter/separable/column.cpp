@@ -302,23 +302,21 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
 }  // namespace
 
 // dstStep and pScratch are not used: a call writes one row, from registers.
-// The AVX2 twin serves the integer destinations, whose clamp takes every NaN
-// to the same bound; a single-precision destination keeps the NaN that the
-// SSE3 pass's additions let through, which depends on the operand order the
-// compiler chose there, so it stays with the SSE3 pass.
-#define KBR_SEP_COLUMN_INT(name, Out, K)                                                                 \
-    StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const int16_t* pTaps, \
-                    int divisor, int ringStart, void*, const SourcePrefetch* next) {                     \
-        if (useAvx2()) return avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), divisor,    \
-                                                  ringStart, next);                                      \
-        return columnPass(ppRing, pDst, size, pTaps, K, divisor, ringStart, next);                       \
+// Where the AVX2 twin stored a NaN, the SSE3 pass writes the row again (the
+// twin cannot know which of two NaNs the SSE3 additions keep).
+#define KBR_SEP_COLUMN_INT(name, Out, K)                                                                   \
+    StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const int16_t* pTaps,   \
+                    int divisor, int ringStart, void*, const SourcePrefetch* next) {                       \
+        if (useAvx2() && !avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), divisor, ringStart, next)) \
+            return StatusOk;                                                                               \
+        return columnPass(ppRing, pDst, size, pTaps, K, divisor, ringStart, next);                         \
     }
-#define KBR_SEP_COLUMN_FLOAT(name, Out, K)                                                               \
-    StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const float* pTaps, \
-                    int ringStart, void*, const SourcePrefetch* next) {                                  \
-        if constexpr (!std::is_same_v<Out, float>)                                                       \
-            if (useAvx2()) return avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), 1, ringStart, next); \
-        return columnPass(ppRing, pDst, size, pTaps, K, 1, ringStart, next);                             \
+#define KBR_SEP_COLUMN_FLOAT(name, Out, K)                                                                 \
+    StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const float* pTaps,   \
+                    int ringStart, void*, const SourcePrefetch* next) {                                    \
+        if (useAvx2() && !avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), 1, ringStart, next)) \
+            return StatusOk;                                                                               \
+        return columnPass(ppRing, pDst, size, pTaps, K, 1, ringStart, next);                               \
     }
 
 KBR_SEP_COLUMN_INT(sepFilterColumn3_16s, int16_t, Rows<3>{})

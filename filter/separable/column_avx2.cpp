@@ -53,6 +53,11 @@ struct V1 {
     }
 };
 
+// Lanes holding a NaN, as a bit mask (0: none).
+inline unsigned unordered(V8, __m256 v) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q))); }
+inline unsigned unordered(V4, __m128 v) { return unsigned(_mm_movemask_ps(_mm_cmpunord_ps(v, v))); }
+inline unsigned unordered(V1, float v) { return v != v ? 1u : 0u; }
+
 template <class T>
 T loadAt(const T* p) {
     T v;
@@ -308,13 +313,20 @@ void withHeight(int k, F&& f) {
 }  // namespace
 
 template <class Out, class Tap>
-StatusCode sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pTaps, int kh, int divisor,
-                         int ringStart, const SourcePrefetch* next) {
+bool sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pTaps, int kh, int divisor,
+                   int ringStart, const SourcePrefetch* next) {
     const int64_t n = width;
-    if (n <= 0) return StatusOk;
+    if (n <= 0) return false;
     Prefetcher fetch(next, n);
     constexpr bool scaled = std::is_same_v<Tap, int16_t>;
-    const Finish<Out, scaled> finish{scaled ? 1.0f / float(divisor) : 1.0f};
+    const Finish<Out, scaled> finishValue{scaled ? 1.0f / float(divisor) : 1.0f};
+    // A single-precision destination: whether a NaN was stored.
+    unsigned nan = 0;
+    auto finish = [&](auto l, auto s) {
+        const auto v = finishValue(l, s);
+        if constexpr (std::is_same_v<Out, float>) nan |= unordered(l, v);
+        return v;
+    };
     // The engine passes 0 <= ringStart < kh.
     if (ringStart < 0 || ringStart >= kh) __builtin_unreachable();
     const Terms<Tap> terms(ppRing, pTaps, kh, ringStart);
@@ -332,7 +344,7 @@ StatusCode sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const T
         for (; x + 4 <= n; x += 4) fetch.ahead(x + 4), store4(pDst + x, finish(V4{}, terms.template sum<V4>(x)));
         for (; x < n; ++x) store1(pDst + x, finish(V1{}, terms.template sum<V1>(x)));
         fetch.ahead(n);
-        return StatusOk;
+        return nan != 0;
     }
     const Sequence<Tap> seq(terms);
     auto rows = [&, n, pDst, fetch](auto bare, auto k) mutable {
@@ -367,14 +379,16 @@ StatusCode sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const T
     // their first term where the terms fold.
     if (!std::is_same_v<Out, float> && fold) heights(std::true_type{});
     else heights(std::false_type{});
-    return StatusOk;
+    return nan != 0;
 }
 
-template StatusCode sepColumnPass<int16_t, int16_t>(float* const*, int16_t*, int64_t, const int16_t*, int, int, int,
+template bool sepColumnPass<int16_t, int16_t>(float* const*, int16_t*, int64_t, const int16_t*, int, int, int,
                                                     const SourcePrefetch*);
-template StatusCode sepColumnPass<uint8_t, int16_t>(float* const*, uint8_t*, int64_t, const int16_t*, int, int, int,
+template bool sepColumnPass<uint8_t, int16_t>(float* const*, uint8_t*, int64_t, const int16_t*, int, int, int,
                                                     const SourcePrefetch*);
-template StatusCode sepColumnPass<uint16_t, float>(float* const*, uint16_t*, int64_t, const float*, int, int, int,
-                                                   const SourcePrefetch*);
+template bool sepColumnPass<uint16_t, float>(float* const*, uint16_t*, int64_t, const float*, int, int, int,
+                                             const SourcePrefetch*);
+template bool sepColumnPass<float, float>(float* const*, float*, int64_t, const float*, int, int, int,
+                                          const SourcePrefetch*);
 
 }  // namespace kbr::avx2

@@ -83,6 +83,11 @@ struct V1 {
     static void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
 };
 
+// Lanes holding a NaN, as a bit mask (0: none).
+inline unsigned unordered(V8, __m256 v) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q))); }
+inline unsigned unordered(V4, __m128 v) { return unsigned(_mm_movemask_ps(_mm_cmpunord_ps(v, v))); }
+inline unsigned unordered(V1, float v) { return v != v ? 1u : 0u; }
+
 // N source elements in single precision (exact for 8- and 16-bit values).
 template <class L, class T>
 typename L::F loadFloats(const T* p) {
@@ -519,11 +524,17 @@ void exactSums(const T* base, float* out, int64_t count, const RowTaps<int16_t>&
 }  // namespace
 
 template <int CH, class T>
-void sepFloatTapRun(const T* base, float* out, int64_t count, const float* pTaps, int kw, RowPlan plan, bool fold) {
+bool sepFloatTapRun(const T* base, float* out, int64_t count, const float* pTaps, int kw, RowPlan plan, bool fold) {
     const RowTaps<float> taps(pTaps, kw);
     auto prod = [&taps](auto l, const T* p, int j) { return taps.template prod<decltype(l)>(p, j); };
-    auto none = [](auto, auto s) { return s; };
+    // Single-precision sources: whether a NaN came out.
+    unsigned nan = 0;
+    auto none = [&nan](auto l, auto s) {
+        if constexpr (std::is_same_v<T, float>) nan |= unordered(l, s);
+        return s;
+    };
     runInOrder<CH, unrolledOrders<true, CH, T>()>(base, out, count, plan, kw, fold, prod, none);
+    return nan != 0;
 }
 
 template <int CH, class T>
@@ -545,13 +556,16 @@ void sepExactRun(const T* base, float* out, int64_t count, const int16_t* pTaps,
 }
 
 #define KBR_SEP_AVX2_FLOAT_RUN(CH, T)                                                                      \
-    template void sepFloatTapRun<CH, T>(const T*, float*, int64_t, const float*, int, RowPlan, bool);
+    template bool sepFloatTapRun<CH, T>(const T*, float*, int64_t, const float*, int, RowPlan, bool);
 #define KBR_SEP_AVX2_INT_RUNS(CH, T)                                                                       \
     template void sepIntTapRun<CH, T>(const T*, float*, int64_t, const int16_t*, int, float, RowPlan, bool); \
     template void sepExactRun<CH, T>(const T*, float*, int64_t, const int16_t*, int, float);
 KBR_SEP_AVX2_FLOAT_RUN(1, uint16_t)
 KBR_SEP_AVX2_FLOAT_RUN(3, uint16_t)
 KBR_SEP_AVX2_FLOAT_RUN(4, uint16_t)
+KBR_SEP_AVX2_FLOAT_RUN(1, float)
+KBR_SEP_AVX2_FLOAT_RUN(3, float)
+KBR_SEP_AVX2_FLOAT_RUN(4, float)
 KBR_SEP_AVX2_INT_RUNS(1, int16_t)
 KBR_SEP_AVX2_INT_RUNS(3, int16_t)
 KBR_SEP_AVX2_INT_RUNS(4, int16_t)

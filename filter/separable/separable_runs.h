@@ -288,19 +288,7 @@ inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppR
                                const float* pTaps, K kw, T* pLine, const RowPlan& plan, Build&& build) {
     if (size->height <= 0) return StatusOk;
     const bool fold = zeroStartsFold();
-    // Single-precision sources keep the SSE3 run on every processor: where
-    // two NaNs of different bits meet, the one that survives depends on the
-    // operand order that the compiler chose for each addition, which the
-    // wider run could not be held to; integer sources give no NaN that an
-    // output keeps (the integer destinations' clamp takes every NaN to the
-    // same bound).
-    if constexpr (!std::is_same_v<T, float>) {
-        if (useAvx2())
-            return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build,
-                                   [&](const T* base, float* out, int64_t n) {
-                                       avx2::sepFloatTapRun<CH>(base, out, n, pTaps, int(kw), plan, fold);
-                                   });
-    }
+    const bool avx2 = useAvx2();
     const TapTable<float> taps(pTaps, kw);
     auto none = [](auto, auto s) { return s; };
     return taps.withLocality(kw, [&](auto local) {
@@ -309,6 +297,10 @@ inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppR
             return L::mul(taps.template get<L, local()>(j), loadFloats<L>(p));
         };
         return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
+            // The AVX2 twin where the processor has it. Where it let a NaN
+            // out, this very run computes the outputs again (see
+            // separable_avx2.h).
+            if (avx2 && !avx2::sepFloatTapRun<CH>(base, out, n, pTaps, int(kw), plan, fold)) return;
             orderedRun<CH, true>(base, out, n, plan, kw, fold, prod, none);
         });
     });

@@ -51,12 +51,19 @@ struct TierCase {
 }
 
 // Floats whose sums tell orders apart: signed zeros, denormals, values that
-// cancel, infinities and NaN.
+// cancel, infinities, and NaNs of every kind (where two meet, the tiers must
+// keep the same one).
 float specialFloat(kbrtest::Rng& rng) {
     constexpr float kValues[] = {0.0f, -0.0f, 1.0f, -1.0f, 3.0f, -3.0f, 1e-40f, -1e-40f, 1e30f, -1e30f,
                                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                                  std::numeric_limits<float>::quiet_NaN(), 0.1f};
-    return kValues[rng.uniformInt(0, std::size(kValues) - 1)];
+    const std::size_t i = std::size_t(rng.uniformInt(0, std::size(kValues)));
+    if (i < std::size(kValues)) return kValues[i];
+    // A NaN of any sign and payload, quiet or signalling.
+    const uint32_t bits = 0x7F800000u | uint32_t(rng.uniformInt(1, 0x7FFFFF)) | (rng.next32() & 0x80000000u);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
 }
 
 template <class T>
