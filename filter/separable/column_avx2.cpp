@@ -4,66 +4,15 @@
 // single-output steps for the last outputs of a row.
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 #include "filter/separable/separable_avx2.h"
+#include "filter/separable/separable_lanes_avx2.h"
 
 namespace kbr::avx2 {
 namespace {
-
-// Lanes: eight, four and one output(s), the same operations in each.
-struct V8 {
-    using F = __m256;
-    static constexpr int N = 8;
-    static F zero() { return _mm256_setzero_ps(); }
-    static F set1(float v) { return _mm256_set1_ps(v); }
-    static F add(F a, F b) { return _mm256_add_ps(a, b); }
-    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
-    static F min(F a, F b) { return _mm256_min_ps(a, b); }
-    static F max(F a, F b) { return _mm256_max_ps(a, b); }
-    static F load(const float* p) { return _mm256_loadu_ps(p); }
-};
-struct V4 {
-    using F = __m128;
-    static constexpr int N = 4;
-    static F zero() { return _mm_setzero_ps(); }
-    static F set1(float v) { return _mm_set1_ps(v); }
-    static F add(F a, F b) { return _mm_add_ps(a, b); }
-    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
-    static F min(F a, F b) { return _mm_min_ps(a, b); }
-    static F max(F a, F b) { return _mm_max_ps(a, b); }
-    static F load(const float* p) { return _mm_loadu_ps(p); }
-};
-struct V1 {
-    using F = float;
-    static constexpr int N = 1;
-    static F zero() { return 0.0f; }
-    static F set1(float v) { return v; }
-    static F add(F a, F b) { return a + b; }
-    static F mul(F a, F b) { return a * b; }
-    static F min(F a, F b) { return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(a), _mm_set_ss(b))); }
-    static F max(F a, F b) { return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(a), _mm_set_ss(b))); }
-    static F load(const float* p) {
-        float v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-};
-
-// Lanes holding a NaN, as a bit mask (0: none).
-inline unsigned unordered(V8, __m256 v) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q))); }
-inline unsigned unordered(V4, __m128 v) { return unsigned(_mm_movemask_ps(_mm_cmpunord_ps(v, v))); }
-inline unsigned unordered(V1, float v) { return v != v ? 1u : 0u; }
-
-template <class T>
-T loadAt(const T* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // The finish of the SSE3 pass: times inv for int16 taps; an integer
 // destination is clamped (vectors whose pack saturates below take only the
@@ -180,7 +129,7 @@ public:
         perValue_ = std::uintptr_t(next->perValue);
     }
     void ahead(int64_t x) {
-        const std::uintptr_t until = std::min(end_, row_ + std::uintptr_t(x) * perValue_);
+        const std::uintptr_t at = row_ + std::uintptr_t(x) * perValue_, until = at < end_ ? at : end_;
         for (; at_ < until; at_ += 64) _mm_prefetch(reinterpret_cast<const char*>(at_), _MM_HINT_T0);
     }
 
@@ -295,20 +244,6 @@ private:
     float taps_[Terms<Tap>::kLocal];
 };
 
-// The common odd heights as constants: the terms unroll.
-template <class F>
-void withHeight(int k, F&& f) {
-    switch (k) {
-        case 3: return f(std::integral_constant<int, 3>{});
-        case 5: return f(std::integral_constant<int, 5>{});
-        case 7: return f(std::integral_constant<int, 7>{});
-        case 9: return f(std::integral_constant<int, 9>{});
-        case 11: return f(std::integral_constant<int, 11>{});
-        case 13: return f(std::integral_constant<int, 13>{});
-        case 15: return f(std::integral_constant<int, 15>{});
-        default: return f(k);
-    }
-}
 
 }  // namespace
 
@@ -374,7 +309,7 @@ bool sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pT
         }
         fetch.ahead(n);
     };
-    auto heights = [&](auto bare) { withHeight(kh, [&](auto k) { rows(bare, k); }); };
+    auto heights = [&](auto bare) { withOddLength(kh, [&](auto k) { rows(bare, k); }); };
     // An integer destination cannot tell a zero's sign: its sums start with
     // their first term where the terms fold.
     if (!std::is_same_v<Out, float> && fold) heights(std::true_type{});

@@ -317,6 +317,8 @@ inline StatusCode intTapRows(const T* pSrc, int64_t srcStep, float* const* ppRin
     if (size->height <= 0) return StatusOk;
     const float inv = 1.0f / float(divisor);
     const bool fold = zeroStartsFold();
+    // The AVX2 twins where the processor has them: int16-tap products and
+    // sums are finite, so no NaN can make their outputs differ.
     if (useAvx2()) {
         if (exact)
             return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build,
