@@ -22,7 +22,9 @@
 #include "core/float_bits.h"
 #include "core/memory.h"
 #include "core/rows.h"
+#include "core/simd_tier.h"
 #include "feature/fast_kernels.h"
+#include "feature/fast_kernels_avx2.h"
 #include "image/copy.h"
 
 namespace kbr {
@@ -162,10 +164,15 @@ int64_t nextNonZero(const uint8_t* row, int64_t x, int64_t end) {
 // down (the rows above, of and below the pixels) readable one entry before
 // and after. A corner survives when its score is not below any of its eight
 // neighbours'; survivors keep byte and score, every other pixel gets 0.
-// Sixteen pixels a step. Returns the number of survivors.
+// Sixteen pixels a step (thirty-two on the AVX2 tier, the rest then here).
+// Returns the number of survivors.
 int64_t suppressRow(const uint8_t* cls, const uint8_t* up, const uint8_t* mid, const uint8_t* dn, int64_t n,
                     uint8_t* outCorner, uint8_t* outScore) {
     int64_t count = 0, j = 0;
+    if (useAvx2()) {
+        j = n & ~int64_t(31);
+        count = avx2::fastSuppressRow(cls, up, mid, dn, j, outCorner, outScore);
+    }
     auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (; j + 16 <= n; j += 16) {
         const __m128i none = _mm_cmpeq_epi8(load(cls + j), _mm_setzero_si128());

@@ -16,7 +16,9 @@
 
 #include <emmintrin.h>
 
+#include "core/simd_tier.h"
 #include "feature/fast_kernels.h"
+#include "feature/fast_kernels_avx2.h"
 
 namespace kbr {
 namespace {
@@ -294,9 +296,10 @@ const FastCircle* fastCircle(int32_t radius) {
 }
 
 // The circle's length fixed at compile time unrolls the loops over its
-// points.
+// points. Rows narrower than sixteen go pixel by pixel on either tier.
 int64_t fastDetectRun(const FastTest& t, const uint8_t* pRow, int64_t xa, int64_t xb, uint8_t* cls,
                       uint8_t* pScore) {
+    if (useAvx2() && xb - xa >= 16) return avx2::fastDetectRun(t, pRow, xa, xb, cls, pScore);
     switch (t.len) {
     case 8: return detectRun<8>(t, pRow, xa, xb, cls, pScore);
     case 12: return detectRun<12>(t, pRow, xa, xb, cls, pScore);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/simd_tier.h"
+#include "morphology/binary_core_avx2.h"
+
 namespace kbr {
 namespace {
 
@@ -233,6 +236,7 @@ void binaryDilateErode(const BinaryCall& c) {
         if ((c.dstBitOffset & 7) == 0) return writeBits(d, 0, w, [&](int64_t q) { return load64(acc + (q >> 3)); });
         writeBits(d, c.dstBitOffset & 7, w, [&](int64_t q) { return fetchBits(acc, 8 * words, q); });
     };
+    const bool avx2 = useAvx2();
     bool allOnes = true;
     for (int64_t i = 0; i < W * H && allOnes; ++i) allOnes = c.mask.cells[i] != 0;
 
@@ -246,11 +250,16 @@ void binaryDilateErode(const BinaryCall& c) {
             buildBandRow(y, band);
             uint8_t* r = result(y);
             std::memcpy(r, band, std::size_t(8 * words));
-            for (int64_t j = 1; j < W; ++j)
+            for (int64_t j = 1; j < W; ++j) {
+                if (avx2) {
+                    avx2::binaryCombineShifted(r, band, j, words, dilate);
+                    continue;
+                }
                 for (int64_t k = 0; k < words; ++k) {
                     const uint64_t v = combine(load64(r + 8 * k), fetchBand(band, 64 * k + j));
                     std::memcpy(r + 8 * k, &v, 8);
                 }
+            }
         };
         for (int64_t y = -ay; y < by; ++y) addRow(y);
         for (int64_t y = 0; y < h; ++y) {
@@ -258,6 +267,10 @@ void binaryDilateErode(const BinaryCall& c) {
             std::memcpy(acc, result(y - ay), std::size_t(8 * words));
             for (int64_t i = 1; i < H; ++i) {
                 const uint8_t* r = result(y - ay + i);
+                if (avx2) {
+                    avx2::binaryCombineWords(acc, r, words, dilate);
+                    continue;
+                }
                 for (int64_t k = 0; k < words; ++k) {
                     const uint64_t v = combine(load64(acc + 8 * k), load64(r + 8 * k));
                     std::memcpy(acc + 8 * k, &v, 8);
@@ -281,6 +294,10 @@ void binaryDilateErode(const BinaryCall& c) {
             const uint8_t* cells = c.mask.cells + i * W;
             for (int64_t j = 0; j < W; ++j) {
                 if (!cells[j]) continue;
+                if (avx2) {
+                    avx2::binaryCombineShifted(acc, row, j, words, dilate);
+                    continue;
+                }
                 for (int64_t k = 0; k < words; ++k) {
                     const uint64_t v = combine(load64(acc + 8 * k), fetchBand(row, 64 * k + j));
                     std::memcpy(acc + 8 * k, &v, 8);

@@ -2,6 +2,8 @@
 // kernels, each an instantiation of the templates of extremum_ops.h.
 #include "morphology/extremum_kernels.h"
 
+#include "core/simd_tier.h"
+#include "morphology/extremum_kernels_avx2.h"
 #include "morphology/extremum_ops.h"
 
 namespace kbr {
@@ -15,52 +17,68 @@ using morph::Ext8u;
 // ---------------------------------------------------------------------------
 
 void morphRowMax_8u(const uint8_t* s, uint8_t* d, int64_t n, int64_t taps, int64_t ch) {
+    if (useAvx2()) return avx2::morphRowMax_8u(s, d, n, taps, ch);
     morph::rowPass<Ext8u<true>>(s, d, n, taps, ch);
 }
 void morphRowMin_8u(const uint8_t* s, uint8_t* d, int64_t n, int64_t taps, int64_t ch) {
+    if (useAvx2()) return avx2::morphRowMin_8u(s, d, n, taps, ch);
     morph::rowPass<Ext8u<false>>(s, d, n, taps, ch);
 }
 void morphRowMax_16s(const int16_t* s, int16_t* d, int64_t n, int64_t taps, int64_t ch) {
+    if (useAvx2()) return avx2::morphRowMax_16s(s, d, n, taps, ch);
     morph::rowPass<Ext16s<true>>(s, d, n, taps, ch);
 }
 void morphRowMin_16s(const int16_t* s, int16_t* d, int64_t n, int64_t taps, int64_t ch) {
+    if (useAvx2()) return avx2::morphRowMin_16s(s, d, n, taps, ch);
     morph::rowPass<Ext16s<false>>(s, d, n, taps, ch);
 }
 void morphRowMax_16u(const uint16_t* s, uint16_t* d, int64_t n, int64_t taps, int64_t ch) {
+    if (useAvx2()) return avx2::morphRowMax_16u(s, d, n, taps, ch);
     morph::rowPass<Ext16u<true>>(s, d, n, taps, ch);
 }
 void morphRowMin_16u(const uint16_t* s, uint16_t* d, int64_t n, int64_t taps, int64_t ch) {
+    if (useAvx2()) return avx2::morphRowMin_16u(s, d, n, taps, ch);
     morph::rowPass<Ext16u<false>>(s, d, n, taps, ch);
 }
 void morphRowMax_32f(const float* s, float* d, int64_t n, int64_t taps, int64_t ch) {
+    if (useAvx2()) return avx2::morphRowMax_32f(s, d, n, taps, ch);
     morph::with32f<true>([&](auto e) { morph::rowPass<decltype(e)>(s, d, n, taps, ch); });
 }
 void morphRowMin_32f(const float* s, float* d, int64_t n, int64_t taps, int64_t ch) {
+    if (useAvx2()) return avx2::morphRowMin_32f(s, d, n, taps, ch);
     morph::with32f<false>([&](auto e) { morph::rowPass<decltype(e)>(s, d, n, taps, ch); });
 }
 
 void morphColumnMax_8u(const uint8_t* r, int64_t stride, uint8_t* d, int64_t n, int64_t slots) {
+    if (useAvx2()) return avx2::morphColumnMax_8u(r, stride, d, n, slots);
     morph::columnPass<Ext8u<true>>(r, stride, d, n, slots);
 }
 void morphColumnMin_8u(const uint8_t* r, int64_t stride, uint8_t* d, int64_t n, int64_t slots) {
+    if (useAvx2()) return avx2::morphColumnMin_8u(r, stride, d, n, slots);
     morph::columnPass<Ext8u<false>>(r, stride, d, n, slots);
 }
 void morphColumnMax_16s(const int16_t* r, int64_t stride, int16_t* d, int64_t n, int64_t slots) {
+    if (useAvx2()) return avx2::morphColumnMax_16s(r, stride, d, n, slots);
     morph::columnPass<Ext16s<true>>(r, stride, d, n, slots);
 }
 void morphColumnMin_16s(const int16_t* r, int64_t stride, int16_t* d, int64_t n, int64_t slots) {
+    if (useAvx2()) return avx2::morphColumnMin_16s(r, stride, d, n, slots);
     morph::columnPass<Ext16s<false>>(r, stride, d, n, slots);
 }
 void morphColumnMax_16u(const uint16_t* r, int64_t stride, uint16_t* d, int64_t n, int64_t slots) {
+    if (useAvx2()) return avx2::morphColumnMax_16u(r, stride, d, n, slots);
     morph::columnPass<Ext16u<true>>(r, stride, d, n, slots);
 }
 void morphColumnMin_16u(const uint16_t* r, int64_t stride, uint16_t* d, int64_t n, int64_t slots) {
+    if (useAvx2()) return avx2::morphColumnMin_16u(r, stride, d, n, slots);
     morph::columnPass<Ext16u<false>>(r, stride, d, n, slots);
 }
 void morphColumnMax_32f(const float* r, int64_t stride, float* d, int64_t n, int64_t slots) {
+    if (useAvx2()) return avx2::morphColumnMax_32f(r, stride, d, n, slots);
     morph::with32f<true>([&](auto e) { morph::columnPass<decltype(e)>(r, stride, d, n, slots); });
 }
 void morphColumnMin_32f(const float* r, int64_t stride, float* d, int64_t n, int64_t slots) {
+    if (useAvx2()) return avx2::morphColumnMin_32f(r, stride, d, n, slots);
     morph::with32f<false>([&](auto e) { morph::columnPass<decltype(e)>(r, stride, d, n, slots); });
 }
 
@@ -70,6 +88,8 @@ void morphColumnMin_32f(const float* r, int64_t stride, float* d, int64_t n, int
 
 void morphMaskedMax_32f(const float* src, int64_t srcStep, float* dst, int64_t dstStep, int64_t count, int64_t rows,
                         int64_t maskWidth, int64_t maskHeight, const uint8_t* mask, int32_t channels) {
+    if (useAvx2())
+        return avx2::morphMaskedMax_32f(src, srcStep, dst, dstStep, count, rows, maskWidth, maskHeight, mask, channels);
     morph::with32f<true>([&](auto e) {
         morph::maskedPass<decltype(e)>(reinterpret_cast<const uint8_t*>(src), srcStep * 4,
                                        reinterpret_cast<uint8_t*>(dst), dstStep * 4, count, rows, maskWidth,
@@ -79,6 +99,8 @@ void morphMaskedMax_32f(const float* src, int64_t srcStep, float* dst, int64_t d
 
 void morphMaskedMin_32f(const float* src, int64_t srcStep, float* dst, int64_t dstStep, int64_t count, int64_t rows,
                         int64_t maskWidth, int64_t maskHeight, const uint8_t* mask, int32_t channels) {
+    if (useAvx2())
+        return avx2::morphMaskedMin_32f(src, srcStep, dst, dstStep, count, rows, maskWidth, maskHeight, mask, channels);
     morph::with32f<false>([&](auto e) {
         morph::maskedPass<decltype(e)>(reinterpret_cast<const uint8_t*>(src), srcStep * 4,
                                        reinterpret_cast<uint8_t*>(dst), dstStep * 4, count, rows, maskWidth,

@@ -16,7 +16,9 @@
 #include "core/element.h"
 #include "core/export.h"
 #include "core/rows.h"
+#include "core/simd_tier.h"
 #include "core/vector_select.h"
+#include "morphology/gray_morph_avx2.h"
 
 namespace kbr {
 namespace {
@@ -214,15 +216,28 @@ void grayRows(const GrayJob<S>& job) {
 // The forms and the entry
 // ---------------------------------------------------------------------------
 
+// The rows of a job for the AVX2 twins.
+template <class S>
+avx2::GrayRowsCall avx2Rows(const GrayJob<S>& j) {
+    return {reinterpret_cast<const uint8_t*>(j.src), j.srcStep,   reinterpret_cast<uint8_t*>(j.dst),
+            j.dstStep, j.width, j.height, j.f.maskW, j.f.maskH, j.f.anchorX, j.f.anchorY, j.values};
+}
+
 struct GrayDilate8u {
     using Sums = Sums8u;
     static constexpr uint8_t kStart = 0;
-    static void run(const GrayJob<Sums>& job) { grayRows<Sums, Max8u>(job); }
+    static void run(const GrayJob<Sums>& job) {
+        if (useAvx2()) return avx2::grayDilateRows_8u(avx2Rows(job));
+        grayRows<Sums, Max8u>(job);
+    }
 };
 struct GrayErode8u {
     using Sums = Sums8u;
     static constexpr uint8_t kStart = 255;
-    static void run(const GrayJob<Sums>& job) { grayRows<Sums, Min8u>(job); }
+    static void run(const GrayJob<Sums>& job) {
+        if (useAvx2()) return avx2::grayErodeRows_8u(avx2Rows(job));
+        grayRows<Sums, Min8u>(job);
+    }
 };
 // A sum replaces the running value unless the running value is strictly
 // greater (smaller): the running value is the first operand of every

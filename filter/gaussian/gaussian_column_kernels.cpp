@@ -25,6 +25,7 @@
 namespace kbr {
 namespace {
 
+using gauss::addInOrder;
 using gauss::splitPass;
 
 inline float* slotRow(float* base, int64_t pitch, int slot) {
@@ -168,27 +169,27 @@ struct PairRows {
         int i = 0;
         if (first) {
             for (int g = 0; g < G; ++g)
-                acc[g] = _mm_mul_ps(_mm_add_ps(loadRow(up[0] + x + 4 * g), loadRow(down[0] + x + 4 * g)), tv[0]);
+                acc[g] = _mm_mul_ps(addInOrder(loadRow(up[0] + x + 4 * g), loadRow(down[0] + x + 4 * g)), tv[0]);
             i = 1;
         } else {
             for (int g = 0; g < G; ++g) acc[g] = loadRow(top + x + 4 * g);
         }
         for (; i < count; ++i)
             for (int g = 0; g < G; ++g) {
-                const __m128 pair = _mm_add_ps(loadRow(up[i] + x + 4 * g), loadRow(down[i] + x + 4 * g));
-                acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(pair, tv[i]));
+                const __m128 pair = addInOrder(loadRow(up[i] + x + 4 * g), loadRow(down[i] + x + 4 * g));
+                acc[g] = addInOrder(acc[g], _mm_mul_ps(pair, tv[i]));
             }
     }
     float one(int64_t x, bool first, const float* top) const {
         int i = 0;
         float acc;
         if (first) {
-            acc = (at(up[0], x) + at(down[0], x)) * ts[0];
+            acc = addInOrder(at(up[0], x), at(down[0], x)) * ts[0];
             i = 1;
         } else {
             acc = at(top, x);
         }
-        for (; i < count; ++i) acc = acc + (at(up[i], x) + at(down[i], x)) * ts[i];
+        for (; i < count; ++i) acc = addInOrder(acc, addInOrder(at(up[i], x), at(down[i], x)) * ts[i]);
         return acc;
     }
 };
@@ -230,13 +231,13 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
         pairs.template block<G>(x, first, top, s);
         for (int g = 0; g < G; ++g) {
             if constexpr (anySize) _mm_storeu_ps(top + x + 4 * g, s[g]);
-            s[g] = _mm_add_ps(s[g], _mm_mul_ps(loadRow(mid + x + 4 * g), tcv));
+            s[g] = addInOrder(s[g], _mm_mul_ps(loadRow(mid + x + 4 * g), tcv));
         }
     };
     auto sum = [&](int64_t x) {
         const float acc = pairs.one(x, first, top);
         if constexpr (anySize) storeElement(top + x, acc);
-        return acc + at(mid, x) * tc;
+        return addInOrder(acc, at(mid, x) * tc);
     };
 
     if constexpr (std::is_same_v<D, float>) {
@@ -300,26 +301,7 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
               int kernelSize, int streaming) {                                                                \
         columnKernel<D, R>(ringBase, ringPitch, centreSlot, dst, count, taps, kernelSize, streaming);         \
     }
-#define KBR_GAUSSIAN_COLUMN_ANY(name, D) KBR_GAUSSIAN_COLUMN(name, D, 0)
-
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_8u, uint8_t, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_8u, uint8_t, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_8u, uint8_t, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_8u, uint8_t)
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_16u, uint16_t, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_16u, uint16_t, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_16u, uint16_t, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_16u, uint16_t)
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_16s, int16_t, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_16s, int16_t, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_16s, int16_t, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_16s, int16_t)
-KBR_GAUSSIAN_COLUMN(gaussianColumn3_32f, float, 1)
-KBR_GAUSSIAN_COLUMN(gaussianColumn5_32f, float, 2)
-KBR_GAUSSIAN_COLUMN(gaussianColumn7_32f, float, 3)
-KBR_GAUSSIAN_COLUMN_ANY(gaussianColumnN_32f, float)
-
+KBR_GAUSSIAN_COLUMN_KERNELS(KBR_GAUSSIAN_COLUMN)
 #undef KBR_GAUSSIAN_COLUMN
-#undef KBR_GAUSSIAN_COLUMN_ANY
 
 }  // namespace kbr

@@ -10,6 +10,9 @@
 // - terms are accumulated from the outermost pair inward, the centre last;
 // - every product and sum is rounded to single precision, no fused
 //   multiply-add, no wider accumulator;
+// - every addition keeps the operand order written above (the left or
+//   upper sample of a pair first, the running sum before the new term),
+//   which decides which of two NaNs comes out;
 // - integer outputs are rounded in the caller's current MXCSR mode, then
 //   saturated.
 // Vector bodies, scalar heads and tails give the same bits, so results never
@@ -18,6 +21,8 @@
 
 #include <cstdint>
 
+#include "core/simd_tier.h"
+#include "filter/gaussian/gaussian_kernel_list.h"
 #include "kbrcv.h"
 
 namespace kbr {
@@ -44,7 +49,11 @@ struct GaussianKernelTable {
     GaussianColumnKernel columns[16];
 };
 
-extern const GaussianKernelTable gaussianKernelTable;
+// By instruction tier: [0] the SSE3 kernels, [1] their AVX2 twins
+// (gaussian_kernels_avx2.h), which give the same bits.
+extern const GaussianKernelTable gaussianKernelTables[2];
+
+inline const GaussianKernelTable& gaussianKernels() { return gaussianKernelTables[useAvx2() ? 1 : 0]; }
 
 // 0, 1, 2 for kernel sizes 3, 5, 7; 3 (the any-size kernels) otherwise.
 constexpr int sizeClass(int kernelSize) { return kernelSize == 3 ? 0 : kernelSize == 5 ? 1 : kernelSize == 7 ? 2 : 3; }
@@ -54,67 +63,14 @@ constexpr int gaussianTypeIndex(int pixelType) {
 }
 
 inline GaussianRowKernel gaussianRowKernel(int typeIndex, int channels, int kernelSize) {
-    return gaussianKernelTable.rows[4 * (2 * typeIndex + (channels == 3 ? 1 : 0)) + sizeClass(kernelSize)];
+    return gaussianKernels().rows[4 * (2 * typeIndex + (channels == 3 ? 1 : 0)) + sizeClass(kernelSize)];
 }
 inline GaussianColumnKernel gaussianColumnKernel(int typeIndex, int kernelSize) {
-    return gaussianKernelTable.columns[4 * typeIndex + sizeClass(kernelSize)];
+    return gaussianKernels().columns[4 * typeIndex + sizeClass(kernelSize)];
 }
 
-#define KBR_GAUSSIAN_ROW_DECL(name) void name(const void* src, float* dst, int64_t width, const float* taps, int kernelSize);
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_8u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_8u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_8u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_8u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_8u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_8u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_8u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_8u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_16u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_16u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_16u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_16u_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_16u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_16u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_16u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_16u_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_16s_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_16s_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_16s_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_16s_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_16s_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_16s_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_16s_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_16s_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_32f_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_32f_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_32f_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_32f_C1)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow3_32f_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow5_32f_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRow7_32f_C3)
-KBR_GAUSSIAN_ROW_DECL(gaussianRowN_32f_C3)
-#undef KBR_GAUSSIAN_ROW_DECL
-
-#define KBR_GAUSSIAN_COLUMN_DECL(name)                                                                          \
-    void name(float* ringBase, int64_t ringPitch, int centreSlot, void* dst, int64_t count, const float* taps, \
-              int kernelSize, int streaming);
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn3_8u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn5_8u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn7_8u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumnN_8u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn3_16u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn5_16u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn7_16u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumnN_16u)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn3_16s)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn5_16s)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn7_16s)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumnN_16s)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn3_32f)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn5_32f)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumn7_32f)
-KBR_GAUSSIAN_COLUMN_DECL(gaussianColumnN_32f)
-#undef KBR_GAUSSIAN_COLUMN_DECL
+KBR_GAUSSIAN_ROW_KERNELS(KBR_GAUSSIAN_ROW_DECL)
+KBR_GAUSSIAN_COLUMN_KERNELS(KBR_GAUSSIAN_COLUMN_DECL)
 
 // ---------------------------------------------------------------------------
 // Ring-row builders, one template over the element type and channel count.

@@ -21,6 +21,7 @@
 namespace kbr {
 namespace {
 
+using gauss::addInOrder;
 using gauss::centreLanes;
 using gauss::centreValue;
 using gauss::Lanes;
@@ -77,11 +78,11 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
             }
             for (; i < count; ++i) {
                 Lanes<T>::template pairs<G>(s + e - d[i], s + e + d[i], p);
-                for (int g = 0; g < G; ++g) acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(p[g], tv[i]));
+                for (int g = 0; g < G; ++g) acc[g] = addInOrder(acc[g], _mm_mul_ps(p[g], tv[i]));
             }
             if (Fixed > 0 || last) {
                 centreLanes<T, G>(s + e, p);
-                for (int g = 0; g < G; ++g) acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(p[g], tcv));
+                for (int g = 0; g < G; ++g) acc[g] = addInOrder(acc[g], _mm_mul_ps(p[g], tcv));
             }
             for (int g = 0; g < G; ++g) _mm_store_ps(dst + e + 4 * g, acc[g]);
         },
@@ -94,8 +95,8 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
             } else {
                 acc = loadElement(dst + e);
             }
-            for (; i < count; ++i) acc = acc + pairValue(s + e - d[i], s + e + d[i]) * ts[i];
-            if (Fixed > 0 || last) acc = acc + centreValue(s + e) * tc;
+            for (; i < count; ++i) acc = addInOrder(acc, pairValue(s + e - d[i], s + e + d[i]) * ts[i]);
+            if (Fixed > 0 || last) acc = addInOrder(acc, centreValue(s + e) * tc);
             storeElement(dst + e, acc);
         });
 }
@@ -165,42 +166,7 @@ void rowKernel(const void* source, float* dst, int64_t width, const float* taps,
     void name(const void* src, float* dst, int64_t width, const float* taps, int kernelSize) { \
         rowKernel<T, C, R>(src, dst, width, taps, kernelSize);                                 \
     }
-#define KBR_GAUSSIAN_ROW_ANY(name, T, C) KBR_GAUSSIAN_ROW(name, T, C, 0)
-
-KBR_GAUSSIAN_ROW(gaussianRow3_8u_C1, uint8_t, 1, 1)
-KBR_GAUSSIAN_ROW(gaussianRow5_8u_C1, uint8_t, 1, 2)
-KBR_GAUSSIAN_ROW(gaussianRow7_8u_C1, uint8_t, 1, 3)
-KBR_GAUSSIAN_ROW_ANY(gaussianRowN_8u_C1, uint8_t, 1)
-KBR_GAUSSIAN_ROW(gaussianRow3_8u_C3, uint8_t, 3, 1)
-KBR_GAUSSIAN_ROW(gaussianRow5_8u_C3, uint8_t, 3, 2)
-KBR_GAUSSIAN_ROW(gaussianRow7_8u_C3, uint8_t, 3, 3)
-KBR_GAUSSIAN_ROW_ANY(gaussianRowN_8u_C3, uint8_t, 3)
-KBR_GAUSSIAN_ROW(gaussianRow3_16u_C1, uint16_t, 1, 1)
-KBR_GAUSSIAN_ROW(gaussianRow5_16u_C1, uint16_t, 1, 2)
-KBR_GAUSSIAN_ROW(gaussianRow7_16u_C1, uint16_t, 1, 3)
-KBR_GAUSSIAN_ROW_ANY(gaussianRowN_16u_C1, uint16_t, 1)
-KBR_GAUSSIAN_ROW(gaussianRow3_16u_C3, uint16_t, 3, 1)
-KBR_GAUSSIAN_ROW(gaussianRow5_16u_C3, uint16_t, 3, 2)
-KBR_GAUSSIAN_ROW(gaussianRow7_16u_C3, uint16_t, 3, 3)
-KBR_GAUSSIAN_ROW_ANY(gaussianRowN_16u_C3, uint16_t, 3)
-KBR_GAUSSIAN_ROW(gaussianRow3_16s_C1, int16_t, 1, 1)
-KBR_GAUSSIAN_ROW(gaussianRow5_16s_C1, int16_t, 1, 2)
-KBR_GAUSSIAN_ROW(gaussianRow7_16s_C1, int16_t, 1, 3)
-KBR_GAUSSIAN_ROW_ANY(gaussianRowN_16s_C1, int16_t, 1)
-KBR_GAUSSIAN_ROW(gaussianRow3_16s_C3, int16_t, 3, 1)
-KBR_GAUSSIAN_ROW(gaussianRow5_16s_C3, int16_t, 3, 2)
-KBR_GAUSSIAN_ROW(gaussianRow7_16s_C3, int16_t, 3, 3)
-KBR_GAUSSIAN_ROW_ANY(gaussianRowN_16s_C3, int16_t, 3)
-KBR_GAUSSIAN_ROW(gaussianRow3_32f_C1, float, 1, 1)
-KBR_GAUSSIAN_ROW(gaussianRow5_32f_C1, float, 1, 2)
-KBR_GAUSSIAN_ROW(gaussianRow7_32f_C1, float, 1, 3)
-KBR_GAUSSIAN_ROW_ANY(gaussianRowN_32f_C1, float, 1)
-KBR_GAUSSIAN_ROW(gaussianRow3_32f_C3, float, 3, 1)
-KBR_GAUSSIAN_ROW(gaussianRow5_32f_C3, float, 3, 2)
-KBR_GAUSSIAN_ROW(gaussianRow7_32f_C3, float, 3, 3)
-KBR_GAUSSIAN_ROW_ANY(gaussianRowN_32f_C3, float, 3)
-
+KBR_GAUSSIAN_ROW_KERNELS(KBR_GAUSSIAN_ROW)
 #undef KBR_GAUSSIAN_ROW
-#undef KBR_GAUSSIAN_ROW_ANY
 
 }  // namespace kbr

@@ -18,6 +18,8 @@
 #include "core/element.h"
 #include "core/platform.h"
 #include "core/saturate.h"
+#include "core/simd_tier.h"
+#include "filter/pipeline/column_avx2.h"
 #include "filter/pipeline/column_kernels.h"
 #include "filter/pipeline/tap_count.h"
 
@@ -402,8 +404,8 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
 
 }  // namespace
 
-// Each length class: the kernel and the pipeline step that calls it, both
-// names written out.
+// Each length class: the kernel and the pipeline step that calls it (or its
+// AVX2 twin), both names written out.
 #define KBR_COLUMN_16S_3(KERNEL, STEP, D)                                                                     \
     StatusCode KERNEL(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel, \
                       int divisor, uint8_t* pBuffer) {                                                         \
@@ -411,7 +413,7 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     }                                                                                                          \
     StatusCode STEP(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel,   \
                     int divisor, uint8_t* pBuffer) {                                                           \
-        return KERNEL(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);                                  \
+        return (useAvx2() ? avx2::KERNEL : KERNEL)(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);     \
     }
 #define KBR_COLUMN_16S_5(KERNEL, STEP, D)                                                                     \
     StatusCode KERNEL(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel, \
@@ -420,7 +422,7 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     }                                                                                                          \
     StatusCode STEP(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel,   \
                     int divisor, uint8_t* pBuffer) {                                                           \
-        return KERNEL(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);                                  \
+        return (useAvx2() ? avx2::KERNEL : KERNEL)(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);     \
     }
 #define KBR_COLUMN_16S_N(KERNEL, STEP, D)                                                                     \
     StatusCode KERNEL(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel, \
@@ -429,7 +431,8 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     }                                                                                                          \
     StatusCode STEP(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel,   \
                     int kernelSize, int divisor, uint8_t* pBuffer) {                                           \
-        return KERNEL(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor, pBuffer);                      \
+        return (useAvx2() ? avx2::KERNEL : KERNEL)(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor,   \
+                                                   pBuffer);                                                   \
     }
 
 KBR_COLUMN_16S_3(columnKernel3_16s8s, columnPipeline3_16s8s, int8_t)

@@ -9,6 +9,8 @@
 #include "core/element.h"
 #include "core/platform.h"
 #include "core/saturate.h"
+#include "core/simd_tier.h"
+#include "filter/pipeline/column_avx2.h"
 #include "filter/pipeline/column_kernels.h"
 #include "filter/pipeline/tap_count.h"
 
@@ -101,17 +103,20 @@ StatusCode columnVector(const uint16_t* const* ppSrc, uint16_t* pDst, int dstSte
 
 StatusCode columnPipeline3_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
                                const uint16_t* pKernel, int divisor) {
+    if (useAvx2()) return avx2::columnKernel3_16u(ppSrc, pDst, dstStep, size, pKernel, divisor);
     return columnVector<3>(ppSrc, pDst, dstStep, size, pKernel, 3, divisor);
 }
 
 StatusCode columnPipeline5_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
                                const uint16_t* pKernel, int divisor) {
+    if (useAvx2()) return avx2::columnKernel5_16u(ppSrc, pDst, dstStep, size, pKernel, divisor);
     return columnVector<5>(ppSrc, pDst, dstStep, size, pKernel, 5, divisor);
 }
 
 StatusCode columnPipelineN_16u(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,
                                const uint16_t* pKernel, int kernelSize, int divisor) {
     if (kernelSize > kVectorMaxTaps) return columnScalar(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
+    if (useAvx2()) return avx2::columnKernelN_16u(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
     return withTapCount(kernelSize, [&](auto K) {
         return columnVector<K>(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
     });

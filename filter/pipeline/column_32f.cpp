@@ -8,7 +8,9 @@
 #include "core/align.h"
 #include "core/element.h"
 #include "core/platform.h"
+#include "core/simd_tier.h"
 #include "core/store_mode.h"
+#include "filter/pipeline/column_avx2.h"
 #include "filter/pipeline/column_kernels.h"
 #include "filter/pipeline/row.h"
 #include "filter/pipeline/tap_count.h"
@@ -26,7 +28,27 @@ struct UnalignedLoad {
 // Outputs of this many floats or more bypass the caches when their rows allow.
 constexpr int64_t kStreamThreshold = 131072;
 
-inline __m128 mul(__m128 a, float k) { return _mm_mul_ps(a, _mm_set1_ps(k)); }
+// Sums and products whose operands stay in the written order. Where both
+// operands are NaN the first one's payload comes out, and a compiler is free
+// to swap the operands of _mm_add_ps or a float `+`; written as instructions,
+// every build of this kernel and of its AVX2 twin gives the same NaN.
+inline __m128 add(__m128 a, __m128 b) {
+    __asm__("addps %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+inline __m128 mul(__m128 a, __m128 b) {
+    __asm__("mulps %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+inline float add(float a, float b) {
+    __asm__("addss %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+inline float mul(float a, float b) {
+    __asm__("mulss %1, %0" : "+x"(a) : "x"(b));
+    return a;
+}
+inline __m128 mul(__m128 a, float k) { return mul(a, _mm_set1_ps(k)); }
 
 // Sample x of a row in the scalar columns: rows and destinations may start at
 // any byte, not only at multiples of 4.
@@ -66,10 +88,10 @@ template <int G, int K, class Load>
 inline void columnBlockN(const float* const* rows, int x, float* d, const __m128* bk, int n, StoreMode mode) {
     if constexpr (K != 0) n = K;  // a fixed length unrolls the tap loop
     __m128 acc[G];
-    for (int g = 0; g < G; ++g) acc[g] = _mm_mul_ps(Load::load(rows[0] + x + 4 * g), bk[0]);
+    for (int g = 0; g < G; ++g) acc[g] = mul(Load::load(rows[0] + x + 4 * g), bk[0]);
     for (int j = 1; j < n; ++j) {
         const float* r = rows[j] + x;
-        for (int g = 0; g < G; ++g) acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(Load::load(r + 4 * g), bk[j]));
+        for (int g = 0; g < G; ++g) acc[g] = add(acc[g], mul(Load::load(r + 4 * g), bk[j]));
     }
     for (int g = 0; g < G; ++g) storeVector(d + x + 4 * g, acc[g], mode);
 }
@@ -95,18 +117,20 @@ StatusCode columnKernel3_32f(const float* const* ppSrc, float* pDst, int dstStep
         return columnFixed<3>(
             ppSrc, pDst, dstStep, size,
             [=](auto L, const float* const* r, int x) {
-                return _mm_add_ps(mul(L.load(r[1] + x), k1),
-                                  mul(_mm_add_ps(L.load(r[0] + x), L.load(r[2] + x)), k0));
+                return add(mul(L.load(r[1] + x), k1), mul(add(L.load(r[0] + x), L.load(r[2] + x)), k0));
             },
-            [=](const float* const* r, int x) { return k1 * at(r[1], x) + k0 * (at(r[0], x) + at(r[2], x)); });
+            [=](const float* const* r, int x) {
+                return add(mul(k1, at(r[1], x)), mul(k0, add(at(r[0], x), at(r[2], x))));
+            });
     }
     return columnFixed<3>(
         ppSrc, pDst, dstStep, size,
         [=](auto L, const float* const* r, int x) {
-            return _mm_add_ps(_mm_add_ps(mul(L.load(r[0] + x), k0), mul(L.load(r[1] + x), k1)),
-                              mul(L.load(r[2] + x), k2));
+            return add(add(mul(L.load(r[0] + x), k0), mul(L.load(r[1] + x), k1)), mul(L.load(r[2] + x), k2));
         },
-        [=](const float* const* r, int x) { return (k0 * at(r[0], x) + k1 * at(r[1], x)) + k2 * at(r[2], x); });
+        [=](const float* const* r, int x) {
+            return add(add(mul(k0, at(r[0], x)), mul(k1, at(r[1], x))), mul(k2, at(r[2], x)));
+        });
 }
 
 StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
@@ -116,12 +140,13 @@ StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep
         return columnFixed<5>(
             ppSrc, pDst, dstStep, size,
             [=](auto L, const float* const* r, int x) {
-                const __m128 outer = mul(_mm_add_ps(L.load(r[0] + x), L.load(r[4] + x)), k0);
-                const __m128 inner = mul(_mm_add_ps(L.load(r[1] + x), L.load(r[3] + x)), k1);
-                return _mm_add_ps(inner, _mm_add_ps(mul(L.load(r[2] + x), k2), outer));
+                const __m128 outer = mul(add(L.load(r[0] + x), L.load(r[4] + x)), k0);
+                const __m128 inner = mul(add(L.load(r[1] + x), L.load(r[3] + x)), k1);
+                return add(inner, add(mul(L.load(r[2] + x), k2), outer));
             },
             [=](const float* const* r, int x) {
-                return (k2 * at(r[2], x) + k1 * (at(r[1], x) + at(r[3], x))) + k0 * (at(r[0], x) + at(r[4], x));
+                return add(add(mul(k2, at(r[2], x)), mul(k1, add(at(r[1], x), at(r[3], x)))),
+                           mul(k0, add(at(r[0], x), at(r[4], x))));
             });
     }
     return columnFixed<5>(
@@ -130,10 +155,11 @@ StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep
             const __m128 p0 = mul(L.load(r[0] + x), k0), p1 = mul(L.load(r[1] + x), k1);
             const __m128 p2 = mul(L.load(r[2] + x), k2), p3 = mul(L.load(r[3] + x), k3);
             const __m128 p4 = mul(L.load(r[4] + x), k4);
-            return _mm_add_ps(_mm_add_ps(p2, p3), _mm_add_ps(p4, _mm_add_ps(p0, p1)));
+            return add(add(p2, p3), add(p4, add(p0, p1)));
         },
         [=](const float* const* r, int x) {
-            return (((k0 * at(r[0], x) + k1 * at(r[1], x)) + k2 * at(r[2], x)) + k3 * at(r[3], x)) + k4 * at(r[4], x);
+            const float s01 = add(mul(k0, at(r[0], x)), mul(k1, at(r[1], x)));
+            return add(add(add(s01, mul(k2, at(r[2], x))), mul(k3, at(r[3], x))), mul(k4, at(r[4], x)));
         });
 }
 
@@ -164,7 +190,7 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
                 for (int g = 0; g < 2; ++g) acc[g] = mul(_mm_loadu_ps(rows[0] + x + 4 * g), pKernel[0]);
                 for (int j = 1; j < n; ++j)
                     for (int g = 0; g < 2; ++g)
-                        acc[g] = _mm_add_ps(acc[g], mul(_mm_loadu_ps(rows[j] + x + 4 * g), pKernel[j]));
+                        acc[g] = add(acc[g], mul(_mm_loadu_ps(rows[j] + x + 4 * g), pKernel[j]));
                 for (int g = 0; g < 2; ++g) storeVector(d + x + 4 * g, acc[g], mode);
             }
         }
@@ -175,11 +201,11 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
             if (q >= 1) {
                 float s[8] = {};
                 for (int c = 0; c < q; ++c)
-                    for (int m = 0; m < 8; ++m) s[m] += pKernel[8 * c + m] * at(rows[8 * c + m], x);
+                    for (int m = 0; m < 8; ++m) s[m] = add(s[m], mul(pKernel[8 * c + m], at(rows[8 * c + m], x)));
                 total = s[0];
-                for (int m = 1; m < 8; ++m) total += s[m];
+                for (int m = 1; m < 8; ++m) total = add(total, s[m]);
             }
-            for (int j = n - 1; j >= 8 * q; --j) total += pKernel[j] * at(rows[j], x);
+            for (int j = n - 1; j >= 8 * q; --j) total = add(total, mul(pKernel[j], at(rows[j], x)));
             storeElement(d + x, total);
         }
     }
@@ -188,17 +214,18 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
 
 StatusCode columnPipeline3_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                                const float* pKernel) {
-    return columnKernel3_32f(ppSrc, pDst, dstStep, size, pKernel);
+    return (useAvx2() ? avx2::columnKernel3_32f : columnKernel3_32f)(ppSrc, pDst, dstStep, size, pKernel);
 }
 
 StatusCode columnPipeline5_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                                const float* pKernel) {
-    return columnKernel5_32f(ppSrc, pDst, dstStep, size, pKernel);
+    return (useAvx2() ? avx2::columnKernel5_32f : columnKernel5_32f)(ppSrc, pDst, dstStep, size, pKernel);
 }
 
 StatusCode columnPipelineN_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                                const float* pKernel, int kernelSize) {
-    return columnKernelN_32f(ppSrc, pDst, dstStep, size, pKernel, kernelSize);
+    return (useAvx2() ? avx2::columnKernelN_32f : columnKernelN_32f)(ppSrc, pDst, dstStep, size, pKernel,
+                                                                      kernelSize);
 }
 
 }  // namespace kbr

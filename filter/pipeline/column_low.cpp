@@ -11,7 +11,9 @@
 #include "core/align.h"
 #include "core/element.h"
 #include "core/platform.h"
+#include "core/simd_tier.h"
 #include "core/store_mode.h"
+#include "filter/pipeline/column_avx2.h"
 #include "filter/pipeline/column_kernels.h"
 
 namespace kbr {
@@ -245,6 +247,12 @@ void sym16Buffered(const int16_t* const* ppSrc, int16_t* pDst, int64_t dstGapByt
     }
 }
 
+// The kernel of the process's instruction tier.
+template <class Kernel>
+Kernel* tierKernel(Kernel* sse3, Kernel* avx2) {
+    return useAvx2() ? avx2 : sse3;
+}
+
 }  // namespace
 
 void columnKernel3_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
@@ -303,7 +311,7 @@ void columnKernel5Sym16BufferedAligned_Low_16s(const int16_t* const* ppSrc, int1
 
 StatusCode columnPipeline3_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
                                    const int16_t* pKernel, int divisor) {
-    columnKernel3_Low_16s(ppSrc, pDst, dstStep, size, pKernel, divisor);
+    tierKernel(columnKernel3_Low_16s, avx2::columnKernel3_Low_16s)(ppSrc, pDst, dstStep, size, pKernel, divisor);
     return StatusOk;
 }
 
@@ -316,27 +324,32 @@ StatusCode columnPipeline5_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, i
     if (k[0] == k[4] && k[1] == k[3] && divisor == 16 && h >= 3) {
         if (isAligned16(pDst) && dstStep % 8 == 0) {
             const bool large = int64_t(w) * h > kStreamThreshold;
-            if (rowsAligned) {
-                if (large) columnKernel5Sym16AlignedStream_Low_16s(ppSrc, pDst, dstStep, w, h, k);
-                else columnKernel5Sym16Aligned_Low_16s(ppSrc, pDst, dstStep, w, h, k);
-            } else {
-                if (large) columnKernel5Sym16Stream_Low_16s(ppSrc, pDst, dstStep, w, h, k);
-                else columnKernel5Sym16_Low_16s(ppSrc, pDst, dstStep, w, h, k);
-            }
+            const auto direct =
+                rowsAligned
+                    ? (large ? tierKernel(columnKernel5Sym16AlignedStream_Low_16s,
+                                          avx2::columnKernel5Sym16AlignedStream_Low_16s)
+                             : tierKernel(columnKernel5Sym16Aligned_Low_16s, avx2::columnKernel5Sym16Aligned_Low_16s))
+                    : (large ? tierKernel(columnKernel5Sym16Stream_Low_16s, avx2::columnKernel5Sym16Stream_Low_16s)
+                             : tierKernel(columnKernel5Sym16_Low_16s, avx2::columnKernel5Sym16_Low_16s));
+            direct(ppSrc, pDst, dstStep, w, h, k);
         } else {
             const int64_t gap = (int64_t(dstStep) - w) * 2;
-            if (rowsAligned) columnKernel5Sym16BufferedAligned_Low_16s(ppSrc, pDst, gap, w, h, k, stripes);
-            else columnKernel5Sym16Buffered_Low_16s(ppSrc, pDst, gap, w, h, k, stripes);
+            const auto buffered =
+                rowsAligned ? tierKernel(columnKernel5Sym16BufferedAligned_Low_16s,
+                                         avx2::columnKernel5Sym16BufferedAligned_Low_16s)
+                            : tierKernel(columnKernel5Sym16Buffered_Low_16s, avx2::columnKernel5Sym16Buffered_Low_16s);
+            buffered(ppSrc, pDst, gap, w, h, k, stripes);
         }
         return StatusOk;
     }
-    columnKernel5_Low_16s(ppSrc, pDst, dstStep, size, pKernel, divisor);
+    tierKernel(columnKernel5_Low_16s, avx2::columnKernel5_Low_16s)(ppSrc, pDst, dstStep, size, pKernel, divisor);
     return StatusOk;
 }
 
 StatusCode columnPipelineN_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size,
                                    const int16_t* pKernel, int kernelSize, int divisor) {
-    columnKernelN_Low_16s(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
+    tierKernel(columnKernelN_Low_16s, avx2::columnKernelN_Low_16s)(ppSrc, pDst, dstStep, size, pKernel, kernelSize,
+                                                                   divisor);
     return StatusOk;
 }
 

@@ -50,7 +50,7 @@ void sweepColumns() {
         const std::vector<float> taps = gref::gaussianTaps(k, 0.4f * k);
         const int r = k / 2;
         std::vector<std::pair<GaussianColumnKernel, std::string>> kernels{{kbr::gaussianColumnKernel(typeIndex<D>(), k), "table"}};
-        if (k <= 7) kernels.push_back({kbr::gaussianKernelTable.columns[4 * typeIndex<D>() + 3], "any-size"});
+        if (k <= 7) kernels.push_back({kbr::gaussianKernels().columns[4 * typeIndex<D>() + 3], "any-size"});
         for (auto& [kernel, name] : kernels) {
             const bool anySize = name == "any-size" || k > 7;
             for (int64_t count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 31, 40, 1000}) {

@@ -62,7 +62,7 @@ void sweepType() {
             const std::vector<float> taps = gref::gaussianTaps(k, 0.3f * k);
             std::vector<GaussianRowKernel> kernels{kbr::gaussianRowKernel(typeIndex<T>(), C, k)};
             // The any-size member at 3, 5 and 7 equals the fixed ones.
-            if (k <= 7) kernels.push_back(kbr::gaussianKernelTable.rows[4 * (2 * typeIndex<T>() + (C == 3)) + 3]);
+            if (k <= 7) kernels.push_back(kbr::gaussianKernels().rows[4 * (2 * typeIndex<T>() + (C == 3)) + 3]);
             for (std::size_t m = 0; m < kernels.size(); ++m) {
                 std::string what = "C";
                 what += std::to_string(C);

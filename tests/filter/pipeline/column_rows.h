@@ -45,10 +45,14 @@ public:
     const T* const* pointers() const { return const_cast<const T* const*>(rows_.data()); }
     std::vector<const T*> pointerCopy() const { return std::vector<const T*>(rows_.begin(), rows_.end()); }
 
+    // Rows may start at any byte: the values are copied in.
     template <class F>
     void fill(F&& value) {  // value(row, x)
         for (int i = 0; i < count(); ++i)
-            for (int x = 0; x < width_; ++x) rows_[std::size_t(i)][x] = T(value(i, x));
+            for (int x = 0; x < width_; ++x) {
+                const T v = T(value(i, x));
+                std::memcpy(rows_[std::size_t(i)] + x, &v, sizeof v);
+            }
     }
     void fillRandomInt(Rng& rng, int64_t lo, int64_t hi) {
         fill([&](int, int) { return rng.uniformInt(lo, hi); });

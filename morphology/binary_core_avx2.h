@@ -1,0 +1,17 @@
+// The AVX2 twins of the word loops of the binary evaluation
+// (binary_core.cpp): 256 pixels a step, the same bits.
+#pragma once
+
+#include <cstdint>
+
+namespace kbr::avx2 {
+
+// acc word k becomes acc[k] | bits (dilate) or acc[k] & bits (erode), where
+// bits are the 64 band pixels from bit 64k + j, for k < words. Reads the band
+// bytes the 64-bit loop reads: from byte j / 8 to byte 8·(words - 1) + j / 8 + 8.
+void binaryCombineShifted(uint8_t* acc, const uint8_t* band, int64_t j, int64_t words, bool dilate);
+
+// acc word k becomes acc[k] | row[k] (dilate) or acc[k] & row[k] (erode), k < words.
+void binaryCombineWords(uint8_t* acc, const uint8_t* row, int64_t words, bool dilate);
+
+}  // namespace kbr::avx2
