@@ -6,7 +6,9 @@
 
 #include "core/platform.h"
 #include "core/saturate.h"
+#include "core/simd_tier.h"
 #include "filter/pipeline/tap_count.h"
+#include "filter/separable/separable_avx2.h"
 #include "filter/separable/separable_kernels.h"
 #include "filter/separable/separable_loads.h"
 #include "filter/separable/separable_orders.h"
@@ -300,15 +302,21 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
 }  // namespace
 
 // dstStep and pScratch are not used: a call writes one row, from registers.
-#define KBR_SEP_COLUMN_INT(name, Out, K)                                                                 \
-    StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const int16_t* pTaps, \
-                    int divisor, int ringStart, void*, const SourcePrefetch* next) {                     \
-        return columnPass(ppRing, pDst, size, pTaps, K, divisor, ringStart, next);                       \
+// Where the AVX2 twin stored a NaN, the SSE3 pass writes the row again (the
+// twin cannot know which of two NaNs the SSE3 additions keep).
+#define KBR_SEP_COLUMN_INT(name, Out, K)                                                                   \
+    StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const int16_t* pTaps,   \
+                    int divisor, int ringStart, void*, const SourcePrefetch* next) {                       \
+        if (useAvx2() && !avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), divisor, ringStart, next)) \
+            return StatusOk;                                                                               \
+        return columnPass(ppRing, pDst, size, pTaps, K, divisor, ringStart, next);                         \
     }
-#define KBR_SEP_COLUMN_FLOAT(name, Out, K)                                                               \
-    StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const float* pTaps, \
-                    int ringStart, void*, const SourcePrefetch* next) {                                  \
-        return columnPass(ppRing, pDst, size, pTaps, K, 1, ringStart, next);                             \
+#define KBR_SEP_COLUMN_FLOAT(name, Out, K)                                                                 \
+    StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const float* pTaps,   \
+                    int ringStart, void*, const SourcePrefetch* next) {                                    \
+        if (useAvx2() && !avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), 1, ringStart, next)) \
+            return StatusOk;                                                                               \
+        return columnPass(ppRing, pDst, size, pTaps, K, 1, ringStart, next);                               \
     }
 
 KBR_SEP_COLUMN_INT(sepFilterColumn3_16s, int16_t, Rows<3>{})

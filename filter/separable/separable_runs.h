@@ -9,7 +9,9 @@
 #include <cstdint>
 
 #include "core/element.h"
+#include "core/simd_tier.h"
 #include "filter/pipeline/tap_count.h"
+#include "filter/separable/separable_avx2.h"
 #include "filter/separable/separable_edge_line.h"
 #include "filter/separable/separable_loads.h"
 #include "filter/separable/separable_orders.h"
@@ -285,15 +287,20 @@ template <int CH, class T, class K, class Build>
 inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppRing, const ImageSizeL* size,
                                const float* pTaps, K kw, T* pLine, const RowPlan& plan, Build&& build) {
     if (size->height <= 0) return StatusOk;
+    const bool fold = zeroStartsFold();
+    const bool avx2 = useAvx2();
     const TapTable<float> taps(pTaps, kw);
     auto none = [](auto, auto s) { return s; };
-    const bool fold = zeroStartsFold();
     return taps.withLocality(kw, [&](auto local) {
         auto prod = [&](auto l, const T* p, int j) {
             using L = decltype(l);
             return L::mul(taps.template get<L, local()>(j), loadFloats<L>(p));
         };
         return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
+            // The AVX2 twin where the processor has it. Where it let a NaN
+            // out, this very run computes the outputs again (see
+            // separable_avx2.h).
+            if (avx2 && !avx2::sepFloatTapRun<CH>(base, out, n, pTaps, int(kw), plan, fold)) return;
             orderedRun<CH, true>(base, out, n, plan, kw, fold, prod, none);
         });
     });
@@ -310,6 +317,18 @@ inline StatusCode intTapRows(const T* pSrc, int64_t srcStep, float* const* ppRin
     if (size->height <= 0) return StatusOk;
     const float inv = 1.0f / float(divisor);
     const bool fold = zeroStartsFold();
+    // The AVX2 twins where the processor has them: int16-tap products and
+    // sums are finite, so no NaN can make their outputs differ.
+    if (useAvx2()) {
+        if (exact)
+            return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build,
+                                   [&](const T* base, float* out, int64_t n) {
+                                       avx2::sepExactRun<CH>(base, out, n, pTaps, int(kw), inv);
+                                   });
+        return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
+            avx2::sepIntTapRun<CH>(base, out, n, pTaps, int(kw), inv, plan, fold);
+        });
+    }
     const TapTable<int16_t> taps(pTaps, kw);
     auto scale = [inv](auto l, auto s) {
         using L = decltype(l);

@@ -1,0 +1,110 @@
+// The lanes of the separable passes' AVX2 twins: eight, four and one
+// output(s), the same single-precision operations in each, so that a wide
+// body and its narrow tail give each output the same bits. Included by the
+// *_avx2.cpp units of this folder only (everything here is compiled for
+// AVX2).
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace kbr::avx2 {
+
+template <class T>
+T loadAt(const T* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// Lanes: eight, four and one output(s), the same operations in each.
+// ---------------------------------------------------------------------------
+struct V8 {
+    using F = __m256;
+    using I = __m256i;
+    static constexpr int N = 8;
+    static F zero() { return _mm256_setzero_ps(); }
+    static F set1(float v) { return _mm256_set1_ps(v); }
+    static I set1i(int32_t v) { return _mm256_set1_epi32(v); }
+    static F add(F a, F b) { return _mm256_add_ps(a, b); }
+    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F min(F a, F b) { return _mm256_min_ps(a, b); }
+    static F max(F a, F b) { return _mm256_max_ps(a, b); }
+    static F load(const float* p) { return _mm256_loadu_ps(p); }
+    static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
+    static F fromInt(I v) { return _mm256_cvtepi32_ps(v); }
+    static I madd(I a, I b) { return _mm256_madd_epi16(a, b); }
+    template <class T>
+    static I ints(const T* p) {
+        if constexpr (sizeof(T) == 1) return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        else if constexpr (std::is_signed_v<T>) return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        else return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+};
+struct V4 {
+    using F = __m128;
+    using I = __m128i;
+    static constexpr int N = 4;
+    static F zero() { return _mm_setzero_ps(); }
+    static F set1(float v) { return _mm_set1_ps(v); }
+    static I set1i(int32_t v) { return _mm_set1_epi32(v); }
+    static F add(F a, F b) { return _mm_add_ps(a, b); }
+    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F min(F a, F b) { return _mm_min_ps(a, b); }
+    static F max(F a, F b) { return _mm_max_ps(a, b); }
+    static F load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, F v) { _mm_storeu_ps(p, v); }
+    static F fromInt(I v) { return _mm_cvtepi32_ps(v); }
+    static I madd(I a, I b) { return _mm_madd_epi16(a, b); }
+    template <class T>
+    static I ints(const T* p) {
+        if constexpr (sizeof(T) == 1) {
+            int32_t four;
+            std::memcpy(&four, p, 4);
+            return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
+        } else {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            if constexpr (std::is_signed_v<T>) return _mm_cvtepi16_epi32(v);
+            else return _mm_cvtepu16_epi32(v);
+        }
+    }
+};
+struct V1 {
+    using F = float;
+    static constexpr int N = 1;
+    static F zero() { return 0.0f; }
+    static F set1(float v) { return v; }
+    static F add(F a, F b) { return a + b; }
+    static F mul(F a, F b) { return a * b; }
+    static F min(F a, F b) { return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(a), _mm_set_ss(b))); }
+    static F max(F a, F b) { return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(a), _mm_set_ss(b))); }
+    static F load(const float* p) { return loadAt(p); }
+    static void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
+};
+
+// Lanes holding a NaN, as a bit mask (0: none).
+inline unsigned unordered(V8, __m256 v) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q))); }
+inline unsigned unordered(V4, __m128 v) { return unsigned(_mm_movemask_ps(_mm_cmpunord_ps(v, v))); }
+inline unsigned unordered(V1, float v) { return v != v ? 1u : 0u; }
+
+// The common odd lengths 3 to 15 as constants (loops over them unroll);
+// every other length as it is.
+template <class F>
+void withOddLength(int k, F&& f) {
+    switch (k) {
+        case 3: return f(std::integral_constant<int, 3>{});
+        case 5: return f(std::integral_constant<int, 5>{});
+        case 7: return f(std::integral_constant<int, 7>{});
+        case 9: return f(std::integral_constant<int, 9>{});
+        case 11: return f(std::integral_constant<int, 11>{});
+        case 13: return f(std::integral_constant<int, 13>{});
+        case 15: return f(std::integral_constant<int, 15>{});
+        default: return f(k);
+    }
+}
+
+}  // namespace kbr::avx2
