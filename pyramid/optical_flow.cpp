@@ -64,9 +64,10 @@ int64_t opticalFlowBlockSize(int32_t windowSize, ImageSize roi, int32_t pixelTyp
     const int64_t w = int64_t(roi.width) + 5, h = int64_t(roi.height) + 5, a = int64_t(windowSize) + 3;
     const int64_t b = scharrBytes(w, h, t);
     if (b < 0) return -1;
-    // Every term fits 64 bits: a, w and h are below 2^32.
-    const int64_t size = t.window * a * a + t.level * w * h + t.scharr * b + t.fixed;
-    return size > INT32_MAX ? -1 : size;
+    // a, w and h are below 2^32: their products fit 128 bits.
+    using Wide = __int128;
+    const Wide size = Wide(t.window) * a * a + Wide(t.level) * w * h + Wide(t.scharr) * b + t.fixed;
+    return size > INT32_MAX ? -1 : int64_t(size);
 }
 
 OpticalFlowWork layoutOpticalFlowWork(uint8_t* workArea, int32_t windowSize, int32_t pixelType, ImageSize levelRoom,
