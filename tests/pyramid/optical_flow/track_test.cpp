@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "flow_reference.h"
 #include "flow_support.h"
+#include "support/bits.h"
 
 namespace {
 
@@ -145,6 +147,48 @@ TYPED_TEST(TrackTest, PointsDrivenOffAreLost) {
             EXPECT_EQ(pts.next[1].y, -4000.0f);
         }
     }
+}
+
+// The level loops against the reference loops over the tested one-level
+// step: statuses, positions and errors bit for bit, for points inside, on the
+// edges, driven off and on flat ground, every split of the levels.
+TYPED_TEST(TrackTest, LevelLoopsMatchReference) {
+    using T = TypeParam;
+    const float sx = 3.7f, sy = -2.6f;
+    auto image = [](double x, double y) { return x > 120.0 ? 90.0 : texture(x, y); };
+    Pyramid<T> first(kSize, 3, image);
+    Pyramid<T> second(kSize, 3, [&](double x, double y) { return image(x - sx, y - sy); });
+    std::vector<PointF> pts;
+    for (float y = -3.5f; y < 125.0f; y += 11.75f)
+        for (float x = -4.25f; x < 166.0f; x += 13.5f) pts.push_back(PointF{x, y});
+    int mismatches = 0;
+    for (const int maxLev : {0, 1, 3})
+        for (const ImageSize roi : {ImageSize{1, 1}, ImageSize{41, 31}, kSize, ImageSize{kSize.width + 1, kSize.height + 9}})
+            for (const float thr : {0.0f, 0.01f}) {
+                Points got(pts), want(pts);
+                for (std::size_t i = 0; i < pts.size(); ++i)
+                    got.next[i] = want.next[i] = i % 7 == 3 ? PointF{pts[i].x * 40.0f, pts[i].y} : PointF{pts[i].x + sx, pts[i].y + sy};
+                want.status = got.status;
+                Block<T> block(kWin, roi);
+                ASSERT_EQ(track(first, second, got, maxLev, block, 12, thr), StatusOk);
+                std::vector<uint8_t> area(std::size_t(block.size()) + 16);
+                auto* at = reinterpret_cast<uint8_t*>((reinterpret_cast<std::uintptr_t>(area.data()) + 15) & ~std::uintptr_t(15));
+                const kbr::OpticalFlowWork work = kbr::layoutOpticalFlowWork(at, kWin, Form<T>::kType, {0, 0}, 0);
+                flowref::referenceTrack<T>(*first.get(), *second.get(), want.prev.data(), want.next.data(), want.status.data(),
+                                           want.error.data(), want.count(), kWin, maxLev, 12, thr, roi,
+                                           [&](const kbr::LevelStepInput& in, PointF p, PointF q) { return Form<T>::step(in, work, p, q); });
+                for (int i = 0; i < got.count(); ++i) {
+                    const std::size_t k = std::size_t(i);
+                    if ((got.status[k] != want.status[k] || !kbrtest::sameBits(got.next[k].x, want.next[k].x) ||
+                         !kbrtest::sameBits(got.next[k].y, want.next[k].y) || !kbrtest::sameBits(got.error[k], want.error[k])) &&
+                        ++mismatches < 6)
+                        ADD_FAILURE() << "maxLev " << maxLev << " region " << roi.width << " thr " << thr << " point " << i
+                                      << ": status " << int(got.status[k]) << " / " << int(want.status[k]) << ", ("
+                                      << got.next[k].x << ", " << got.next[k].y << ") / (" << want.next[k].x << ", "
+                                      << want.next[k].y << "), error " << got.error[k] << " / " << want.error[k];
+                }
+            }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
