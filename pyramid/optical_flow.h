@@ -126,7 +126,8 @@ void windowDerivatives_32f_C1R(const float* pSrc, int64_t srcStep, int64_t rows,
 // `gradient` is set), bx = sum D Ix, by = sum D Iy. All four pointers address
 // the rectangle's first pixel, with one step (bytes).
 // - 16s: each row summed exactly (64-bit integer values), the row sums added
-//   to double totals in row order.
+//   to double totals in row order. Exact for window values in 0 ... 32640
+//   and derivatives within +-16384, the ranges of the 8u tracker.
 // - 32f: D in single precision; D, Ix, Iy converted to double, multiplied and
 //   summed in two double lanes, even columns (from the rectangle's first) in
 //   lane 0 and odd ones in lane 1, each lane in row-major order; lane 0 plus

@@ -23,12 +23,22 @@ namespace kbr {
 namespace {
 
 // The lower bound of the vertical fraction of a float window (0: none).
-template <class S, class D, auto Kernel, float LowerFy>
+struct NoBound {
+    static constexpr float kFy = 0.0f;
+};
+struct Bound16u32f {
+    static constexpr float kFy = 1e-9f;
+};
+struct Bound32f {
+    static constexpr float kFy = 1e-6f;
+};
+
+template <class S, class D, auto Kernel, class Bound>
 struct WindowForm {
     using Src = S;
     using Dst = D;
     static constexpr bool kQ14 = !std::is_same_v<D, float>;
-    static constexpr float kLowerFy = LowerFy;
+    static constexpr float kLowerFy = Bound::kFy;
     static void run(const S* s, D* d, const void* w, int64_t sg, int64_t dg, int64_t rows, int64_t cols, int64_t ss,
                     int64_t ds) {
         if constexpr (requires { Kernel(s, d, static_cast<const SubpixWeights32f*>(w), sg, dg, rows, cols, ss, ds); })
@@ -38,9 +48,9 @@ struct WindowForm {
     }
 };
 
-using Window8u16u = WindowForm<uint8_t, uint16_t, copySubpixKernel_8u16u_C1R_Sfs, 0.0f>;
-using Window16u32f = WindowForm<uint16_t, float, copySubpixKernel_16u32f_C1R, 1e-9f>;
-using Window32f = WindowForm<float, float, copySubpixKernel_32f_C1R, 1e-6f>;
+using Window8u16u = WindowForm<uint8_t, uint16_t, copySubpixKernel_8u16u_C1R_Sfs, NoBound>;
+using Window16u32f = WindowForm<uint16_t, float, copySubpixKernel_16u32f_C1R, Bound16u32f>;
+using Window32f = WindowForm<float, float, copySubpixKernel_32f_C1R, Bound32f>;
 
 template <class F>
 StatusCode copyWindow(const typename F::Src* pSrc, int srcStep, ImageSize srcSize, typename F::Dst* pDst,
@@ -227,6 +237,21 @@ void lkSums_16s(const int16_t* pI, const int16_t* pJ, const int16_t* pIx, const 
         const int16_t* iy = rowAt(pIy, r, step);
         Sum64 xx, xy, yy, bx, by;
         int64_t c = 0;
+        // Two blocks of eight add up in 32 bits before they are widened:
+        // with values in 0 ... 32640 and derivatives within +-16384 a lane
+        // then holds at most 4 x 32640 x 16384 < 2^31.
+        for (; c + 16 <= cols; c += 16) {
+            const __m128i gx0 = load8(ix + c), gy0 = load8(iy + c), gx1 = load8(ix + c + 8), gy1 = load8(iy + c + 8);
+            const __m128i d0 = _mm_sub_epi16(load8(i + c), load8(j + c));
+            const __m128i d1 = _mm_sub_epi16(load8(i + c + 8), load8(j + c + 8));
+            if (gradient) {
+                xx.add(_mm_add_epi32(_mm_madd_epi16(gx0, gx0), _mm_madd_epi16(gx1, gx1)));
+                xy.add(_mm_add_epi32(_mm_madd_epi16(gx0, gy0), _mm_madd_epi16(gx1, gy1)));
+                yy.add(_mm_add_epi32(_mm_madd_epi16(gy0, gy0), _mm_madd_epi16(gy1, gy1)));
+            }
+            bx.add(_mm_add_epi32(_mm_madd_epi16(d0, gx0), _mm_madd_epi16(d1, gx1)));
+            by.add(_mm_add_epi32(_mm_madd_epi16(d0, gy0), _mm_madd_epi16(d1, gy1)));
+        }
         for (; c + 8 <= cols; c += 8) {
             const __m128i gx = load8(ix + c), gy = load8(iy + c);
             const __m128i d = _mm_sub_epi16(load8(i + c), load8(j + c));
