@@ -91,6 +91,11 @@ int hasAvxEnabled() {
     return (xgetbv0() & 6) == 6 ? 1 : 0;
 }
 
+int hasAvx2Enabled() {
+    if (!hasAvxEnabled() || cpuid(0).eax < 7) return 0;
+    return bit(cpuid(7, 0).ebx, 5);
+}
+
 int hasAvx512StateEnabled() {
     if (!bit(leaf1().ecx, 27)) return 0;
     return (xgetbv0() & 0xE0) == 0xE0 ? 1 : 0;

@@ -57,6 +57,7 @@ int hasSse41();
 int hasSse42();
 int hasMovbe();
 int hasAvxEnabled();
+int hasAvx2Enabled();  // AVX2 instructions and the YMM state saved by the OS
 int hasAvx512StateEnabled();
 int coresPerPackage();
 void fillCpuInfo(CpuInfo* info);

@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "tests/support/simd_tier.h"
 
 namespace kbrfuzz {
 
@@ -520,7 +521,8 @@ template <class F>
 StatusCode expectContract(const Contract& c, F&& call) {
     std::vector<std::vector<uint8_t>> before;
     for (const Block* b : c.inputs) before.emplace_back(b->data(), b->data() + b->size());
-    auto runOnce = [&](uint8_t canary, uint8_t scratchFill) {
+    auto runOnce = [&](uint8_t canary, uint8_t scratchFill, kbr::SimdTier tier) {
+        kbrtest::SimdTierScope tierScope(tier);
         for (Block* b : c.outputs) b->fill(canary);
         for (Block* b : c.scratch) b->fill(scratchFill);
         for (const Contract::InOut& io : c.inouts) std::memcpy(io.block->data(), io.initial.data(), io.initial.size());
@@ -539,7 +541,7 @@ StatusCode expectContract(const Contract& c, F&& call) {
         scratchKept();
         return s;
     };
-    const StatusCode s = runOnce(kCanary1, 0x00);
+    const StatusCode s = runOnce(kCanary1, 0x00, kbr::SimdTier::Sse3);
     StatusCounts::add(s);
     if (Digest::on()) {
         Digest::add(&s, sizeof s);
@@ -568,12 +570,13 @@ StatusCode expectContract(const Contract& c, F&& call) {
         }
     if (c.check) c.check(s, kCanary1);
     if (s < 0 || (!unwrittenSeen && !c.repeatable)) return s;
-    // Second run with the other canary: a defined byte that holds the canary
-    // both times was never written; every other byte must repeat.
+    // Second run with the other canary, on the AVX2 tier where there is one:
+    // a defined byte that holds the canary both times was never written;
+    // every other byte must repeat.
     std::vector<std::vector<uint8_t>> first;
     for (Block* b : c.outputs) first.emplace_back(b->data(), b->data() + b->size());
     for (const Contract::InOut& io : c.inouts) first.emplace_back(io.block->data(), io.block->data() + io.initial.size());
-    const StatusCode s2 = runOnce(kCanary2, 0xFF);
+    const StatusCode s2 = runOnce(kCanary2, 0xFF, kbr::SimdTier::Avx2);
     if (s2 != s) fail("the same call gave another status");
     for (std::size_t k = 0; k < c.outputs.size(); ++k) {
         const Block* b = c.outputs[k];

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and prints the table of our calls beside
 # OpenCV 4.6 (one thread, same data, same run): family, form, pixels per
-# call, our time, OpenCV's time on its SSE2 baseline and on its dispatched
-# path, and the two ratios ours / OpenCV, with their geometric mean per family.
+# call, our time on each instruction tier (SSE3, and AVX2 where the processor
+# has it), OpenCV's time on its SSE2 baseline and on its dispatched path, and
+# the ratios ours / OpenCV, with their geometric mean per family.
 #
 #   bash scripts/bench.sh [filter regex] [min time per benchmark in s] [repetitions]
 #
@@ -56,15 +57,19 @@ ctx = data["context"]
 print(f"{ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz, load average "
       + " ".join(f"{x:.2f}" for x in ctx.get("load_avg", [])) + f"; each time the fastest of {sys.argv[3]} runs")
 fw = max([len(k[1]) for k in rows] + [24])
-line = "{:<10} {:<%d} {:>5} {:>7} {:>9} {:>9} {:>9} {:>6} {:>6}" % fw
-print(line.format("family", "form", "Mpx", "Mpx/s", "ours ms", "cv sse2", "cv auto", "/sse2", "/auto"))
+line = "{:<10} {:<%d} {:>5} {:>7} {:>9} {:>9} {:>9} {:>9} {:>6} {:>6} {:>6}" % fw
+print("ratios: sse3/sse2 = our SSE3 tier / OpenCV's SSE2 baseline; sse3/auto and avx2/auto = our SSE3 and AVX2")
+print("tiers / OpenCV's dispatched path (the AVX2 columns repeat the SSE3 ones where the processor has no AVX2)")
+print(line.format("family", "form", "Mpx", "Mpx/s", "sse3 ms", "avx2 ms", "cv sse2", "cv auto", "s3/s2", "s3/au", "av/au"))
 logs = {}
 for key in rows:
     (o, px), s, a = best[key]["ours"], best[key]["cv_sse2"][0], best[key]["cv_auto"][0]
-    print(line.format(key[0], key[1], f"{px / 1e6:.2f}", f"{px / o / 1e3:.0f}", f"{o:.3f}", f"{s:.3f}", f"{a:.3f}",
-                      f"{o / s:.2f}", f"{o / a:.2f}"))
-    logs.setdefault(key[0], []).append((math.log(o / s), math.log(o / a)))
+    v = best[key].get("ours_avx2", best[key]["ours"])[0]
+    print(line.format(key[0], key[1], f"{px / 1e6:.2f}", f"{px / min(o, v) / 1e3:.0f}", f"{o:.3f}", f"{v:.3f}",
+                      f"{s:.3f}", f"{a:.3f}", f"{o / s:.2f}", f"{o / a:.2f}", f"{v / a:.2f}"))
+    logs.setdefault(key[0], []).append((math.log(o / s), math.log(o / a), math.log(v / a)))
 for family, l in logs.items():
-    mean = [math.exp(sum(v[i] for v in l) / len(l)) for i in (0, 1)]
-    print(line.format(family, f"geometric mean, {len(l)} rows", "", "", "", "", "", f"{mean[0]:.2f}", f"{mean[1]:.2f}"))
+    mean = [math.exp(sum(v[i] for v in l) / len(l)) for i in (0, 1, 2)]
+    print(line.format(family, f"geometric mean, {len(l)} rows", "", "", "", "", "", "",
+                      *(f"{m:.2f}" for m in mean)))
 PY

@@ -12,15 +12,16 @@
 //           });
 //   }
 //
-// Every row becomes three benchmarks, "family/form/ours", ".../cv_sse2"
-// (cv::setUseOptimized(false): OpenCV's baseline, the same instruction class
-// as this library) and ".../cv_auto" (OpenCV's dispatched path, AVX2 or
-// better on a recent processor). Items are pixels. scripts/bench.sh pairs
-// them into one table with the two ratios ours / OpenCV.
+// Every row becomes four benchmarks: "family/form/ours" (our SSE3 tier),
+// ".../ours_avx2" (our AVX2 tier, where the processor has AVX2),
+// ".../cv_sse2" (cv::setUseOptimized(false): OpenCV's baseline, the same
+// instruction class as our SSE3 tier) and ".../cv_auto" (OpenCV's dispatched
+// path, AVX2 or better on a recent processor). Items are pixels.
+// scripts/bench.sh pairs them into one table with the ratios ours / OpenCV.
 //
-// Rows call exported functions (the shared library); a family whose hot
-// path is internal may call it through the static archive, which the
-// program links after the shared library.
+// The program links the library's objects statically, so a row can set the
+// instruction tier (tests/support/simd_tier.h); rows call exported functions,
+// or internal ones where a family's hot path is internal.
 #pragma once
 
 #include <cstdint>

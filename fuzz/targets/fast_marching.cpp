@@ -3,7 +3,7 @@
 // masks from the input (raw, sparse zeros or mostly zeros) and radii from
 // NaN to infinity. Termination is part of the contract: the sweeps must end
 // in every MXCSR setting.
-#include "harness.h"
+#include "distance_fuzz.h"
 
 namespace {
 
@@ -81,44 +81,11 @@ const std::vector<Call> kSeeds = {
     misplaced(23, 9, 0.0f, 1), misplaced(19, 12, 3.0f, 7),
 };
 
-// Source bytes: raw, 0 where the input byte is a multiple of 16 (else 1), or
-// 0 where it is below 224 (mostly zeros: wide bands).
-void fillMask(Block& b, Bytes data, int mode) {
-    b.fill(data);
-    if (mode == 0) return;
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        const uint8_t v = b.data()[i];
-        b.data()[i] = mode == 1 ? (v % 16 == 0 ? 0 : 1) : (v < 224 ? 0 : v);
-    }
-}
-
 void run(const Call& c, Bytes data) {
-    const ImageSize roi{int32_t(c.w), int32_t(c.h)};
-    SizeOut<int> size;
-    const bool nullSize = c.nulls == 255;
-    const StatusCode q = querySizes([&] {
-        return kbriFastMarchingGetBufferSize_8u32f_C1R(roi, nullSize ? nullptr : size.ptr());
-    }, size);
-    if (c.op == 0 || nullSize) return;
-    const int64_t w = roi.width, h = roi.height;
-    if (w > 0 && h > 0 && double(w) * double(h) > double(1 << 16)) return;
-    FilterImages im = filterImages<uint8_t, float>(w, h, 1, c.srcStepKind, c.srcStepPad, c.dstStepKind, c.dstStepPad,
-                                                   true, {}, c.srcLead, c.dstLead);
-    if (im.sane && !im.fit()) return;
-    Block buffer = workBuffer(q == StatusOk ? size.value() : 64, c.bufferLead);
-    fillMask(im.src.block, data, c.fill);
-    im.dst.defineRoi();
-    Contract k;
-    k.env = c.env;
-    k.inputs = {&im.src.block};
-    k.outputs = {&im.dst.block};
-    k.scratch = {&buffer};
-    const int nulls = c.nulls >= 240 ? c.nulls & 7 : 0;
-    expectContract(k, [&] {
-        return kbriFastMarching_8u32f_C1R(nulls & 1 ? nullptr : im.src.roi(), int(im.srcStep),
-                                          nulls & 2 ? nullptr : im.dst.as<float>(), int(im.dstStep), roi, c.radius,
-                                          nulls & 4 ? nullptr : buffer.data() + c.bufferLead);
-    });
+    runMaskToDistance(c, data, kbriFastMarchingGetBufferSize_8u32f_C1R,
+                      [&](const uint8_t* src, int srcStep, float* dst, int dstStep, ImageSize roi, uint8_t* buffer) {
+                          return kbriFastMarching_8u32f_C1R(src, srcStep, dst, dstStep, roi, c.radius, buffer);
+                      });
 }
 
 }  // namespace

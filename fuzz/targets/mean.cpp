@@ -3,7 +3,7 @@
 // channel of interest, nulls among the inputs and the two outputs. A
 // successful call's results are compared bit for bit with the tests'
 // reference, which follows each form's order (any NaN matching any NaN).
-#include "harness.h"
+#include "masked_fuzz.h"
 #include "tests/statistics/mean/mean_exports.h"
 
 namespace {
@@ -76,26 +76,13 @@ const std::vector<ExportCase<T>>& exports() {
 
 template <class T>
 void call(const Call& c, const ExportCase<T>& e, Bytes data) {
-    constexpr int64_t elem = int64_t(sizeof(T));
-    const int64_t w = int32_t(c.w), h = int32_t(c.h);
-    if (w > 0 && h > 0 && double(w) * double(h) > double(1 << 18)) return;
-    const int64_t row = w * e.channels * elem;
-    const int step = int32_t(stepFor(c.stepKind, c.stepPad, row, int(elem)));
-    const int stepM = int32_t(stepFor(c.stepKindM, c.stepPadM, w, 1));
+    MaskedImage im = maskedImage<T>(c, e.channels, e.masked, data);
+    if (im.skip) return;
+    const int64_t w = im.w, h = im.h;
+    const int step = im.step, stepM = im.stepM;
     const int coi = c.coi - 1;
-
-    Plane a(w, h, e.channels * elem, step, {}, c.lead);
-    Plane m(w, h, 1, stepM, {}, c.leadM);
-    const bool sane = w > 0 && h > 0 && step >= row && (!e.masked || stepM >= w);
-    if (sane && (!a.fits() || (e.masked && !m.fits()))) return;
-    fillElements<T>(a.block, data, c.fill);
-    switch (c.mask) {
-        case 0: m.block.fill(data); break;
-        case 1: m.block.fill(0); break;
-        case 2: m.block.fill(1); break;
-        default:
-            for (std::size_t i = 0; i < m.block.size(); ++i) m.block.data()[i] = uint8_t(i % 2 ? 0 : 0x80);
-    }
+    Plane& a = im.a;
+    Plane& m = im.m;
 
     // The mean, then the deviation 8 bytes on.
     const int nulls = c.nulls >= 240 ? c.nulls & 15 : 0;

@@ -4,7 +4,7 @@
 // compared with the tests' first-occurrence reference where the pixels
 // taken hold no NaN (and, for floats, where denormals are not treated as
 // zero); a zero float extreme may be reported at any zero of its first row.
-#include "harness.h"
+#include "masked_fuzz.h"
 #include "tests/statistics/minmax/minmax_exports.h"
 
 namespace {
@@ -75,26 +75,13 @@ const std::vector<ExportCase<T>>& exports() {
 
 template <class T>
 void call(const Call& c, const ExportCase<T>& e, Bytes data) {
-    constexpr int64_t elem = int64_t(sizeof(T));
-    const int64_t w = int32_t(c.w), h = int32_t(c.h);
-    if (w > 0 && h > 0 && double(w) * double(h) > double(1 << 18)) return;
-    const int64_t row = w * e.channels * elem;
-    const int step = int32_t(stepFor(c.stepKind, c.stepPad, row, int(elem)));
-    const int stepM = int32_t(stepFor(c.stepKindM, c.stepPadM, w, 1));
+    MaskedImage im = maskedImage<T>(c, e.channels, e.masked, data);
+    if (im.skip) return;
+    const int64_t w = im.w, h = im.h;
+    const int step = im.step, stepM = im.stepM;
     const int coi = c.coi - 1;
-
-    Plane a(w, h, e.channels * elem, step, {}, c.lead);
-    Plane m(w, h, 1, stepM, {}, c.leadM);
-    const bool sane = w > 0 && h > 0 && step >= row && (!e.masked || stepM >= w);
-    if (sane && (!a.fits() || (e.masked && !m.fits()))) return;
-    fillElements<T>(a.block, data, c.fill);
-    switch (c.mask) {
-        case 0: m.block.fill(data); break;
-        case 1: m.block.fill(0); break;
-        case 2: m.block.fill(1); break;
-        default:
-            for (std::size_t i = 0; i < m.block.size(); ++i) m.block.data()[i] = uint8_t(i % 2 ? 0 : 0x80);
-    }
+    Plane& a = im.a;
+    Plane& m = im.m;
 
     // Minimum and maximum values (4 bytes each), then their positions (8).
     constexpr int kAt[4] = {0, 4, 8, 16}, kSize[4] = {4, 4, 8, 8};
