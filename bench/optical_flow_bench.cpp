@@ -22,53 +22,16 @@ namespace {
 
 using namespace kbrflow;
 
-template <class T>
-struct Tracker;
-template <>
-struct Tracker<uint8_t> {
-    static constexpr PixelTypeCode kType = PixelType8u;
-    static constexpr auto init = kbriOpticalFlowPyrLKInit_8u_C1R;
-    static constexpr auto track = kbriOpticalFlowPyrLK_8u_C1R;
-};
-template <>
-struct Tracker<uint16_t> {
-    static constexpr PixelTypeCode kType = PixelType16u;
-    static constexpr auto init = kbriOpticalFlowPyrLKInit_16u_C1R;
-    static constexpr auto track = kbriOpticalFlowPyrLK_16u_C1R;
-};
-template <>
-struct Tracker<float> {
-    static constexpr PixelTypeCode kType = PixelType32f;
-    static constexpr auto init = kbriOpticalFlowPyrLKInit_32f_C1R;
-    static constexpr auto track = kbriOpticalFlowPyrLK_32f_C1R;
-};
-
 constexpr ImageSize kRegion{kbrbench::kW, kbrbench::kH};
 
 template <class T>
-struct Run {
-    Pair<T> pair;
-    std::vector<PointF> next = pair.prev;
-    std::vector<int8_t> status = std::vector<int8_t>(kPoints);
-    std::vector<float> error = std::vector<float>(kPoints);
-    std::vector<uint8_t> block;
-    OpticalFlowPyrLKState* state = nullptr;
-    Run() {
-        int size = 0;
-        kbriOpticalFlowPyrLKGetSize(kWindow, kRegion, Tracker<T>::kType, 0, &size);
-        block.resize(std::size_t(size));
-        Tracker<T>::init(&state, kRegion, kWindow, 0, block.data());
-    }
-    void ours() {
-        next = pair.prev;
-        Tracker<T>::track(pair.first.get(), pair.second.get(), pair.prev.data(), next.data(), status.data(),
-                          error.data(), kPoints, kWindow, kMaxLevel, kMaxIter, kThreshold, state);
-    }
+struct Run : Track<T> {
+    Run() : Track<T>(kRegion) {}
     void scalar() {
-        next = pair.prev;
-        flowref::referenceTrack<T>(*pair.first.get(), *pair.second.get(), pair.prev.data(), next.data(),
-                                   status.data(), error.data(), kPoints, kWindow, kMaxLevel, kMaxIter, kThreshold,
-                                   kRegion, flowref::referenceStep<T>);
+        this->next = this->prev;
+        flowref::referenceTrack<T>(*this->first.get(), *this->second.get(), this->prev.data(), this->next.data(),
+                                   this->status.data(), this->error.data(), kPoints, kWindow, kMaxLevel, kMaxIter,
+                                   kThreshold, kRegion, flowref::referenceStep<T>);
     }
 };
 

@@ -44,25 +44,35 @@ std::vector<T> frame(double dx, double dy) {
     return v;
 }
 
+// A pixel type's down-sampling layer and tracker.
 template <class T>
-struct DownLayer;
+struct Form;
 template <>
-struct DownLayer<uint8_t> {
-    static constexpr auto size = kbriPyramidLayerDownGetSize_8u_C1R;
-    static constexpr auto init = kbriPyramidLayerDownInit_8u_C1R;
-    static constexpr auto run = kbriPyramidLayerDown_8u_C1R;
+struct Form<uint8_t> {
+    static constexpr PixelTypeCode kType = PixelType8u;
+    static constexpr auto downSize = kbriPyramidLayerDownGetSize_8u_C1R;
+    static constexpr auto downInit = kbriPyramidLayerDownInit_8u_C1R;
+    static constexpr auto down = kbriPyramidLayerDown_8u_C1R;
+    static constexpr auto init = kbriOpticalFlowPyrLKInit_8u_C1R;
+    static constexpr auto track = kbriOpticalFlowPyrLK_8u_C1R;
 };
 template <>
-struct DownLayer<uint16_t> {
-    static constexpr auto size = kbriPyramidLayerDownGetSize_16u_C1R;
-    static constexpr auto init = kbriPyramidLayerDownInit_16u_C1R;
-    static constexpr auto run = kbriPyramidLayerDown_16u_C1R;
+struct Form<uint16_t> {
+    static constexpr PixelTypeCode kType = PixelType16u;
+    static constexpr auto downSize = kbriPyramidLayerDownGetSize_16u_C1R;
+    static constexpr auto downInit = kbriPyramidLayerDownInit_16u_C1R;
+    static constexpr auto down = kbriPyramidLayerDown_16u_C1R;
+    static constexpr auto init = kbriOpticalFlowPyrLKInit_16u_C1R;
+    static constexpr auto track = kbriOpticalFlowPyrLK_16u_C1R;
 };
 template <>
-struct DownLayer<float> {
-    static constexpr auto size = kbriPyramidLayerDownGetSize_32f_C1R;
-    static constexpr auto init = kbriPyramidLayerDownInit_32f_C1R;
-    static constexpr auto run = kbriPyramidLayerDown_32f_C1R;
+struct Form<float> {
+    static constexpr PixelTypeCode kType = PixelType32f;
+    static constexpr auto downSize = kbriPyramidLayerDownGetSize_32f_C1R;
+    static constexpr auto downInit = kbriPyramidLayerDownInit_32f_C1R;
+    static constexpr auto down = kbriPyramidLayerDown_32f_C1R;
+    static constexpr auto init = kbriOpticalFlowPyrLKInit_32f_C1R;
+    static constexpr auto track = kbriOpticalFlowPyrLK_32f_C1R;
 };
 
 // A pyramid of levels 0 ... kMaxLevel of one frame.
@@ -77,19 +87,19 @@ public:
         buf_.resize(std::size_t(bufSize));
         kbriPyramidInit(&pyr_, kMaxLevel, size, 2.0f, desc_.data(), buf_.data());
         int stateSize = 0, workSize = 0;
-        DownLayer<T>::size(size, 2.0f, 5, &stateSize, &workSize);
+        Form<T>::downSize(size, 2.0f, 5, &stateSize, &workSize);
         std::vector<uint8_t> state(std::size_t(stateSize)), work(std::size_t(workSize) + 1);
         PyramidLayerDownState* layer = nullptr;
         using Tap = std::conditional_t<std::is_same_v<T, float>, float, int16_t>;
         const Tap taps[5] = {1, 4, 6, 4, 1};
-        DownLayer<T>::init(&layer, size, 2.0f, taps, 5, 2, state.data(), work.data());
+        Form<T>::downInit(&layer, size, 2.0f, taps, 5, 2, state.data(), work.data());
         levels_.push_back(std::move(level0));
         for (int l = 0; l <= pyr_->lastLevel; ++l) {
             const ImageSize s = pyr_->levelSizes[l];
             if (l > 0) {
                 const ImageSize up = pyr_->levelSizes[l - 1];
                 levels_.emplace_back(std::size_t(s.width) * s.height);
-                DownLayer<T>::run(levels_[l - 1].data(), up.width * int(sizeof(T)), up, levels_[l].data(),
+                Form<T>::down(levels_[l - 1].data(), up.width * int(sizeof(T)), up, levels_[l].data(),
                                   s.width * int(sizeof(T)), s, layer);
             }
             pyr_->levelImages[l] = levels_[std::size_t(l)].data();
@@ -119,12 +129,30 @@ inline std::vector<PointF> points() {
     return p;
 }
 
-// One frame pair: both pyramids and the points.
+// One frame pair (both pyramids and the points), the outputs and a tracker
+// block for a region.
 template <class T>
-struct Pair {
+struct Track {
     Pyramid<T> first{frame<T>(0.0, 0.0)};
     Pyramid<T> second{frame<T>(kShiftX, kShiftY)};
     std::vector<PointF> prev = points();
+    std::vector<PointF> next = prev;
+    std::vector<int8_t> status = std::vector<int8_t>(kPoints);
+    std::vector<float> error = std::vector<float>(kPoints);
+    std::vector<uint8_t> block;
+    OpticalFlowPyrLKState* state = nullptr;
+
+    explicit Track(ImageSize region) {
+        int size = 0;
+        kbriOpticalFlowPyrLKGetSize(kWindow, region, Form<T>::kType, 0, &size);
+        block.resize(std::size_t(size));
+        Form<T>::init(&state, region, kWindow, 0, block.data());
+    }
+    void ours() {
+        next = prev;
+        Form<T>::track(first.get(), second.get(), prev.data(), next.data(), status.data(), error.data(), kPoints,
+                       kWindow, kMaxLevel, kMaxIter, kThreshold, state);
+    }
 };
 
 }  // namespace kbrflow

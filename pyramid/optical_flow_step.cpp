@@ -50,7 +50,9 @@ LevelSample levelSample(PointF p, int64_t m) {
 
 // Bilinear Q15 samples of an int16 derivative image: weights from the
 // rounded Q15 fractions without correction of their sum, each sample rounded
-// by half of the shift.
+// by half of the shift, in 32-bit arithmetic. Derivatives of 8-bit levels
+// (within +-16320) keep every sum far from overflow and every result inside
+// int16, so the vector body's saturating pack never changes a value.
 void sampleQ15(const int16_t* pSrc, int64_t srcStep, float cx, float cy, int16_t* pDst, int64_t dstStep, int64_t cols,
                int64_t rows) {
     const uint32_t fx = uint16_t(truncTo64(subpixFraction(cx) * kQ15One + 0.5f));
@@ -60,11 +62,29 @@ void sampleQ15(const int16_t* pSrc, int64_t srcStep, float cx, float cy, int16_t
     const int32_t w01 = int32_t((fx * (one - fy) + half) >> 15);
     const int32_t w10 = int32_t(((one - fx) * fy + half) >> 15);
     const int32_t w11 = int32_t((fx * fy + half) >> 15);
+    // A weight of 32768 (a whole-pixel position, the other three then 0)
+    // does not fit the signed 16-bit lanes of the multiply-add.
+    const bool vector = std::max({w00, w01, w10, w11}) < int32_t(one);
+    const __m128i upper = _mm_set1_epi32(int32_t(uint32_t(w00) | uint32_t(w01) << 16));
+    const __m128i lower = _mm_set1_epi32(int32_t(uint32_t(w10) | uint32_t(w11) << 16));
+    const __m128i round = _mm_set1_epi32(int32_t(half));
+    auto load = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (int64_t r = 0; r < rows; ++r) {
         const int16_t* s0 = rowAt(pSrc, r, srcStep);
         const int16_t* s1 = rowAt(pSrc, r + 1, srcStep);
         int16_t* d = rowAt(pDst, r, dstStep);
-        for (int64_t c = 0; c < cols; ++c)
+        int64_t c = 0;
+        for (; vector && c + 8 <= cols; c += 8) {
+            const __m128i a = load(s0 + c), b = load(s0 + c + 1), e = load(s1 + c), f = load(s1 + c + 1);
+            auto sum = [&](__m128i ab, __m128i ef) {
+                const __m128i v = _mm_add_epi32(_mm_madd_epi16(ab, upper), _mm_madd_epi16(ef, lower));
+                return _mm_srai_epi32(_mm_add_epi32(v, round), 15);
+            };
+            const __m128i lo = sum(_mm_unpacklo_epi16(a, b), _mm_unpacklo_epi16(e, f));
+            const __m128i hi = sum(_mm_unpackhi_epi16(a, b), _mm_unpackhi_epi16(e, f));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + c), _mm_packs_epi32(lo, hi));
+        }
+        for (; c < cols; ++c)
             d[c] = int16_t((w00 * s0[c] + w01 * s0[c + 1] + w10 * s1[c] + w11 * s1[c + 1] + int32_t(half)) >> 15);
     }
 }

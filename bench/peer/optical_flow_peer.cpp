@@ -24,34 +24,19 @@ namespace {
 
 using namespace kbrflow;
 
-struct Data {
-    Pair<uint8_t> pair;
-    std::vector<PointF> next = pair.prev;
-    std::vector<int8_t> status = std::vector<int8_t>(kPoints);
-    std::vector<float> error = std::vector<float>(kPoints);
-    std::vector<uint8_t> block;
-    OpticalFlowPyrLKState* state = nullptr;
+struct Data : Track<uint8_t> {
     std::vector<cv::Mat> cvFirst, cvSecond;
     std::vector<cv::Point2f> cvPrev, cvNext;
     std::vector<uchar> cvStatus;
     std::vector<float> cvError;
 
-    explicit Data(bool whole) {
-        const ImageSize region = whole ? ImageSize{kbrbench::kW + 1, kbrbench::kH + 1} : ImageSize{1, 1};
-        int size = 0;
-        kbriOpticalFlowPyrLKGetSize(kWindow, region, PixelType8u, 0, &size);
-        block.resize(std::size_t(size));
-        kbriOpticalFlowPyrLKInit_8u_C1R(&state, region, kWindow, 0, block.data());
-        const cv::Mat a(kbrbench::kH, kbrbench::kW, CV_8UC1, const_cast<uint8_t*>(pair.first.level(0)));
-        const cv::Mat b(kbrbench::kH, kbrbench::kW, CV_8UC1, const_cast<uint8_t*>(pair.second.level(0)));
+    explicit Data(bool whole)
+        : Track<uint8_t>(whole ? ImageSize{kbrbench::kW + 1, kbrbench::kH + 1} : ImageSize{1, 1}) {
+        const cv::Mat a(kbrbench::kH, kbrbench::kW, CV_8UC1, const_cast<uint8_t*>(first.level(0)));
+        const cv::Mat b(kbrbench::kH, kbrbench::kW, CV_8UC1, const_cast<uint8_t*>(second.level(0)));
         cv::buildOpticalFlowPyramid(a, cvFirst, cv::Size(kWindow, kWindow), kMaxLevel, !whole);
         cv::buildOpticalFlowPyramid(b, cvSecond, cv::Size(kWindow, kWindow), kMaxLevel, !whole);
-        for (const PointF& p : pair.prev) cvPrev.emplace_back(p.x, p.y);
-    }
-    void ours() {
-        next = pair.prev;
-        kbriOpticalFlowPyrLK_8u_C1R(pair.first.get(), pair.second.get(), pair.prev.data(), next.data(), status.data(),
-                                    error.data(), kPoints, kWindow, kMaxLevel, kMaxIter, kThreshold, state);
+        for (const PointF& p : prev) cvPrev.emplace_back(p.x, p.y);
     }
     void opencv() {
         cv::calcOpticalFlowPyrLK(cvFirst, cvSecond, cvPrev, cvNext, cvStatus, cvError, cv::Size(kWindow, kWindow),
