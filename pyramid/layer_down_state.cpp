@@ -111,7 +111,8 @@ DownLayout downLayout(const DownShape& s, int64_t misalignment) {
         l.bufferEnd = tapBytes * k + 168 + 4 * (ha * wa + max64(wa, ha));
         ringElements = wa;
     }
-    l.sliceTable = l.bufferEnd;
+    // The kernels load the slice table's pointer as a pointer: 8-byte aligned.
+    l.sliceTable = ((misalignment + l.bufferEnd + 7) & ~int64_t(7)) - misalignment;
     l.levelTable = l.sliceTable + (s.pixelType == PixelType8u ? 8 : 40);
     l.record = at32(l.levelTable + 8 * s.levels + 32);
     l.arrays = l.record + 72;

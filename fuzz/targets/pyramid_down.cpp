@@ -26,6 +26,7 @@ struct Call {
     int srcStepKind = 0, srcStepPad = 0, dstStepKind = 0, dstStepPad = 0;
     int srcLead = 0, dstLead = 0, stateLead = 0, moveState = 0;
     int nulls = 0;
+    int workLead = 0;  // spare bytes before Init's work buffer, which it must not write
     int fill = 0;
 };
 
@@ -55,12 +56,13 @@ void fields(IO& io, Call& c) {
     io.pick(c.moveState, 8);
     io.pick(c.nulls, 256);
     io.pick(c.fill, 2);
+    io.pick(c.workLead, 16);
 }
 
 // The tests' cases: every form at rates 2 (the fused 8u path), 1.5, 1.1, 3
-// and 10, kernels of 3 to 9 taps, regular and small states, sources of the
-// chain and beside it, destinations one pixel off, states of another form
-// and moved states, statuses.
+// and 10, kernels of 3 to 9 taps, regular and small states, work buffers
+// after spare bytes, sources of the chain and beside it, destinations one
+// pixel off, states of another form and moved states, statuses.
 const std::vector<Call> kSeeds = {
     {0, 0, 0, 32, 32, 2.0f, 5, 0, 2, 32, 32, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {0, 0, 0, 32, 32, 2.0f, 5, 0, 2, 16, 16, 1, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 1},
@@ -70,7 +72,11 @@ const std::vector<Call> kSeeds = {
     {4, 0, 0, 3, 100, 1.1f, 3, 1, 2, 3, 100, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {5, 0, 0, 3, 100, 1.1f, 3, 1, 2, 3, 91, 1, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 1},
     {5, 0, 2, 100, 20, 3.0f, 5, 3, 2, 100, 20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-    {2, 0, 0, 10, 300, 1.1f, 9, 1, 2, 9, 273, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    // A regular 16u state whose next level (9x232 at k = 9) takes the small path.
+    {2, 0, 0, 10, 255, 1.1f, 9, 1, 2, 9, 232, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    // Init's work buffer after spare bytes, at an odd address.
+    {1, 0, 0, 33, 29, 2.0f, 5, 0, 2, 33, 29, 1, 0, 0, 0, 0, 0, 0, 3, 1, 7, 0, 0, 1, 5},
+    {4, 0, 0, 40, 6, 1.5f, 3, 1, 2, 40, 6, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 15},
     {3, 0, 0, 24, 24, 10.0f, 3, 2, 2, 24, 24, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {0, 0, 0, 20, 20, 2.0f, 3, 1, 2, 10, 10, 0, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {1, 2, 0, 20, 20, 2.0f, 3, 1, 2, 20, 20, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
@@ -158,7 +164,8 @@ BuiltState buildState(const Call& c, const S& sf, Bytes data) {
     st.lead = c.stateLead;
     st.block = leadBlock(sized ? size.value() : Plane::kSmall, c.stateLead);
     Block kernel = kernelOf<typename S::Tap>(c, sized ? k : 1, data);
-    Block work(sized && bufSize.value() > 0 ? bufSize.value() : Plane::kSmall);
+    // The work buffer is Init's to write from its first byte on, never before it.
+    Block work = workBuffer(sized && bufSize.value() > 0 ? bufSize.value() : Plane::kSmall, c.workLead);
     Block result(8);
     std::fill(result.duty.begin(), result.duty.end(), Write);
     Contract init;
@@ -170,7 +177,7 @@ BuiltState buildState(const Call& c, const S& sf, Bytes data) {
     st.status = expectContract(init, [&] {
         return sf.init(nulls & 1 ? nullptr : reinterpret_cast<PyramidLayerDownState**>(result.data()), roi, c.rate,
                        nulls & 2 ? nullptr : reinterpret_cast<const typename S::Tap*>(kernel.data()), k, c.mode,
-                       nulls & 4 ? nullptr : st.block.data() + c.stateLead, nulls & 64 ? nullptr : work.data());
+                       nulls & 4 ? nullptr : st.block.data() + c.stateLead, nulls & 64 ? nullptr : work.data() + c.workLead);
     });
     if (st.status >= 0) {
         PyramidLayerDownState* p;

@@ -64,9 +64,10 @@ struct StateBlock {
         storage.assign(std::size_t(size) + 2 * kPad + 32, kGuard);
         auto base = reinterpret_cast<std::uintptr_t>(storage.data()) + kPad;
         block = storage.data() + (kPad + (32 - base % 32) % 32 + offset);
-        work.assign(std::size_t(bufSize) + 8, 0);
+        // Init's work buffer between guards, at an odd address.
+        work.assign(std::size_t(bufSize) + 2 * kPad + 1, kGuard);
         return Form<T, C>::init(&state, roi, rate, kernel.data(), int(kernel.size()), 2, block,
-                                bufSize > 0 ? work.data() : nullptr);
+                                bufSize > 0 ? work.data() + kPad + 1 : nullptr);
     }
     LayerDownStateRecord record() const {
         LayerDownStateRecord s;
@@ -82,6 +83,9 @@ struct StateBlock {
             if (*p != kGuard) return false;
         for (const uint8_t* p = block + size; p < storage.data() + storage.size(); ++p)
             if (*p != kGuard) return false;
+        // Init writes its work buffer from the first byte on, never around it.
+        for (std::size_t i = 0; i < work.size(); ++i)
+            if ((i < kPad + 1 || i >= kPad + 1 + std::size_t(bufSize)) && work[i] != kGuard) return false;
         return true;
     }
 };
@@ -387,7 +391,9 @@ TEST(LayerDownState, NormalisedTapsAndRateClass) {
         const StatusCode st = c.eightBit ? b8.build({16, 16}, c.rate, c.kernel) : b16.build({16, 16}, c.rate, c.kernel);
         EXPECT_EQ(st, c.status);
         const LayerDownStateRecord s = c.eightBit ? b8.record() : b16.record();
-        if (!c.taps.empty()) EXPECT_EQ(normalisedTaps<int16_t>(s), c.taps);
+        if (!c.taps.empty()) {
+            EXPECT_EQ(normalisedTaps<int16_t>(s), c.taps);
+        }
         EXPECT_EQ(int(s.kernelRecord->rateClass), c.rateClass);
     }
     StateBlock<float, 1> f;
@@ -453,13 +459,15 @@ TEST(LayerDownState, StatusTables) {
     EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](uint8_t b) { return b == kGuard; }));
 }
 
-TEST(LayerDownState, BlockAtEveryOffsetHoldsEveryRegion) {
+template <class T, int C>
+void checkRegionsAtEveryOffset() {
+    using Tap = typename Form<T, C>::Tap;
     const ImageSize sizes[] = {{1, 1}, {40, 3}, {3, 40}, {17, 23}, {10, 10000}, {3, 100}};
     for (ImageSize roi : sizes)
         for (int k : {3, 9, 15})
             for (int offset = 0; offset < 32; offset += 3) {
-                StateBlock<uint16_t, 3> sb;
-                ASSERT_EQ(sb.build(roi, 1.1f, kernelOf<int16_t>(k, 3), offset), StatusOk);
+                StateBlock<T, C> sb;
+                ASSERT_EQ(sb.build(roi, 1.1f, kernelOf<Tap>(k, 3), offset), StatusOk);
                 ASSERT_TRUE(sb.guardsIntact());
                 const LayerDownStateRecord s = sb.record();
                 EXPECT_TRUE(sb.inside(s.taps) && sb.inside(s.buffer));
@@ -468,13 +476,59 @@ TEST(LayerDownState, BlockAtEveryOffsetHoldsEveryRegion) {
                 EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&rec) % 32, 0u);
                 EXPECT_TRUE(sb.inside(s.levelTable, 8 * std::size_t(s.levelCount + 1)));
                 for (int i = 0; i < k; ++i) {
-                    EXPECT_TRUE(sb.inside(rec.ringRows[i], 4 * 3 * std::size_t(roi.width)));
+                    EXPECT_TRUE(sb.inside(rec.ringRows[i], 4 * C * std::size_t(roi.width)));
                     EXPECT_TRUE(sb.inside(rec.leftRows[i]) && sb.inside(rec.rightRows[i]));
                 }
                 EXPECT_TRUE(sb.inside(rec.tapVectors, 16 * std::size_t(k / 2 + 1)));
-                EXPECT_TRUE(sb.inside(rec.floatTapVectors, 16 * std::size_t(k / 2 + 1)));
+                if constexpr (!std::is_same_v<T, float>) {
+                    EXPECT_TRUE(sb.inside(rec.floatTapVectors, 16 * std::size_t(k / 2 + 1)));
+                }
+                // The kernels load the slice table's entries as pointers.
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(rec.sliceRecords) % alignof(void*), 0u);
+                EXPECT_TRUE(sb.inside(rec.sliceRecords, sizeof(void*)));
                 EXPECT_EQ(rec.sliceRecords[0], &rec);
             }
+}
+
+TEST(LayerDownState, BlockAtEveryOffsetHoldsEveryRegion) {
+    checkRegionsAtEveryOffset<uint8_t, 1>();
+    checkRegionsAtEveryOffset<uint8_t, 3>();
+    checkRegionsAtEveryOffset<uint16_t, 3>();
+    checkRegionsAtEveryOffset<float, 1>();
+}
+
+// Images at odd byte addresses give the bytes of aligned ones (the
+// sanitizer build reports any typed access to such pixels).
+template <class T, int C>
+void checkOddAddresses(ImageSize roi, float rate, int k) {
+    using Tap = typename Form<T, C>::Tap;
+    StateBlock<T, C> sb;
+    ASSERT_EQ(sb.build(roi, rate, kernelOf<Tap>(k, 5)), StatusOk);
+    std::mt19937 rng(5);
+    Image<T, C> src(roi.width, roi.height);
+    src.randomFill(rng);
+    const ImageSize down = kbr::pyramidDownSize(roi, rate);
+    Image<T, C> dst(down.width, down.height);
+    const auto layer = Form<T, C>::layer;
+    ASSERT_EQ(layer(src.row(0), src.step, roi, dst.row(0), dst.step, down, sb.state), StatusOk);
+    std::vector<uint8_t> oddSrc(src.bytes.size() + 1), oddDst(dst.bytes.size() + 1, kGuard);
+    std::memcpy(oddSrc.data() + 1, src.bytes.data(), src.bytes.size());
+    ASSERT_EQ(layer(reinterpret_cast<const T*>(oddSrc.data() + 1), src.step, roi,
+                    reinterpret_cast<T*>(oddDst.data() + 1), dst.step, down, sb.state),
+              StatusOk);
+    EXPECT_EQ(std::memcmp(oddDst.data() + 1, dst.bytes.data(), dst.bytes.size()), 0);
+}
+
+TEST(LayerDown, ImagesAtOddAddresses) {
+    for (float rate : {2.0f, 1.5f}) {
+        checkOddAddresses<uint8_t, 1>({37, 29}, rate, 5);
+        checkOddAddresses<uint8_t, 3>({37, 29}, rate, 3);
+        checkOddAddresses<uint16_t, 1>({37, 29}, rate, 7);
+        checkOddAddresses<uint16_t, 3>({6, 5}, rate, 7);
+        checkOddAddresses<float, 1>({37, 29}, rate, 5);
+        checkOddAddresses<float, 3>({37, 29}, rate, 3);
+        checkOddAddresses<float, 3>({5, 40}, rate, 7);
+    }
 }
 
 TEST(LayerDown, PinnedValues) {
