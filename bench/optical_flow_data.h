@@ -88,7 +88,7 @@ public:
         kbriPyramidInit(&pyr_, kMaxLevel, size, 2.0f, desc_.data(), buf_.data());
         int stateSize = 0, workSize = 0;
         Form<T>::downSize(size, 2.0f, 5, &stateSize, &workSize);
-        std::vector<uint8_t> state(std::size_t(stateSize)), work(std::size_t(workSize) + 1);
+        std::vector<uint8_t> state(static_cast<std::size_t>(stateSize)), work(static_cast<std::size_t>(workSize) + 1);
         PyramidLayerDownState* layer = nullptr;
         using Tap = std::conditional_t<std::is_same_v<T, float>, float, int16_t>;
         const Tap taps[5] = {1, 4, 6, 4, 1};
