@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -220,9 +221,39 @@ struct Lanes {
     double total() const { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 };
 
-// Columns c, c + 1 and c + 2, c + 3 of four floats, as doubles.
-inline __m128d low2(__m128 v) { return _mm_cvtps_pd(v); }
-inline __m128d high2(__m128 v) { return _mm_cvtps_pd(_mm_movehl_ps(v, v)); }
+// K double pairs (a plain record: vector types lose their attributes as
+// template arguments).
+template <std::size_t K>
+struct Products {
+    __m128d v[K];
+};
+
+// Sums over `rows` rows in the two-lane order: each pair of columns, then a
+// last column alone (lane 0). terms(r, c, load) gives the K products of
+// column pair c, c + 1 of row r as double pairs, reading floats with `load`
+// (a last column: lane 0 only).
+template <std::size_t K, class Terms>
+std::array<double, K> sumInLanes(int64_t rows, int64_t cols, Terms&& terms) {
+    std::array<Lanes, K> lanes;
+    auto pairAt = [](const float* p) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))); };
+    auto single = [](const float* p) { return _mm_load_ss(p); };
+    for (int64_t r = 0; r < rows; ++r) {
+        int64_t c = 0;
+        for (; c + 2 <= cols; c += 2) {
+            const Products<K> p = terms(r, c, pairAt);
+            for (std::size_t k = 0; k < K; ++k) lanes[k].add(p.v[k]);
+        }
+        if (c < cols) {
+            const Products<K> p = terms(r, c, single);
+            for (std::size_t k = 0; k < K; ++k) lanes[k].addEven(_mm_cvtsd_f64(p.v[k]));
+        }
+    }
+    std::array<double, K> totals;
+    for (std::size_t k = 0; k < K; ++k) totals[k] = lanes[k].total();
+    return totals;
+}
+
+inline __m128d wide(__m128 v) { return _mm_cvtps_pd(v); }
 
 }  // namespace
 
@@ -281,41 +312,27 @@ void lkSums_16s(const int16_t* pI, const int16_t* pJ, const int16_t* pIx, const 
 
 void lkSums_32f(const float* pI, const float* pJ, const float* pIx, const float* pIy, int64_t step, int64_t cols,
                 int64_t rows, bool gradient, LkSums& sums) {
-    Lanes xx, xy, yy, bx, by;
-    for (int64_t r = 0; r < rows; ++r) {
-        const float* i = rowAt(pI, r, step);
-        const float* j = rowAt(pJ, r, step);
-        const float* ix = rowAt(pIx, r, step);
-        const float* iy = rowAt(pIy, r, step);
-        int64_t c = 0;
-        auto pair = [&](__m128d d, __m128d gx, __m128d gy) {
-            if (gradient) {
-                xx.add(_mm_mul_pd(gx, gx));
-                xy.add(_mm_mul_pd(gx, gy));
-                yy.add(_mm_mul_pd(gy, gy));
-            }
-            bx.add(_mm_mul_pd(d, gx));
-            by.add(_mm_mul_pd(d, gy));
-        };
-        for (; c + 4 <= cols; c += 4) {
-            const __m128 d = _mm_sub_ps(_mm_loadu_ps(i + c), _mm_loadu_ps(j + c));
-            const __m128 gx = _mm_loadu_ps(ix + c), gy = _mm_loadu_ps(iy + c);
-            pair(low2(d), low2(gx), low2(gy));
-            pair(high2(d), high2(gx), high2(gy));
-        }
-        for (; c + 2 <= cols; c += 2) {
-            auto two = [&](const float* p) { return _mm_setr_pd(double(p[c]), double(p[c + 1])); };
-            const __m128d d = _mm_setr_pd(double(i[c] - j[c]), double(i[c + 1] - j[c + 1]));
-            pair(d, two(ix), two(iy));
-        }
-        if (c < cols) {
-            const double d = double(i[c] - j[c]), gx = double(ix[c]), gy = double(iy[c]);
-            if (gradient) xx.addEven(gx * gx), xy.addEven(gx * gy), yy.addEven(gy * gy);
-            bx.addEven(d * gx), by.addEven(d * gy);
-        }
+    // D in single precision; D, Ix and Iy as doubles.
+    auto values = [&](int64_t r, int64_t c, auto load) {
+        const __m128 d = _mm_sub_ps(load(rowAt(pI, r, step) + c), load(rowAt(pJ, r, step) + c));
+        return Products<3>{{wide(d), wide(load(rowAt(pIx, r, step) + c)), wide(load(rowAt(pIy, r, step) + c))}};
+    };
+    if (gradient) {
+        const auto t = sumInLanes<5>(rows, cols, [&](int64_t r, int64_t c, auto load) {
+            const Products<3> x = values(r, c, load);
+            const __m128d d = x.v[0], gx = x.v[1], gy = x.v[2];
+            return Products<5>{{_mm_mul_pd(gx, gx), _mm_mul_pd(gx, gy), _mm_mul_pd(gy, gy), _mm_mul_pd(d, gx),
+                                _mm_mul_pd(d, gy)}};
+        });
+        sums.gxx = t[0], sums.gxy = t[1], sums.gyy = t[2], sums.bx = t[3], sums.by = t[4];
+    } else {
+        const auto t = sumInLanes<2>(rows, cols, [&](int64_t r, int64_t c, auto load) {
+            const Products<3> x = values(r, c, load);
+            const __m128d d = x.v[0], gx = x.v[1], gy = x.v[2];
+            return Products<2>{{_mm_mul_pd(d, gx), _mm_mul_pd(d, gy)}};
+        });
+        sums.bx = t[0], sums.by = t[1];
     }
-    if (gradient) sums.gxx = xx.total(), sums.gxy = xy.total(), sums.gyy = yy.total();
-    sums.bx = bx.total(), sums.by = by.total();
 }
 
 double lkSquaredDifference_16s(const int16_t* pI, const int16_t* pJ, int64_t step, int64_t cols, int64_t rows) {
@@ -339,27 +356,10 @@ double lkSquaredDifference_16s(const int16_t* pI, const int16_t* pJ, int64_t ste
 }
 
 double lkSquaredDifference_32f(const float* pI, const float* pJ, int64_t step, int64_t cols, int64_t rows) {
-    Lanes e;
-    for (int64_t r = 0; r < rows; ++r) {
-        const float* i = rowAt(pI, r, step);
-        const float* j = rowAt(pJ, r, step);
-        int64_t c = 0;
-        for (; c + 4 <= cols; c += 4) {
-            const __m128 d = _mm_sub_ps(_mm_loadu_ps(i + c), _mm_loadu_ps(j + c));
-            const __m128d lo = low2(d), hi = high2(d);
-            e.add(_mm_mul_pd(lo, lo));
-            e.add(_mm_mul_pd(hi, hi));
-        }
-        for (; c + 2 <= cols; c += 2) {
-            const __m128d d = _mm_setr_pd(double(i[c] - j[c]), double(i[c + 1] - j[c + 1]));
-            e.add(_mm_mul_pd(d, d));
-        }
-        if (c < cols) {
-            const double d = double(i[c] - j[c]);
-            e.addEven(d * d);
-        }
-    }
-    return e.total();
+    return sumInLanes<1>(rows, cols, [&](int64_t r, int64_t c, auto load) {
+        const __m128d d = wide(_mm_sub_ps(load(rowAt(pI, r, step) + c), load(rowAt(pJ, r, step) + c)));
+        return Products<1>{{_mm_mul_pd(d, d)}};
+    })[0];
 }
 
 }  // namespace kbr
