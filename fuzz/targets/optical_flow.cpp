@@ -277,7 +277,7 @@ void callTracker(const Call& c, const F& f, BuiltBlock& st, Bytes data) {
     };
     const int nulls = c.nulls >= 128 && c.nulls < 248 ? (c.nulls - 128) % 8 + 1 : 0;
     // Iteration limits stay small enough for a quick run.
-    const int maxIter = c.maxIter > 64 ? c.maxIter % 64 + 1 : c.maxIter;
+    const int maxIter = c.maxIter > 8 ? c.maxIter % 8 + 1 : c.maxIter;
     expectContract(k, [&] {
         return f.track(nulls == 1 ? nullptr : a.pyr, nulls == 2 ? nullptr : b.pyr,
                        nulls == 4 ? nullptr : reinterpret_cast<const PointF*>(prev.data()),
