@@ -235,7 +235,7 @@ struct Products {
 template <std::size_t K, class Terms>
 std::array<double, K> sumInLanes(int64_t rows, int64_t cols, Terms&& terms) {
     std::array<Lanes, K> lanes;
-    auto pairAt = [](const float* p) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))); };
+    auto pairAt = [](const float* p) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
     auto single = [](const float* p) { return _mm_load_ss(p); };
     for (int64_t r = 0; r < rows; ++r) {
         int64_t c = 0;

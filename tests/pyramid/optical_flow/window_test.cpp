@@ -215,7 +215,7 @@ void everyBlock(uint64_t seed) {
                 for (T& v : p) v = std::is_same_v<T, float> ? T(rng.uniformReal(-300.0, 300.0)) : T(rng.uniformInt(0, 32640));
                 std::vector<T> want(p.size(), T(77)), wantY(p.size(), T(77));
                 referenceDerivatives(p, rows, cols, want, wantY);
-                TestImage<T> dx(cols, rows, 1, 0, 6), dy(cols, rows, 1, 0, 10);
+                TestImage<T> dx(cols, rows, 1, 0, 3 * int(sizeof(T))), dy(cols, rows, 1, 0, 5 * int(sizeof(T)));
                 dx.fill([](int, int, int) { return 77; });
                 dy.fill([](int, int, int) { return 77; });
                 std::vector<float> sd(std::size_t(rows * cols) + 1), ss(std::size_t(rows * cols) + 1);
