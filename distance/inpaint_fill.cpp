@@ -361,9 +361,11 @@ void fillHole(const InpaintPlan* plan, const uint8_t* srcBox, int64_t srcStep, u
 
 template <class Form>
 StatusCode inpaintFill(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int32_t dstStep, ImageSize roi,
-                       InpaintPlan* plan, uint8_t* pBuffer) {
+                       const InpaintPlan* pPlan, uint8_t* pBuffer) {
     constexpr int kCh = Form::kChannels;
-    if (pSrc == nullptr || pDst == nullptr || plan == nullptr) return StatusNullPointer;
+    if (pSrc == nullptr || pDst == nullptr || pPlan == nullptr) return StatusNullPointer;
+    const InpaintPlan header = loadPlan(pPlan);
+    const InpaintPlan* const plan = &header;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     if (roi.width != plan->roiWidth || roi.height != plan->roiHeight) return StatusBadSize;
     // A plan of the other channel count sizes its gradient image for it.

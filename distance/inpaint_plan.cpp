@@ -185,16 +185,17 @@ StatusCode inpaintInit(InpaintPlan** ppPlan, const float* pDist, int32_t distSte
     if (int64_t(distStep) < 4 * int64_t(roi.width)) return StatusBadStep;
     if (distStep % 4 != 0) return StatusMisalignedStep;
     if (pPlanBlock == nullptr) return StatusNullPointer;
-    InpaintPlan* plan = reinterpret_cast<InpaintPlan*>(pPlanBlock);
+    InpaintPlan* const pPlan = reinterpret_cast<InpaintPlan*>(pPlanBlock);
+    InpaintPlan plan{};
+    plan.roiWidth = roi.width;
+    plan.roiHeight = roi.height;
+    plan.channels = kChannels;
+    plan.method = method;
+    plan.radius = radius;
     if (n == 0) {
         if (!(radius >= 1.0f) || !validMethod(method)) return StatusBadArgument;
-        std::memset(plan, 0, sizeof(InpaintPlan));
-        plan->roiWidth = roi.width;
-        plan->roiHeight = roi.height;
-        plan->channels = kChannels;
-        plan->method = method;
-        plan->radius = radius;
-        *ppPlan = plan;
+        storePlan(pPlan, plan);
+        *ppPlan = pPlan;
         return StatusOk;
     }
     if (pBuffer == nullptr) return StatusNullPointer;
@@ -241,31 +242,27 @@ StatusCode inpaintInit(InpaintPlan** ppPlan, const float* pDist, int32_t distSte
     const int32_t keys = buildFillOrderKeys_32f64f_C1R(dist, int32_t(L.distStride), work, order, n);
     const StatusCode sortStatus = keys > 0 ? sortAscending_64f_I(order, keys) : StatusOk;
 
-    plan->pHole = hole;
-    plan->pKnown = known;
-    plan->pGrad = grad;
-    plan->pNormal = normal;
-    plan->pDist = dist;
-    plan->pOrder = order;
-    plan->pNeighbours = table;
-    plan->pSquareSpec = square;
-    plan->pCrossSpec = cross;
-    plan->roiWidth = roi.width;
-    plan->roiHeight = roi.height;
-    plan->boxWidth = L.W;
-    plan->boxHeight = L.H;
-    plan->channels = kChannels;
-    plan->method = method;
-    plan->count = keys;
-    plan->x0 = L.x0;
-    plan->y0 = L.y0;
-    plan->radius = radius;
-    plan->neighbourCount = neighbourCount;
-    plan->maskStride = int32_t(L.maskStride);
-    plan->distStride = int32_t(L.distStride);
-    plan->gradStride = int32_t(L.gradStride);
-    plan->normalStride = int32_t(L.normalStride);
-    *ppPlan = plan;
+    plan.pHole = hole;
+    plan.pKnown = known;
+    plan.pGrad = grad;
+    plan.pNormal = normal;
+    plan.pDist = dist;
+    plan.pOrder = order;
+    plan.pNeighbours = table;
+    plan.pSquareSpec = square;
+    plan.pCrossSpec = cross;
+    plan.boxWidth = L.W;
+    plan.boxHeight = L.H;
+    plan.count = keys;
+    plan.x0 = L.x0;
+    plan.y0 = L.y0;
+    plan.neighbourCount = neighbourCount;
+    plan.maskStride = int32_t(L.maskStride);
+    plan.distStride = int32_t(L.distStride);
+    plan.gradStride = int32_t(L.gradStride);
+    plan.normalStride = int32_t(L.normalStride);
+    storePlan(pPlan, plan);
+    *ppPlan = pPlan;
     return sortStatus;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kbrcv.h"
 
@@ -53,6 +54,16 @@ constexpr int32_t kInpaintEmptyPlanBytes = 192;
 // The key holds the work-box index in the low bits that a float-made double leaves zero.
 constexpr int kInpaintIndexBits = 28;
 constexpr uint64_t kInpaintIndexMask = (uint64_t(1) << kInpaintIndexBits) - 1;
+
+// The caller's plan block may start at any byte, so the header is only ever
+// copied out of it and back, never read or written in place. The arrays it
+// points to start at a 64-byte boundary.
+inline InpaintPlan loadPlan(const InpaintPlan* pPlan) {
+    InpaintPlan plan;
+    std::memcpy(&plan, pPlan, sizeof plan);
+    return plan;
+}
+inline void storePlan(InpaintPlan* pPlan, const InpaintPlan& plan) { std::memcpy(pPlan, &plan, sizeof plan); }
 
 // Counts the non-zero pixels of the ROI and boxes them ({-1, -1, 0, 0} when none).
 void maskBoundingBox_8u_C1R(const uint8_t* pMask, int32_t maskStep, ImageSize roiSize, int32_t* pCount, Rect* pRect);

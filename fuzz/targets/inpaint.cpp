@@ -9,6 +9,8 @@ namespace {
 
 using namespace kbrfuzz;
 
+constexpr double kFillWork = double(1 << 22);
+
 struct Call {
     int form = 0;       // Init: 1 or 3 channels
     int fillForm = 0;   // fill: 1 or 3 channels
@@ -73,8 +75,11 @@ void run(const Call& c, Bytes data) {
     const int distStep = int32_t(stepFor(c.distStepKind, c.distStepPad, w * 4, 4));
     Plane mask(w, h, 1, maskStep);
     Plane dist(w, h, 4, distStep);
-    const bool sane = w > 0 && h > 0 && maskStep >= w && distStep >= 4 * w;
-    if (sane && (!mask.fits() || !dist.fits())) return;
+    // The size query reads the mask alone: a valid mask must fit even when
+    // the distance step is invalid, and a valid distance image when the
+    // mask is not.
+    const bool maskSane = w > 0 && h > 0 && maskStep >= w, distSane = w > 0 && h > 0 && distStep >= 4 * w;
+    if ((maskSane && !mask.fits()) || (distSane && !dist.fits())) return;
     mask.block.fill(data);
     for (std::size_t i = 0; i < mask.block.size(); ++i) {
         const uint8_t b = mask.block.data()[i];
@@ -124,6 +129,10 @@ void run(const Call& c, Bytes data) {
     if (is != StatusOk) return;
     if (qs != StatusOk && c.nulls != 251) fail("Init accepted what the size query refused");
 
+    // The fill visits up to (2 trunc(r) + 1)^2 neighbours per hole pixel and
+    // channel: skip fills whose bound would take seconds under the sanitizers.
+    const double side = 2.0 * std::trunc(double(c.radius)) + 1.0;
+    if (double(w * h) * std::min(side, double(w)) * std::min(side, double(h)) * fillCh > kFillWork) return;
     const int64_t row = w * fillCh;
     const int srcStep = int32_t(stepFor(c.srcStepKind, c.srcStepPad, row, 1));
     const int dstStep = int32_t(stepFor(c.dstStepKind, c.dstStepPad, row, 1));

@@ -150,7 +150,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriTrueDistanceTransform_8u32f_C1R(const uint8
  * more than 2^28 pixels), or the status of the morphology size query.
  *
  * kbriInpaintInit_8u_C1R / _C3R build the plan in pPlanBlock (the reported
- * size; it must stay in place and unchanged while used) and store its address
+ * size, at any byte address; it must stay in place and unchanged while used;
+ * the plan's own arrays start at the first 64-byte boundary past its header
+ * and specs, which the reported size allows for) and store its address
  * in *ppPlan. Statuses in order: StatusNullPointer (pMask), StatusBadSize,
  * StatusBadStep (mask step below the width), StatusNullPointer (pDist, then
  * ppPlan), StatusBadStep (distance step below 4 x width),

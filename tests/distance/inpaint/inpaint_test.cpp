@@ -279,6 +279,7 @@ std::vector<uint8_t> referenceInpaint(const TestImage<uint8_t>& src, const TestI
 struct Blocks {
     std::vector<uint8_t> plan, buffer;
     int planSize = 0, bufferSize = 0;
+    int lead = 0;  // the plan block starts this many bytes into `plan`
     InpaintPlan* p = nullptr;
 };
 
@@ -290,16 +291,19 @@ StatusCode makePlan(Blocks& b, const TestImage<uint8_t>& mask, const TestImage<f
     const ImageSize roi{mask.width(), mask.height()};
     StatusCode st = kbriInpaintGetSize(mask.roi(), mask.stepInt(), roi, radius, method, ch, &b.planSize, &b.bufferSize);
     if (st != StatusOk) return st;
-    b.plan.assign(size_t(b.planSize) + kCanary, kCanaryByte);
+    b.plan.assign(size_t(b.lead) + size_t(b.planSize) + kCanary, kCanaryByte);
     b.buffer.assign(size_t(b.bufferSize) + kCanary, kCanaryByte);
     auto init = ch == 1 ? kbriInpaintInit_8u_C1R : kbriInpaintInit_8u_C3R;
-    return init(&b.p, dist.roi(), dist.stepInt(), mask.roi(), mask.stepInt(), roi, radius, method, b.plan.data(),
-                b.buffer.data());
+    return init(&b.p, dist.roi(), dist.stepInt(), mask.roi(), mask.stepInt(), roi, radius, method,
+                b.plan.data() + b.lead, b.buffer.data());
 }
 
 bool canariesIntact(const Blocks& b) {
+    for (int i = 0; i < b.lead; ++i)
+        if (b.plan[size_t(i)] != kCanaryByte) return false;
     for (int i = 0; i < kCanary; ++i)
-        if (b.plan[size_t(b.planSize) + i] != kCanaryByte || b.buffer[size_t(b.bufferSize) + i] != kCanaryByte)
+        if (b.plan[size_t(b.lead) + size_t(b.planSize) + i] != kCanaryByte ||
+            b.buffer[size_t(b.bufferSize) + i] != kCanaryByte)
             return false;
     return true;
 }
@@ -357,6 +361,36 @@ TEST(InpaintFill, MatchesReferenceBitForBit) {
         ASSERT_EQ(fill(again, again, b), StatusOk);
         EXPECT_TRUE(again.sameRoi(dst)) << iter;
     }
+}
+
+TEST(InpaintFill, PlanBlockAtAnyByte) {
+    // The caller's block need not be aligned: Init and the fill copy the
+    // header out and back, and the arrays start at a 64-byte boundary.
+    Rng rng(0x0dd);
+    TestImage<uint8_t> mask(19, 14, 1, 0, 3);
+    randomHole(mask, rng, 30);
+    const auto dist = distImage(mask);
+    for (int lead : {1, 3, 8, 13, 63})
+        for (int ch : {1, 3})
+            for (int method : {0, 1}) {
+                TestImage<uint8_t> src(19, 14, ch, 0, 5), dst(19, 14, ch, 0, 2);
+                smoothImage(src, rng);
+                Blocks b;
+                b.lead = lead;
+                ASSERT_EQ(makePlan(b, mask, dist, 2.5f, method, ch), StatusOk);
+                ASSERT_EQ(reinterpret_cast<uint8_t*>(b.p), b.plan.data() + lead);
+                const InpaintPlan header = kbr::loadPlan(b.p);
+                EXPECT_EQ(header.channels, ch);
+                EXPECT_EQ(header.method, method);
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(header.pNeighbours) % 64, 0u);
+                ASSERT_EQ(fill(src, dst, b), StatusOk);
+                const auto ref = referenceInpaint(src, mask, dist, 2.5f, method);
+                for (int y = 0; y < 14; ++y)
+                    ASSERT_EQ(0, std::memcmp(dst.row(y), &ref[size_t(y) * 19 * ch], size_t(19) * ch))
+                        << "lead " << lead << " ch " << ch << " method " << method << " row " << y;
+                EXPECT_TRUE(canariesIntact(b)) << lead;
+                EXPECT_TRUE(dst.guardsIntact());
+            }
 }
 
 TEST(InpaintFill, SingleHolePixelInUniformImageTakesTheFallback) {
