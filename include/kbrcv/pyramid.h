@@ -351,6 +351,87 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpixIntersect_32f_C1R(const float* pS
 /* Pyramidal Lucas-Kanade tracking                                          */
 /* ------------------------------------------------------------------------ */
 
+/* Tracks points from a first to a second image, both given as pyramids of
+ * one-channel images (PyramidDescriptor; the second pyramid's levels have the
+ * first's sizes). Each point starts at level maxLev with the caller's
+ * estimate (pNext, level-0 pixels), is refined there by Lucas-Kanade
+ * iterations over a winSize x winSize window and moves down level by level,
+ * rescaled by the levels' scales, to level 0. The iteration at a level stops
+ * when the step is shorter than threshold, when a step nearly undoes the
+ * previous one (both components of their sum below 0.00034526698: the
+ * estimate goes half the step back) or after maxIter steps; a determinant
+ * of the gradient matrix below 2^-52 (or NaN) loses the point.
+ *
+ * Per point: pNext the final position; pStatus 0 when tracked through level
+ * 0, k >= 1 when lost at level k - 1 (its second window left the image, the
+ * system was singular, or a window could not be cut); pError the remaining
+ * root-mean-square difference of the two windows at level 0 (grey levels),
+ * 0 for a lost point. A point whose window left the image gets the estimate
+ * at that moment (level-0 pixels); one lost otherwise keeps its next
+ * position as it stood.
+ *
+ * Departures a caller may notice: the error is taken over the rectangle both
+ * windows cover without its last row and column, and divided by that many
+ * pixels. Levels smaller than the block's region (kbriOpticalFlowPyrLKInit)
+ * in both dimensions are differentiated as a whole with 3x3 Scharr filters
+ * (edges repeated) and sampled bilinearly (8u: Q15 weights without
+ * correction of their sum); larger levels differentiate each first window
+ * with the weights 3/32, 10/32, 3/32 across (8u: rounded to integers in the
+ * caller's rounding mode). 8u windows hold grey levels times 128 (Q14
+ * bilinear weights); 16u and 32f windows are floats, the 32f and 16u second
+ * windows with a vertical fraction of at least 1e-6 and 1e-9. Sums are exact
+ * per row for 8u; 16u and 32f sum products in double precision in two lanes
+ * (even and odd columns of the rectangle, row by row), added at the end.
+ *
+ * The block (any address) holds the record kbriOpticalFlowPyrLKInit writes
+ * and a work area every call rewrites: one block serves one call at a time.
+ * Statuses of kbriOpticalFlowPyrLK in check order: StatusNullPointer
+ * (pPyr1, pPyr2, pState, pPrev, pNext, pStatus, pError); StatusBadSize
+ * (numPoints, then winSize not positive, then winSize unlike the block's);
+ * StatusBadArgument (maxLev negative, maxIter not positive, threshold
+ * negative; a NaN threshold passes); StatusBadArgument (maxLev above 126 or
+ * above either pyramid's lastLevel); for levels 0 ... maxLev of both
+ * pyramids: StatusNullPointer (a level image or a descriptor array null),
+ * StatusBadSize (a size not positive, or a second size unlike the first),
+ * StatusBadStep (a step below the row's bytes), StatusMisalignedStep (a step
+ * not a multiple of the element); StatusBadArgument (a block initialised for
+ * another pixel type, or moved since its Init); then StatusOk, whatever
+ * became of the points. Nothing is written before StatusOk. */
+typedef struct OpticalFlowPyrLKState OpticalFlowPyrLKState;
+
+/* The block size for a window side, a region (levels smaller than it in both
+ * dimensions are differentiated as a whole) and a pixel type (PixelType8u,
+ * PixelType16u, PixelType32f); hint is ignored. With a = winSize + 3,
+ * R = (width + 5)(height + 5) and b the Scharr work buffer of an R region:
+ * 8u 40 a^2 + 4 R + 2 b + 130, 16u 48 a^2 + 12 R + 4 b + 124, 32f
+ * 48 a^2 + 8 R + 4 b + 124 bytes. Statuses in check order: StatusBadSize
+ * (winSize, then height, then width not positive), StatusBadPixelType,
+ * StatusNullPointer, StatusSizeTooLarge (above 2^31 - 1; nothing written). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriOpticalFlowPyrLKGetSize(int winSize, ImageSize roi, PixelTypeCode dataType,
+    int hint, int* pStateSize);
+
+/* Writes the record at the start of pStateBuf (at least the size reported
+ * for the same winSize, roi and the function's pixel type) and returns it
+ * through ppState. Statuses in check order: StatusBadSize (winSize, height,
+ * width not positive), StatusNullPointer (ppState, pStateBuf),
+ * StatusSizeTooLarge (where the size query reports it). */
+KBR_EXTERN_C StatusCode KBR_CALL kbriOpticalFlowPyrLKInit_8u_C1R(OpticalFlowPyrLKState** ppState, ImageSize roi,
+    int winSize, int hint, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriOpticalFlowPyrLKInit_16u_C1R(OpticalFlowPyrLKState** ppState, ImageSize roi,
+    int winSize, int hint, uint8_t* pStateBuf);
+KBR_EXTERN_C StatusCode KBR_CALL kbriOpticalFlowPyrLKInit_32f_C1R(OpticalFlowPyrLKState** ppState, ImageSize roi,
+    int winSize, int hint, uint8_t* pStateBuf);
+
+KBR_EXTERN_C StatusCode KBR_CALL kbriOpticalFlowPyrLK_8u_C1R(const PyramidDescriptor* pPyr1,
+    const PyramidDescriptor* pPyr2, const PointF* pPrev, PointF* pNext, int8_t* pStatus, float* pError,
+    int numPoints, int winSize, int maxLev, int maxIter, float threshold, OpticalFlowPyrLKState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriOpticalFlowPyrLK_16u_C1R(const PyramidDescriptor* pPyr1,
+    const PyramidDescriptor* pPyr2, const PointF* pPrev, PointF* pNext, int8_t* pStatus, float* pError,
+    int numPoints, int winSize, int maxLev, int maxIter, float threshold, OpticalFlowPyrLKState* pState);
+KBR_EXTERN_C StatusCode KBR_CALL kbriOpticalFlowPyrLK_32f_C1R(const PyramidDescriptor* pPyr1,
+    const PyramidDescriptor* pPyr2, const PointF* pPrev, PointF* pNext, int8_t* pStatus, float* pError,
+    int numPoints, int winSize, int maxLev, int maxIter, float threshold, OpticalFlowPyrLKState* pState);
+
 
 /* ------------------------------------------------------------------------ */
 /* Undistortion and line sampling                                           */
