@@ -1,6 +1,7 @@
-// The shared library exports exactly names of the export manifest, shares
-// one address within each shared-implementation group, and nothing else
-// leaves it (no C++ symbols, no core-library symbols). On Linux the ELF
+// The shared library exports exactly the names of the export manifest, all
+// of them, shares one address within each shared-implementation group, and
+// nothing else leaves it (no C++ symbols, no core-library symbols). Each
+// name is declared in exactly one area header. On Linux the ELF
 // dynamic symbol table is read; on Windows the PE export table of the loaded
 // DLL, where every name must also carry its fixed ordinal (its line in the
 // manifest) and the core library must be imported by name.
@@ -173,7 +174,7 @@ bool isSystemDll(const std::string& name) {
            name.rfind("api-ms-win-", 0) == 0;
 }
 
-TEST(Exports, OnlyManifestNamesLeaveTheLibraryAtTheirOrdinals) {
+TEST(Exports, ExactlyTheManifestLeavesTheLibraryAtItsOrdinals) {
     const std::vector<std::string>& names = manifest();
     ASSERT_EQ(names.size(), kManifestNames);
     std::map<std::string, uint32_t> ordinals;
@@ -193,14 +194,14 @@ TEST(Exports, OnlyManifestNamesLeaveTheLibraryAtTheirOrdinals) {
     ASSERT_FALSE(exported.empty());
     EXPECT_EQ(forwarders, 0u) << "exports forwarded to another DLL";
     EXPECT_EQ(unnamed, 0u) << "exports by ordinal only";
-    size_t functions = 0;
+    std::set<std::string> seen;
     for (const PeExport& e : exported) {
         const auto it = ordinals.find(e.name);
         if (it == ordinals.end()) {
             ADD_FAILURE() << "unexpected export " << e.name;
             continue;
         }
-        ++functions;
+        seen.insert(e.name);
         EXPECT_EQ(e.ordinal, it->second) << e.name << " is not at its manifest position";
         EXPECT_TRUE(e.executable) << e.name << " is not a function";
         const auto* byName = reinterpret_cast<const uint8_t*>(GetProcAddress(module, e.name.c_str()));
@@ -208,9 +209,8 @@ TEST(Exports, OnlyManifestNamesLeaveTheLibraryAtTheirOrdinals) {
         EXPECT_EQ(byName, image.address(e.rva)) << e.name;
         EXPECT_EQ(byOrdinal, image.address(e.rva)) << e.name;
     }
-    EXPECT_EQ(exported.front().name, "kbrcvGetLibVersion");
-    EXPECT_EQ(exported.front().ordinal, 1u);
-    std::printf("exported %zu of %zu\n", functions, names.size());
+    for (const std::string& name : names) EXPECT_TRUE(seen.count(name)) << "missing export " << name;
+    EXPECT_EQ(exported.size(), names.size());
 }
 
 TEST(Exports, CoreLibraryImportedByName) {
@@ -280,19 +280,19 @@ std::vector<DynamicSymbol> definedDynamicSymbols(const char* path) {
     return out;
 }
 
-TEST(Exports, OnlyManifestNamesLeaveTheLibrary) {
+TEST(Exports, ExactlyTheManifestLeavesTheLibrary) {
     const std::vector<std::string>& names = manifest();
     ASSERT_EQ(names.size(), kManifestNames);
     const std::set<std::string> allowed(names.begin(), names.end());
     const std::vector<DynamicSymbol> exported = definedDynamicSymbols(KBR_SHARED_LIBRARY_PATH);
     ASSERT_FALSE(exported.empty());
-    size_t functions = 0;
+    std::set<std::string> seen;
     for (const DynamicSymbol& s : exported) {
         EXPECT_TRUE(allowed.count(s.name)) << "unexpected export " << s.name;
         EXPECT_EQ(s.type, unsigned(STT_FUNC)) << s.name << " is not a function";
-        if (allowed.count(s.name)) ++functions;
+        EXPECT_TRUE(seen.insert(s.name).second) << s.name << " exported twice";
     }
-    std::printf("exported %zu of %zu\n", functions, names.size());
+    for (const std::string& name : names) EXPECT_TRUE(seen.count(name)) << "missing export " << name;
 }
 
 TEST(Exports, CoreLibraryExportsOnlyTheCacheQuery) {
@@ -366,7 +366,10 @@ TEST(Exports, SharedGroupsReachOneImplementation) {
         const void* first = nullptr;
         for (std::string name; members >> name; ++names) {
             const auto it = addresses.find(name);
-            if (it == addresses.end()) continue;  // a family not built yet
+            if (it == addresses.end()) {
+                ADD_FAILURE() << "missing export " << name;
+                continue;
+            }
             if (first == nullptr) first = it->second;
             EXPECT_EQ(it->second, first) << name << " does not share its group's implementation";
         }
@@ -425,6 +428,47 @@ TEST(Exports, EveryExportIsWrittenOutInALibrarySource) {
         for (const std::string& text : sources)
             if ((found = containsWord(text, name))) break;
         EXPECT_TRUE(found) << name << " is exported but written out in no library .cpp";
+    }
+}
+
+// The area headers below include/kbrcv/, by file name.
+std::map<std::string, std::string> areaHeaders() {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(KBR_MANIFEST_PATH).parent_path().parent_path() / "include" / "kbrcv";
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+        if (!e.is_regular_file() || e.path().extension() != ".h") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().filename().string()] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return out;
+}
+
+// True when `text` declares the function `name`: the whole word followed by
+// its parameter list (a mention in a comment has none).
+bool declares(const std::string& text, const std::string& name) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        size_t end = at + name.size();
+        if ((at != 0 && isWordChar(text[at - 1])) || (end < text.size() && isWordChar(text[end]))) continue;
+        while (end < text.size() && (text[end] == ' ' || text[end] == '\n')) ++end;
+        if (end < text.size() && text[end] == '(') return true;
+    }
+    return false;
+}
+
+TEST(Exports, EveryExportIsDeclaredInExactlyOneAreaHeader) {
+    const std::map<std::string, std::string> headers = areaHeaders();
+    ASSERT_GT(headers.size(), 10u) << "the area headers were not found beside " << KBR_MANIFEST_PATH;
+    for (const std::string& name : manifest()) {
+        std::string where;
+        int count = 0;
+        for (const auto& [file, text] : headers)
+            if (declares(text, name)) {
+                where += " " + file;
+                ++count;
+            }
+        EXPECT_EQ(count, 1) << name << " is declared in" << (count ? where : std::string(" no area header"));
     }
 }
 
