@@ -9,6 +9,8 @@
 #include <cstdlib>
 
 #include "core/element.h"
+#include "core/simd_tier.h"
+#include "filter/pipeline/row_avx2.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -58,7 +60,8 @@ void rowKernel16s(const int16_t* s, int16_t* d, const float* taps, int64_t n) {
     // range, so the packing saturates correctly.
     auto finish = [](__m128 v) { return Clamp ? clamp16(v) : v; };
     const int64_t groups = n >= 8 ? 4 * (n / 4 - 1) : 0;
-    overFloatRow<1>(s, groups, K, [taps, d, finish](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
+    if (useAvx2()) avx2::rowBlocksFixed_16s_C1(s, d, groups, taps, K, Sym, Clamp);
+    else overFloatRow<1>(s, groups, K, [taps, d, finish](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
         // Taps in registers: the stores below may alias any memory.
         __m128 t[K];
         for (int j = 0; j < K; ++j) t[j] = _mm_load_ps(taps + 4 * j);
@@ -156,7 +159,8 @@ void rowKernelN_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, in
     const int k = int(kernelSize);
     const int64_t steps = n & ~int64_t(7);
     const bool clamp = needsClamp(taps, k);
-    withTapCount(k, [&](auto K) {
+    if (useAvx2()) avx2::rowSums_16s(pSrc, pDst, steps, 1, taps, k, avx2::RowSumOrder::Triple, clamp);
+    else withTapCount(k, [&](auto K) {
         overFloatRow<1>(pSrc, steps, k, [bt, k, pDst, K, clamp](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
             const int count = K ? int(K) : k;
             auto finish = [clamp](__m128 v) { return clamp ? clamp16(v) : v; };
@@ -306,7 +310,8 @@ StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t
                     }
                 });
             };
-            if constexpr (K != 0) run(std::integral_constant<int, 0>{});
+            if (useAvx2()) avx2::rowSums_16s(row, out, blocks, 3, block, k, avx2::RowSumOrder::TapOrder, clamp);
+            else if constexpr (K != 0) run(std::integral_constant<int, 0>{});
             else withTapCount(k, run);
             for (std::ptrdiff_t p = blocks; p < n; ++p) truncPixel(row + 3 * p, out + 3 * p);
         });

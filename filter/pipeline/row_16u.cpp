@@ -6,6 +6,8 @@
 // per-output arithmetic over a float copy of the row, so the vector split
 // never changes a value.
 #include "core/element.h"
+#include "core/simd_tier.h"
+#include "filter/pipeline/row_avx2.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -99,7 +101,9 @@ StatusCode rowPass16u(const uint16_t* pSrc, int srcStepElements, uint16_t* const
                     }
                 });
             };
-            if constexpr (!General) run(std::integral_constant<int, 0>{});
+            constexpr auto order = General ? avx2::RowSumOrder::LaneSplit : avx2::RowSumOrder::TapOrder;
+            if (useAvx2()) avx2::rowSums_16u(row, out, blocks, CH, reinterpret_cast<const float*>(bt), k, order, r);
+            else if constexpr (!General) run(std::integral_constant<int, 0>{});
             else withTapCount(k, run);
             for (std::ptrdiff_t p = blocks; p < n; ++p) pixel(row + CH * p, out + CH * p);
         });

@@ -5,7 +5,9 @@
 // to single precision on its own, and each path adds in the order written at
 // it, so that the same inputs always give the same bits.
 #include "core/element.h"
+#include "core/simd_tier.h"
 #include "core/store_mode.h"
+#include "filter/pipeline/row_avx2.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -185,6 +187,14 @@ const RowImageKernel_32f rowImage5SymTable_32f_C1[5] = {
     rowImage<5, SlotFixed, true>, rowImage<5, SlotRepeat, true>, rowImage<5, SlotWrap, true>,
     rowImage<5, SlotReflect, true>, rowImage<5, SlotReflectEdge, true>};
 
+RowImageKernel_32f rowImageKernel_32f_C1(int k, bool sym, int slot) {
+    const bool wide = useAvx2();
+    const RowImageKernel_32f* table = k == 3 ? (wide ? avx2::rowImage3Table_32f_C1 : rowImage3Table_32f_C1)
+                                      : sym  ? (wide ? avx2::rowImage5SymTable_32f_C1 : rowImage5SymTable_32f_C1)
+                                             : (wide ? avx2::rowImage5Table_32f_C1 : rowImage5Table_32f_C1);
+    return table[slot];
+}
+
 // ---------------------------------------------------------------------------
 // Row passes
 // ---------------------------------------------------------------------------
@@ -226,12 +236,10 @@ StatusCode rowPipelineFixed_32f_C1R(const float* pSrc, int srcStepElements, floa
         if (anyNull(ppDst, h)) return StatusNullPointer;
         const int64_t fits = fitsInCache(imageBytes) ? 1 : 0;
         const int64_t gap = (int64_t(srcStepElements) - w) * 4;
-        const RowImageKernel_32f* table =
-            K == 3 ? rowImage3Table_32f_C1 : (sym ? rowImage5SymTable_32f_C1 : rowImage5Table_32f_C1);
         // The kernels leave the fence to their caller so that a band of calls
         // could share one; this pass ends its own streaming.
         const StreamFence fence(!fits);
-        table[borderSlot(borderWord)](pSrc, ppDst, K == 3 ? w - 1 : w - 2, h, gap, &borderValue,
+        rowImageKernel_32f_C1(K, sym, borderSlot(borderWord))(pSrc, ppDst, K == 3 ? w - 1 : w - 2, h, gap, &borderValue,
                                       K == 3 ? pKernel : block, fits);
         return StatusOk;
     }
@@ -251,9 +259,10 @@ StatusCode rowPipelineFixed_32f_C1R(const float* pSrc, int srcStepElements, floa
             }
             const int64_t fits = fitsInCache(imageBytes) ? 1 : 0;
             fence.streamed(!fits);
-            if (K == 3) rowKernel3_32f_C1(row, out, n, pKernel, fits);
-            else if (sym) rowKernel5Sym_32f_C1(row, out, n, block, fits);
-            else rowKernel5_32f_C1(row, out, n, block, fits);
+            const bool wide = useAvx2();
+            if (K == 3) (wide ? avx2::rowKernel3_32f_C1 : rowKernel3_32f_C1)(row, out, n, pKernel, fits);
+            else if (sym) (wide ? avx2::rowKernel5Sym_32f_C1 : rowKernel5Sym_32f_C1)(row, out, n, block, fits);
+            else (wide ? avx2::rowKernel5_32f_C1 : rowKernel5_32f_C1)(row, out, n, block, fits);
         });
 }
 
@@ -318,7 +327,10 @@ StatusCode rowPipeline_32f_C3R(const float* pSrc, int srcStepElements, float* co
                         }
                     });
                 };
-                if constexpr (K != 0) run(std::integral_constant<int, 0>{});
+                if (useAvx2())
+                    avx2::rowSums_32f(row + 3 * p0, base, blocks, 3, reinterpret_cast<const float*>(bt), k,
+                                      avx2::RowSumOrder::TapOrder, stream);
+                else if constexpr (K != 0) run(std::integral_constant<int, 0>{});
                 else withTapCount(k, run);
                 p += blocks;
             }
@@ -365,7 +377,10 @@ StatusCode rowPipelineN_32f_C1R(const float* pSrc, int srcStepElements, float* c
             // windows read every sample k times, and the copy reads it from
             // the caller's row once, in order.
             const std::ptrdiff_t blocks = n & ~3;
-            withTapCount(k, [&](auto K) {
+            if (useAvx2())
+                avx2::rowSums_32f(row, out, blocks, 1, reinterpret_cast<const float*>(bt), k,
+                                  avx2::RowSumOrder::LaneSplit, 0);
+            else withTapCount(k, [&](auto K) {
                 overFloatRow<1>(row, blocks, k, [bt, k, out, K](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
                     const int taps = K ? int(K) : k;
                     float* o = out + p0;

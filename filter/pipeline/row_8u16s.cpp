@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "core/element.h"
+#include "core/simd_tier.h"
+#include "filter/pipeline/row_avx2.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -166,7 +168,8 @@ StatusCode rowPass8u16s(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst,
                     if (clamp) roundedBlocks<CH, Length, true>(row, out, rounded, pairs, k, rv, unit);
                     else roundedBlocks<CH, Length, false>(row, out, rounded, pairs, k, rv, unit);
                 };
-                if constexpr (Fixed) blocks(std::integral_constant<int, 0>{});
+                if (useAvx2()) avx2::rowRounded_8u16s(row, out, CH * rounded, CH, pairs, k, r, unit, clamp);
+                else if constexpr (Fixed) blocks(std::integral_constant<int, 0>{});
                 else withTapCount(k, blocks);
                 p = rounded;
             } else {

@@ -32,6 +32,9 @@ using RowImageKernel_32f = void (*)(const float* pSrc, float* const* ppDst, int6
 extern const RowImageKernel_32f rowImage3Table_32f_C1[5];
 extern const RowImageKernel_32f rowImage5Table_32f_C1[5];
 extern const RowImageKernel_32f rowImage5SymTable_32f_C1[5];
+// The kernel of a table slot (3 or 5 taps, symmetric or not) on the
+// instruction tier in use.
+RowImageKernel_32f rowImageKernel_32f_C1(int k, bool sym, int slot);
 
 // ---------------------------------------------------------------------------
 // 16s vector kernels (one channel): float taps premultiplied by 1/divisor

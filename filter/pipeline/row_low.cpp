@@ -9,6 +9,8 @@
 //   1 stores S16 directly).
 // They agree while S stays inside the int16 range.
 #include "core/element.h"
+#include "core/simd_tier.h"
+#include "filter/pipeline/row_avx2.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -77,16 +79,18 @@ StatusCode lowPass(const int16_t* pSrc, int srcStepElements, int16_t* const* ppD
                 for (int v = 0; v < CH; ++v)
                     storeBlock(out + CH * p + 8 * v, sum16(row + CH * p + 8 * v, kv, k, CH), qv, unit);
             };
+            auto blocks = [&](std::ptrdiff_t count) {  // `count` blocks from pixel j on
+                if (useAvx2()) avx2::rowLowBlocks_16s(row + CH * j, out + CH * j, 8 * CH * count, CH, kv, k, q, unit);
+                else
+                    for (std::ptrdiff_t b = 0; b < count; ++b) block(j + 8 * b);
+                j += 8 * count;
+            };
             if (split == Split::Sixteen) {
-                for (int b = w >= 27 ? (w - 11) / 16 : 0; b > 0; --b, j += 16) {
-                    block(j);
-                    block(j + 8);
-                }
+                blocks(w >= 27 ? 2 * ((w - 11) / 16) : 0);
             } else {
                 if (split == Split::LeadIn || w > 64)
                     for (; j < n && !isAligned16(out + CH * j); ++j) scalar(row + CH * j, out + CH * j);
-                if (j <= w - k - 7)
-                    for (std::ptrdiff_t b = (w - k + 1 - j) / 8; b > 0; --b, j += 8) block(j);
+                if (j <= w - k - 7) blocks((w - k + 1 - j) / 8);
             }
             for (; j < n; ++j) scalar(row + CH * j, out + CH * j);
         });
@@ -184,7 +188,8 @@ StatusCode rowPipeline5_Low_16s_C1R(const int16_t* pSrc, int srcStepElements, in
         // The pixel count as a 32-bit product, as the streaming rule counts it.
         const int stream = int32_t(uint32_t(w) * uint32_t(h)) > 524288 ? 1 : 0;
         const int64_t gap = (int64_t(srcStepElements) - w) * 2;
-        return rowKernel5Sym16_Low_16s(pSrc, ppDst, w - 2, h, gap, &taps, stream) ? StatusNullPointer : StatusOk;
+        const auto kernel = useAvx2() ? avx2::rowKernel5Sym16_Low_16s : rowKernel5Sym16_Low_16s;
+        return kernel(pSrc, ppDst, w - 2, h, gap, &taps, stream) ? StatusNullPointer : StatusOk;
     }
     return rowPipeline5Generic_Low_16s_C1R(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, anchor, borderWord,
                                            borderValue, divisor);
