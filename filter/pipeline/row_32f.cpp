@@ -15,6 +15,13 @@ namespace {
 
 using namespace rowpass;
 
+// The sums and products of row_pass.h that keep their operands in the
+// written order (NaN payloads), under the names the AVX2 twins use.
+[[gnu::always_inline]] inline __m128 add(__m128 a, __m128 b) { return addInOrder(a, b); }
+[[gnu::always_inline]] inline __m128 mul(__m128 a, __m128 b) { return mulInOrder(a, b); }
+[[gnu::always_inline]] inline float add(float a, float b) { return addInOrder(a, b); }
+[[gnu::always_inline]] inline float mul(float a, float b) { return mulInOrder(a, b); }
+
 // ---------------------------------------------------------------------------
 // Interior kernels
 // ---------------------------------------------------------------------------
@@ -46,7 +53,8 @@ void rowKernel3_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* t
     const float k0 = taps[0], k1 = taps[1], k2 = taps[2];
     auto single = [&](int64_t i) {
         const float* s = pSrc + i;
-        storeElement(pDst + i, (k0 * loadElement(s) + k1 * loadElement(s + 1)) + k2 * loadElement(s + 2));
+        const float a = loadElement(s), b = loadElement(s + 1), c = loadElement(s + 2);
+        storeElement(pDst + i, add(add(mul(k0, a), mul(k1, b)), mul(k2, c)));
     };
     if (n < 12) {
         for (int64_t i = 0; i < n; ++i) single(i);
@@ -55,7 +63,7 @@ void rowKernel3_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* t
     const __m128 t0 = _mm_set1_ps(k0), t1 = _mm_set1_ps(k1), t2 = _mm_set1_ps(k2);
     interiorBlocks(pDst, n, cacheFits, 3, single, [&](int64_t i) {
         const __m128 a = _mm_loadu_ps(pSrc + i), b = _mm_loadu_ps(pSrc + i + 1), c = _mm_loadu_ps(pSrc + i + 2);
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(t0, a), _mm_mul_ps(t2, c)), _mm_mul_ps(t1, b));
+        return add(add(mul(t0, a), mul(t2, c)), mul(t1, b));
     });
 }
 
@@ -66,14 +74,16 @@ void rowKernel5_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* t
     auto single = [&](int64_t i) {
         const float* s = pSrc + i;
         auto at = [s](int j) { return loadElement(s + j); };
-        storeElement(pDst + i, (k2 * at(2) + k3 * at(3)) + ((k0 * at(0) + k1 * at(1)) + k4 * at(4)));
+        const float o =
+            add(add(mul(k2, at(2)), mul(k3, at(3))), add(add(mul(k0, at(0)), mul(k1, at(1))), mul(k4, at(4))));
+        storeElement(pDst + i, o);
     };
     interiorBlocks(pDst, n, cacheFits, 5, single, [&](int64_t i) {
         const float* s = pSrc + i;
-        const __m128 a = _mm_mul_ps(t[0], _mm_loadu_ps(s)), b = _mm_mul_ps(t[1], _mm_loadu_ps(s + 1));
-        const __m128 c = _mm_mul_ps(t[2], _mm_loadu_ps(s + 2)), d = _mm_mul_ps(t[3], _mm_loadu_ps(s + 3));
-        const __m128 e = _mm_mul_ps(t[4], _mm_loadu_ps(s + 4));
-        return _mm_add_ps(_mm_add_ps(_mm_add_ps(a, d), e), _mm_add_ps(b, c));
+        const __m128 a = mul(t[0], _mm_loadu_ps(s)), b = mul(t[1], _mm_loadu_ps(s + 1));
+        const __m128 c = mul(t[2], _mm_loadu_ps(s + 2)), d = mul(t[3], _mm_loadu_ps(s + 3));
+        const __m128 e = mul(t[4], _mm_loadu_ps(s + 4));
+        return add(add(add(a, d), e), add(b, c));
     });
 }
 
@@ -84,13 +94,13 @@ void rowKernel5Sym_32f_C1(const float* pSrc, float* pDst, int64_t n, const float
     auto single = [&](int64_t i) {
         const float* s = pSrc + i;
         auto at = [s](int j) { return loadElement(s + j); };
-        storeElement(pDst + i, (k4 * (at(0) + at(4)) + k3 * (at(1) + at(3))) + k2 * at(2));
+        storeElement(pDst + i, add(add(mul(k4, add(at(0), at(4))), mul(k3, add(at(1), at(3)))), mul(k2, at(2))));
     };
     interiorBlocks(pDst, n, cacheFits, 5, single, [&](int64_t i) {
         const float* s = pSrc + i;
-        const __m128 ae = _mm_add_ps(_mm_loadu_ps(s), _mm_loadu_ps(s + 4));
-        const __m128 bd = _mm_add_ps(_mm_loadu_ps(s + 1), _mm_loadu_ps(s + 3));
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(t[4], ae), _mm_mul_ps(t[3], bd)), _mm_mul_ps(t[2], _mm_loadu_ps(s + 2)));
+        const __m128 ae = add(_mm_loadu_ps(s), _mm_loadu_ps(s + 4));
+        const __m128 bd = add(_mm_loadu_ps(s + 1), _mm_loadu_ps(s + 3));
+        return add(add(mul(t[4], ae), mul(t[3], bd)), mul(t[2], _mm_loadu_ps(s + 2)));
     });
 }
 
@@ -137,11 +147,13 @@ void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height,
         auto single = [&](int64_t x) {
             float o;
             if constexpr (K == 3) {
-                o = (k[0] * at(x - 1) + k[1] * at(x)) + k[2] * at(x + 1);
+                o = add(add(mul(k[0], at(x - 1)), mul(k[1], at(x))), mul(k[2], at(x + 1)));
             } else if constexpr (Sym) {
-                o = (k[0] * (at(x - 2) + at(x + 2)) + k[2] * at(x)) + k[1] * (at(x - 1) + at(x + 1));
+                o = add(add(mul(k[0], add(at(x - 2), at(x + 2))), mul(k[2], at(x))),
+                        mul(k[1], add(at(x - 1), at(x + 1))));
             } else {
-                o = ((k[0] * at(x - 2) + k[2] * at(x)) + k[4] * at(x + 2)) + (k[1] * at(x - 1) + k[3] * at(x + 1));
+                o = add(add(add(mul(k[0], at(x - 2)), mul(k[2], at(x))), mul(k[4], at(x + 2))),
+                        add(mul(k[1], at(x - 1)), mul(k[3], at(x + 1))));
             }
             storeElement(d + x, o);
         };
@@ -157,14 +169,12 @@ void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height,
             }
             __m128 o;
             if constexpr (K == 3) {
-                o = _mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], win[0]), _mm_mul_ps(t[1], win[1])), _mm_mul_ps(t[2], win[2]));
+                o = add(add(mul(t[0], win[0]), mul(t[1], win[1])), mul(t[2], win[2]));
             } else if constexpr (Sym) {
-                o = _mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], _mm_add_ps(win[0], win[4])), _mm_mul_ps(t[2], win[2])),
-                               _mm_mul_ps(t[1], _mm_add_ps(win[1], win[3])));
+                o = add(add(mul(t[0], add(win[0], win[4])), mul(t[2], win[2])), mul(t[1], add(win[1], win[3])));
             } else {
-                o = _mm_add_ps(
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], win[0]), _mm_mul_ps(t[2], win[2])), _mm_mul_ps(t[4], win[4])),
-                    _mm_add_ps(_mm_mul_ps(t[1], win[1]), _mm_mul_ps(t[3], win[3])));
+                o = add(add(add(mul(t[0], win[0]), mul(t[2], win[2])), mul(t[4], win[4])),
+                        add(mul(t[1], win[1]), mul(t[3], win[3])));
             }
             storeVector(d + x, o, mode);
         }

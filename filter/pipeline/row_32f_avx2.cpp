@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "filter/pipeline/row_avx2.h"
+#include "filter/pipeline/row_order_avx2.h"
 
 namespace kbr::avx2 {
 namespace {
@@ -34,10 +35,9 @@ inline float extended(const float* s, int64_t w, int64_t i, float v) {
     }
 }
 
-inline __m256 add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
-inline __m128 add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
-inline __m256 mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
-inline __m128 mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
+// Sums and products in the written order: NaN payloads as in the SSE3 tier.
+using roworder::add;
+using roworder::mul;
 
 // One group from its window vectors, in the SSE3 kernels' order.
 template <int K, bool Sym, class V>
@@ -107,11 +107,13 @@ void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height,
         for (x = groups; x < w; ++x) {
             float o;
             if constexpr (K == 3) {
-                o = (k[0] * at(x - 1) + k[1] * at(x)) + k[2] * at(x + 1);
+                o = add(add(mul(k[0], at(x - 1)), mul(k[1], at(x))), mul(k[2], at(x + 1)));
             } else if constexpr (Sym) {
-                o = (k[0] * (at(x - 2) + at(x + 2)) + k[2] * at(x)) + k[1] * (at(x - 1) + at(x + 1));
+                o = add(add(mul(k[0], add(at(x - 2), at(x + 2))), mul(k[2], at(x))),
+                        mul(k[1], add(at(x - 1), at(x + 1))));
             } else {
-                o = ((k[0] * at(x - 2) + k[2] * at(x)) + k[4] * at(x + 2)) + (k[1] * at(x - 1) + k[3] * at(x + 1));
+                o = add(add(add(mul(k[0], at(x - 2)), mul(k[2], at(x))), mul(k[4], at(x + 2))),
+                        add(mul(k[1], at(x - 1)), mul(k[3], at(x + 1))));
             }
             __builtin_memcpy(d + x, &o, sizeof o);
         }
@@ -173,7 +175,7 @@ void rowKernel3_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* t
     const float k0 = taps[0], k1 = taps[1], k2 = taps[2];
     auto single = [&](int64_t i) {
         const float* s = pSrc + i;
-        const float o = (k0 * loadOne(s) + k1 * loadOne(s + 1)) + k2 * loadOne(s + 2);
+        const float o = add(add(mul(k0, loadOne(s)), mul(k1, loadOne(s + 1))), mul(k2, loadOne(s + 2)));
         __builtin_memcpy(pDst + i, &o, sizeof o);
     };
     if (n < 12) {
@@ -193,7 +195,8 @@ void rowKernel5_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* t
     auto single = [&](int64_t i) {
         const float* s = pSrc + i;
         auto at = [s](int j) { return loadOne(s + j); };
-        const float o = (k2 * at(2) + k3 * at(3)) + ((k0 * at(0) + k1 * at(1)) + k4 * at(4));
+        const float o =
+            add(add(mul(k2, at(2)), mul(k3, at(3))), add(add(mul(k0, at(0)), mul(k1, at(1))), mul(k4, at(4))));
         __builtin_memcpy(pDst + i, &o, sizeof o);
     };
     interiorBlocks(pDst, n, cacheFits, 5, single, [&](int64_t i, auto v) {
@@ -212,7 +215,7 @@ void rowKernel5Sym_32f_C1(const float* pSrc, float* pDst, int64_t n, const float
     auto single = [&](int64_t i) {
         const float* s = pSrc + i;
         auto at = [s](int j) { return loadOne(s + j); };
-        const float o = (k4 * (at(0) + at(4)) + k3 * (at(1) + at(3))) + k2 * at(2);
+        const float o = add(add(mul(k4, add(at(0), at(4))), mul(k3, add(at(1), at(3)))), mul(k2, at(2)));
         __builtin_memcpy(pDst + i, &o, sizeof o);
     };
     interiorBlocks(pDst, n, cacheFits, 5, single, [&](int64_t i, auto v) {

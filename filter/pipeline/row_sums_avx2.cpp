@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "filter/pipeline/row_avx2.h"
+#include "filter/pipeline/row_order_avx2.h"
 
 namespace kbr::avx2 {
 namespace {
@@ -16,10 +17,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // Lane helpers for both widths
 // ---------------------------------------------------------------------------
-inline __m256 add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
-inline __m128 add(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
-inline __m256 mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
-inline __m128 mul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
+// Sums and products in the written order: NaN payloads as in the SSE3 tier.
+using roworder::add;
+using roworder::mul;
 
 // The taps of a sum: `block` is the FloatTapBlock (four copies each, what
 // a 128-bit step multiplies by); `wide` the same taps eight times each, or

@@ -79,21 +79,6 @@ struct Form {
     Filter filter;
 };
 
-// Every NaN in a float block becomes the processor's default NaN. Where two
-// different NaNs meet in one product or sum, the result is the first
-// operand's, and which operand is first is the compiler's choice in either
-// instruction tier; with one NaN pattern all around, every NaN result has
-// the same bits whichever it is, and the tiers compare byte for byte.
-// The floats start `phase` bytes into the block.
-void oneNaN(Block& b, std::size_t phase = 0) {
-    constexpr uint32_t kDefaultNaN = 0xFFC00000u;
-    for (std::size_t i = phase; i + 4 <= b.size(); i += 4) {
-        uint32_t v;
-        std::memcpy(&v, b.data() + i, 4);
-        if ((v & 0x7F800000u) == 0x7F800000u && (v & 0x007FFFFFu) != 0) std::memcpy(b.data() + i, &kDefaultNaN, 4);
-    }
-}
-
 template <class F>
 void call(const Call& c, const F& form, Bytes data) {
     using Src = typename F::Src;
@@ -134,11 +119,6 @@ void call(const Call& c, const F& form, Bytes data) {
     for (int i = 0; i < 3; ++i) {
         const Src v = valueOf<Src>(c.value + float(i));
         std::memcpy(values.data() + i * sizeof(Src), &v, sizeof v);
-    }
-    if constexpr (std::is_same_v<Src, float>) {
-        oneNaN(src.block, std::size_t(src.roi() - src.block.data()) % 4);
-        oneNaN(kernel);
-        oneNaN(values);
     }
 
     // Null pointers now and then: bits 0-3 the arguments, bit 4 a destination

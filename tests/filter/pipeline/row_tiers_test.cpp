@@ -75,18 +75,23 @@ using FLowC1 = Form<int16_t, int16_t, 1, kbriFilterRowBorderPipeline_Low_16s_C1R
 using FLowC3 = Form<int16_t, int16_t, 3, kbriFilterRowBorderPipeline_Low_16s_C3R,
                     kbriFilterRowBorderPipelineGetBufferSize_Low_16s_C3R>;
 
+// Any NaN: either sign, quiet or signalling, any payload. Where two NaNs
+// meet in a product or sum the first operand's payload comes out, so these
+// check that both tiers keep every operand order.
+float anyNaN(Rng& rng) {
+    const uint32_t payload = uint32_t(rng.uniformInt(1, 0x7FFFFF));
+    return std::bit_cast<float>((rng.next32() & 0x80000000u) | 0x7F800000u | payload);
+}
+
 // Random samples: the whole range of the type; floats mostly ordinary values
-// with now and then any other bit pattern (infinities, denormals, signed
-// zeros, NaNs). Every NaN is the processor's default one: where two
-// different NaNs meet in one product or sum, the result is the first
-// operand's, and which operand is first is the compiler's choice in either
-// tier; with one NaN pattern the result has the same bits either way.
+// with now and then any bit pattern (NaNs, infinities, denormals, signed
+// zeros), and one in `nanOneIn` a NaN where that is set.
 template <class T>
-T sample(Rng& rng) {
+T sample(Rng& rng, int nanOneIn = 0) {
     if constexpr (std::is_same_v<T, float>) {
+        if (nanOneIn > 0 && rng.uniformInt(0, nanOneIn - 1) == 0) return anyNaN(rng);
         if (rng.uniformInt(0, 49) != 0) return float(rng.uniformReal(-1000.0, 1000.0));
-        const float any = rng.anyFloat();
-        return any != any ? std::bit_cast<float>(0xFFC00000u) : any;
+        return rng.anyFloat();
     } else
         return T(rng.uniformInt(std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
@@ -94,11 +99,13 @@ T sample(Rng& rng) {
 // Taps: symmetric on every other case (the symmetric vector bodies), small
 // on some (the forms without a clamp), the full range on others.
 template <class T>
-std::vector<T> kernel(Rng& rng, int k, bool sym, bool small) {
+std::vector<T> kernel(Rng& rng, int k, bool sym, bool small, int nanOneIn = 0) {
     std::vector<T> t(static_cast<std::size_t>(k));
     for (int j = 0; j < k; ++j) {
         if constexpr (std::is_same_v<T, float>)
-            t[j] = rng.uniformInt(0, 9) == 0 ? sample<float>(rng) : float(rng.uniformReal(-2.0, 2.0));
+            t[j] = nanOneIn > 0 && rng.uniformInt(0, 2 * nanOneIn - 1) == 0 ? anyNaN(rng)
+                   : rng.uniformInt(0, 9) == 0 ? sample<float>(rng)
+                                               : float(rng.uniformReal(-2.0, 2.0));
         else if (small) t[j] = T(rng.uniformInt(std::is_signed_v<T> ? -40 : 0, 40));
         else t[j] = sample<T>(rng);
     }
@@ -121,6 +128,7 @@ struct Case {
     int w, k, anchor, word, divisor, srcOffset, dstOffset;
     bool sym, small;
     uint32_t rounding;
+    int nanOneIn;  // float samples and taps: many NaNs where set (sample())
 };
 
 std::string describe(const Case& c) {
@@ -128,7 +136,7 @@ std::string describe(const Case& c) {
            " word=" + std::to_string(c.word) + " divisor=" + std::to_string(c.divisor) +
            " srcOffset=" + std::to_string(c.srcOffset) + " dstOffset=" + std::to_string(c.dstOffset) +
            " sym=" + std::to_string(c.sym) + " small=" + std::to_string(c.small) +
-           " rounding=" + std::to_string(c.rounding);
+           " rounding=" + std::to_string(c.rounding) + " nanOneIn=" + std::to_string(c.nanOneIn);
 }
 
 // One case on both tiers; returns false (with a failure) where they differ.
@@ -142,13 +150,13 @@ bool sameOnBothTiers(const Case& c, Rng& rng) {
     Block srcBlock;
     S* src = reinterpret_cast<S*>(srcBlock.at(std::size_t(step) * (kHeight + 2), c.srcOffset));
     for (int i = 0; i < rowElements * (kHeight + 2); ++i) {
-        const S v = sample<S>(rng);
+        const S v = sample<S>(rng, c.nanOneIn);
         std::memcpy(src + i, &v, sizeof v);
     }
     const S* roi = src + rowElements + kMargin * CH;
-    const std::vector<Tap> taps = kernel<Tap>(rng, c.k, c.sym, c.small);
+    const std::vector<Tap> taps = kernel<Tap>(rng, c.k, c.sym, c.small, c.nanOneIn);
     S value[3];
-    for (S& v : value) v = sample<S>(rng);
+    for (S& v : value) v = sample<S>(rng, c.nanOneIn);
     int bufferBytes = 0;
     EXPECT_EQ(F::size({c.w, kHeight}, c.k, &bufferBytes), StatusOk);
     const std::size_t rowBytes = std::size_t(c.w) * CH * sizeof(D) + 64;
@@ -177,7 +185,7 @@ bool sameOnBothTiers(const Case& c, Rng& rng) {
 }
 
 template <class F, class Tap>
-void allCases(uint64_t seed, const std::vector<int>& divisors) {
+void allCases(uint64_t seed, const std::vector<int>& divisors, int nanOneIn = 0) {
     if (!kbrtest::avx2Available()) GTEST_SKIP() << "the processor has no AVX2: nothing to compare";
     Rng rng(seed);
     std::vector<int> widths;
@@ -199,6 +207,7 @@ void allCases(uint64_t seed, const std::vector<int>& divisors) {
             c.sym = index % 2 == 0;
             c.small = index % 4 < 2;
             c.rounding = uint32_t(index % 4) << 13;
+            c.nanOneIn = nanOneIn;
             ++index;
             if (!sameOnBothTiers<F, Tap>(c, rng)) return;
         }
@@ -222,6 +231,16 @@ TEST(RowTiers, Unsigned16) {
 TEST(RowTiers, Float) {
     allCases<F32fC1, float>(5, kNoDivisor);
     allCases<F32fC3, float>(6, kNoDivisor);
+}
+
+// Many NaNs of every payload in the samples, the taps and the border value:
+// wherever two meet, both tiers must give the same one.
+TEST(RowTiers, FloatNaNs) {
+    allCases<F32fC1, float>(15, kNoDivisor, 3);
+    allCases<F32fC3, float>(16, kNoDivisor, 3);
+    kbrtest::ScopedCacheSize tiny(1024);
+    allCases<F32fC1, float>(17, kNoDivisor, 5);
+    allCases<F32fC3, float>(18, kNoDivisor, 5);
 }
 
 TEST(RowTiers, BytesToSigned16) {
@@ -253,7 +272,8 @@ TEST(RowTiers, WholeImageTables) {
                 const int k = table == 0 ? 3 : 5;
                 if (w < (k == 3 ? 11 : 17)) continue;
                 alignas(16) float taps[20];
-                std::vector<float> plain = kernel<float>(rng, k, table == 2, false);
+                const int nanOneIn = w % 2 ? 3 : 0;  // every other width NaN-heavy
+                std::vector<float> plain = kernel<float>(rng, k, table == 2, false, nanOneIn);
                 for (int j = 0; j < k; ++j)
                     for (int l = 0; l < 4; ++l) taps[4 * j + l] = plain[std::size_t(j)];
                 const int srcOffset = (w * 7) % 32, dstOffset = (w * 13 + table) % 32;
@@ -261,10 +281,10 @@ TEST(RowTiers, WholeImageTables) {
                 Block srcBlock;
                 float* src = reinterpret_cast<float*>(srcBlock.at(std::size_t(step) * 4 * kHeight, srcOffset));
                 for (int i = 0; i < step * kHeight; ++i) {
-                    const float v = sample<float>(rng);
+                    const float v = sample<float>(rng, nanOneIn);
                     std::memcpy(src + i, &v, sizeof v);  // rows at any byte
                 }
-                const float value = sample<float>(rng);
+                const float value = sample<float>(rng, nanOneIn);
                 for (int slot = 0; slot < 5; ++slot) {
                     std::vector<uint8_t> out[2];
                     const std::size_t rowBytes = std::size_t(w) * 4 + 64;
