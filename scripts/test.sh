@@ -89,7 +89,11 @@ if [ "${KBR_WITH_WINDOWS:-1}" = 1 ]; then
   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=ON "${kbr_launcher[@]}" >/dev/null
   cmake --build build-win -j"$jobs"
-  (cd build-win && ctest --output-on-failure -j"$jobs")
+  # Under load wine's client now and then loses its server connection
+  # ("recvmsg: Connection reset by peer") and the program dies unstarted; a
+  # failed test gets one more run. The tests are deterministic, so a real
+  # failure fails both.
+  (cd build-win && ctest --output-on-failure -j"$jobs" --repeat until-pass:2)
   summary build-win wine
   stage_done "Windows (MinGW-w64), tests under wine"
 
