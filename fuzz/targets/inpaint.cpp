@@ -97,10 +97,17 @@ void run(const Call& c, Bytes data) {
 
     SizeOut<int> planSize, bufferSize;
     const uint8_t* pMask = c.nulls == 250 ? nullptr : mask.roi();
+    // A null size pointer is refused on its own; the blocks below are still
+    // sized by a full query, as a caller allocates them.
+    if (c.nulls == 251) {
+        SizeOut<int> unused;
+        const StatusCode ns = querySizes(
+            [&] { return kbriInpaintGetSize(pMask, maskStep, roi, c.radius, c.method, ch, nullptr, unused.ptr()); }, unused);
+        if (ns == StatusOk) fail("the size query accepted a null plan-size pointer");
+    }
     const StatusCode qs = querySizes(
         [&] {
-            return kbriInpaintGetSize(pMask, maskStep, roi, c.radius, c.method, ch, c.nulls == 251 ? nullptr : planSize.ptr(),
-                                      bufferSize.ptr());
+            return kbriInpaintGetSize(pMask, maskStep, roi, c.radius, c.method, ch, planSize.ptr(), bufferSize.ptr());
         },
         planSize, bufferSize);
     const bool sized = qs == StatusOk && planSize.value() <= kMaxBlock && bufferSize.value() <= kMaxBlock;
@@ -127,7 +134,7 @@ void run(const Call& c, Bytes data) {
                     distStep, pMask, maskStep, roi, c.radius, c.method, pPlanBlock, pBuffer);
     });
     if (is != StatusOk) return;
-    if (qs != StatusOk && c.nulls != 251) fail("Init accepted what the size query refused");
+    if (qs != StatusOk) fail("Init accepted what the size query refused");
 
     // The fill visits up to (2 trunc(r) + 1)^2 neighbours per hole pixel and
     // channel: skip fills whose bound would take seconds under the sanitizers.
