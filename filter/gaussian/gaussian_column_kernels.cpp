@@ -25,7 +25,6 @@
 namespace kbr {
 namespace {
 
-using gauss::addInOrder;
 using gauss::splitPass;
 
 inline float* slotRow(float* base, int64_t pitch, int slot) {
@@ -169,27 +168,27 @@ struct PairRows {
         int i = 0;
         if (first) {
             for (int g = 0; g < G; ++g)
-                acc[g] = _mm_mul_ps(addInOrder(loadRow(up[0] + x + 4 * g), loadRow(down[0] + x + 4 * g)), tv[0]);
+                acc[g] = _mm_mul_ps(inorder::add(loadRow(up[0] + x + 4 * g), loadRow(down[0] + x + 4 * g)), tv[0]);
             i = 1;
         } else {
             for (int g = 0; g < G; ++g) acc[g] = loadRow(top + x + 4 * g);
         }
         for (; i < count; ++i)
             for (int g = 0; g < G; ++g) {
-                const __m128 pair = addInOrder(loadRow(up[i] + x + 4 * g), loadRow(down[i] + x + 4 * g));
-                acc[g] = addInOrder(acc[g], _mm_mul_ps(pair, tv[i]));
+                const __m128 pair = inorder::add(loadRow(up[i] + x + 4 * g), loadRow(down[i] + x + 4 * g));
+                acc[g] = inorder::add(acc[g], _mm_mul_ps(pair, tv[i]));
             }
     }
     float one(int64_t x, bool first, const float* top) const {
         int i = 0;
         float acc;
         if (first) {
-            acc = addInOrder(at(up[0], x), at(down[0], x)) * ts[0];
+            acc = inorder::add(at(up[0], x), at(down[0], x)) * ts[0];
             i = 1;
         } else {
             acc = at(top, x);
         }
-        for (; i < count; ++i) acc = addInOrder(acc, addInOrder(at(up[i], x), at(down[i], x)) * ts[i]);
+        for (; i < count; ++i) acc = inorder::add(acc, inorder::add(at(up[i], x), at(down[i], x)) * ts[i]);
         return acc;
     }
 };
@@ -231,13 +230,13 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
         pairs.template block<G>(x, first, top, s);
         for (int g = 0; g < G; ++g) {
             if constexpr (anySize) _mm_storeu_ps(top + x + 4 * g, s[g]);
-            s[g] = addInOrder(s[g], _mm_mul_ps(loadRow(mid + x + 4 * g), tcv));
+            s[g] = inorder::add(s[g], _mm_mul_ps(loadRow(mid + x + 4 * g), tcv));
         }
     };
     auto sum = [&](int64_t x) {
         const float acc = pairs.one(x, first, top);
         if constexpr (anySize) storeElement(top + x, acc);
-        return addInOrder(acc, at(mid, x) * tc);
+        return inorder::add(acc, at(mid, x) * tc);
     };
 
     if constexpr (std::is_same_v<D, float>) {

@@ -16,7 +16,6 @@
 namespace kbr::avx2 {
 namespace {
 
-using gauss::addOrdered;
 using gauss::load1;
 using gauss::store1;
 using gauss::sweep;
@@ -138,12 +137,12 @@ struct PairRows {
         int i = 0;
         float acc;
         if (first) {
-            acc = addOrdered(load1(up[0] + x), load1(down[0] + x)) * ts[0];
+            acc = inorder::add(load1(up[0] + x), load1(down[0] + x)) * ts[0];
             i = 1;
         } else {
             acc = load1(top + x);
         }
-        for (; i < count; ++i) acc = addOrdered(acc, addOrdered(load1(up[i] + x), load1(down[i] + x)) * ts[i]);
+        for (; i < count; ++i) acc = inorder::add(acc, inorder::add(load1(up[i] + x), load1(down[i] + x)) * ts[i]);
         return acc;
     }
 };
@@ -201,7 +200,7 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
     auto sum = [&](int64_t x) {
         const float acc = pairs.one(x, first, top);
         if constexpr (anySize) store1(top + x, acc);
-        return addOrdered(acc, load1(mid + x) * tc);
+        return inorder::add(acc, load1(mid + x) * tc);
     };
 
     if constexpr (std::is_same_v<D, float>) {

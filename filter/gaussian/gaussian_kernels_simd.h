@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include "core/element.h"
+#include "core/ordered_float.h"
 
 namespace kbr::gauss {
 
@@ -36,21 +37,9 @@ template <int G, bool Tail4, int MinVector = 4 * G, class Block, class One>
     for (; e < n; ++e) one(e);
 }
 
-// Float additions whose operands keep the order written: of two NaNs an x86
-// addition returns the one in its first operand, and the compiler, which
-// takes addition as commutative, would otherwise pick the order per
-// instruction, so that which NaN comes out varied with the position in a
-// block and the alignment. Pinned, every element's NaN follows its order of
-// operations on every path and on both instruction tiers. (Register operands
-// only: a legacy-encoded memory operand would have to be aligned.)
-[[gnu::always_inline]] inline __m128 addInOrder(__m128 a, __m128 b) {
-    asm("addps %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
-[[gnu::always_inline]] inline float addInOrder(float a, float b) {
-    asm("addss %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
+// Float additions keep their operands in the order written
+// (core/ordered_float.h): every element's NaN follows its order of operations
+// on every path and on both instruction tiers.
 
 // Elements as 32-bit integers (8u and 16u zero-extended, 16s sign-extended)
 // or floats, four lanes a group.
@@ -153,7 +142,7 @@ template <>
 struct Lanes<float> {
     template <int G>
     static void pairs(const float* a, const float* b, __m128* out) {
-        for (int g = 0; g < G; ++g) out[g] = addInOrder(_mm_loadu_ps(a + 4 * g), _mm_loadu_ps(b + 4 * g));
+        for (int g = 0; g < G; ++g) out[g] = inorder::add(_mm_loadu_ps(a + 4 * g), _mm_loadu_ps(b + 4 * g));
     }
 };
 
@@ -177,7 +166,7 @@ inline float centreValue(const T* p) {
 }
 template <class T>
 inline float pairValue(const T* a, const T* b) {
-    if constexpr (std::is_same_v<T, float>) return addInOrder(loadElement(a), loadElement(b));
+    if constexpr (std::is_same_v<T, float>) return inorder::add(loadElement(a), loadElement(b));
     else return float(int32_t(loadElement(a)) + int32_t(loadElement(b)));
 }
 

@@ -21,7 +21,6 @@
 namespace kbr {
 namespace {
 
-using gauss::addInOrder;
 using gauss::centreLanes;
 using gauss::centreValue;
 using gauss::Lanes;
@@ -78,11 +77,11 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
             }
             for (; i < count; ++i) {
                 Lanes<T>::template pairs<G>(s + e - d[i], s + e + d[i], p);
-                for (int g = 0; g < G; ++g) acc[g] = addInOrder(acc[g], _mm_mul_ps(p[g], tv[i]));
+                for (int g = 0; g < G; ++g) acc[g] = inorder::add(acc[g], _mm_mul_ps(p[g], tv[i]));
             }
             if (Fixed > 0 || last) {
                 centreLanes<T, G>(s + e, p);
-                for (int g = 0; g < G; ++g) acc[g] = addInOrder(acc[g], _mm_mul_ps(p[g], tcv));
+                for (int g = 0; g < G; ++g) acc[g] = inorder::add(acc[g], _mm_mul_ps(p[g], tcv));
             }
             for (int g = 0; g < G; ++g) _mm_store_ps(dst + e + 4 * g, acc[g]);
         },
@@ -95,8 +94,8 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
             } else {
                 acc = loadElement(dst + e);
             }
-            for (; i < count; ++i) acc = addInOrder(acc, pairValue(s + e - d[i], s + e + d[i]) * ts[i]);
-            if (Fixed > 0 || last) acc = addInOrder(acc, centreValue(s + e) * tc);
+            for (; i < count; ++i) acc = inorder::add(acc, pairValue(s + e - d[i], s + e + d[i]) * ts[i]);
+            if (Fixed > 0 || last) acc = inorder::add(acc, centreValue(s + e) * tc);
             storeElement(dst + e, acc);
         });
 }

@@ -14,7 +14,6 @@
 namespace kbr::avx2 {
 namespace {
 
-using gauss::addOrdered;
 using gauss::centre;
 using gauss::centreValue;
 using gauss::load1;
@@ -95,8 +94,8 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
             } else {
                 acc = load1(dst + e);
             }
-            for (; i < count; ++i) acc = addOrdered(acc, pairValue(lo[i] + e, hi[i] + e) * ts[i]);
-            if (Fixed > 0 || last) acc = addOrdered(acc, centreValue(s + e) * tc);
+            for (; i < count; ++i) acc = inorder::add(acc, pairValue(lo[i] + e, hi[i] + e) * ts[i]);
+            if (Fixed > 0 || last) acc = inorder::add(acc, centreValue(s + e) * tc);
             store1(dst + e, acc);
         });
 }

@@ -15,6 +15,8 @@
 
 #include <immintrin.h>
 
+#include "core/ordered_float_avx2.h"
+
 namespace kbr::avx2::gauss {
 
 // Single elements at any address (rows of the kernels called on their own
@@ -30,25 +32,8 @@ template <class T>
     std::memcpy(p, &v, sizeof v);
 }
 
-// Float additions whose operands keep the order written, as the SSE3
-// kernels' do (gaussian_kernels_simd.h): of two NaNs an x86 addition returns
-// the one in its first source operand, and the compiler would otherwise swap
-// the operands of a plain one at will.
-[[gnu::always_inline]] inline __m256 addOrdered(__m256 a, __m256 b) {
-    __m256 r;
-    asm("vaddps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
-    return r;
-}
-[[gnu::always_inline]] inline __m128 addOrdered(__m128 a, __m128 b) {
-    __m128 r;
-    asm("vaddps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
-    return r;
-}
-[[gnu::always_inline]] inline float addOrdered(float a, float b) {
-    float r;
-    asm("vaddss %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
-    return r;
-}
+// Float additions keep their operands in the order written, as the SSE3
+// kernels' do (core/ordered_float_avx2.h).
 
 // Runs a pass over n elements: single elements until `aligner` (elements of
 // elemBytes) reaches a 32-byte boundary, blocks of G vectors of eight, then
@@ -83,7 +68,7 @@ struct Vec<8> {
     static F load(const float* p) { return _mm256_loadu_ps(p); }
     static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
     static void stream(float* p, F v) { _mm256_stream_ps(p, v); }
-    static F add(F a, F b) { return addOrdered(a, b); }
+    static F add(F a, F b) { return inorder::add(a, b); }
     static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
     static F set1(float v) { return _mm256_set1_ps(v); }
     static I toInt(F v) { return _mm256_cvtps_epi32(v); }
@@ -109,7 +94,7 @@ struct Vec<4> {
     static F load(const float* p) { return _mm_loadu_ps(p); }
     static void store(float* p, F v) { _mm_storeu_ps(p, v); }
     static void stream(float* p, F v) { _mm_stream_ps(p, v); }
-    static F add(F a, F b) { return addOrdered(a, b); }
+    static F add(F a, F b) { return inorder::add(a, b); }
     static F mul(F a, F b) { return _mm_mul_ps(a, b); }
     static F set1(float v) { return _mm_set1_ps(v); }
     static I toInt(F v) { return _mm_cvtps_epi32(v); }
@@ -152,7 +137,7 @@ template <class T>
 }
 template <class T>
 [[gnu::always_inline]] inline float pairValue(const T* a, const T* b) {
-    if constexpr (std::is_same_v<T, float>) return addOrdered(load1(a), load1(b));
+    if constexpr (std::is_same_v<T, float>) return inorder::add(load1(a), load1(b));
     else return float(int32_t(load1(a)) + int32_t(load1(b)));
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/align.h"
 #include "core/element.h"
+#include "core/ordered_float.h"
 #include "core/platform.h"
 #include "core/simd_tier.h"
 #include "core/store_mode.h"
@@ -28,26 +29,9 @@ struct UnalignedLoad {
 // Outputs of this many floats or more bypass the caches when their rows allow.
 constexpr int64_t kStreamThreshold = 131072;
 
-// Sums and products whose operands stay in the written order. Where both
-// operands are NaN the first one's payload comes out, and a compiler is free
-// to swap the operands of _mm_add_ps or a float `+`; written as instructions,
-// every build of this kernel and of its AVX2 twin gives the same NaN.
-inline __m128 add(__m128 a, __m128 b) {
-    __asm__("addps %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
-inline __m128 mul(__m128 a, __m128 b) {
-    __asm__("mulps %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
-inline float add(float a, float b) {
-    __asm__("addss %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
-inline float mul(float a, float b) {
-    __asm__("mulss %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
+// Sums and products with their operands in the written order (NaN payloads).
+using inorder::add;
+using inorder::mul;
 inline __m128 mul(__m128 a, float k) { return mul(a, _mm_set1_ps(k)); }
 
 // Sample x of a row in the scalar columns: rows and destinations may start at

@@ -3,6 +3,7 @@
 // columns a step. Where the SSE3 kernel streams a row, so does the twin: a
 // 256-bit non-temporal store needs 32-byte alignment, so a row that starts
 // 16 bytes off takes its first four columns in one 128-bit store.
+#include "core/ordered_float_avx2.h"
 #include "filter/pipeline/column_common_avx2.h"
 
 namespace kbr::avx2 {
@@ -15,30 +16,9 @@ constexpr int64_t kStreamThreshold = 131072;
 enum class Store { Unaligned, Stream };
 
 // Sums and products with their operands in the written order, as in the
-// SSE3 kernels: where both are NaN, the first operand's payload comes out.
-// V is __m256 or __m128 (vaddps and vmulps serve both widths).
-template <class V>
-inline V add(V a, V b) {
-    V r;
-    __asm__("vaddps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
-    return r;
-}
-template <class V>
-inline V mul(V a, V b) {
-    V r;
-    __asm__("vmulps %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
-    return r;
-}
-inline float add(float a, float b) {
-    float r;
-    __asm__("vaddss %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
-    return r;
-}
-inline float mul(float a, float b) {
-    float r;
-    __asm__("vmulss %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b));
-    return r;
-}
+// SSE3 kernels.
+using inorder::add;
+using inorder::mul;
 
 // Loads and broadcasts of eight or four columns, chosen by the vector type.
 template <class V>

@@ -15,12 +15,9 @@ namespace {
 
 using namespace rowpass;
 
-// The sums and products of row_pass.h that keep their operands in the
-// written order (NaN payloads), under the names the AVX2 twins use.
-[[gnu::always_inline]] inline __m128 add(__m128 a, __m128 b) { return addInOrder(a, b); }
-[[gnu::always_inline]] inline __m128 mul(__m128 a, __m128 b) { return mulInOrder(a, b); }
-[[gnu::always_inline]] inline float add(float a, float b) { return addInOrder(a, b); }
-[[gnu::always_inline]] inline float mul(float a, float b) { return mulInOrder(a, b); }
+// Sums and products with their operands in the written order (NaN payloads).
+using inorder::add;
+using inorder::mul;
 
 // ---------------------------------------------------------------------------
 // Interior kernels

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "filter/pipeline/row_avx2.h"
-#include "filter/pipeline/row_order_avx2.h"
+#include "core/ordered_float_avx2.h"
 
 namespace kbr::avx2 {
 namespace {
@@ -36,8 +36,8 @@ inline float extended(const float* s, int64_t w, int64_t i, float v) {
 }
 
 // Sums and products in the written order: NaN payloads as in the SSE3 tier.
-using roworder::add;
-using roworder::mul;
+using inorder::add;
+using inorder::mul;
 
 // One group from its window vectors, in the SSE3 kernels' order.
 template <int K, bool Sym, class V>

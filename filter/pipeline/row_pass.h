@@ -11,6 +11,7 @@
 
 #include "core/align.h"
 #include "core/element.h"
+#include "core/ordered_float.h"
 #include "core/platform.h"
 #include "core/saturate.h"
 #include "core/stream_decision.h"
@@ -76,40 +77,21 @@ namespace kbr::rowpass {
 // the scalar form, so a pixel has the same bits whichever path computes it;
 // G only spreads independent sums over registers.
 
-// Sums and products whose operands stay in the written order. Where both
-// operands are NaN the first one's payload comes out, and a compiler is free
-// to swap the operands of _mm_add_ps or a float `+`; written as instructions,
-// every build of these passes and of their AVX2 twins (row_order_avx2.h)
-// gives the same NaN.
-[[gnu::always_inline]] inline __m128 addInOrder(__m128 a, __m128 b) {
-    __asm__("addps %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
-[[gnu::always_inline]] inline __m128 mulInOrder(__m128 a, __m128 b) {
-    __asm__("mulps %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
-[[gnu::always_inline]] inline float addInOrder(float a, float b) {
-    __asm__("addss %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
-[[gnu::always_inline]] inline float mulInOrder(float a, float b) {
-    __asm__("mulss %1, %0" : "+x"(a) : "x"(b));
-    return a;
-}
+// The sums and products keep their operands in the written order
+// (core/ordered_float.h), as the AVX2 twins' do.
 
 // Tap order: ((t0*s0 + t1*s1) + t2*s2) + ...
 template <class Get>
 inline float tapOrderSum(const float* t, int k, Get&& get) {
-    float v = mulInOrder(t[0], get(0));
-    for (int j = 1; j < k; ++j) v = addInOrder(v, mulInOrder(t[j], get(j)));
+    float v = inorder::mul(t[0], get(0));
+    for (int j = 1; j < k; ++j) v = inorder::add(v, inorder::mul(t[j], get(j)));
     return v;
 }
 template <int G, class Load>
 inline void tapOrderSumG(const __m128* bt, int k, Load&& load, __m128 (&v)[G]) {
-    for (int g = 0; g < G; ++g) v[g] = mulInOrder(bt[0], load(0, g));
+    for (int g = 0; g < G; ++g) v[g] = inorder::mul(bt[0], load(0, g));
     for (int j = 1; j < k; ++j)
-        for (int g = 0; g < G; ++g) v[g] = addInOrder(v[g], mulInOrder(bt[j], load(j, g)));
+        for (int g = 0; g < G; ++g) v[g] = inorder::add(v[g], inorder::mul(bt[j], load(j, g)));
 }
 
 // The order of the general-length float passes. Below 8 taps it is the tap
@@ -123,12 +105,12 @@ inline void tapOrderSumG(const __m128* bt, int k, Load&& load, __m128 (&v)[G]) {
 template <class Get>
 inline float laneSplitSum(const float* t, int k, Get&& get) {
     if (k < 8) return tapOrderSum(t, k, get);
-    float p[4] = {mulInOrder(t[0], get(0)), mulInOrder(t[1], get(1)), mulInOrder(t[2], get(2)),
-                  mulInOrder(t[3], get(3))};
+    float p[4] = {inorder::mul(t[0], get(0)), inorder::mul(t[1], get(1)), inorder::mul(t[2], get(2)),
+                  inorder::mul(t[3], get(3))};
     const int k4 = k & ~3;
-    for (int j = 4; j < k4; ++j) p[j & 3] = addInOrder(p[j & 3], mulInOrder(t[j], get(j)));
-    float v = addInOrder(addInOrder(p[0], p[2]), addInOrder(p[1], p[3]));
-    for (int j = k4; j < k; ++j) v = addInOrder(v, mulInOrder(t[j], get(j)));
+    for (int j = 4; j < k4; ++j) p[j & 3] = inorder::add(p[j & 3], inorder::mul(t[j], get(j)));
+    float v = inorder::add(inorder::add(p[0], p[2]), inorder::add(p[1], p[3]));
+    for (int j = k4; j < k; ++j) v = inorder::add(v, inorder::mul(t[j], get(j)));
     return v;
 }
 template <int G, class Load>
@@ -139,15 +121,15 @@ inline void laneSplitSumG(const __m128* bt, int k, Load&& load, __m128 (&v)[G]) 
     }
     __m128 p[4][G];
     for (int m = 0; m < 4; ++m)
-        for (int g = 0; g < G; ++g) p[m][g] = mulInOrder(bt[m], load(m, g));
+        for (int g = 0; g < G; ++g) p[m][g] = inorder::mul(bt[m], load(m, g));
     const int k4 = k & ~3;
     for (int j = 4; j < k4; j += 4)
         for (int m = 0; m < 4; ++m)
-            for (int g = 0; g < G; ++g) p[m][g] = addInOrder(p[m][g], mulInOrder(bt[j + m], load(j + m, g)));
+            for (int g = 0; g < G; ++g) p[m][g] = inorder::add(p[m][g], inorder::mul(bt[j + m], load(j + m, g)));
     for (int g = 0; g < G; ++g)
-        v[g] = addInOrder(addInOrder(p[0][g], p[2][g]), addInOrder(p[1][g], p[3][g]));
+        v[g] = inorder::add(inorder::add(p[0][g], p[2][g]), inorder::add(p[1][g], p[3][g]));
     for (int j = k4; j < k; ++j)
-        for (int g = 0; g < G; ++g) v[g] = addInOrder(v[g], mulInOrder(bt[j], load(j, g)));
+        for (int g = 0; g < G; ++g) v[g] = inorder::add(v[g], inorder::mul(bt[j], load(j, g)));
 }
 
 // Stores each tap four times (a FloatTapBlock) at dst.

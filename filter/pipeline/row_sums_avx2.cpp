@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "filter/pipeline/row_avx2.h"
-#include "filter/pipeline/row_order_avx2.h"
+#include "core/ordered_float_avx2.h"
 
 namespace kbr::avx2 {
 namespace {
@@ -18,8 +18,8 @@ namespace {
 // Lane helpers for both widths
 // ---------------------------------------------------------------------------
 // Sums and products in the written order: NaN payloads as in the SSE3 tier.
-using roworder::add;
-using roworder::mul;
+using inorder::add;
+using inorder::mul;
 
 // The taps of a sum: `block` is the FloatTapBlock (four copies each, what
 // a 128-bit step multiplies by); `wide` the same taps eight times each, or

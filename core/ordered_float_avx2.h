@@ -1,13 +1,12 @@
-// Sums and products of the row stage's AVX2 units with their operands in the
-// written order. Where both operands are NaN the first one's payload comes
-// out, and a compiler is free to swap the operands of _mm256_add_ps or a
-// float `+`; written as instructions, every build gives the NaN the SSE3
-// passes give (row_pass.h pins theirs the same way). V is __m256 or __m128.
+// The AVX2 units' single-precision sums and products with their operands in
+// the written order, VEX-encoded: the NaN the SSE3 kernels give
+// (core/ordered_float.h says why the order is pinned). V is __m256 or __m128.
+// Included by *_avx2.cpp units only.
 #pragma once
 
 #include <immintrin.h>
 
-namespace kbr::avx2::roworder {
+namespace kbr::avx2::inorder {
 
 template <class V>
 [[gnu::always_inline]] inline V add(V a, V b) {
@@ -32,4 +31,4 @@ template <class V>
     return r;
 }
 
-}  // namespace kbr::avx2::roworder
+}  // namespace kbr::avx2::inorder
