@@ -2,6 +2,8 @@
 // evaluation over a plan of bands.
 #include "morphology/binary_kernels.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -50,9 +52,11 @@ inline BitPos normalise(const uint8_t* p, int64_t bit) { return {p + (bit >> 3),
 
 // Writes count bits at (dst, dstBit in 0..7); bits(q) gives the 64 values of
 // the destination bits q .. q + 63 of the run. Bits outside the run keep
-// their values.
-template <class Bits>
-void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits) {
+// their values. Once the destination is on a byte, words(dst, q, n) may
+// write up to n whole words of the run from bit q itself and returns how many
+// it wrote; the others follow one at a time.
+template <class Bits, class Words>
+void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits, Words words) {
     if (count <= 0) return;
     int64_t q = 0;
     if (dstBit != 0) {
@@ -62,6 +66,9 @@ void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits) {
         q = n;
         ++dst;
     }
+    const int64_t done = words(dst, q, (count - q) >> 6);
+    q += 64 * done;
+    dst += 8 * done;
     for (; q + 64 <= count; q += 64, dst += 8) {
         const uint64_t v = bits(q);
         std::memcpy(dst, &v, 8);
@@ -76,6 +83,31 @@ void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits) {
             const uint8_t m = uint8_t((1u << rest) - 1);
             dst[full] = uint8_t((dst[full] & ~m) | (uint8_t(v >> (8 * full)) & m));
         }
+    }
+}
+
+template <class Bits>
+void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits) {
+    writeBits(dst, dstBit, count, bits, [](uint8_t*, int64_t, int64_t) { return int64_t(0); });
+}
+
+// words 64-bit words of pixels from bit `shift` (0..7) of src: word k is the
+// 8 bytes from src + 8k shifted down, topped up from the byte after them (the
+// copy one byte further on, shifted up by 8 - shift, supplies exactly those
+// top bits and agrees on the others). Reads src[0 .. 8·words], as fetchBits
+// does for each word.
+void copyShiftedWords(uint8_t* dst, const uint8_t* src, int shift, int64_t words) {
+    const __m128i down = _mm_cvtsi32_si128(shift), up = _mm_cvtsi32_si128(8 - shift);
+    int64_t k = 0;
+    for (; k + 2 <= words; k += 2) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * k));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * k + 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k),
+                         _mm_or_si128(_mm_srl_epi64(lo, down), _mm_sll_epi64(hi, up)));
+    }
+    if (k < words) {
+        const uint64_t v = (load64(src + 8 * k) >> shift) | ((uint64_t(src[8 * k + 8]) << 1) << (63 - shift));
+        std::memcpy(dst + 8 * k, &v, 8);
     }
 }
 
@@ -160,7 +192,16 @@ void copyBits_1u(const uint8_t* pSrc, int64_t srcBitOffset, uint8_t* pDst, int64
     const BitPos s = normalise(pSrc, srcBitOffset);
     const BitPos d = normalise(pDst, dstBitOffset);
     const int64_t nSrc = (s.bit + count + 7) >> 3;
-    writeBits(const_cast<uint8_t*>(d.p), d.bit, count, [&](int64_t q) { return fetchBits(s.p, nSrc, s.bit + q); });
+    // The whole words whose 9 source bytes lie inside the run go many at a
+    // time; the last ones, reaching past it, one at a time with fetchBits.
+    const auto words = [&](uint8_t* dst, int64_t q, int64_t n) {
+        const int64_t pos = s.bit + q, byte = pos >> 3;
+        const int64_t fit = std::min(n, std::max<int64_t>(0, (nSrc - byte - 1) >> 3));
+        if (fit > 0) (useAvx2() ? avx2::binaryCopyShifted : copyShiftedWords)(dst, s.p + byte, int(pos & 7), fit);
+        return fit;
+    };
+    writeBits(
+        const_cast<uint8_t*>(d.p), d.bit, count, [&](int64_t q) { return fetchBits(s.p, nSrc, s.bit + q); }, words);
 }
 
 void andNotBits_1u(const uint8_t* pA, int64_t aBitOffset, const uint8_t* pB, int64_t bBitOffset, uint8_t* pDst,
@@ -231,10 +272,7 @@ void binaryDilateErode(const BinaryCall& c) {
                                  c.borderBit, 0, ax);
     };
     auto writeRow = [&](int64_t y, const uint8_t* acc) {
-        uint8_t* d = c.dst + y * c.dstStep + (c.dstBitOffset >> 3);
-        // At bit 0 the destination takes whole words of the accumulator.
-        if ((c.dstBitOffset & 7) == 0) return writeBits(d, 0, w, [&](int64_t q) { return load64(acc + (q >> 3)); });
-        writeBits(d, c.dstBitOffset & 7, w, [&](int64_t q) { return fetchBits(acc, 8 * words, q); });
+        copyBits_1u(acc, 0, c.dst + y * c.dstStep, c.dstBitOffset, w);
     };
     const bool avx2 = useAvx2();
     bool allOnes = true;

@@ -1,6 +1,7 @@
-// The word loops of the binary evaluation on 256-bit registers: four 64-bit
-// words a step, each word the same OR / AND of the same pixels as the 64-bit
-// loop; the last words (fewer than four) two at a time, then one.
+// The word loops of the binary evaluation and the shifted row copy on 256-bit
+// registers: four 64-bit words a step, each word the same OR / AND (or copy)
+// of the same pixels as the 64-bit loop; the last words (fewer than four) two
+// at a time, then one.
 #include "morphology/binary_core_avx2.h"
 
 #include <immintrin.h>
@@ -50,6 +51,22 @@ void combineShifted(uint8_t* acc, const uint8_t* band, int64_t j, int64_t words)
     }
 }
 
+void copyShifted(uint8_t* dst, const uint8_t* src, int shift, int64_t words) {
+    const __m128i down = _mm_cvtsi32_si128(shift), up = _mm_cvtsi32_si128(8 - shift);
+    int64_t k = 0;
+    for (; k + 4 <= words; k += 4) {
+        const __m256i lo = load256(src + 8 * k), hi = load256(src + 8 * k + 1);
+        store256(dst + 8 * k, _mm256_or_si256(_mm256_srl_epi64(lo, down), _mm256_sll_epi64(hi, up)));
+    }
+    if (k + 2 <= words) {
+        const __m128i lo = load128(src + 8 * k), hi = load128(src + 8 * k + 1);
+        store128(dst + 8 * k, _mm_or_si128(_mm_srl_epi64(lo, down), _mm_sll_epi64(hi, up)));
+        k += 2;
+    }
+    if (k < words)
+        store64(dst + 8 * k, (load64(src + 8 * k) >> shift) | ((uint64_t(src[8 * k + 8]) << 1) << (63 - shift)));
+}
+
 template <bool Dilate>
 void combineWords(uint8_t* acc, const uint8_t* row, int64_t words) {
     int64_t k = 0;
@@ -73,6 +90,10 @@ void combineWords(uint8_t* acc, const uint8_t* row, int64_t words) {
 void binaryCombineShifted(uint8_t* acc, const uint8_t* band, int64_t j, int64_t words, bool dilate) {
     if (dilate) combineShifted<true>(acc, band, j, words);
     else combineShifted<false>(acc, band, j, words);
+}
+
+void binaryCopyShifted(uint8_t* dst, const uint8_t* src, int shift, int64_t words) {
+    copyShifted(dst, src, shift, words);
 }
 
 void binaryCombineWords(uint8_t* acc, const uint8_t* row, int64_t words, bool dilate) {

@@ -103,8 +103,8 @@ TEST(ArithTiers, Subtraction32f) {
                     const float* a = at<float>(v, offA);
                     const float* b = at<float>(v, block + offB);
                     float* d = place == 0 ? at<float>(v, 2 * block + offD) : const_cast<float*>(place == 1 ? a : b);
-                    ASSERT_EQ(regions[form](a, int32_t(step), b, int32_t(step), d, int32_t(step), {int32_t(w), int32_t(rows)}),
-                              StatusOk);
+                    const ImageSize roi{int32_t(w), int32_t(rows)};
+                    ASSERT_EQ(regions[form](a, int32_t(step), b, int32_t(step), d, int32_t(step), roi), StatusOk);
                 },
                 "region", w, off);
         }

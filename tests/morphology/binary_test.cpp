@@ -11,6 +11,7 @@
 #include "morph_reference.h"
 #include "morphology/binary_kernels.h"
 #include "support/random.h"
+#include "support/simd_tier.h"
 
 namespace {
 
@@ -519,6 +520,36 @@ TEST(BinaryMorphology, CopyBitsKeepsOtherBits) {
             }
         }
     }
+}
+
+// copyBits_1u on both tiers, every source and destination bit offset 0-7 and
+// every length 1-300, against a bit-by-bit copy: the source is exactly the
+// bytes holding its pixels (a read past them is an out-of-bounds read under
+// the sanitizers), the destination has guard bytes, and every bit outside the
+// run keeps its value.
+TEST(BinaryMorphology, CopyBitsEveryOffsetAndLength) {
+    Rng rng(12);
+    for (int64_t count = 1; count <= 300; ++count)
+        for (int so = 0; so < 8; ++so)
+            for (int dof = 0; dof < 8; ++dof) {
+                std::vector<uint8_t> src(std::size_t((so + count + 7) >> 3));
+                for (auto& v : src) v = uint8_t(rng.next32());
+                std::vector<uint8_t> start(std::size_t(((dof + count + 7) >> 3) + 16));
+                for (auto& v : start) v = uint8_t(rng.next32());
+                std::vector<uint8_t> expected = start;
+                for (int64_t i = 0; i < count; ++i) {
+                    const int64_t sb = so + i, db = 64 + dof + i;
+                    const uint8_t m = uint8_t(1u << (db & 7));
+                    uint8_t& e = expected[std::size_t(db >> 3)];
+                    e = uint8_t((src[std::size_t(sb >> 3)] >> (sb & 7)) & 1 ? (e | m) : (e & ~m));
+                }
+                kbrtest::forEachSimdTier([&](kbr::SimdTier tier) {
+                    std::vector<uint8_t> dst = start;
+                    kbr::copyBits_1u(src.data(), so, dst.data() + 8, dof, count);
+                    ASSERT_EQ(dst, expected) << kbrtest::simdTierName(tier) << " count " << count << " offsets "
+                                             << so << "/" << dof;
+                });
+            }
 }
 
 }  // namespace
