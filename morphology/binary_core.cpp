@@ -9,6 +9,7 @@
 
 #include "core/simd_tier.h"
 #include "morphology/binary_core_avx2.h"
+#include "morphology/binary_words_engine.h"
 
 namespace kbr {
 namespace {
@@ -32,15 +33,6 @@ inline uint64_t fetchBits(const uint8_t* p, int64_t nBytes, int64_t pos) {
     for (int64_t k = 0; k < 8 && byte + k < nBytes; ++k) lo |= uint64_t(p[byte + k]) << (8 * k);
     if (byte + 8 < nBytes) hi = p[byte + 8];
     return (lo >> shift) | ((hi << 1) << (63 - shift));
-}
-
-// The 64 pixels from pos of a band row that has at least 9 readable bytes
-// from any byte holding one of its pixels (the band area is followed by
-// more of the work buffer).
-inline uint64_t fetchBand(const uint8_t* p, int64_t pos) {
-    const int64_t byte = pos >> 3;
-    const int shift = int(pos & 7);
-    return (load64(p + byte) >> shift) | ((uint64_t(p[byte + 8]) << 1) << (63 - shift));
 }
 
 // A pointer and a bit offset with the offset brought into 0..7.
@@ -91,24 +83,27 @@ void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits) {
     writeBits(dst, dstBit, count, bits, [](uint8_t*, int64_t, int64_t) { return int64_t(0); });
 }
 
-// words 64-bit words of pixels from bit `shift` (0..7) of src: word k is the
-// 8 bytes from src + 8k shifted down, topped up from the byte after them (the
-// copy one byte further on, shifted up by 8 - shift, supplies exactly those
-// top bits and agrees on the others). Reads src[0 .. 8·words], as fetchBits
-// does for each word.
-void copyShiftedWords(uint8_t* dst, const uint8_t* src, int shift, int64_t words) {
-    const __m128i down = _mm_cvtsi32_si128(shift), up = _mm_cvtsi32_si128(8 - shift);
-    int64_t k = 0;
-    for (; k + 2 <= words; k += 2) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * k));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * k + 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8 * k),
-                         _mm_or_si128(_mm_srl_epi64(lo, down), _mm_sll_epi64(hi, up)));
-    }
-    if (k < words) {
-        const uint64_t v = (load64(src + 8 * k) >> shift) | ((uint64_t(src[8 * k + 8]) << 1) << (63 - shift));
-        std::memcpy(dst + 8 * k, &v, 8);
-    }
+// The word loops on 16-byte registers (binary_words_engine.h); the AVX2
+// tier runs the same loops on 32-byte ones.
+struct Lanes128 {
+    using V = __m128i;
+    static constexpr int64_t kWords = 2;
+    [[gnu::always_inline]] static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    [[gnu::always_inline]] static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    [[gnu::always_inline]] static V orV(V a, V b) { return _mm_or_si128(a, b); }
+    [[gnu::always_inline]] static V andV(V a, V b) { return _mm_and_si128(a, b); }
+    [[gnu::always_inline]] static V down(V v, int n) { return _mm_srl_epi64(v, _mm_cvtsi32_si128(n)); }
+    [[gnu::always_inline]] static V up(V v, int n) { return _mm_sll_epi64(v, _mm_cvtsi32_si128(n)); }
+};
+
+void copyShifted(uint8_t* dst, const uint8_t* src, int shift, int64_t words) {
+    binary_words::shiftedWords<Lanes128, binary_words::Copy>(dst, src, shift, words);
+}
+void combineShifted(uint8_t* acc, const uint8_t* band, int64_t j, int64_t words, bool dilate) {
+    binary_words::combineShifted<Lanes128>(acc, band, j, words, dilate);
+}
+void combineRows(uint8_t* acc, const uint8_t* row, int64_t words, bool dilate) {
+    binary_words::combineRows<Lanes128>(acc, row, words, dilate);
 }
 
 inline bool bitAt(const uint8_t* p, int64_t pos) { return (p[pos >> 3] >> (pos & 7)) & 1; }
@@ -197,7 +192,7 @@ void copyBits_1u(const uint8_t* pSrc, int64_t srcBitOffset, uint8_t* pDst, int64
     const auto words = [&](uint8_t* dst, int64_t q, int64_t n) {
         const int64_t pos = s.bit + q, byte = pos >> 3;
         const int64_t fit = std::min(n, std::max<int64_t>(0, (nSrc - byte - 1) >> 3));
-        if (fit > 0) (useAvx2() ? avx2::binaryCopyShifted : copyShiftedWords)(dst, s.p + byte, int(pos & 7), fit);
+        if (fit > 0) (useAvx2() ? avx2::binaryCopyShifted : copyShifted)(dst, s.p + byte, int(pos & 7), fit);
         return fit;
     };
     writeBits(
@@ -249,7 +244,6 @@ void binaryDilateErode(const BinaryCall& c) {
     const int64_t bandStep = binaryBandStep(w, W);
     const int64_t words = (w + 63) / 64;
     const bool dilate = c.op == MorphOpDilate;
-    auto combine = [dilate](uint64_t v, uint64_t bits) { return dilate ? (v | bits) : (v & bits); };
     const bool allSides = (c.word & BorderReadAll) == BorderReadAll;
     const bool top = allSides || (c.word & kSideTop), bottom = allSides || (c.word & kSideBottom);
     const bool fromMemory = (c.word & BorderReadAll) != 0;
@@ -274,7 +268,8 @@ void binaryDilateErode(const BinaryCall& c) {
     auto writeRow = [&](int64_t y, const uint8_t* acc) {
         copyBits_1u(acc, 0, c.dst + y * c.dstStep, c.dstBitOffset, w);
     };
-    const bool avx2 = useAvx2();
+    const auto shifted = useAvx2() ? avx2::binaryCombineShifted : combineShifted;
+    const auto rows = useAvx2() ? avx2::binaryCombineWords : combineRows;
     bool allOnes = true;
     for (int64_t i = 0; i < W * H && allOnes; ++i) allOnes = c.mask.cells[i] != 0;
 
@@ -288,32 +283,13 @@ void binaryDilateErode(const BinaryCall& c) {
             buildBandRow(y, band);
             uint8_t* r = result(y);
             std::memcpy(r, band, std::size_t(8 * words));
-            for (int64_t j = 1; j < W; ++j) {
-                if (avx2) {
-                    avx2::binaryCombineShifted(r, band, j, words, dilate);
-                    continue;
-                }
-                for (int64_t k = 0; k < words; ++k) {
-                    const uint64_t v = combine(load64(r + 8 * k), fetchBand(band, 64 * k + j));
-                    std::memcpy(r + 8 * k, &v, 8);
-                }
-            }
+            for (int64_t j = 1; j < W; ++j) shifted(r, band, j, words, dilate);
         };
         for (int64_t y = -ay; y < by; ++y) addRow(y);
         for (int64_t y = 0; y < h; ++y) {
             addRow(y + by);
             std::memcpy(acc, result(y - ay), std::size_t(8 * words));
-            for (int64_t i = 1; i < H; ++i) {
-                const uint8_t* r = result(y - ay + i);
-                if (avx2) {
-                    avx2::binaryCombineWords(acc, r, words, dilate);
-                    continue;
-                }
-                for (int64_t k = 0; k < words; ++k) {
-                    const uint64_t v = combine(load64(acc + 8 * k), load64(r + 8 * k));
-                    std::memcpy(acc + 8 * k, &v, 8);
-                }
-            }
+            for (int64_t i = 1; i < H; ++i) rows(acc, result(y - ay + i), words, dilate);
             writeRow(y, acc);
         }
         return;
@@ -330,17 +306,8 @@ void binaryDilateErode(const BinaryCall& c) {
         for (int64_t i = 0; i < H; ++i) {
             const uint8_t* row = bandRow(y - ay + i);
             const uint8_t* cells = c.mask.cells + i * W;
-            for (int64_t j = 0; j < W; ++j) {
-                if (!cells[j]) continue;
-                if (avx2) {
-                    avx2::binaryCombineShifted(acc, row, j, words, dilate);
-                    continue;
-                }
-                for (int64_t k = 0; k < words; ++k) {
-                    const uint64_t v = combine(load64(acc + 8 * k), fetchBand(row, 64 * k + j));
-                    std::memcpy(acc + 8 * k, &v, 8);
-                }
-            }
+            for (int64_t j = 0; j < W; ++j)
+                if (cells[j]) shifted(acc, row, j, words, dilate);
         }
         writeRow(y, acc);
     }
