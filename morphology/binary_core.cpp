@@ -92,6 +92,7 @@ struct Lanes128 {
     [[gnu::always_inline]] static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     [[gnu::always_inline]] static V orV(V a, V b) { return _mm_or_si128(a, b); }
     [[gnu::always_inline]] static V andV(V a, V b) { return _mm_and_si128(a, b); }
+    [[gnu::always_inline]] static V andNot(V a, V b) { return _mm_andnot_si128(b, a); }
     [[gnu::always_inline]] static V down(V v, int n) { return _mm_srl_epi64(v, _mm_cvtsi32_si128(n)); }
     [[gnu::always_inline]] static V up(V v, int n) { return _mm_sll_epi64(v, _mm_cvtsi32_si128(n)); }
 };
@@ -101,6 +102,9 @@ void copyShifted(uint8_t* dst, const uint8_t* src, int shift, int64_t words) {
 }
 void combineShifted(uint8_t* acc, const uint8_t* band, int64_t j, int64_t words, bool dilate) {
     binary_words::combineShifted<Lanes128>(acc, band, j, words, dilate);
+}
+void andNotShifted(uint8_t* dst, const uint8_t* a, int aShift, const uint8_t* b, int bShift, int64_t words) {
+    binary_words::andNotShiftedWords<Lanes128>(dst, a, aShift, b, bShift, words);
 }
 void combineRows(uint8_t* acc, const uint8_t* row, int64_t words, bool dilate) {
     binary_words::combineRows<Lanes128>(acc, row, words, dilate);
@@ -205,8 +209,20 @@ void andNotBits_1u(const uint8_t* pA, int64_t aBitOffset, const uint8_t* pB, int
     const BitPos a = normalise(pA, aBitOffset), b = normalise(pB, bBitOffset);
     const BitPos d = normalise(pDst, dstBitOffset);
     const int64_t nA = (a.bit + count + 7) >> 3, nB = (b.bit + count + 7) >> 3;
-    writeBits(const_cast<uint8_t*>(d.p), d.bit, count,
-              [&](int64_t q) { return fetchBits(a.p, nA, a.bit + q) & ~fetchBits(b.p, nB, b.bit + q); });
+    // As in copyBits_1u: whole words whose source bytes lie inside both runs
+    // go many at a time.
+    const auto words = [&](uint8_t* dst, int64_t q, int64_t n) {
+        const int64_t posA = a.bit + q, byteA = posA >> 3, posB = b.bit + q, byteB = posB >> 3;
+        const int64_t fit = std::min({n, std::max<int64_t>(0, (nA - byteA - 1) >> 3),
+                                      std::max<int64_t>(0, (nB - byteB - 1) >> 3)});
+        if (fit > 0)
+            (useAvx2() ? avx2::binaryAndNotShifted : andNotShifted)(dst, a.p + byteA, int(posA & 7), b.p + byteB,
+                                                                    int(posB & 7), fit);
+        return fit;
+    };
+    writeBits(
+        const_cast<uint8_t*>(d.p), d.bit, count,
+        [&](int64_t q) { return fetchBits(a.p, nA, a.bit + q) & ~fetchBits(b.p, nB, b.bit + q); }, words);
 }
 
 StatusCode buildBorderedBand_1u(const uint8_t* pSrc, int64_t srcStep, int srcBitOffset, const ImageSizeL* srcSize,

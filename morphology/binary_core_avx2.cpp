@@ -19,6 +19,7 @@ struct Lanes128 {
     [[gnu::always_inline]] static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
     [[gnu::always_inline]] static V orV(V a, V b) { return _mm_or_si128(a, b); }
     [[gnu::always_inline]] static V andV(V a, V b) { return _mm_and_si128(a, b); }
+    [[gnu::always_inline]] static V andNot(V a, V b) { return _mm_andnot_si128(b, a); }
     [[gnu::always_inline]] static V down(V v, int n) { return _mm_srl_epi64(v, _mm_cvtsi32_si128(n)); }
     [[gnu::always_inline]] static V up(V v, int n) { return _mm_sll_epi64(v, _mm_cvtsi32_si128(n)); }
 };
@@ -33,6 +34,7 @@ struct Lanes256 {
     [[gnu::always_inline]] static void store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
     [[gnu::always_inline]] static V orV(V a, V b) { return _mm256_or_si256(a, b); }
     [[gnu::always_inline]] static V andV(V a, V b) { return _mm256_and_si256(a, b); }
+    [[gnu::always_inline]] static V andNot(V a, V b) { return _mm256_andnot_si256(b, a); }
     [[gnu::always_inline]] static V down(V v, int n) { return _mm256_srl_epi64(v, _mm_cvtsi32_si128(n)); }
     [[gnu::always_inline]] static V up(V v, int n) { return _mm256_sll_epi64(v, _mm_cvtsi32_si128(n)); }
 };
@@ -45,6 +47,10 @@ void binaryCombineShifted(uint8_t* acc, const uint8_t* band, int64_t j, int64_t 
 
 void binaryCopyShifted(uint8_t* dst, const uint8_t* src, int shift, int64_t words) {
     binary_words::shiftedWords<Lanes256, binary_words::Copy>(dst, src, shift, words);
+}
+
+void binaryAndNotShifted(uint8_t* dst, const uint8_t* a, int aShift, const uint8_t* b, int bShift, int64_t words) {
+    binary_words::andNotShiftedWords<Lanes256>(dst, a, aShift, b, bShift, words);
 }
 
 void binaryCombineWords(uint8_t* acc, const uint8_t* row, int64_t words, bool dilate) {

@@ -3,7 +3,7 @@
 // with 16-byte lanes, binary_core_avx2.cpp with 32-byte lanes, whose traits
 // name 16-byte ones (Half) for a last pair of words. L supplies the vector
 // type V, kWords (64-bit words per vector), unaligned load and store, or,
-// and, and the 64-bit lane shifts down and up by a bit count.
+// and, and-not, and the 64-bit lane shifts down and up by a bit count.
 //
 // Every word is the same OR, AND or copy of the same pixels at every width,
 // so the results do not depend on L, and the bytes read are those of the
@@ -101,6 +101,29 @@ template <class L, class Op>
         }
     }
     for (; k < words; ++k) putWord<Op>(dst + 8 * k, word(row + 8 * k));
+}
+
+// dst word k = (word k of the run from bit aShift of a) AND NOT (word k of
+// the run from bit bShift of b), k < words. Each step reads its sources
+// before it stores, so dst may be a at the same bit (shift 0 then) or b.
+template <class L>
+[[gnu::always_inline]] inline void andNotShiftedWords(uint8_t* dst, const uint8_t* a, int aShift, const uint8_t* b,
+                                                      int bShift, int64_t words) {
+    int64_t k = 0;
+    for (; k + L::kWords <= words; k += L::kWords)
+        L::store(dst + 8 * k, L::andNot(shiftedVector<L>(a + 8 * k, aShift), shiftedVector<L>(b + 8 * k, bShift)));
+    if constexpr (L::kWords > 2) {
+        using H = typename L::Half;
+        if (k + H::kWords <= words) {
+            H::store(dst + 8 * k,
+                     H::andNot(shiftedVector<H>(a + 8 * k, aShift), shiftedVector<H>(b + 8 * k, bShift)));
+            k += H::kWords;
+        }
+    }
+    for (; k < words; ++k) {
+        const uint64_t v = shiftedWord(a + 8 * k, aShift) & ~shiftedWord(b + 8 * k, bShift);
+        std::memcpy(dst + 8 * k, &v, 8);
+    }
 }
 
 // The evaluation's entries: the combination by dilate (OR) or erosion (AND).

@@ -552,4 +552,38 @@ TEST(BinaryMorphology, CopyBitsEveryOffsetAndLength) {
             }
 }
 
+// andNotBits_1u the same way: every destination bit offset and length, the
+// source offsets spread over 0-7, apart and in place over either source at
+// the same offset.
+TEST(BinaryMorphology, AndNotBitsEveryOffsetAndLength) {
+    Rng rng(13);
+    auto bitOf = [](const std::vector<uint8_t>& v, int64_t b) { return (v[std::size_t(b >> 3)] >> (b & 7)) & 1; };
+    for (int64_t count = 1; count <= 300; ++count)
+        for (int ao = 0; ao < 8; ++ao)
+            for (int dof = 0; dof < 8; ++dof) {
+                const int bo = int((ao * 3 + count) % 8), place = int((count + dof) % 3);  // apart, over a, over b
+                const int dBit = place == 1 ? ao : (place == 2 ? bo : dof);
+                std::vector<uint8_t> a(std::size_t((ao + count + 7) >> 3)), b(std::size_t((bo + count + 7) >> 3));
+                for (auto& v : a) v = uint8_t(rng.next32());
+                for (auto& v : b) v = uint8_t(rng.next32());
+                std::vector<uint8_t> start(std::size_t(((dBit + count + 7) >> 3) + 16));
+                for (auto& v : start) v = uint8_t(rng.next32());
+                std::vector<uint8_t> expected = place == 0 ? start : (place == 1 ? a : b);
+                for (int64_t i = 0; i < count; ++i) {
+                    const int64_t db = (place == 0 ? 64 : 0) + dBit + i;
+                    const uint8_t m = uint8_t(1u << (db & 7));
+                    uint8_t& e = expected[std::size_t(db >> 3)];
+                    e = uint8_t(bitOf(a, ao + i) && !bitOf(b, bo + i) ? (e | m) : (e & ~m));
+                }
+                kbrtest::forEachSimdTier([&](kbr::SimdTier tier) {
+                    std::vector<uint8_t> dst = start, ca = a, cb = b;
+                    uint8_t* d = place == 0 ? dst.data() + 8 : (place == 1 ? ca.data() : cb.data());
+                    kbr::andNotBits_1u(ca.data(), ao, cb.data(), bo, d, dBit, count);
+                    ASSERT_EQ(place == 0 ? dst : (place == 1 ? ca : cb), expected)
+                        << kbrtest::simdTierName(tier) << " count " << count << " offsets " << ao << "/" << bo << "/"
+                        << dBit << " place " << place;
+                });
+            }
+}
+
 }  // namespace
