@@ -2,8 +2,6 @@
 // evaluation over a plan of bands.
 #include "morphology/binary_kernels.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -85,17 +83,8 @@ void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits) {
 
 // The word loops on 16-byte registers (binary_words_engine.h); the AVX2
 // tier runs the same loops on 32-byte ones.
-struct Lanes128 {
-    using V = __m128i;
-    static constexpr int64_t kWords = 2;
-    [[gnu::always_inline]] static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-    [[gnu::always_inline]] static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-    [[gnu::always_inline]] static V orV(V a, V b) { return _mm_or_si128(a, b); }
-    [[gnu::always_inline]] static V andV(V a, V b) { return _mm_and_si128(a, b); }
-    [[gnu::always_inline]] static V andNot(V a, V b) { return _mm_andnot_si128(b, a); }
-    [[gnu::always_inline]] static V down(V v, int n) { return _mm_srl_epi64(v, _mm_cvtsi32_si128(n)); }
-    [[gnu::always_inline]] static V up(V v, int n) { return _mm_sll_epi64(v, _mm_cvtsi32_si128(n)); }
-};
+struct Sse3Tier;
+using Lanes128 = binary_words::Lanes128<Sse3Tier>;
 
 void copyShifted(uint8_t* dst, const uint8_t* src, int shift, int64_t words) {
     binary_words::shiftedWords<Lanes128, binary_words::Copy>(dst, src, shift, words);

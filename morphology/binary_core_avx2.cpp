@@ -12,17 +12,8 @@
 namespace kbr::avx2 {
 namespace {
 
-struct Lanes128 {
-    using V = __m128i;
-    static constexpr int64_t kWords = 2;
-    [[gnu::always_inline]] static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-    [[gnu::always_inline]] static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-    [[gnu::always_inline]] static V orV(V a, V b) { return _mm_or_si128(a, b); }
-    [[gnu::always_inline]] static V andV(V a, V b) { return _mm_and_si128(a, b); }
-    [[gnu::always_inline]] static V andNot(V a, V b) { return _mm_andnot_si128(b, a); }
-    [[gnu::always_inline]] static V down(V v, int n) { return _mm_srl_epi64(v, _mm_cvtsi32_si128(n)); }
-    [[gnu::always_inline]] static V up(V v, int n) { return _mm_sll_epi64(v, _mm_cvtsi32_si128(n)); }
-};
+struct Avx2Tier;
+using Lanes128 = binary_words::Lanes128<Avx2Tier>;
 
 struct Lanes256 {
     using V = __m256i;

@@ -12,10 +12,29 @@
 // out-of-line copy carries either tier's instructions.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
 namespace kbr::binary_words {
+
+// The 16-byte lanes of both tiers. Tier is a type declared by the unit that
+// uses them (in kbr::avx2 for the AVX2 unit), so that each tier's copy of
+// these functions carries its own name and the AVX2 unit's VEX forms never
+// stand in for the SSE3 ones.
+template <class Tier>
+struct Lanes128 {
+    using V = __m128i;
+    static constexpr int64_t kWords = 2;
+    [[gnu::always_inline]] static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    [[gnu::always_inline]] static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    [[gnu::always_inline]] static V orV(V a, V b) { return _mm_or_si128(a, b); }
+    [[gnu::always_inline]] static V andV(V a, V b) { return _mm_and_si128(a, b); }
+    [[gnu::always_inline]] static V andNot(V a, V b) { return _mm_andnot_si128(b, a); }
+    [[gnu::always_inline]] static V down(V v, int n) { return _mm_srl_epi64(v, _mm_cvtsi32_si128(n)); }
+    [[gnu::always_inline]] static V up(V v, int n) { return _mm_sll_epi64(v, _mm_cvtsi32_si128(n)); }
+};
 
 // How a word of the run meets the destination word.
 struct Copy {
