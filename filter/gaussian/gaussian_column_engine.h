@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "filter/gaussian/gaussian_pair_count.h"
+
 namespace kbr::gauss {
 
 [[gnu::always_inline]] inline float* slotRow(float* base, int64_t pitch, int slot) {
@@ -44,8 +46,9 @@ namespace kbr::gauss {
 constexpr int kColumnGroups = 4;
 constexpr int kColumnPassPairs = 32;
 
-// The pairs of one pass: rows up[i] and down[i] weighted by taps[j0 + i].
-template <class L, int N>
+// The pairs of one pass: rows up[i] and down[i] weighted by taps[j0 + i];
+// Count of them when it is known at compile time, else j1 - j0.
+template <class L, int N, int Count = 0>
 struct PairRows {
     const float* up[N];
     const float* down[N];
@@ -53,14 +56,17 @@ struct PairRows {
     float ts[N];
     int count;
 
-    PairRows(float* base, int64_t pitch, int centre, int r, int k, const float* taps, int j0, int j1) : count(j1 - j0) {
-        for (int i = 0; i < count; ++i) {
+    PairRows(float* base, int64_t pitch, int centre, int r, int k, const float* taps, int j0, int j1)
+        : count(Count > 0 ? Count : j1 - j0) {
+        for (int i = 0; i < size(); ++i) {
             up[i] = slotRow(base, pitch, windowSlot(centre, r, k, j0 + i));
             down[i] = slotRow(base, pitch, windowSlot(centre, r, k, k - 1 - (j0 + i)));
             ts[i] = taps[j0 + i];
             tv[i] = L::set1(ts[i]);
         }
     }
+
+    [[gnu::always_inline]] int size() const { return Count > 0 ? Count : count; }
 
     // The pass's sums of G vectors from element x: P(j0) * t(j0) when the
     // pass is the first, else the partial sums in `top`, plus each further
@@ -75,7 +81,7 @@ struct PairRows {
         } else {
             for (int g = 0; g < G; ++g) acc[g] = V::load(top + x + V::W * g);
         }
-        for (; i < count; ++i)
+        for (; i < size(); ++i)
             for (int g = 0; g < G; ++g) {
                 const typename V::F pair = V::add(V::load(up[i] + x + V::W * g), V::load(down[i] + x + V::W * g));
                 acc[g] = V::add(acc[g], V::mul(pair, V::tap(tv[i])));
@@ -90,18 +96,21 @@ struct PairRows {
         } else {
             acc = L::load1(top + x);
         }
-        for (; i < count; ++i) acc = L::add1(acc, L::add1(L::load1(up[i] + x), L::load1(down[i] + x)) * ts[i]);
+        for (; i < size(); ++i) acc = L::add1(acc, L::add1(L::load1(up[i] + x), L::load1(down[i] + x)) * ts[i]);
         return acc;
     }
 };
 
-template <class L, class D, int R>
-void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_t count, const float* taps,
+// The kernel of a member: AnySize for the any-size members (partial sums
+// in the top slot), N the number of pairs when it is known at compile time
+// (the fixed-size members, and the any-size ones at kernel size 2N + 1), 0
+// when it is not.
+template <class L, class D, bool AnySize, int N>
+void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_t count, const float* taps,
                   int kernelSize, int streaming) {
-    if (count <= 0) return;
-    constexpr bool anySize = R == 0;
-    constexpr int kMax = anySize ? kColumnPassPairs : R;
-    const int k = anySize ? kernelSize : 2 * R + 1, r = k >> 1;
+    constexpr bool anySize = AnySize;
+    constexpr int kMax = N > 0 ? N : kColumnPassPairs;
+    const int k = N > 0 ? 2 * N + 1 : kernelSize, r = k >> 1;
     D* dst = static_cast<D*>(dstv);
     float* scratch = slotRow(ringBase, pitch, k);
     // The any-size members keep the partial sums of the pairs in the top
@@ -112,7 +121,7 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
     const typename L::Tap tcv = L::set1(tc);
 
     int j0 = 0;
-    for (; anySize && r - j0 > kMax; j0 += kMax) {
+    for (; N == 0 && r - j0 > kMax; j0 += kMax) {
         const PairRows<L, kMax> pairs(ringBase, pitch, centre, r, k, taps, j0, j0 + kMax);
         const bool first = j0 == 0;
         L::template sweep<kColumnGroups>(
@@ -126,7 +135,7 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
     }
 
     // The last pass: the remaining pairs, then S = acc + Wr * tr.
-    const PairRows<L, kMax> pairs(ringBase, pitch, centre, r, k, taps, j0, anySize ? r : R);
+    const PairRows<L, kMax, N> pairs(ringBase, pitch, centre, r, k, taps, j0, r);
     const bool first = j0 == 0;
     auto sums = [&]<class V, int G>(int64_t x, typename V::F* s) {
         pairs.template block<V, G>(x, first, top, s);
@@ -164,7 +173,7 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
         // The 16s members with sums stream in a pass of their own over the
         // scratch row, whose blocks align on the destination; the others
         // store ordinarily whatever streaming says.
-        constexpr bool keepSums = !(std::is_same_v<D, int16_t> && R == 2);
+        constexpr bool keepSums = !(std::is_same_v<D, int16_t> && !AnySize && N == 2);
         constexpr bool mayStream = std::is_same_v<D, int16_t> && keepSums;
         if constexpr (mayStream) {
             if (streaming != 0) {
@@ -206,6 +215,21 @@ void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
                 if constexpr (keepSums) L::store1(scratch + x, v);
                 L::store1(dst + x, L::template convertOne<D>(v));
             });
+    }
+}
+
+// Every member: the fixed-size ones with R = r, the any-size ones with R = 0.
+template <class L, class D, int R>
+void columnKernel(float* ringBase, int64_t pitch, int centre, void* dstv, int64_t count, const float* taps,
+                  int kernelSize, int streaming) {
+    if (count <= 0) return;
+    if constexpr (R > 0) {
+        columnPasses<L, D, false, R>(ringBase, pitch, centre, dstv, count, taps, kernelSize, streaming);
+    } else {
+        const bool compiled = withPairCount<4, kCompiledPairs>(kernelSize >> 1, [&]<int P>() {
+            columnPasses<L, D, true, P>(ringBase, pitch, centre, dstv, count, taps, kernelSize, streaming);
+        });
+        if (!compiled) columnPasses<L, D, true, 0>(ringBase, pitch, centre, dstv, count, taps, kernelSize, streaming);
     }
 }
 

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "filter/gaussian/gaussian_pair_count.h"
+
 namespace kbr::gauss {
 
 // One element as a float, and the sum of two elements as a float: integer
@@ -112,20 +114,6 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
         });
 }
 
-// Every pass of a member over n elements: one for the fixed-size members and
-// for any-size kernels up to 65 taps, more beyond.
-template <class L, class T, int C, int Fixed>
-void rowAllPasses(const T* s, float* dst, int64_t n, int r, const float* taps) {
-    if constexpr (Fixed > 0) {
-        rowPass<L, T, C, Fixed>(s, dst, n, Fixed, taps, 0, Fixed, true);
-    } else {
-        for (int j0 = 0; j0 < r; j0 += kRowPassPairs) {
-            const int j1 = r - j0 > kRowPassPairs ? j0 + kRowPassPairs : r;
-            rowPass<L, T, C, 0>(s, dst, n, r, taps, j0, j1, j1 == r);
-        }
-    }
-}
-
 // 8u and 16u rows are widened to floats once, a chunk at a time, and the
 // float body runs over the chunk. Both samples of a pair are non-negative
 // integers below 2^24, so their single-precision sum is exact (and +0 only
@@ -137,6 +125,28 @@ template <class T>
 constexpr bool kWidenFirst = std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>;
 constexpr int64_t kWidenChunk = 1024;  // output elements a chunk
 constexpr int64_t kWidenHalo = 512;    // longest reach C * r beside a chunk
+
+// Every pass of a member over n elements: one for the fixed-size members and
+// for any-size kernels up to 65 taps, more beyond.
+template <class L, class T, int C, int Fixed>
+void rowAllPasses(const T* s, float* dst, int64_t n, int r, const float* taps) {
+    if constexpr (Fixed > 0) {
+        rowPass<L, T, C, Fixed>(s, dst, n, Fixed, taps, 0, Fixed, true);
+    } else {
+        // Kernels up to 15 taps make one pass, the same as the fixed-size
+        // member of their size would: taken with the pair count known at
+        // compile time (8u and 16u rows come here only beyond the widening
+        // reach, so they never do).
+        if constexpr (!kWidenFirst<T>)
+            if (withPairCount<1, kCompiledPairs>(r, [&]<int P>() { rowPass<L, T, C, P>(s, dst, n, P, taps, 0, P, true); }))
+                return;
+        for (int j0 = 0; j0 < r; j0 += kRowPassPairs) {
+            const int j1 = r - j0 > kRowPassPairs ? j0 + kRowPassPairs : r;
+            rowPass<L, T, C, 0>(s, dst, n, r, taps, j0, j1, j1 == r);
+        }
+    }
+}
+
 
 // count elements as floats: blocks of four vectors, single vectors, then
 // single elements (every conversion is exact, so the split is free).
