@@ -108,14 +108,13 @@ struct PairRows {
 template <class L, class D, bool AnySize, int N>
 void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_t count, const float* taps,
                   int kernelSize, int streaming) {
-    constexpr bool anySize = AnySize;
     constexpr int kMax = N > 0 ? N : kColumnPassPairs;
     const int k = N > 0 ? 2 * N + 1 : kernelSize, r = k >> 1;
     D* dst = static_cast<D*>(dstv);
     float* scratch = slotRow(ringBase, pitch, k);
     // The any-size members keep the partial sums of the pairs in the top
     // slot; the fixed-size ones leave the ring as it is.
-    float* top = anySize ? slotRow(ringBase, pitch, windowSlot(centre, r, k, 0)) : nullptr;
+    float* top = AnySize ? slotRow(ringBase, pitch, windowSlot(centre, r, k, 0)) : nullptr;
     const float* mid = slotRow(ringBase, pitch, centre);
     const float tc = taps[r];
     const typename L::Tap tcv = L::set1(tc);
@@ -140,13 +139,13 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
     auto sums = [&]<class V, int G>(int64_t x, typename V::F* s) {
         pairs.template block<V, G>(x, first, top, s);
         for (int g = 0; g < G; ++g) {
-            if constexpr (anySize) V::store(top + x + V::W * g, s[g]);
+            if constexpr (AnySize) V::store(top + x + V::W * g, s[g]);
             s[g] = V::add(s[g], V::mul(V::load(mid + x + V::W * g), V::tap(tcv)));
         }
     };
     auto sum = [&](int64_t x) {
         const float acc = pairs.one(x, first, top);
-        if constexpr (anySize) L::store1(top + x, acc);
+        if constexpr (AnySize) L::store1(top + x, acc);
         return L::add1(acc, L::load1(mid + x) * tc);
     };
 
@@ -163,9 +162,10 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
             };
         };
         auto one = [&](int64_t x) { L::store1(dst + x, sum(x)); };
-        if (streaming != 0) L::template streamSweep<kColumnGroups, 1>(dst, sizeof(float), count, put.template operator()<true>(), one);
-        else L::template sweep<kColumnGroups>(dst, sizeof(float), count, put.template operator()<false>(), one);
-        return;
+        if (streaming != 0)
+            L::template streamSweep<kColumnGroups, 1>(dst, sizeof(float), count, put.template operator()<true>(), one);
+        else
+            L::template sweep<kColumnGroups>(dst, sizeof(float), count, put.template operator()<false>(), one);
     } else {
         // Integer outputs: each sum converted into the destination as it is
         // made, and kept in the scratch row (on which the blocks align) by

@@ -137,9 +137,10 @@ void rowAllPasses(const T* s, float* dst, int64_t n, int r, const float* taps) {
         // member of their size would: taken with the pair count known at
         // compile time (8u and 16u rows come here only beyond the widening
         // reach, so they never do).
-        if constexpr (!kWidenFirst<T>)
-            if (withPairCount<1, kCompiledPairs>(r, [&]<int P>() { rowPass<L, T, C, P>(s, dst, n, P, taps, 0, P, true); }))
-                return;
+        if constexpr (!kWidenFirst<T>) {
+            auto onePass = [&]<int P>() { rowPass<L, T, C, P>(s, dst, n, P, taps, 0, P, true); };
+            if (withPairCount<1, kCompiledPairs>(r, onePass)) return;
+        }
         for (int j0 = 0; j0 < r; j0 += kRowPassPairs) {
             const int j1 = r - j0 > kRowPassPairs ? j0 + kRowPassPairs : r;
             rowPass<L, T, C, 0>(s, dst, n, r, taps, j0, j1, j1 == r);
