@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "core/simd_tier.h"
 #include "filter/pipeline/column_16s_engine.h"
@@ -17,25 +16,17 @@ namespace {
 
 #define KBR_LANE [[gnu::always_inline]] static
 
+struct Sse3Tier {};
+
 // Four float lanes. Placing a 16-bit value in the upper half of a 32-bit
 // lane gives x * 65536 without a shift; the body taps carry the
 // compensating 2^-16. Both scalings are exact, so every body product equals
 // x * (k * r) rounded once.
-struct Sse3Lanes {
-    using F = __m128;
-    using I = __m128i;
+struct Sse3Lanes : pipeline::Lanes128<Sse3Tier> {
     using Narrow = Sse3Lanes;
     static constexpr int N = 4;
 
     KBR_LANE F narrow(F v) { return v; }
-    KBR_LANE F set1(float v) { return _mm_set1_ps(v); }
-    KBR_LANE F add(F a, F b) { return _mm_add_ps(a, b); }
-    KBR_LANE F mul(F a, F b) { return _mm_mul_ps(a, b); }
-    KBR_LANE F min(F a, F b) { return _mm_min_ps(a, b); }
-    KBR_LANE F max(F a, F b) { return _mm_max_ps(a, b); }
-    KBR_LANE I round(F v) { return _mm_cvtps_epi32(v); }
-    KBR_LANE int32_t trunc(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
-
     KBR_LANE F scaled1(const int16_t* p) {
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
         return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_setzero_si128(), v));
@@ -45,38 +36,15 @@ struct Sse3Lanes {
         lo = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_setzero_si128(), v));
         hi = _mm_cvtepi32_ps(_mm_unpackhi_epi16(_mm_setzero_si128(), v));
     }
-    KBR_LANE F loadRow(const float* p) { return _mm_load_ps(p); }
-    KBR_LANE void storeRow(float* p, F v) { _mm_store_ps(p, v); }
-    KBR_LANE F load(const float* p) { return _mm_load_ps(p); }
-    KBR_LANE void store(float* p, F v) { _mm_store_ps(p, v); }
+    KBR_LANE F loadRow(const float* p) { return loadPs(p); }
+    KBR_LANE void storeRow(float* p, F v) { storePs(p, v); }
 
-    // Eight (or, with count 4, the first four) int32 body values saturated
-    // to D.
-    template <class D>
-    KBR_LANE void storeBody(D* p, I a, I b, int count) {
-        const __m128i v16 = _mm_packs_epi32(a, b);
-        if constexpr (sizeof(D) == 2) {
-            if (count == 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v16);
-            else _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v16);
-        } else {
-            __m128i v8;
-            if constexpr (std::is_same_v<D, int8_t>) v8 = _mm_packs_epi16(v16, v16);
-            else v8 = _mm_packus_epi16(v16, v16);
-            if (count == 8) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v8);
-            } else {
-                const int32_t four = _mm_cvtsi128_si32(v8);
-                std::memcpy(p, &four, 4);
-            }
-        }
-    }
+    // Eight int32 body values saturated to D.
     template <class D>
     KBR_LANE void store2(D* p, I a, I b) {
-        storeBody(p, a, b, 8);
-    }
-    template <class D>
-    KBR_LANE void store1(D* p, I a) {
-        storeBody(p, a, a, 4);
+        const __m128i v16 = _mm_packs_epi32(a, b);
+        if constexpr (sizeof(D) == 2) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v16);
+        else _mm_storel_epi64(reinterpret_cast<__m128i*>(p), narrow8<D>(v16, v16));
     }
 };
 

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "filter/pipeline/column_16s_engine.h"
 #include "filter/pipeline/column_avx2.h"
@@ -17,49 +16,21 @@ namespace {
 
 #define KBR_LANE [[gnu::always_inline]] static
 
-// Saturates eight 16-bit values (in the low 8 bytes of the result) to D.
-template <class D>
-[[gnu::always_inline]] inline __m128i narrow8(__m128i a, __m128i b) {
-    if constexpr (std::is_same_v<D, int8_t>) return _mm_packs_epi16(a, b);
-    else return _mm_packus_epi16(a, b);
-}
+struct Tier {};
 
 // Four lanes, VEX-encoded: the steps of four columns. x * 65536 is made by
 // widening and shifting.
-struct Lanes4 {
-    using F = __m128;
-    using I = __m128i;
+struct Lanes4 : pipeline::Lanes128<Tier> {
     using Narrow = Lanes4;
     static constexpr int N = 4;
 
     KBR_LANE F narrow(F v) { return v; }
-    KBR_LANE F set1(float v) { return _mm_set1_ps(v); }
-    KBR_LANE F add(F a, F b) { return _mm_add_ps(a, b); }
-    KBR_LANE F mul(F a, F b) { return _mm_mul_ps(a, b); }
-    KBR_LANE F min(F a, F b) { return _mm_min_ps(a, b); }
-    KBR_LANE F max(F a, F b) { return _mm_max_ps(a, b); }
-    KBR_LANE I round(F v) { return _mm_cvtps_epi32(v); }
-    KBR_LANE int32_t trunc(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
     KBR_LANE F scaled1(const int16_t* p) {
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
         return _mm_cvtepi32_ps(_mm_slli_epi32(_mm_cvtepi16_epi32(v), 16));
     }
     KBR_LANE F loadRow(const float* p) { return _mm_loadu_ps(p); }
     KBR_LANE void storeRow(float* p, F v) { _mm_storeu_ps(p, v); }
-    KBR_LANE F load(const float* p) { return _mm_load_ps(p); }
-    KBR_LANE void store(float* p, F v) { _mm_store_ps(p, v); }
-
-    // Four int32 body values saturated to D.
-    template <class D>
-    KBR_LANE void store1(D* p, I a) {
-        const __m128i v16 = _mm_packs_epi32(a, a);
-        if constexpr (sizeof(D) == 2) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v16);
-        } else {
-            const int32_t four = _mm_cvtsi128_si32(narrow8<D>(v16, v16));
-            std::memcpy(p, &four, 4);
-        }
-    }
 };
 
 struct Lanes8 {
@@ -86,8 +57,8 @@ struct Lanes8 {
     }
     KBR_LANE F loadRow(const float* p) { return _mm256_loadu_ps(p); }
     KBR_LANE void storeRow(float* p, F v) { _mm256_storeu_ps(p, v); }
-    KBR_LANE F load(const float* p) { return _mm256_load_ps(p); }
-    KBR_LANE void store(float* p, F v) { _mm256_store_ps(p, v); }
+    KBR_LANE F loadPs(const float* p) { return _mm256_load_ps(p); }
+    KBR_LANE void storePs(float* p, F v) { _mm256_store_ps(p, v); }
 
     // Sixteen int32 body values (columns 0-7 in a, 8-15 in b) saturated to D.
     template <class D>
@@ -96,7 +67,7 @@ struct Lanes8 {
         if constexpr (sizeof(D) == 2) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v16);
         } else {
-            const __m128i v8 = narrow8<D>(_mm256_castsi256_si128(v16), _mm256_extracti128_si256(v16, 1));
+            const __m128i v8 = Lanes4::narrow8<D>(_mm256_castsi256_si128(v16), _mm256_extracti128_si256(v16, 1));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v8);
         }
     }
@@ -105,7 +76,7 @@ struct Lanes8 {
     KBR_LANE void store1(D* p, I a) {
         const __m128i v16 = _mm_packs_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
         if constexpr (sizeof(D) == 2) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v16);
-        else _mm_storel_epi64(reinterpret_cast<__m128i*>(p), narrow8<D>(v16, v16));
+        else _mm_storel_epi64(reinterpret_cast<__m128i*>(p), Lanes4::narrow8<D>(v16, v16));
     }
 };
 

@@ -17,9 +17,11 @@
 //   scaled1(p), scaled2(p, lo, hi)  N or 2N samples as x * 65536 (exact)
 //   loadRow/storeRow     the two converted rows of the 3-tap kernel (16-byte
 //                        aligned rows, columns a multiple of 4)
-//   load/store           32-byte aligned float lanes (the strip ring)
+//   loadPs/storePs       32-byte aligned float lanes (the strip ring)
 //   store2<D>(p, a, b), store1<D>(p, a)  2N or N body values saturated to D
+//                        (store4 for the four-lane steps)
 //   trunc(float)         toward zero
+// The four-lane operations come from lanes128.h.
 // Everything here depends on L or is always inlined, so each tier's code
 // stays under its own names.
 #pragma once
@@ -28,6 +30,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "filter/pipeline/lanes128.h"
 #include "kbrcv.h"
 
 namespace kbr::column16s {
@@ -49,19 +52,9 @@ struct Range<int16_t> {
     static constexpr float lo = -32768.0f, hi = 32767.0f;
 };
 
-template <class T>
-KBR_INLINE T loadAt(const T* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <class T>
-KBR_INLINE void storeAt(T* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-KBR_INLINE bool at16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
+using pipeline::at16;
+using pipeline::loadAt;
+using pipeline::storeAt;
 
 KBR_INLINE double magnitude(double v) { return v < 0 ? -v : v; }
 
@@ -202,7 +195,7 @@ StatusCode column3(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
         }
         if (x + 4 <= W) {
             const auto v = block(NL{}, cn, NL::scaled1(r0 + x), NL::scaled1(r1 + x), NL::scaled1(r2 + x), x);
-            NL::store1(pDst + x, v);
+            NL::store4(pDst + x, v);
             x += 4;
         }
         tail3<L>(ppSrc, pDst, x, W, k, r);
@@ -243,16 +236,16 @@ KBR_INLINE void stageScaled(const int16_t* src, float* dst, int count) {
     for (; x + 2 * N <= count; x += 2 * N) {
         typename L::F lo, hi;
         L::scaled2(src + x, lo, hi);
-        L::store(dst + x, lo);
-        L::store(dst + x + N, hi);
+        L::storePs(dst + x, lo);
+        L::storePs(dst + x + N, hi);
     }
     if constexpr (N > 4) {
         if (x + N <= count) {
-            L::store(dst + x, L::scaled1(src + x));
+            L::storePs(dst + x, L::scaled1(src + x));
             x += N;
         }
     }
-    if (x < count) NL::store(dst + x, NL::scaled1(src + x));
+    if (x < count) NL::storePs(dst + x, NL::scaled1(src + x));
 }
 
 // Calls body(y, x0, width, rows) for every destination row y and every strip
@@ -310,9 +303,9 @@ void column5Bodies(const int16_t* const* ppSrc, D* pDst, int dstStep, int W, int
         const float* const s[5] = {rows[0], rows[1], rows[2], rows[3], rows[4]};
         auto value = [&](auto lanes, int x, auto t0, auto t1, auto t2, auto t3, auto t4) {
             using V = decltype(lanes);
-            const auto p0 = V::mul(V::load(s[0] + x), t0), p1 = V::mul(V::load(s[1] + x), t1);
-            const auto p2 = V::mul(V::load(s[2] + x), t2), p3 = V::mul(V::load(s[3] + x), t3);
-            const auto p4 = V::mul(V::load(s[4] + x), t4);
+            const auto p0 = V::mul(V::loadPs(s[0] + x), t0), p1 = V::mul(V::loadPs(s[1] + x), t1);
+            const auto p2 = V::mul(V::loadPs(s[2] + x), t2), p3 = V::mul(V::loadPs(s[3] + x), t3);
+            const auto p4 = V::mul(V::loadPs(s[4] + x), t4);
             return bodyInt<V, Clamp>(V::add(V::add(p2, p3), V::add(p4, V::add(p0, p1))));
         };
         D* d = pDst + std::ptrdiff_t(y) * dstStep;
@@ -330,7 +323,7 @@ void column5Bodies(const int16_t* const* ppSrc, D* pDst, int dstStep, int W, int
                 x += N;
             }
         }
-        if (x < end) NL::store1(d + x, value(NL{}, x, cn[0], cn[1], cn[2], cn[3], cn[4]));
+        if (x < end) NL::store4(d + x, value(NL{}, x, cn[0], cn[1], cn[2], cn[3], cn[4]));
     });
 }
 
@@ -376,9 +369,9 @@ KBR_INLINE void columnNRow(const float* const* rows, D* d, int width, const type
     const float* const* s = K != 0 ? localRows : rows;
     for (int x = 0; x < width; x += 16) {
         F acc[A];
-        for (int i = 0; i < A; ++i) acc[i] = L::mul(L::load(s[0] + x + N * i), t[0]);
+        for (int i = 0; i < A; ++i) acc[i] = L::mul(L::loadPs(s[0] + x + N * i), t[0]);
         for (int j = 1; j < n; ++j)
-            for (int i = 0; i < A; ++i) acc[i] = L::add(acc[i], L::mul(L::load(s[j] + x + N * i), t[j]));
+            for (int i = 0; i < A; ++i) acc[i] = L::add(acc[i], L::mul(L::loadPs(s[j] + x + N * i), t[j]));
         for (int i = 0; i < A; i += 2) L::store2(d + x + N * i, bodyInt<L, Clamp>(acc[i]), bodyInt<L, Clamp>(acc[i + 1]));
     }
 }

@@ -16,33 +16,12 @@ namespace {
 
 #define KBR_LANE [[gnu::always_inline]] static
 
-// Eight columns, VEX-encoded, taps from the sixteen-column table.
-struct Lanes8 {
-    using I = __m128i;
-    using F = __m128;
-    static constexpr int C = 8;
+struct Tier {};
 
-    KBR_LANE int32_t trunc(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
+// Eight columns, VEX-encoded, taps from the sixteen-column table.
+struct Lanes8 : pipeline::Lanes128<Tier> {
+    static constexpr int C = 8;
     KBR_LANE I tap(__m256i t) { return _mm256_castsi256_si128(t); }
-    KBR_LANE I zero() { return _mm_setzero_si128(); }
-    KBR_LANE I set1i32(int32_t v) { return _mm_set1_epi32(v); }
-    KBR_LANE I load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    KBR_LANE void store(uint16_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    KBR_LANE I mullo16(I a, I b) { return _mm_mullo_epi16(a, b); }
-    KBR_LANE I mulhi16(I a, I b) { return _mm_mulhi_epu16(a, b); }
-    KBR_LANE I add32(I a, I b) { return _mm_add_epi32(a, b); }
-    KBR_LANE I sub32(I a, I b) { return _mm_sub_epi32(a, b); }
-    KBR_LANE I unpacklo16(I a, I b) { return _mm_unpacklo_epi16(a, b); }
-    KBR_LANE I unpackhi16(I a, I b) { return _mm_unpackhi_epi16(a, b); }
-    KBR_LANE I packs32(I a, I b) { return _mm_packs_epi32(a, b); }
-    KBR_LANE I unbias(I v) { return _mm_xor_si128(v, _mm_set1_epi16(-32768)); }
-    KBR_LANE F set1(float v) { return _mm_set1_ps(v); }
-    KBR_LANE F cvt(I v) { return _mm_cvtepi32_ps(v); }
-    KBR_LANE I cvtt(F v) { return _mm_cvttps_epi32(v); }
-    KBR_LANE F add(F a, F b) { return _mm_add_ps(a, b); }
-    KBR_LANE F mul(F a, F b) { return _mm_mul_ps(a, b); }
-    KBR_LANE F min(F a, F b) { return _mm_min_ps(a, b); }
-    KBR_LANE F max(F a, F b) { return _mm_max_ps(a, b); }
 };
 
 struct Lanes16 {
@@ -56,16 +35,16 @@ struct Lanes16 {
     KBR_LANE I zero() { return _mm256_setzero_si256(); }
     KBR_LANE I set1i16(int16_t v) { return _mm256_set1_epi16(v); }
     KBR_LANE I set1i32(int32_t v) { return _mm256_set1_epi32(v); }
-    KBR_LANE I load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    KBR_LANE void store(uint16_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    KBR_LANE I loadU(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    KBR_LANE void storeU(uint16_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     KBR_LANE I mullo16(I a, I b) { return _mm256_mullo_epi16(a, b); }
-    KBR_LANE I mulhi16(I a, I b) { return _mm256_mulhi_epu16(a, b); }
+    KBR_LANE I mulhiU16(I a, I b) { return _mm256_mulhi_epu16(a, b); }
     KBR_LANE I add32(I a, I b) { return _mm256_add_epi32(a, b); }
     KBR_LANE I sub32(I a, I b) { return _mm256_sub_epi32(a, b); }
     KBR_LANE I unpacklo16(I a, I b) { return _mm256_unpacklo_epi16(a, b); }
     KBR_LANE I unpackhi16(I a, I b) { return _mm256_unpackhi_epi16(a, b); }
     KBR_LANE I packs32(I a, I b) { return _mm256_packs_epi32(a, b); }
-    KBR_LANE I unbias(I v) { return _mm256_xor_si256(v, _mm256_set1_epi16(-32768)); }
+    KBR_LANE I xorSi(I a, I b) { return _mm256_xor_si256(a, b); }
     KBR_LANE F set1(float v) { return _mm256_set1_ps(v); }
     KBR_LANE F cvt(I v) { return _mm256_cvtepi32_ps(v); }
     KBR_LANE I cvtt(F v) { return _mm256_cvttps_epi32(v); }

@@ -16,7 +16,7 @@
 // integer and float vectors of one step; C, the columns of a step; Narrow,
 // the lanes of an eight-column step (L itself where C is 8); tap(t), a tap
 // vector of this width from the tier's tap table entry; the integer and
-// float operations used below; and trunc(float). Everything here depends on
+// float operations used below (lanes128.h names them); and trunc(float). Everything here depends on
 // L or is always inlined, so each tier's code stays under its own names.
 #pragma once
 
@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "filter/pipeline/lanes128.h"
 #include "kbrcv.h"
 
 namespace kbr::column16u {
@@ -43,11 +44,7 @@ template <class L>
 [[gnu::always_inline]] inline uint16_t element(const uint16_t* const* rows, std::ptrdiff_t x, const uint16_t* k,
                                                int n, float r) {
     uint64_t sum = 0;
-    for (int j = 0; j < n; ++j) {
-        uint16_t v;
-        std::memcpy(&v, rows[j] + x, sizeof v);
-        sum += uint64_t(uint32_t(v) * uint32_t(k[j]));
-    }
+    for (int j = 0; j < n; ++j) sum += uint64_t(uint32_t(pipeline::loadAt(rows[j] + x)) * uint32_t(k[j]));
     return finish<L>(sum, r);
 }
 
@@ -58,10 +55,7 @@ StatusCode columnScalar(const uint16_t* const* ppSrc, uint16_t* pDst, int dstSte
     const float r = 1.0f / float(divisor);
     for (int y = 0; y < size.height; ++y) {
         uint16_t* d = pDst + std::ptrdiff_t(y) * dstStep;
-        for (int x = 0; x < size.width; ++x) {
-            const uint16_t v = element<L>(ppSrc + y, x, k, n, r);
-            std::memcpy(d + x, &v, sizeof v);
-        }
+        for (int x = 0; x < size.width; ++x) pipeline::storeAt(d + x, element<L>(ppSrc + y, x, k, n, r));
     }
     return StatusOk;
 }
@@ -77,8 +71,8 @@ template <class V, int K, class Tap>
     const I zero = V::zero();
     I l0 = zero, l1 = zero, h0 = zero, h1 = zero;
     for (int j = 0; j < k; ++j) {
-        const I v = V::load(rows[j] + x), t = V::tap(taps[j]);
-        const I lo = V::mullo16(v, t), hi = V::mulhi16(v, t);
+        const I v = V::loadU(rows[j] + x), t = V::tap(taps[j]);
+        const I lo = V::mullo16(v, t), hi = V::mulhiU16(v, t);
         l0 = V::add32(l0, V::unpacklo16(lo, zero));
         l1 = V::add32(l1, V::unpackhi16(lo, zero));
         h0 = V::add32(h0, V::unpacklo16(hi, zero));
@@ -93,7 +87,7 @@ template <class V, int K, class Tap>
         v = V::min(V::max(V::mul(v, r), V::set1(0.0f)), V::set1(65535.0f));
         return V::sub32(V::cvtt(v), V::set1i32(32768));
     };
-    V::store(d + x, V::unbias(V::packs32(biased(a), biased(b))));
+    V::storeU(d + x, V::xorSi(V::packs32(biased(a), biased(b)), V::set1i16(-32768)));
 }
 
 // Every row: C columns at a time, then eight, then the rest one at a time;
@@ -120,10 +114,7 @@ StatusCode columnVector(const uint16_t* const* ppSrc, uint16_t* pDst, int dstSte
                 x += 8;
             }
         }
-        for (; x < W; ++x) {
-            const uint16_t v = element<L>(rows, x, pKernel, k, r);
-            std::memcpy(d + x, &v, sizeof v);
-        }
+        for (; x < W; ++x) pipeline::storeAt(d + x, element<L>(rows, x, pKernel, k, r));
     }
     return StatusOk;
 }

@@ -22,36 +22,18 @@ using columnlow::reciprocalQ14;
 using columnlow::singleColumn;
 using columnlow::sym16SingleRow;
 
-#define KBR_LANE [[gnu::always_inline]] static
+struct Sse3Tier {};
 
+// Eight columns, loaded aligned or not.
 template <bool Aligned>
-struct Lanes {
-    using I = __m128i;
+struct Lanes : pipeline::Lanes128<Sse3Tier> {
     using Narrow = Lanes;
     static constexpr int C = 8;
-
-    KBR_LANE I load(const int16_t* p) {
-        if constexpr (Aligned) return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-        else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    }
-    KBR_LANE I loadA(const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-    KBR_LANE void storeA(int16_t* p, I v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-    KBR_LANE void store(int16_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    KBR_LANE I getStripe(const int16_t* p) { return loadA(p); }
-    KBR_LANE void putStripe(int16_t* p, I v) { storeA(p, v); }
-    KBR_LANE I tap(I t) { return t; }
-    KBR_LANE I set1(int16_t v) { return _mm_set1_epi16(v); }
-    KBR_LANE I mullo(I a, I b) { return _mm_mullo_epi16(a, b); }
-    KBR_LANE I mulhi(I a, I b) { return _mm_mulhi_epi16(a, b); }
-    KBR_LANE I add16(I a, I b) { return _mm_add_epi16(a, b); }
-    KBR_LANE I srai16(I a) { return _mm_srai_epi16(a, 4); }
-    KBR_LANE I srai32(I a) { return _mm_srai_epi32(a, 14); }
-    KBR_LANE I unpacklo16(I a, I b) { return _mm_unpacklo_epi16(a, b); }
-    KBR_LANE I unpackhi16(I a, I b) { return _mm_unpackhi_epi16(a, b); }
-    KBR_LANE I packs32(I a, I b) { return _mm_packs_epi32(a, b); }
+    [[gnu::always_inline]] static I load(const int16_t* p) { return Aligned ? loadA(p) : loadU(p); }
+    [[gnu::always_inline]] static I getStripe(const int16_t* p) { return loadA(p); }
+    [[gnu::always_inline]] static void putStripe(int16_t* p, I v) { storeA(p, v); }
+    [[gnu::always_inline]] static I tap(I t) { return t; }
 };
-
-#undef KBR_LANE
 
 // Outputs of more than this many elements bypass the caches where the rows
 // of a pass are aligned.

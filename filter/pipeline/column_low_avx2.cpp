@@ -27,28 +27,17 @@ constexpr int64_t kStreamThreshold = 262144;
 
 #define KBR_LANE [[gnu::always_inline]] static
 
+struct Tier {};
+
 // Eight columns, VEX-encoded, taps from the sixteen-column vectors.
-struct Lanes8 {
-    using I = __m128i;
+struct Lanes8 : pipeline::Lanes128<Tier> {
     using Narrow = Lanes8;
     static constexpr int C = 8;
 
-    KBR_LANE I load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    KBR_LANE I loadA(const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-    KBR_LANE void storeA(int16_t* p, I v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-    KBR_LANE void store(int16_t* p, I v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    KBR_LANE I load(const int16_t* p) { return loadU(p); }
     KBR_LANE I getStripe(const int16_t* p) { return loadA(p); }
     KBR_LANE void putStripe(int16_t* p, I v) { storeA(p, v); }
     KBR_LANE I tap(__m256i t) { return _mm256_castsi256_si128(t); }
-    KBR_LANE I set1(int16_t v) { return _mm_set1_epi16(v); }
-    KBR_LANE I mullo(I a, I b) { return _mm_mullo_epi16(a, b); }
-    KBR_LANE I mulhi(I a, I b) { return _mm_mulhi_epi16(a, b); }
-    KBR_LANE I add16(I a, I b) { return _mm_add_epi16(a, b); }
-    KBR_LANE I srai16(I a) { return _mm_srai_epi16(a, 4); }
-    KBR_LANE I srai32(I a) { return _mm_srai_epi32(a, 14); }
-    KBR_LANE I unpacklo16(I a, I b) { return _mm_unpacklo_epi16(a, b); }
-    KBR_LANE I unpackhi16(I a, I b) { return _mm_unpackhi_epi16(a, b); }
-    KBR_LANE I packs32(I a, I b) { return _mm_packs_epi32(a, b); }
     KBR_LANE void put(int16_t* p, I v, bool stream) {
         if (stream) _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
         else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
@@ -61,16 +50,22 @@ struct Lanes16 {
     static constexpr int C = 16;
 
     KBR_LANE I load(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    KBR_LANE void store(int16_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    KBR_LANE void storeU(int16_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     KBR_LANE I getStripe(const int16_t* p) { return load(p); }
-    KBR_LANE void putStripe(int16_t* p, I v) { store(p, v); }
+    KBR_LANE void putStripe(int16_t* p, I v) { storeU(p, v); }
     KBR_LANE I tap(I t) { return t; }
-    KBR_LANE I set1(int16_t v) { return _mm256_set1_epi16(v); }
-    KBR_LANE I mullo(I a, I b) { return _mm256_mullo_epi16(a, b); }
-    KBR_LANE I mulhi(I a, I b) { return _mm256_mulhi_epi16(a, b); }
+    KBR_LANE I set1i16(int16_t v) { return _mm256_set1_epi16(v); }
+    KBR_LANE I mullo16(I a, I b) { return _mm256_mullo_epi16(a, b); }
+    KBR_LANE I mulhiS16(I a, I b) { return _mm256_mulhi_epi16(a, b); }
     KBR_LANE I add16(I a, I b) { return _mm256_add_epi16(a, b); }
-    KBR_LANE I srai16(I a) { return _mm256_srai_epi16(a, 4); }
-    KBR_LANE I srai32(I a) { return _mm256_srai_epi32(a, 14); }
+    template <int S>
+    KBR_LANE I srai16(I a) {
+        return _mm256_srai_epi16(a, S);
+    }
+    template <int S>
+    KBR_LANE I srai32(I a) {
+        return _mm256_srai_epi32(a, S);
+    }
     KBR_LANE I unpacklo16(I a, I b) { return _mm256_unpacklo_epi16(a, b); }
     KBR_LANE I unpackhi16(I a, I b) { return _mm256_unpackhi_epi16(a, b); }
     KBR_LANE I packs32(I a, I b) { return _mm256_packs_epi32(a, b); }

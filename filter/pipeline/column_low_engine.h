@@ -10,10 +10,10 @@
 // aligned, which rows stream); the values are these.
 //
 // V, a lane type of one tier, supplies (static, always inlined): I, C (the
-// columns of a vector), load(p) and loadA(p) (aligned), store(p, v),
+// columns of a vector), load(p) (the tier's choice of aligned loads),
 // getStripe/putStripe (the stripes of the buffered kernels), tap(t) (a tap
-// vector from the tier's tap entry t), set1(int16_t), mullo, mulhi, add16,
-// srai16<4>, srai32<14>, unpacklo/hi16 and packs32. Everything here depends
+// vector from the tier's tap entry t) and the operations of lanes128.h
+// used below. Everything here depends
 // on V or is always inlined, so each tier's code stays under its own names.
 #pragma once
 
@@ -21,23 +21,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "filter/pipeline/lanes128.h"
+
 namespace kbr::columnlow {
 
 #define KBR_INLINE [[gnu::always_inline]] inline
 
-template <class T>
-KBR_INLINE T loadAt(const T* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <class T>
-KBR_INLINE void storeAt(T* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-KBR_INLINE bool at16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
+using pipeline::at16;
+using pipeline::loadAt;
+using pipeline::storeAt;
 
 KBR_INLINE bool allAligned(const int16_t* const* rows, int count) {
     for (int j = 0; j < count; ++j)
@@ -53,8 +45,8 @@ KBR_INLINE int32_t reciprocalQ14(int divisor) { return int32_t(16384.0f / float(
 // holds on either width.
 template <class V>
 KBR_INLINE typename V::I scaleBlock(typename V::I s, typename V::I c) {
-    const auto lo = V::mullo(s, c), hi = V::mulhi(s, c);
-    return V::packs32(V::srai32(V::unpacklo16(lo, hi)), V::srai32(V::unpackhi16(lo, hi)));
+    const auto lo = V::mullo16(s, c), hi = V::mulhiS16(s, c);
+    return V::packs32(V::template srai32<14>(V::unpacklo16(lo, hi)), V::template srai32<14>(V::unpackhi16(lo, hi)));
 }
 
 // A block of V::C columns from x: the wrapped sum in tap order, then the
@@ -62,8 +54,8 @@ KBR_INLINE typename V::I scaleBlock(typename V::I s, typename V::I c) {
 template <class V>
 KBR_INLINE typename V::I block(const int16_t* const* rows, std::ptrdiff_t x, const int16_t* k, int n, int divisor,
                                typename V::I c) {
-    auto acc = V::mullo(V::load(rows[0] + x), V::set1(k[0]));
-    for (int j = 1; j < n; ++j) acc = V::add16(acc, V::mullo(V::load(rows[j] + x), V::set1(k[j])));
+    auto acc = V::mullo16(V::load(rows[0] + x), V::set1i16(k[0]));
+    for (int j = 1; j < n; ++j) acc = V::add16(acc, V::mullo16(V::load(rows[j] + x), V::set1i16(k[j])));
     return divisor != 1 ? scaleBlock<V>(acc, c) : acc;
 }
 
@@ -92,16 +84,16 @@ struct SymTaps {
 
 template <class V>
 KBR_INLINE SymTaps<V> symTaps(const int16_t* k) {
-    return {V::set1(k[0]), V::set1(k[1]), V::set1(k[2]), k[0], k[1], k[2]};
+    return {V::set1i16(k[0]), V::set1i16(k[1]), V::set1i16(k[2]), k[0], k[1], k[2]};
 }
 
 template <class V, class T>
 KBR_INLINE typename V::I sym16Block(const int16_t* const* r, std::ptrdiff_t x, const SymTaps<T>& t) {
     const auto outer = V::add16(V::load(r[0] + x), V::load(r[4] + x));
     const auto inner = V::add16(V::load(r[1] + x), V::load(r[3] + x));
-    const auto s = V::add16(V::add16(V::mullo(outer, V::tap(t.k0)), V::mullo(inner, V::tap(t.k1))),
-                            V::mullo(V::load(r[2] + x), V::tap(t.k2)));
-    return V::srai16(s);
+    const auto s = V::add16(V::add16(V::mullo16(outer, V::tap(t.k0)), V::mullo16(inner, V::tap(t.k1))),
+                            V::mullo16(V::load(r[2] + x), V::tap(t.k2)));
+    return V::template srai16<4>(s);
 }
 
 template <class T>
@@ -158,8 +150,8 @@ void sym16Buffered(const int16_t* const* ppSrc, int16_t* pDst, int64_t dstGapByt
     };
     auto st = [w](auto lanes, int16_t* d, std::ptrdiff_t x, auto v) {
         using V = decltype(lanes);
-        if constexpr (V::C > 8) V::store(d + x, v);
-        else if (x + 8 <= w) V::store(d + x, v);
+        if constexpr (V::C > 8) V::storeU(d + x, v);
+        else if (x + 8 <= w) V::storeU(d + x, v);
         else storePartial<V>(d + x, v, int(w - x));
     };
     // Every column range of a row: L::C at a time, then eight.
@@ -180,13 +172,14 @@ void sym16Buffered(const int16_t* const* ppSrc, int16_t* pDst, int64_t dstGapByt
             const auto k0 = V::tap(t.k0), k1 = V::tap(t.k1), k2 = V::tap(t.k2);
             const auto r0 = ld(lanes, r[0], x), r1 = ld(lanes, r[1], x), r2 = ld(lanes, r[2], x),
                        r3 = ld(lanes, r[3], x), r4 = ld(lanes, r[4], x);
-            const auto k0r4 = V::mullo(r4, k0);
-            const auto sum = V::add16(
-                V::add16(V::add16(V::add16(V::mullo(r0, k0), V::mullo(r1, k1)), V::mullo(r2, k2)), V::mullo(r3, k1)),
-                k0r4);
-            st(lanes, d, x, V::srai16(sum));
-            V::putStripe(sA + x, V::mullo(r2, k0));
-            V::putStripe(sB + x, V::add16(V::mullo(r3, k1), V::mullo(r4, k2)));
+            const auto k0r4 = V::mullo16(r4, k0);
+            const auto sum = V::add16(V::add16(V::add16(V::add16(V::mullo16(r0, k0), V::mullo16(r1, k1)),
+                                                        V::mullo16(r2, k2)),
+                                              V::mullo16(r3, k1)),
+                                      k0r4);
+            st(lanes, d, x, V::template srai16<4>(sum));
+            V::putStripe(sA + x, V::mullo16(r2, k0));
+            V::putStripe(sB + x, V::add16(V::mullo16(r3, k1), V::mullo16(r4, k2)));
             V::putStripe(sC + x, k0r4);
         });
         d = nextRow(d);
@@ -197,13 +190,13 @@ void sym16Buffered(const int16_t* const* ppSrc, int16_t* pDst, int64_t dstGapByt
         columns([&](auto lanes, std::ptrdiff_t x) {
             using V = decltype(lanes);
             const auto k0 = V::tap(t.k0), k1 = V::tap(t.k1), k2 = V::tap(t.k2);
-            const auto k1r3 = V::mullo(ld(lanes, r3, x), k1);
+            const auto k1r3 = V::mullo16(ld(lanes, r3, x), k1);
             const auto v4 = ld(lanes, r4, x);
-            const auto k0r4 = V::mullo(v4, k0);
-            st(lanes, d, x,
-               V::srai16(V::add16(V::add16(V::add16(V::getStripe(S[0] + x), V::getStripe(S[1] + x)), k1r3), k0r4)));
+            const auto k0r4 = V::mullo16(v4, k0);
+            const auto sum = V::add16(V::add16(V::add16(V::getStripe(S[0] + x), V::getStripe(S[1] + x)), k1r3), k0r4);
+            st(lanes, d, x, V::template srai16<4>(sum));
             V::putStripe(S[0] + x, k0r4);
-            V::putStripe(S[1] + x, V::add16(k1r3, V::mullo(v4, k2)));
+            V::putStripe(S[1] + x, V::add16(k1r3, V::mullo16(v4, k2)));
         });
         int16_t* const old[6] = {S[0], S[1], S[2], S[3], S[4], S[5]};
         S[0] = old[2];
