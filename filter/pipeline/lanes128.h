@@ -63,6 +63,15 @@ struct Lanes128 {
     KBR_LANE I add32(I a, I b) { return _mm_add_epi32(a, b); }
     KBR_LANE I sub32(I a, I b) { return _mm_sub_epi32(a, b); }
     KBR_LANE I xorSi(I a, I b) { return _mm_xor_si128(a, b); }
+    KBR_LANE I orSi(I a, I b) { return _mm_or_si128(a, b); }
+    template <int B>
+    KBR_LANE I bytesLeft(I a) {
+        return _mm_slli_si128(a, B);
+    }
+    template <int B>
+    KBR_LANE I bytesRight(I a) {
+        return _mm_srli_si128(a, B);
+    }
     KBR_LANE I unpacklo16(I a, I b) { return _mm_unpacklo_epi16(a, b); }
     KBR_LANE I unpackhi16(I a, I b) { return _mm_unpackhi_epi16(a, b); }
     KBR_LANE I packs32(I a, I b) { return _mm_packs_epi32(a, b); }
