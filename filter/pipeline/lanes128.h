@@ -59,6 +59,7 @@ struct Lanes128 {
     KBR_LANE I mullo16(I a, I b) { return _mm_mullo_epi16(a, b); }
     KBR_LANE I mulhiS16(I a, I b) { return _mm_mulhi_epi16(a, b); }
     KBR_LANE I mulhiU16(I a, I b) { return _mm_mulhi_epu16(a, b); }
+    KBR_LANE I madd16(I a, I b) { return _mm_madd_epi16(a, b); }
     KBR_LANE I add16(I a, I b) { return _mm_add_epi16(a, b); }
     KBR_LANE I add32(I a, I b) { return _mm_add_epi32(a, b); }
     KBR_LANE I sub32(I a, I b) { return _mm_sub_epi32(a, b); }
