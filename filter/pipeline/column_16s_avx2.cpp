@@ -10,6 +10,7 @@
 
 #include "filter/pipeline/column_16s_engine.h"
 #include "filter/pipeline/column_avx2.h"
+#include "filter/pipeline/lanes256_avx2.h"
 
 namespace kbr::avx2 {
 namespace {
@@ -33,20 +34,11 @@ struct Lanes4 : pipeline::Lanes128<Tier> {
     KBR_LANE void storeRow(float* p, F v) { _mm_storeu_ps(p, v); }
 };
 
-struct Lanes8 {
-    using F = __m256;
-    using I = __m256i;
+struct Lanes8 : Lanes256 {
     using Narrow = Lanes4;
     static constexpr int N = 8;
 
     KBR_LANE __m128 narrow(F v) { return _mm256_castps256_ps128(v); }
-    KBR_LANE F set1(float v) { return _mm256_set1_ps(v); }
-    KBR_LANE F add(F a, F b) { return _mm256_add_ps(a, b); }
-    KBR_LANE F mul(F a, F b) { return _mm256_mul_ps(a, b); }
-    KBR_LANE F min(F a, F b) { return _mm256_min_ps(a, b); }
-    KBR_LANE F max(F a, F b) { return _mm256_max_ps(a, b); }
-    KBR_LANE I round(F v) { return _mm256_cvtps_epi32(v); }
-    KBR_LANE int32_t trunc(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
     KBR_LANE F scaled1(const int16_t* p) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         return _mm256_cvtepi32_ps(_mm256_slli_epi32(_mm256_cvtepi16_epi32(v), 16));
@@ -57,8 +49,6 @@ struct Lanes8 {
     }
     KBR_LANE F loadRow(const float* p) { return _mm256_loadu_ps(p); }
     KBR_LANE void storeRow(float* p, F v) { _mm256_storeu_ps(p, v); }
-    KBR_LANE F loadPs(const float* p) { return _mm256_load_ps(p); }
-    KBR_LANE void storePs(float* p, F v) { _mm256_store_ps(p, v); }
 
     // Sixteen int32 body values (columns 0-7 in a, 8-15 in b) saturated to D.
     template <class D>

@@ -11,6 +11,7 @@
 #include "filter/pipeline/column_avx2.h"
 #include "filter/pipeline/column_common_avx2.h"
 #include "filter/pipeline/column_low_engine.h"
+#include "filter/pipeline/lanes256_avx2.h"
 
 namespace kbr::avx2 {
 namespace {
@@ -44,31 +45,14 @@ struct Lanes8 : pipeline::Lanes128<Tier> {
     }
 };
 
-struct Lanes16 {
-    using I = __m256i;
+struct Lanes16 : Lanes256 {
     using Narrow = Lanes8;
     static constexpr int C = 16;
 
-    KBR_LANE I load(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    KBR_LANE void storeU(int16_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-    KBR_LANE I getStripe(const int16_t* p) { return load(p); }
+    KBR_LANE I load(const int16_t* p) { return loadU(p); }
+    KBR_LANE I getStripe(const int16_t* p) { return loadU(p); }
     KBR_LANE void putStripe(int16_t* p, I v) { storeU(p, v); }
     KBR_LANE I tap(I t) { return t; }
-    KBR_LANE I set1i16(int16_t v) { return _mm256_set1_epi16(v); }
-    KBR_LANE I mullo16(I a, I b) { return _mm256_mullo_epi16(a, b); }
-    KBR_LANE I mulhiS16(I a, I b) { return _mm256_mulhi_epi16(a, b); }
-    KBR_LANE I add16(I a, I b) { return _mm256_add_epi16(a, b); }
-    template <int S>
-    KBR_LANE I srai16(I a) {
-        return _mm256_srai_epi16(a, S);
-    }
-    template <int S>
-    KBR_LANE I srai32(I a) {
-        return _mm256_srai_epi32(a, S);
-    }
-    KBR_LANE I unpacklo16(I a, I b) { return _mm256_unpacklo_epi16(a, b); }
-    KBR_LANE I unpackhi16(I a, I b) { return _mm256_unpackhi_epi16(a, b); }
-    KBR_LANE I packs32(I a, I b) { return _mm256_packs_epi32(a, b); }
     KBR_LANE void put(int16_t* p, I v, bool stream) {
         if (stream) _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
         else _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);

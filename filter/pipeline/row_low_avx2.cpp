@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "filter/pipeline/row_avx2.h"
+#include "filter/pipeline/lanes256_avx2.h"
 #include "filter/pipeline/row_low_engine.h"
 
 namespace kbr::avx2 {
@@ -31,28 +32,10 @@ struct Lanes8 : pipeline::Lanes128<Tier> {
 
 // Sixteen outputs; the per-lane unpacks and pack of the scaling keep them
 // in order. Non-temporal stores need a 32-byte boundary.
-struct Lanes16 {
-    using I = __m256i;
+struct Lanes16 : Lanes256 {
     using Narrow = Lanes8;
     static constexpr int C = 16;
     KBR_LANE I tapAt(const __m128i* p) { return _mm256_broadcastsi128_si256(_mm_load_si128(p)); }
-    KBR_LANE I loadU(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    KBR_LANE void storeU(int16_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-    KBR_LANE I set1i16(int16_t v) { return _mm256_set1_epi16(v); }
-    KBR_LANE I mullo16(I a, I b) { return _mm256_mullo_epi16(a, b); }
-    KBR_LANE I mulhiS16(I a, I b) { return _mm256_mulhi_epi16(a, b); }
-    KBR_LANE I add16(I a, I b) { return _mm256_add_epi16(a, b); }
-    KBR_LANE I unpacklo16(I a, I b) { return _mm256_unpacklo_epi16(a, b); }
-    KBR_LANE I unpackhi16(I a, I b) { return _mm256_unpackhi_epi16(a, b); }
-    KBR_LANE I packs32(I a, I b) { return _mm256_packs_epi32(a, b); }
-    template <int S>
-    KBR_LANE I srai16(I a) {
-        return _mm256_srai_epi16(a, S);
-    }
-    template <int S>
-    KBR_LANE I srai32(I a) {
-        return _mm256_srai_epi32(a, S);
-    }
     KBR_LANE bool atBoundary(const int16_t* p) { return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0; }
     KBR_LANE void put(int16_t* p, I v, bool aligned, int stream) {
         if (aligned && stream) _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
