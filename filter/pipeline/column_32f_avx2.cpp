@@ -72,8 +72,8 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
     for (int y = 0; y < size.height; ++y) {
         const float* const* rows = ppSrc + y;
         float* d = pDst + std::ptrdiff_t(y) * dstStep;
-        bool aligned = aligned16(d);
-        for (int j = 0; j < K; ++j) aligned = aligned && aligned16(rows[j]);
+        bool aligned = pipeline::at16(d);
+        for (int j = 0; j < K; ++j) aligned = aligned && pipeline::at16(rows[j]);
         const Store s = aligned && large ? Store::Stream : Store::Unaligned;
         int x = 0;
         if (s == Store::Stream && !aligned32(d) && w >= 4) {
@@ -85,7 +85,7 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
             Lanes4::put(d + x, block(Lanes4{}, rows, x), s);
             x += 4;
         }
-        for (; x < w; ++x) store(d + x, single(rows, x));
+        for (; x < w; ++x) pipeline::storeAt(d + x, single(rows, x));
     }
     _mm_sfence();  // on every call, as the SSE3 kernel fences
     return StatusOk;
@@ -132,9 +132,9 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
     for (int y = 0; y < size.height; ++y) {
         const float* const* rows = ppSrc + y;
         float* d = pDst + std::ptrdiff_t(y) * dstStep;
-        const Store s = aligned16(d) && large ? Store::Stream : Store::Unaligned;
+        const Store s = pipeline::at16(d) && large ? Store::Stream : Store::Unaligned;
         withTaps(n, [&](auto K) { columnBlocksN<decltype(K)::value>(rows, d, w, pKernel, n, s); });
-        for (int x = w & ~7; x < w; ++x) store(d + x, column32f::singleN<Scalar>(rows, pKernel, n, x));
+        for (int x = w & ~7; x < w; ++x) pipeline::storeAt(d + x, column32f::singleN<Scalar>(rows, pKernel, n, x));
     }
     _mm_sfence();
     return StatusOk;

@@ -16,9 +16,8 @@
 namespace kbr::avx2 {
 namespace {
 
-using column::aligned16;
 using column::aligned32;
-using column::store;
+using pipeline::storeAt;
 using columnlow::allAligned;
 using columnlow::reciprocalQ14;
 using columnlow::singleColumn;
@@ -96,12 +95,12 @@ void lowFixed(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize
     for (int y = 0; y < size.height; ++y) {
         const int16_t* const* rows = ppSrc + y;
         int16_t* d = pDst + std::ptrdiff_t(y) * dstStep;
-        const bool aligned = allAligned(rows, K) && aligned16(d);
+        const bool aligned = allAligned(rows, K) && pipeline::at16(d);
         const int end = aligned ? w & ~15 : w & ~7;
         blockRow(
             d, end, aligned && large, [&](int x) { return block16(rows, x, k, K, divisor, vc); },
             [&](int x) { return block8(rows, x, k, K, divisor, vc); });
-        for (int x = end; x < w; ++x) store(d + x, singleColumn(rows, x, k, K, divisor, c));
+        for (int x = end; x < w; ++x) storeAt(d + x, singleColumn(rows, x, k, K, divisor, c));
     }
     _mm_sfence();  // on every call, as the SSE3 kernels fence
 }
@@ -137,7 +136,7 @@ void sym16Direct(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int w,
     for (; y < h; ++y) {
         const int16_t* const* r = ppSrc + y;
         int16_t* d = pDst + std::ptrdiff_t(y) * dstStep;
-        if (allAligned(r, 5) && aligned16(d)) sym16Row(r, d, w, t, stream);
+        if (allAligned(r, 5) && pipeline::at16(d)) sym16Row(r, d, w, t, stream);
         else sym16SingleRow(r, d, 0, w, t);
     }
     if (stream) _mm_sfence();
@@ -165,7 +164,7 @@ void columnKernelN_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstSt
         const int16_t* const* rows = ppSrc + y;
         int16_t* d = pDst + std::ptrdiff_t(y) * dstStep;
         for (int x = 0; x < end; x += 16) put(d + x, block16(rows, x, pKernel, kernelSize, divisor, vc), false);
-        for (int x = end; x < w; ++x) store(d + x, singleColumn(rows, x, pKernel, kernelSize, divisor, c));
+        for (int x = end; x < w; ++x) storeAt(d + x, singleColumn(rows, x, pKernel, kernelSize, divisor, c));
     }
 }
 
