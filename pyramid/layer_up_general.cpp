@@ -65,8 +65,15 @@ inline int32_t clampTrunc(float v) {
     const __m128 x = _mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(kInt32Low)), _mm_set_ss(kInt32High));
     return _mm_cvttss_si32(x);
 }
-inline __m128i clampTrunc4(__m128 v) {
-    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_set1_ps(kInt32Low)), _mm_set1_ps(kInt32High)));
+// Only the upper bound needs a clamp: below the int32 range, and for a NaN
+// (min returns its second operand then), the conversion already gives the
+// lowest int32.
+inline __m128i clampTrunc4(__m128 v) { return _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(kInt32High), v)); }
+// 8u row values on the 32-bit path: fits32 bounds acc * t + 128 far inside
+// the int32 range, where the clamp changes nothing.
+inline __m128i rowValue8u(__m128i acc, __m128 t) {
+    const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), t), _mm_set1_ps(kRowRound8u));
+    return _mm_srai_epi32(_mm_cvttps_epi32(v), kRowShift8u);
 }
 
 // ---------------------------------------------------------------------------
@@ -344,8 +351,7 @@ void rowsPlanned(const typename F::Pixel* b4g, const uint8_t* plan, int64_t firs
                     const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
                     acc = _mm_add_epi32(acc, _mm_unpacklo_epi64(lo, hi));
                 }
-                const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), t), _mm_set1_ps(kRowRound8u));
-                slot[filled++] = _mm_castsi128_ps(_mm_srai_epi32(clampTrunc4(v), kRowShift8u));
+                slot[filled++] = _mm_castsi128_ps(rowValue8u(acc, t));
             } else {
                 __m128 acc = _mm_setzero_ps();
                 for (int32_t j = 0; j < head.count; ++j)
@@ -401,14 +407,27 @@ void rowsScalar(const typename F::Pixel* b4, const Geometry& g, const Samples& s
 
 // Destination stores of the three types from float results (8u: the column
 // sums already shifted to pixel steps, as int32).
-inline void storePixels(uint16_t* d, __m128 v) {
-    const __m128i i = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(65535.0f)));
+inline __m128i pixels16u(__m128 v) {
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(65535.0f)));
+}
+// 16u: 0..65535 biased into the signed range, packed, and unbiased.
+inline __m128i packPixels16u(__m128i lo, __m128i hi) {
     const __m128i bias = _mm_set1_epi32(32768);
-    const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(i, bias), _mm_sub_epi32(i, bias)),
-                                         _mm_set1_epi16(int16_t(0x8000)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), packed);
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)),
+                         _mm_set1_epi16(int16_t(0x8000)));
+}
+inline void storePixels(uint16_t* d, __m128 v) {
+    const __m128i i = pixels16u(v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), packPixels16u(i, i));
 }
 inline void storePixels(float* d, __m128 v) { _mm_storeu_ps(d, v); }
+inline void storePixels(uint16_t* d, __m128 lo, __m128 hi) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), packPixels16u(pixels16u(lo), pixels16u(hi)));
+}
+inline void storePixels(float* d, __m128 lo, __m128 hi) {
+    _mm_storeu_ps(d, lo);
+    _mm_storeu_ps(d + 4, hi);
+}
 
 inline uint16_t pixelOf16u(float v) {
     return uint16_t(_mm_cvttss_si32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(65535.0f))));
@@ -526,25 +545,21 @@ constexpr int32_t kHeld = 12;
 // in locals; returns where they stop.
 template <int N, class T>
 int64_t columnBlocksFloat(const float* const* r, const __m128* w, __m128 tv, T* d, int64_t n) {
+    // A 16u pixel does not see the sign of a zero sum, the only thing the
+    // leading 0 + changes: its sums start from their first product.
+    constexpr bool fromFirst = std::is_same_v<T, uint16_t> && N > 0;
+    auto sum = [&](int64_t at) {
+        __m128 a = fromFirst ? _mm_mul_ps(_mm_loadu_ps(r[0] + at), w[0]) : _mm_setzero_ps();
+        for (int j = fromFirst ? 1 : 0; j < N; ++j) a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(r[j] + at), w[j]));
+        return _mm_mul_ps(a, tv);
+    };
     int64_t x = 0;
     for (; x + 16 <= n; x += 16) {
-        __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-        for (int j = 0; j < N; ++j) {
-            a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_loadu_ps(r[j] + x), w[j]));
-            a1 = _mm_add_ps(a1, _mm_mul_ps(_mm_loadu_ps(r[j] + x + 4), w[j]));
-            a2 = _mm_add_ps(a2, _mm_mul_ps(_mm_loadu_ps(r[j] + x + 8), w[j]));
-            a3 = _mm_add_ps(a3, _mm_mul_ps(_mm_loadu_ps(r[j] + x + 12), w[j]));
-        }
-        storePixels(d + x, _mm_mul_ps(a0, tv));
-        storePixels(d + x + 4, _mm_mul_ps(a1, tv));
-        storePixels(d + x + 8, _mm_mul_ps(a2, tv));
-        storePixels(d + x + 12, _mm_mul_ps(a3, tv));
+        const __m128 a0 = sum(x), a1 = sum(x + 4), a2 = sum(x + 8), a3 = sum(x + 12);
+        storePixels(d + x, a0, a1);
+        storePixels(d + x + 8, a2, a3);
     }
-    for (; x + 4 <= n; x += 4) {
-        __m128 a = _mm_setzero_ps();
-        for (int j = 0; j < N; ++j) a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(r[j] + x), w[j]));
-        storePixels(d + x, _mm_mul_ps(a, tv));
-    }
+    for (; x + 4 <= n; x += 4) storePixels(d + x, sum(x));
     return x;
 }
 
@@ -735,11 +750,9 @@ int64_t phaseBlocks(const uint8_t* b, const Phase& ph, int16_t* out, int64_t n) 
         const uint32_t hi = lone ? 0u : uint32_t(int32_t(ph.weight[2 * j + 1])) << 16;
         taps[j] = _mm_set1_epi32(int32_t((uint32_t(int32_t(ph.weight[2 * j])) & 0xFFFFu) | hi));
     }
-    const __m128 t = _mm_set1_ps(ph.t), round = _mm_set1_ps(kRowRound8u);
+    const __m128 t = _mm_set1_ps(ph.t);
     const __m128i zeros = _mm_setzero_si128();
-    auto value = [&](__m128i acc) {
-        return _mm_srai_epi32(clampTrunc4(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), t), round)), kRowShift8u);
-    };
+    auto value = [&](__m128i acc) { return rowValue8u(acc, t); };
     int64_t q = 0;
     for (; q + 8 <= n; q += 8) {
         __m128i a0 = zeros, a1 = zeros;
@@ -783,17 +796,37 @@ void phaseRow(const T* b, const Phase& ph, R* out, int64_t n) {
     }
 }
 
+// n 16u samples as floats.
+inline void widenRow(const uint16_t* b, float* out, int64_t n) {
+    int64_t q = 0;
+    for (; q + 8 <= n; q += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + q));
+        _mm_storeu_ps(out + q, _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128())));
+        _mm_storeu_ps(out + q + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, _mm_setzero_si128())));
+    }
+    for (; q < n; ++q) out[q] = float(loadElement(b + q));
+}
+
 // The row values of one row of the copy, phase by phase into scratch lines,
 // then interleaved into R: in registers at rate 2 with one channel, pixel by
 // pixel otherwise.
 template <class F, class R>
 void rowPhased(const typename F::Pixel* b, const Geometry& g, const Phases& phases, R* out, R* lines,
-               int64_t lineStride) {
+               int64_t lineStride, float* converted) {
     constexpr int64_t C = F::channels;
     const int64_t r = phases.rate;
-    {
+    auto phaseRows = [&](const auto* source) {
         for (int64_t phi = 0; phi < r; ++phi)
-            phaseRow(b, phases.phase[phi], lines + phi * lineStride, phases.phase[phi].elements);
+            phaseRow(source, phases.phase[phi], lines + phi * lineStride, phases.phase[phi].elements);
+    };
+    // 16u samples are widened to floats once per row rather than once per tap.
+    if constexpr (std::is_same_v<typename F::Pixel, uint16_t>) {
+        widenRow(b, converted, g.nc);
+        phaseRows(static_cast<const float*>(converted));
+    } else {
+        phaseRows(b);
+    }
+    {
         int64_t m = 0;
         if (r == 2 && C == 1) {
             const int64_t pairs = phases.phase[1].elements;  // positions 2m + 1 below the width
@@ -930,7 +963,10 @@ void general(const UpImage& im, const UpMethod& m) {
     // Phase lines with room for the wide moves of the interleave.
     const int64_t rate = std::max<int64_t>(int64_t(m.rate), 1);
     const int64_t lineStride = (im.dstWidth + rate - 1) / rate * C + kLinePad;
-    const int64_t lineBytes = alignPiece(lineStride * rate * int64_t(sizeof(RowValue)));
+    // and, for 16u, a row of the copy widened to floats behind them.
+    const int64_t phaseLineBytes = alignPiece(lineStride * rate * int64_t(sizeof(RowValue)));
+    const int64_t lineBytes =
+        phaseLineBytes + (std::is_same_v<T, uint16_t> ? alignPiece(g.nc * int64_t(sizeof(float))) : 0);
     int64_t made = 0;          // rows of R made so far
     int64_t rowPlanBytes = 0;  // the whole row pass's plan, kept for the groups made as they are needed
     enum class Rows { All, Phases, Groups } mode = Rows::All;
@@ -960,7 +996,7 @@ void general(const UpImage& im, const UpMethod& m) {
         for (; made <= row && made < g.rowsOfCopy;) {
             if (mode == Rows::Phases) {
                 rowPhased<F>(b4 + made * g.nc, g, phases, rows.at(made), reinterpret_cast<RowValue*>(plan),
-                             lineStride);
+                             lineStride, reinterpret_cast<float*>(plan + phaseLineBytes));
                 ++made;
             } else {
                 const int64_t gi = made / kLanes;
