@@ -48,6 +48,8 @@ constexpr int kColumnShift8u = 22;
 // The last floats whose truncation fits an int32 (2^31 is one step above).
 constexpr float kInt32Low = -2147483648.0f;
 constexpr float kInt32High = 2147483520.0f;
+// Relative slack for the roundings of a product and of a conversion.
+constexpr double kSlack = 1.0 + 0x1p-20;
 
 int64_t mirrorIndex(int64_t i, int64_t n) {
     if (n == 1) return 0;
@@ -443,60 +445,84 @@ inline __m128i widen16(__m128i r, bool high) {
 }
 
 
-// Blocks of 8 pixels of an 8u destination row from 16-bit row values: P
-// pairs of samples on the grid (one multiply-add each; a lone one is paired
-// with a zero tap) and L interpolated samples; returns where they stop.
-template <int P, int L>
-int64_t columnBlocks8u(const int16_t* const (*pairRows)[2], const __m128i* pairTaps, const int16_t* const* lerpRows,
-                       const __m128* lerpWeights, __m128 tv, uint8_t* d, int64_t n) {
+constexpr int kHeldPairs = 4, kHeldLerps = 4;
+
+// The samples of one 8u destination row held in locals: pairs of samples on
+// the grid (one multiply-add each; a lone one is paired with a zero tap) and
+// interpolated samples.
+struct Column8u {
+    const int16_t* pairRows[kHeldPairs][2];
+    __m128i pairTaps[kHeldPairs];
+    const int16_t* lerpRows[kHeldLerps];
+    __m128 lerpWeights[kHeldLerps];
+    __m128 t;
+};
+
+// Blocks of 16, then 8 pixels of an 8u destination row over P pairs and L
+// interpolated samples; returns where they stop. Without Clamp the caller
+// has shown every acc * t + round below the int32 range's top.
+template <bool Clamp, int P, int L>
+int64_t columnBlocks8u(const Column8u& k, uint8_t* d, int64_t n) {
     const __m128 round = _mm_set1_ps(kColumnRound8u);
-    auto finish = [&](__m128i acc) {
-        return _mm_srai_epi32(clampTrunc4(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), tv), round)), kColumnShift8u);
-    };
-    int64_t x = 0;
-    for (; x + 8 <= n; x += 8) {
+    auto sum = [&](int64_t at) {
         __m128i acc0 = _mm_setzero_si128(), acc1 = acc0;
         for (int j = 0; j < P; ++j) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairRows[j][0] + x));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairRows[j][1] + x));
-            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pairTaps[j]));
-            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pairTaps[j]));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.pairRows[j][0] + at));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.pairRows[j][1] + at));
+            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k.pairTaps[j]));
+            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k.pairTaps[j]));
         }
         for (int j = 0; j < L; ++j) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lerpRows[j] + x));
-            acc0 = _mm_add_epi32(acc0, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, false)), lerpWeights[j])));
-            acc1 = _mm_add_epi32(acc1, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, true)), lerpWeights[j])));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.lerpRows[j] + at));
+            const __m128 w = k.lerpWeights[j];
+            acc0 = _mm_add_epi32(acc0, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, false)), w)));
+            acc1 = _mm_add_epi32(acc1, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, true)), w)));
         }
-        const __m128i words = _mm_packs_epi32(finish(acc0), finish(acc1));
+        auto finish = [&](__m128i acc) {
+            const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), k.t), round);
+            return _mm_srai_epi32(Clamp ? clampTrunc4(v) : _mm_cvttps_epi32(v), kColumnShift8u);
+        };
+        return _mm_packs_epi32(finish(acc0), finish(acc1));
+    };
+    int64_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i lo = sum(x), hi = sum(x + 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+    }
+    for (; x + 8 <= n; x += 8) {
+        const __m128i words = sum(x);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(words, words));
     }
     return x;
 }
 
-constexpr int kHeldPairs = 4, kHeldLerps = 4;
-
-template <int P, int... L>
-int64_t columnBlocks8u(int lerps, const int16_t* const (*pairRows)[2], const __m128i* pairTaps,
-                       const int16_t* const* lerpRows, const __m128* lerpWeights, __m128 tv, uint8_t* d, int64_t n,
-                       std::integer_sequence<int, L...>) {
+template <bool Clamp, int P, int... L>
+int64_t columnBlocks8u(int lerps, const Column8u& k, uint8_t* d, int64_t n, std::integer_sequence<int, L...>) {
     int64_t x = 0;
-    (void)((lerps == L ? (x = columnBlocks8u<P, L>(pairRows, pairTaps, lerpRows, lerpWeights, tv, d, n), true)
+    (void)((lerps == L ? (x = columnBlocks8u<Clamp, P, L>(k, d, n), true) : false) || ...);
+    return x;
+}
+
+template <bool Clamp, int... P>
+int64_t columnBlocks8u(int pairs, int lerps, const Column8u& k, uint8_t* d, int64_t n,
+                       std::integer_sequence<int, P...>) {
+    int64_t x = 0;
+    (void)((pairs == P ? (x = columnBlocks8u<Clamp, P>(lerps, k, d, n,
+                                                       std::make_integer_sequence<int, kHeldLerps + 1>{}),
+                          true)
                        : false) ||
            ...);
     return x;
 }
 
-template <int... P>
-int64_t columnBlocks8u(int pairs, int lerps, const int16_t* const (*pairRows)[2], const __m128i* pairTaps,
-                       const int16_t* const* lerpRows, const __m128* lerpWeights, __m128 tv, uint8_t* d, int64_t n,
-                       std::integer_sequence<int, P...>) {
-    int64_t x = 0;
-    (void)((pairs == P ? (x = columnBlocks8u<P>(lerps, pairRows, pairTaps, lerpRows, lerpWeights, tv, d, n,
-                                                std::make_integer_sequence<int, kHeldLerps + 1>{}),
-                          true)
-                       : false) ||
-           ...);
-    return x;
+// Whether acc * t + round stays below the top of the int32 range for every
+// acc of these samples (16-bit row values, |r| at most 32768): the clamp is
+// then idle. A NaN or infinite bound keeps it.
+bool columnWithinInt32(const UpPlanEntry* entries, UpPlanHead head, float t) {
+    double weights = 0.0;
+    for (int32_t j = 0; j < head.count; ++j) weights += std::fabs(double(entries[j].weight));
+    const double bound = (32768.0 * weights * kSlack * std::fabs(double(t)) + kColumnRound8u) * kSlack;
+    return bound < double(kInt32High);
 }
 
 // One destination row of the 8u path from 16-bit row values; the last few
@@ -506,25 +532,24 @@ void columnRow8u(const RowRing<int16_t>& rows, const UpPlanEntry* entries, UpPla
     int64_t x = 0;
     const int pairs = (head.exactCount + 1) / 2, lerps = head.count - head.exactCount;
     if (pairs <= kHeldPairs && lerps <= kHeldLerps) {
-        const int16_t* pairRows[kHeldPairs][2];
-        __m128i pairTaps[kHeldPairs];
-        const int16_t* lerpRows[kHeldLerps];
-        __m128 lerpWeights[kHeldLerps];
+        Column8u k;
         for (int j = 0; j < pairs; ++j) {
             const UpPlanEntry& a = entries[2 * j];
             const bool lone = 2 * j + 1 == head.exactCount;
             const UpPlanEntry& b = lone ? a : entries[2 * j + 1];
-            pairRows[j][0] = rows.at(a.offset);
-            pairRows[j][1] = rows.at(b.offset);
+            k.pairRows[j][0] = rows.at(a.offset);
+            k.pairRows[j][1] = rows.at(b.offset);
             const uint32_t hi = lone ? 0u : uint32_t(int32_t(b.weight)) << 16;
-            pairTaps[j] = _mm_set1_epi32(int32_t((uint32_t(int32_t(a.weight)) & 0xFFFFu) | hi));
+            k.pairTaps[j] = _mm_set1_epi32(int32_t((uint32_t(int32_t(a.weight)) & 0xFFFFu) | hi));
         }
         for (int j = 0; j < lerps; ++j) {
-            lerpRows[j] = rows.at(entries[head.exactCount + j].offset);
-            lerpWeights[j] = _mm_set1_ps(entries[head.exactCount + j].weight);
+            k.lerpRows[j] = rows.at(entries[head.exactCount + j].offset);
+            k.lerpWeights[j] = _mm_set1_ps(entries[head.exactCount + j].weight);
         }
-        x = columnBlocks8u(pairs, lerps, pairRows, pairTaps, lerpRows, lerpWeights, _mm_set1_ps(t), d, n,
-                           std::make_integer_sequence<int, kHeldPairs + 1>{});
+        k.t = _mm_set1_ps(t);
+        constexpr auto held = std::make_integer_sequence<int, kHeldPairs + 1>{};
+        x = columnWithinInt32(entries, head, t) ? columnBlocks8u<false>(pairs, lerps, k, d, n, held)
+                                                : columnBlocks8u<true>(pairs, lerps, k, d, n, held);
     }
     for (; x < n; ++x) {
         int64_t acc = 0;
@@ -619,8 +644,6 @@ void columnRowScalar(const RowRing<R>& rows, const Samples& samples, float t, ty
 
 constexpr double kSumLimit = 2147483647.0 - 1024.0;
 constexpr double kRowValueLimit = 32767.0;
-// Relative slack for the roundings of a product and of a conversion.
-constexpr double kSlack = 1.0 + 0x1p-20;
 
 // Every 8u sum of both passes fits 32 bits and every row value 16 bits.
 bool fits32(const UpPass& rows, const UpPass& columns, const float* table, int64_t dstWidth, int64_t dstHeight) {
