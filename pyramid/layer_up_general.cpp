@@ -62,15 +62,11 @@ int64_t mirrorIndex(int64_t i, int64_t n) {
 inline int64_t alignPiece(int64_t bytes) { return (bytes + kPiece - 1) & ~(kPiece - 1); }
 
 // Truncation toward zero into an int32, saturating beyond it; a NaN gives the
-// lowest int32. The scalar twin of clampTrunc4.
+// lowest int32.
 inline int32_t clampTrunc(float v) {
     const __m128 x = _mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(kInt32Low)), _mm_set_ss(kInt32High));
     return _mm_cvttss_si32(x);
 }
-// Only the upper bound needs a clamp: below the int32 range, and for a NaN
-// (min returns its second operand then), the conversion already gives the
-// lowest int32.
-inline __m128i clampTrunc4(__m128 v) { return _mm_cvttps_epi32(_mm_min_ps(_mm_set1_ps(kInt32High), v)); }
 // 8u row values on the 32-bit path: fits32 bounds acc * t + 128 far inside
 // the int32 range, where the clamp changes nothing.
 inline __m128i rowValue8u(__m128i acc, __m128 t) {
@@ -459,9 +455,9 @@ struct Column8u {
 };
 
 // Blocks of 16, then 8 pixels of an 8u destination row over P pairs and L
-// interpolated samples; returns where they stop. Without Clamp the caller
-// has shown every acc * t + round below the int32 range's top.
-template <bool Clamp, int P, int L>
+// interpolated samples; returns where they stop. The caller has shown every
+// acc * t + round below the top of the int32 range (columnWithinInt32).
+template <int P, int L>
 int64_t columnBlocks8u(const Column8u& k, uint8_t* d, int64_t n) {
     const __m128 round = _mm_set1_ps(kColumnRound8u);
     auto sum = [&](int64_t at) {
@@ -480,7 +476,7 @@ int64_t columnBlocks8u(const Column8u& k, uint8_t* d, int64_t n) {
         }
         auto finish = [&](__m128i acc) {
             const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), k.t), round);
-            return _mm_srai_epi32(Clamp ? clampTrunc4(v) : _mm_cvttps_epi32(v), kColumnShift8u);
+            return _mm_srai_epi32(_mm_cvttps_epi32(v), kColumnShift8u);
         };
         return _mm_packs_epi32(finish(acc0), finish(acc1));
     };
@@ -496,19 +492,18 @@ int64_t columnBlocks8u(const Column8u& k, uint8_t* d, int64_t n) {
     return x;
 }
 
-template <bool Clamp, int P, int... L>
+template <int P, int... L>
 int64_t columnBlocks8u(int lerps, const Column8u& k, uint8_t* d, int64_t n, std::integer_sequence<int, L...>) {
     int64_t x = 0;
-    (void)((lerps == L ? (x = columnBlocks8u<Clamp, P, L>(k, d, n), true) : false) || ...);
+    (void)((lerps == L ? (x = columnBlocks8u<P, L>(k, d, n), true) : false) || ...);
     return x;
 }
 
-template <bool Clamp, int... P>
+template <int... P>
 int64_t columnBlocks8u(int pairs, int lerps, const Column8u& k, uint8_t* d, int64_t n,
                        std::integer_sequence<int, P...>) {
     int64_t x = 0;
-    (void)((pairs == P ? (x = columnBlocks8u<Clamp, P>(lerps, k, d, n,
-                                                       std::make_integer_sequence<int, kHeldLerps + 1>{}),
+    (void)((pairs == P ? (x = columnBlocks8u<P>(lerps, k, d, n, std::make_integer_sequence<int, kHeldLerps + 1>{}),
                           true)
                        : false) ||
            ...);
@@ -516,8 +511,9 @@ int64_t columnBlocks8u(int pairs, int lerps, const Column8u& k, uint8_t* d, int6
 }
 
 // Whether acc * t + round stays below the top of the int32 range for every
-// acc of these samples (16-bit row values, |r| at most 32768): the clamp is
-// then idle. A NaN or infinite bound keeps it.
+// acc of these samples (16-bit row values, |r| at most 32768), so that the
+// vector blocks need no clamp. Kernels whose row values fit 16 bits always
+// pass; the rest (and a NaN or infinite bound) take the scalar sums.
 bool columnWithinInt32(const UpPlanEntry* entries, UpPlanHead head, float t) {
     double weights = 0.0;
     for (int32_t j = 0; j < head.count; ++j) weights += std::fabs(double(entries[j].weight));
@@ -526,12 +522,13 @@ bool columnWithinInt32(const UpPlanEntry* entries, UpPlanHead head, float t) {
 }
 
 // One destination row of the 8u path from 16-bit row values; the last few
-// pixels, and rows with many samples, through the scalar sums.
+// pixels, rows with many samples and rows the bound refuses through the
+// scalar sums.
 void columnRow8u(const RowRing<int16_t>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, uint8_t* d,
                  int64_t n) {
     int64_t x = 0;
     const int pairs = (head.exactCount + 1) / 2, lerps = head.count - head.exactCount;
-    if (pairs <= kHeldPairs && lerps <= kHeldLerps) {
+    if (pairs <= kHeldPairs && lerps <= kHeldLerps && columnWithinInt32(entries, head, t)) {
         Column8u k;
         for (int j = 0; j < pairs; ++j) {
             const UpPlanEntry& a = entries[2 * j];
@@ -547,9 +544,7 @@ void columnRow8u(const RowRing<int16_t>& rows, const UpPlanEntry* entries, UpPla
             k.lerpWeights[j] = _mm_set1_ps(entries[head.exactCount + j].weight);
         }
         k.t = _mm_set1_ps(t);
-        constexpr auto held = std::make_integer_sequence<int, kHeldPairs + 1>{};
-        x = columnWithinInt32(entries, head, t) ? columnBlocks8u<false>(pairs, lerps, k, d, n, held)
-                                                : columnBlocks8u<true>(pairs, lerps, k, d, n, held);
+        x = columnBlocks8u(pairs, lerps, k, d, n, std::make_integer_sequence<int, kHeldPairs + 1>{});
     }
     for (; x < n; ++x) {
         int64_t acc = 0;
