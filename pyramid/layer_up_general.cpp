@@ -405,9 +405,9 @@ void rowsScalar(const typename F::Pixel* b4, const Geometry& g, const Samples& s
 
 // Destination stores of the three types from float results (8u: the column
 // sums already shifted to pixel steps, as int32).
-inline __m128i pixels16u(__m128 v) {
-    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(65535.0f)));
-}
+// 16u results known to lie well inside the int32 range (columnWithin16u):
+// the packing below saturates them to 0..65535 as a clamp would.
+inline __m128i pixels16u(__m128 v) { return _mm_cvttps_epi32(v); }
 // 16u: 0..65535 biased into the signed range, packed, and unbiased.
 inline __m128i packPixels16u(__m128i lo, __m128i hi) {
     const __m128i bias = _mm_set1_epi32(32768);
@@ -591,12 +591,44 @@ int64_t columnBlocksFloat(int count, const float* const* r, const __m128* w, __m
     return x;
 }
 
-// One destination row of the 16u and 32f paths.
+// Whether every 16u result of these samples lies within +-2^30, given
+// rowGain, the largest sum of |weight| * |T| of a row position: row values
+// are then at most 65535 * rowGain in magnitude, and the packing's
+// saturation gives the clamped pixel. A NaN or infinite bound refuses.
+constexpr double kSumSlack = 1.0 + 0x1p-10;  // rounding of float sums of at most 2^13 terms, with margin
+constexpr double kWithin16u = 0x1p30;
+bool columnWithin16u(const UpPlanEntry* entries, UpPlanHead head, float t, double rowGain) {
+    double weights = 0.0;
+    for (int32_t j = 0; j < head.count; ++j) weights += std::fabs(double(entries[j].weight));
+    if (head.count > 8192) return false;
+    const double bound = 65535.0 * rowGain * kSumSlack * weights * std::fabs(double(t)) * kSumSlack;
+    return bound < kWithin16u;
+}
+
+// The largest sum of |weight| * |T| over the positions of a pass, or
+// infinity where a position has more than 2^13 samples.
+double passGain(const UpPass& pass, const float* table, int64_t count) {
+    UpCursor cursor{pass.sampleLo};
+    double gain = 0.0;
+    for (int64_t pos = 0; pos < count; ++pos) {
+        const int64_t last = upSamplesAt(pass, cursor, pos);
+        if (last - cursor.s >= 8192) return HUGE_VAL;
+        double sum = 0.0;
+        for (int64_t s = cursor.s; s <= last; ++s) sum += std::fabs(double(upWeight(pass, upSample(pass, s), pos)));
+        gain = std::max(gain, sum * std::fabs(double(table[pos])));
+    }
+    return gain;
+}
+
+// One destination row of the 16u and 32f paths (16u rows the bound refuses
+// through the scalar sums).
 template <class T>
 void columnRowFloat(const RowRing<float>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, T* d,
-                    int64_t n) {
+                    int64_t n, double rowGain) {
     int64_t x = 0;
-    if (head.count <= kHeld) {
+    bool vector = head.count <= kHeld;
+    if constexpr (std::is_same_v<T, uint16_t>) vector = vector && columnWithin16u(entries, head, t, rowGain);
+    if (vector) {
         const float* r[kHeld];
         __m128 w[kHeld];
         for (int32_t j = 0; j < head.count; ++j) {
@@ -965,6 +997,10 @@ void general(const UpImage& im, const UpMethod& m) {
 
     upWeightTable(rowPass, g.tableLength, F::tableScale, table);
 
+    // 16u: the bound on the row values that lets the column pass skip its clamp.
+    double rowGain = 0.0;
+    if constexpr (std::is_same_v<T, uint16_t>) rowGain = passGain(rowPass, table, im.dstWidth);
+
     // 8u row values: 16 bits on the 32-bit path, 32 bits otherwise.
     bool wide = false;
     if constexpr (F::integer) wide = !fits32(rowPass, columnPass, table, im.dstWidth, im.dstHeight);
@@ -1059,7 +1095,7 @@ void general(const UpImage& im, const UpMethod& m) {
             } else if constexpr (F::integer) {
                 columnRow8u(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements);
             } else {
-                columnRowFloat(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements);
+                columnRowFloat(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements, rowGain);
             }
         }
     }
