@@ -45,6 +45,9 @@ constexpr float kRowRound8u = 128.0f;       // half of the row values' shift
 constexpr int kRowShift8u = 8;              // row values: 1/128 of a pixel step
 constexpr float kColumnRound8u = 2097152.0f;
 constexpr int kColumnShift8u = 22;
+constexpr float kColumnScale8u = 0x1p-22f;  // 2^-kColumnShift8u
+// The smallest |t| whose scaled products stay normal (|acc| >= 1).
+constexpr float kColumnScaleFloor8u = 0x1p-104f;
 // The last floats whose truncation fits an int32 (2^31 is one step above).
 constexpr float kInt32Low = -2147483648.0f;
 constexpr float kInt32High = 2147483520.0f;
@@ -457,9 +460,15 @@ struct Column8u {
 // Blocks of 16, then 8 pixels of an 8u destination row over P pairs and L
 // interpolated samples; returns where they stop. The caller has shown every
 // acc * t + round below the top of the int32 range (columnWithinInt32).
+//
+// The shift is folded into the scale: k.t is t / 2^22 and the round 1/2, so
+// every product and sum is the specified one scaled by 2^-22, exactly (no
+// value comes near the subnormal range, see columnRow8u). Truncating that
+// gives the shifted value wherever it is not negative; where it is, both
+// give at most 0, which the packing turns into 0 alike.
 template <int P, int L>
 int64_t columnBlocks8u(const Column8u& k, uint8_t* d, int64_t n) {
-    const __m128 round = _mm_set1_ps(kColumnRound8u);
+    const __m128 round = _mm_set1_ps(kColumnRound8u * kColumnScale8u);
     auto sum = [&](int64_t at) {
         __m128i acc0 = _mm_setzero_si128(), acc1 = acc0;
         for (int j = 0; j < P; ++j) {
@@ -476,7 +485,7 @@ int64_t columnBlocks8u(const Column8u& k, uint8_t* d, int64_t n) {
         }
         auto finish = [&](__m128i acc) {
             const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), k.t), round);
-            return _mm_srai_epi32(_mm_cvttps_epi32(v), kColumnShift8u);
+            return _mm_cvttps_epi32(v);
         };
         return _mm_packs_epi32(finish(acc0), finish(acc1));
     };
@@ -528,7 +537,8 @@ void columnRow8u(const RowRing<int16_t>& rows, const UpPlanEntry* entries, UpPla
                  int64_t n) {
     int64_t x = 0;
     const int pairs = (head.exactCount + 1) / 2, lerps = head.count - head.exactCount;
-    if (pairs <= kHeldPairs && lerps <= kHeldLerps && columnWithinInt32(entries, head, t)) {
+    const bool scalable = t == 0.0f || std::fabs(t) >= kColumnScaleFloor8u;
+    if (pairs <= kHeldPairs && lerps <= kHeldLerps && scalable && columnWithinInt32(entries, head, t)) {
         Column8u k;
         for (int j = 0; j < pairs; ++j) {
             const UpPlanEntry& a = entries[2 * j];
@@ -543,7 +553,7 @@ void columnRow8u(const RowRing<int16_t>& rows, const UpPlanEntry* entries, UpPla
             k.lerpRows[j] = rows.at(entries[head.exactCount + j].offset);
             k.lerpWeights[j] = _mm_set1_ps(entries[head.exactCount + j].weight);
         }
-        k.t = _mm_set1_ps(t);
+        k.t = _mm_set1_ps(t * kColumnScale8u);
         x = columnBlocks8u(pairs, lerps, k, d, n, std::make_integer_sequence<int, kHeldPairs + 1>{});
     }
     for (; x < n; ++x) {
