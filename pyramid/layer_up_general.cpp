@@ -797,7 +797,7 @@ int64_t phaseBlocks(const T* b, const Phase& ph, float* out, int64_t n) {
 }
 
 // 8u: integer sums of byte pairs (a lone tap paired with zeros), row values
-// rounded to 1/128, 8 elements at a time.
+// rounded to 1/128, 16 and then 8 elements at a time.
 template <int N>
 int64_t phaseBlocks(const uint8_t* b, const Phase& ph, int16_t* out, int64_t n) {
     constexpr int P = (N + 1) / 2;
@@ -813,12 +813,32 @@ int64_t phaseBlocks(const uint8_t* b, const Phase& ph, int16_t* out, int64_t n) 
     const __m128 t = _mm_set1_ps(ph.t);
     const __m128i zeros = _mm_setzero_si128();
     auto value = [&](__m128i acc) { return rowValue8u(acc, t); };
+    // The bytes of pair j at element at, the partner of a lone tap zero.
+    auto pairBytes = [&](int j, int64_t at, auto load) {
+        const bool lone = 2 * j + 1 == N;
+        const __m128i x = load(b + at + off[2 * j]);
+        return std::make_pair(x, lone ? zeros : load(b + at + off[2 * j + 1]));
+    };
+    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto load8 = [](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
     int64_t q = 0;
+    for (; q + 16 <= n; q += 16) {
+        __m128i a0 = zeros, a1 = zeros, a2 = zeros, a3 = zeros;
+        for (int j = 0; j < P; ++j) {
+            const auto [x, y] = pairBytes(j, q, load16);
+            const __m128i lo = _mm_unpacklo_epi8(x, y), hi = _mm_unpackhi_epi8(x, y);
+            a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zeros), taps[j]));
+            a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zeros), taps[j]));
+            a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zeros), taps[j]));
+            a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zeros), taps[j]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), _mm_packs_epi32(value(a0), value(a1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q + 8), _mm_packs_epi32(value(a2), value(a3)));
+    }
     for (; q + 8 <= n; q += 8) {
         __m128i a0 = zeros, a1 = zeros;
         for (int j = 0; j < P; ++j) {
-            const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + q + off[2 * j]));
-            const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + q + off[2 * j + 1]));
+            const auto [x, y] = pairBytes(j, q, load8);
             const __m128i xy = _mm_unpacklo_epi8(x, y);
             a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(xy, zeros), taps[j]));
             a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(xy, zeros), taps[j]));
