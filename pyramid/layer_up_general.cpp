@@ -930,11 +930,20 @@ void rowPhased(const typename F::Pixel* b, const Geometry& g, const Phases& phas
         constexpr std::size_t wide = C * sizeof(R) <= 8 ? 8 : 16;
         const int64_t pixels = g.rowElements / C;
         R* o = out + m * r * C;
-        if (r == 2 && C > 1)
-            for (; 2 * m + 2 < pixels; ++m, o += 2 * C) {
-                std::memcpy(o, lines + m * C, wide);
-                std::memcpy(o + C, lines + lineStride + m * C, wide);
+        if (r == 2 && C > 1) {
+            const R* even = lines;
+            const R* odd = lines + lineStride;
+            for (; 2 * m + 4 < pixels; m += 2, o += 4 * C) {
+                std::memcpy(o, even + m * C, wide);
+                std::memcpy(o + C, odd + m * C, wide);
+                std::memcpy(o + 2 * C, even + (m + 1) * C, wide);
+                std::memcpy(o + 3 * C, odd + (m + 1) * C, wide);
             }
+            for (; 2 * m + 2 < pixels; ++m, o += 2 * C) {
+                std::memcpy(o, even + m * C, wide);
+                std::memcpy(o + C, odd + m * C, wide);
+            }
+        }
         for (int64_t x = m * r; x < pixels; ++m)
             for (int64_t phi = 0; phi < r && x < pixels; ++phi, ++x, o += C) {
                 const R* from = lines + phi * lineStride + m * C;
