@@ -467,7 +467,9 @@ struct Column8u {
 // gives the shifted value wherever it is not negative; where it is, both
 // give at most 0, which the packing turns into 0 alike.
 template <int P, int L>
-int64_t columnBlocks8u(const Column8u& k, uint8_t* d, int64_t n) {
+int64_t columnBlocks8u(const Column8u& held, uint8_t* d, int64_t n) {
+    // A copy the byte stores cannot alias, so its fields stay in registers.
+    const Column8u k = held;
     const __m128 round = _mm_set1_ps(kColumnRound8u * kColumnScale8u);
     auto sum = [&](int64_t at) {
         __m128i acc0 = _mm_setzero_si128(), acc1 = acc0;
@@ -574,7 +576,15 @@ constexpr int32_t kHeld = 12;
 // Blocks of 16, then 4 pixels of a float destination row over N samples held
 // in locals; returns where they stop.
 template <int N, class T>
-int64_t columnBlocksFloat(const float* const* r, const __m128* w, __m128 tv, T* d, int64_t n) {
+int64_t columnBlocksFloat(const float* const* rows, const __m128* weights, __m128 tv, T* d, int64_t n) {
+    // Copies the stores cannot alias (__m128 may alias anything), so they
+    // stay in registers.
+    const float* r[N > 0 ? N : 1];
+    __m128 w[N > 0 ? N : 1];
+    for (int j = 0; j < N; ++j) {
+        r[j] = rows[j];
+        w[j] = weights[j];
+    }
     // A 16u pixel does not see the sign of a zero sum, the only thing the
     // leading 0 + changes: its sums start from their first product.
     constexpr bool fromFirst = std::is_same_v<T, uint16_t> && N > 0;
