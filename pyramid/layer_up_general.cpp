@@ -615,12 +615,14 @@ int64_t columnBlocksFloat(int count, const float* const* r, const __m128* w, __m
 // rowGain, the largest sum of |weight| * |T| of a row position: row values
 // are then at most 65535 * rowGain in magnitude, and the packing's
 // saturation gives the clamped pixel. A NaN or infinite bound refuses.
-constexpr double kSumSlack = 1.0 + 0x1p-10;  // rounding of float sums of at most 2^13 terms, with margin
+constexpr double kSumSlack = 1.0 + 0x1p-10;  // rounding of float sums of at most 2^13 terms
+// Half of what the packing needs (|v| below 2^31 - 2^15): room for the
+// roundings of the products and of the scale in any rounding mode.
 constexpr double kWithin16u = 0x1p30;
 bool columnWithin16u(const UpPlanEntry* entries, UpPlanHead head, float t, double rowGain) {
+    if (head.count > 8192) return false;
     double weights = 0.0;
     for (int32_t j = 0; j < head.count; ++j) weights += std::fabs(double(entries[j].weight));
-    if (head.count > 8192) return false;
     const double bound = 65535.0 * rowGain * kSumSlack * weights * std::fabs(double(t)) * kSumSlack;
     return bound < kWithin16u;
 }
