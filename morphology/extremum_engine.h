@@ -44,24 +44,31 @@ template <class T>
 template <class E>
 constexpr bool kHasNarrow = !std::is_same_v<typename E::Narrow, E>;
 
-// dst[i] = extremum over the n inputs at in[j] + i, in j order, for i < count;
-// inputs in[1..n-1] follow the first (which starts the running value). Four
+// dst[i] = extremum, for i < count, of a running value and the n inputs at
+// in(j) + i, in j order. The running value starts from the first input
+// (Init 0, which integer results allow; the others follow it), from the start
+// value (1) or from dst's own values, stored by an earlier batch (2). Four
 // registers per step, then one, then single samples. N > 0 fixes n at
 // compile time, so the input loop unrolls and the running values stay in
 // their registers.
-template <class E, int N, class Inputs>
+template <class E, int Init, int N, class Inputs>
 inline void extremumRunN(typename E::T* dst, int64_t count, int64_t n, Inputs in) {
     using T = typename E::T;
     constexpr int64_t L = E::kLanes;
     if constexpr (kHasNarrow<E>) {
-        if (count < L) return extremumRunN<typename E::Narrow, N>(dst, count, n, in);
+        if (count < L) return extremumRunN<typename E::Narrow, Init, N>(dst, count, n, in);
     }
     if constexpr (N > 0) n = N;
+    constexpr int64_t j0 = Init == 0 ? 1 : 0;
+    auto init = [&](int64_t at) {
+        if constexpr (Init == 0) return E::load(in(0) + at);
+        else if constexpr (Init == 1) return E::start();
+        else return E::load(dst + at);
+    };
     int64_t i = 0;
     for (; i + 4 * L <= count; i += 4 * L) {
-        const T* s = in(0) + i;
-        auto v0 = E::load(s), v1 = E::load(s + L), v2 = E::load(s + 2 * L), v3 = E::load(s + 3 * L);
-        for (int64_t j = 1; j < n; ++j) {
+        auto v0 = init(i), v1 = init(i + L), v2 = init(i + 2 * L), v3 = init(i + 3 * L);
+        for (int64_t j = j0; j < n; ++j) {
             const T* t = in(j) + i;
             v0 = E::vec(v0, E::load(t));
             v1 = E::vec(v1, E::load(t + L));
@@ -74,31 +81,36 @@ inline void extremumRunN(typename E::T* dst, int64_t count, int64_t n, Inputs in
         E::store(dst + i + 3 * L, v3);
     }
     auto one = [&](int64_t at) {
-        auto v = E::load(in(0) + at);
-        for (int64_t j = 1; j < n; ++j) v = E::vec(v, E::load(in(j) + at));
+        auto v = init(at);
+        for (int64_t j = j0; j < n; ++j) v = E::vec(v, E::load(in(j) + at));
         E::store(dst + at, v);
     };
     for (; i + L <= count; i += L) one(i);
-    // The last samples as one register ending at the row's end; it rewrites
-    // some samples with the values they already have.
+    // The last samples as one register ending at the row's end. Samples it
+    // takes a second time get the values they have: for stored values
+    // (Init 2) because a second pass over the same inputs changes nothing,
+    // NaN and signed zeros included.
     if (i < count && count >= L) return one(count - L);
     for (; i < count; ++i) {
-        T v = elementAt(in(0) + i);
-        for (int64_t j = 1; j < n; ++j) v = E::one(v, elementAt(in(j) + i));
+        T v;
+        if constexpr (Init == 0) v = elementAt(in(0) + i);
+        else if constexpr (Init == 1) v = E::kStart;
+        else v = elementAt(dst + i);
+        for (int64_t j = j0; j < n; ++j) v = E::one(v, elementAt(in(j) + i));
         setElementAt(dst + i, v);
     }
 }
 
 // The counts of the usual masks run unrolled.
-template <class E, class Inputs>
+template <class E, int Init = 0, class Inputs>
 inline void extremumRun(typename E::T* dst, int64_t count, int64_t n, Inputs in) {
     switch (n) {
-        case 2: return extremumRunN<E, 2>(dst, count, n, in);
-        case 3: return extremumRunN<E, 3>(dst, count, n, in);
-        case 4: return extremumRunN<E, 4>(dst, count, n, in);
-        case 5: return extremumRunN<E, 5>(dst, count, n, in);
-        case 7: return extremumRunN<E, 7>(dst, count, n, in);
-        default: return extremumRunN<E, 0>(dst, count, n, in);
+        case 2: return extremumRunN<E, Init, 2>(dst, count, n, in);
+        case 3: return extremumRunN<E, Init, 3>(dst, count, n, in);
+        case 4: return extremumRunN<E, Init, 4>(dst, count, n, in);
+        case 5: return extremumRunN<E, Init, 5>(dst, count, n, in);
+        case 7: return extremumRunN<E, Init, 7>(dst, count, n, in);
+        default: return extremumRunN<E, Init, 0>(dst, count, n, in);
     }
 }
 
@@ -110,60 +122,6 @@ void rowPass(const typename E::T* src, typename E::T* dst, int64_t count, int64_
 template <class E>
 void columnPass(const typename E::T* ring, int64_t slotStride, typename E::T* dst, int64_t count, int64_t slots) {
     extremumRun<E>(dst, count, slots, [=](int64_t s) { return ring + s * slotStride; });
-}
-
-// One output row of the masked window over a batch of n cells (input rows
-// at cell[c]): the running values start from the first cell (Init 0, which
-// integer results allow), from the start value (1) or from the values an
-// earlier batch stored (2).
-template <class E, int Init>
-void maskedRow(const typename E::T* const* cell, int n, typename E::T* o, int64_t count) {
-    using T = typename E::T;
-    constexpr int64_t L = E::kLanes;
-    if constexpr (kHasNarrow<E>) {
-        if (count < L) return maskedRow<typename E::Narrow, Init>(cell, n, o, count);
-    }
-    constexpr int c0 = Init == 0 ? 1 : 0;
-    auto init = [&](int64_t i) {
-        if constexpr (Init == 0) return E::load(cell[0] + i);
-        else if constexpr (Init == 1) return E::start();
-        else return E::load(o + i);
-    };
-    int64_t i = 0;
-    for (; i + 4 * L <= count; i += 4 * L) {
-        auto v0 = init(i), v1 = init(i + L), v2 = init(i + 2 * L), v3 = init(i + 3 * L);
-#pragma GCC unroll 2
-        for (int c = c0; c < n; ++c) {
-            const T* t = cell[c] + i;
-            v0 = E::vec(v0, E::load(t));
-            v1 = E::vec(v1, E::load(t + L));
-            v2 = E::vec(v2, E::load(t + 2 * L));
-            v3 = E::vec(v3, E::load(t + 3 * L));
-        }
-        E::store(o + i, v0);
-        E::store(o + i + L, v1);
-        E::store(o + i + 2 * L, v2);
-        E::store(o + i + 3 * L, v3);
-    }
-    auto one = [&](int64_t at) {
-        auto v = init(at);
-        for (int c = c0; c < n; ++c) v = E::vec(v, E::load(cell[c] + at));
-        E::store(o + at, v);
-    };
-    for (; i + L <= count; i += L) one(i);
-    // The last samples as one register ending at the row's end. Samples it
-    // takes a second time get the values they have: for stored values
-    // (Init 2) because a second pass over the same cells changes nothing,
-    // NaN and signed zeros included.
-    if (i < count && count >= L) return one(count - L);
-    for (; i < count; ++i) {
-        T v;
-        if constexpr (Init == 0) v = elementAt(cell[0] + i);
-        else if constexpr (Init == 1) v = E::kStart;
-        else v = elementAt(o + i);
-        for (int c = c0; c < n; ++c) v = E::one(v, elementAt(cell[c] + i));
-        setElementAt(o + i, v);
-    }
 }
 
 // The masked window: the selected cells are gathered as byte offsets from
@@ -186,9 +144,10 @@ void maskedPass(const uint8_t* origin, int64_t inStep, uint8_t* out, int64_t out
             const uint8_t* base = origin + r * inStep;
             for (int c = 0; c < n; ++c) cell[c] = atByte<T>(base, offsets[c]);
             T* o = atByte<T>(out, r * outStep);
-            if (init == 0) maskedRow<E, 0>(cell, n, o, count);
-            else if (init == 1) maskedRow<E, 1>(cell, n, o, count);
-            else maskedRow<E, 2>(cell, n, o, count);
+            auto in = [&](int64_t c) { return cell[c]; };
+            if (init == 0) extremumRun<E, 0>(o, count, n, in);
+            else if (init == 1) extremumRun<E, 1>(o, count, n, in);
+            else extremumRun<E, 2>(o, count, n, in);
         }
         first = false;
     };
