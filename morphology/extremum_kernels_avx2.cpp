@@ -20,6 +20,7 @@
 
 #include "core/platform.h"
 #include "morphology/extremum_engine.h"
+#include "morphology/morph_reg_avx2.h"
 
 namespace kbr::avx2 {
 namespace {
@@ -63,37 +64,16 @@ struct IntLanes<uint16_t> {
     static constexpr uint16_t kLow = 0, kHigh = UINT16_MAX;
 };
 
-// The registers by width in bytes (a vector type as a template argument
-// would lose its alignment attribute).
-template <int Bytes>
-struct Reg;
-template <>
-struct Reg<32> {
-    using I = __m256i;
-    using F = __m256;
-};
-template <>
-struct Reg<16> {
-    using I = __m128i;
-    using F = __m128;
-};
-
 template <class U, bool IsMax, int Bytes>
 struct ExtInt {
     using T = U;
-    using V = typename Reg<Bytes>::I;
+    using V = typename MorphReg<Bytes>::I;
     static constexpr bool kWide = Bytes == 32;
     static constexpr int64_t kLanes = int64_t(sizeof(V) / sizeof(T));
     static constexpr T kStart = IsMax ? IntLanes<T>::kLow : IntLanes<T>::kHigh;
     using Narrow = ExtInt<U, IsMax, 16>;
-    [[gnu::always_inline]] static V load(const T* p) {
-        if constexpr (kWide) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    }
-    [[gnu::always_inline]] static void store(T* p, V v) {
-        if constexpr (kWide) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-        else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-    }
+    [[gnu::always_inline]] static V load(const T* p) { return MorphReg<Bytes>::loadBits(p); }
+    [[gnu::always_inline]] static void store(T* p, V v) { MorphReg<Bytes>::storeBits(p, v); }
     [[gnu::always_inline]] static V start() {
         if constexpr (kWide) return IntLanes<T>::splat256(kStart);
         else return IntLanes<T>::splat128(kStart);
@@ -109,20 +89,14 @@ struct ExtInt {
 template <bool IsMax, bool Select, int Bytes>
 struct ExtFloat {
     using T = float;
-    using V = typename Reg<Bytes>::F;
+    using V = typename MorphReg<Bytes>::F;
     static constexpr bool kWide = Bytes == 32;
     static constexpr int64_t kLanes = int64_t(sizeof(V) / sizeof(T));
     static constexpr T kStart = IsMax ? -FLT_MAX : FLT_MAX;
     static constexpr int kPredicate = IsMax ? _CMP_GT_OS : _CMP_LT_OS;
     using Narrow = ExtFloat<IsMax, Select, 16>;
-    [[gnu::always_inline]] static V load(const T* p) {
-        if constexpr (kWide) return _mm256_loadu_ps(p);
-        else return _mm_loadu_ps(p);
-    }
-    [[gnu::always_inline]] static void store(T* p, V v) {
-        if constexpr (kWide) _mm256_storeu_ps(p, v);
-        else _mm_storeu_ps(p, v);
-    }
+    [[gnu::always_inline]] static V load(const T* p) { return MorphReg<Bytes>::loadFloats(p); }
+    [[gnu::always_inline]] static void store(T* p, V v) { MorphReg<Bytes>::storeFloats(p, v); }
     [[gnu::always_inline]] static V start() {
         if constexpr (kWide) return _mm256_set1_ps(kStart);
         else return _mm_set1_ps(kStart);

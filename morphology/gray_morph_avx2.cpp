@@ -15,21 +15,10 @@
 
 #include <cstdint>
 
+#include "morphology/morph_reg_avx2.h"
+
 namespace kbr::avx2 {
 namespace {
-
-// The registers by width in bytes (a vector type as a template argument
-// would lose its alignment attribute).
-template <int Bytes>
-struct Reg;
-template <>
-struct Reg<32> {
-    using V = __m256i;
-};
-template <>
-struct Reg<16> {
-    using V = __m128i;
-};
 
 // 16 (Bytes 16) or 32 pixels a register; rows with fewer than 32 outputs
 // left end on the 16-byte form.
@@ -39,7 +28,7 @@ struct Sums8u {
     using Narrow = Sums8u<16>;
     using T = uint8_t;
     using Value = int32_t;
-    using V = typename Reg<Bytes>::V;
+    using V = typename MorphReg<Bytes>::I;
     static constexpr int kLanes = Bytes;
     struct Cell {
         V add, sub;
@@ -61,14 +50,8 @@ struct Sums8u {
         const int64_t v = int64_t(s) + m;
         return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
-    [[gnu::always_inline]] static V load(const T* p) {
-        if constexpr (kWide) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    }
-    [[gnu::always_inline]] static void store(T* p, V v) {
-        if constexpr (kWide) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-        else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-    }
+    [[gnu::always_inline]] static V load(const T* p) { return MorphReg<Bytes>::loadBits(p); }
+    [[gnu::always_inline]] static void store(T* p, V v) { MorphReg<Bytes>::storeBits(p, v); }
 };
 
 template <bool IsMax>
