@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/platform.h"
 #include "morphology/extremum_engine.h"
 #include "morphology/morph_reg_avx2.h"
 
@@ -93,7 +92,6 @@ struct ExtFloat {
     static constexpr bool kWide = Bytes == 32;
     static constexpr int64_t kLanes = int64_t(sizeof(V) / sizeof(T));
     static constexpr T kStart = IsMax ? -FLT_MAX : FLT_MAX;
-    static constexpr int kPredicate = IsMax ? _CMP_GT_OS : _CMP_LT_OS;
     using Narrow = ExtFloat<IsMax, Select, 16>;
     [[gnu::always_inline]] static V load(const T* p) { return MorphReg<Bytes>::loadFloats(p); }
     [[gnu::always_inline]] static void store(T* p, V v) { MorphReg<Bytes>::storeFloats(p, v); }
@@ -101,20 +99,8 @@ struct ExtFloat {
         if constexpr (kWide) return _mm256_set1_ps(kStart);
         else return _mm_set1_ps(kStart);
     }
-    [[gnu::always_inline]] static V vec(V running, V tap) {
-        if constexpr (kWide) {
-            if constexpr (Select) return _mm256_blendv_ps(tap, running, _mm256_cmp_ps(running, tap, kPredicate));
-            else return IsMax ? _mm256_max_ps(running, tap) : _mm256_min_ps(running, tap);
-        } else {
-            if constexpr (Select) return _mm_blendv_ps(tap, running, _mm_cmp_ps(running, tap, kPredicate));
-            else return IsMax ? _mm_max_ps(running, tap) : _mm_min_ps(running, tap);
-        }
-    }
-    [[gnu::always_inline]] static T one(T running, T tap) {
-        const __m128 r = _mm_set_ss(running), t = _mm_set_ss(tap);
-        if constexpr (Select) return _mm_cvtss_f32(_mm_blendv_ps(t, r, _mm_cmp_ps(r, t, kPredicate)));
-        else return _mm_cvtss_f32(IsMax ? _mm_max_ss(r, t) : _mm_min_ss(r, t));
-    }
+    [[gnu::always_inline]] static V vec(V running, V tap) { return MorphPick<IsMax, Select>::vec(running, tap); }
+    [[gnu::always_inline]] static T one(T running, T tap) { return MorphPick<IsMax, Select>::one(running, tap); }
 };
 
 // The AVX2 tier of the loops of extremum_engine.h.
@@ -124,8 +110,7 @@ struct Tier {
     // Runs f with the 32f operation that is exact under the caller's MXCSR.
     template <bool IsMax, class F>
     [[gnu::always_inline]] static void with32f(F&& f) {
-        if (_mm_getcsr() & kMxcsrDenormalsAreZero) f(ExtFloat<IsMax, true, 32>{});
-        else f(ExtFloat<IsMax, false, 32>{});
+        withMorphPick<IsMax>([&](auto pick) { f(ExtFloat<IsMax, decltype(pick)::kSelect, 32>{}); });
     }
 };
 

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 
 #include "core/export.h"
+#include "core/ordered_float.h"
 #include "core/simd_tier.h"
 #include "core/vector_select.h"
 #include "morphology/gray_morph_avx2.h"
@@ -93,7 +94,8 @@ struct Sums8u {
     [[gnu::always_inline]] static V set1(T v) { return _mm_set1_epi8(char(v)); }
 };
 
-// 32f: single-precision sums, stored unchanged.
+// 32f: single-precision sums, stored unchanged, the source first: where both
+// are NaN the sum keeps the source's payload on every path and tier.
 struct Sums32f {
     using Narrow = Sums32f;
     using T = float;
@@ -102,8 +104,8 @@ struct Sums32f {
     static constexpr int kLanes = 4;
     using Cell = V;
     [[gnu::always_inline]] static Cell cell(float m) { return _mm_set1_ps(m); }
-    [[gnu::always_inline]] static V sum(V s, const Cell& c) { return _mm_add_ps(s, c); }
-    [[gnu::always_inline]] static float sum(float s, float m) { return s + m; }
+    [[gnu::always_inline]] static V sum(V s, const Cell& c) { return inorder::add(s, c); }
+    [[gnu::always_inline]] static float sum(float s, float m) { return inorder::add(s, m); }
     [[gnu::always_inline]] static V load(const T* p) { return _mm_loadu_ps(p); }
     [[gnu::always_inline]] static void store(T* p, V v) { _mm_storeu_ps(p, v); }
     [[gnu::always_inline]] static V set1(T v) { return _mm_set1_ps(v); }
@@ -128,7 +130,7 @@ struct GrayDilate8u {
     using Sums = Sums8u;
     static constexpr uint8_t kStart = 0;
     static void run(const morph::GrayRowsCall& call) {
-        if (useAvx2()) return avx2::grayDilateRows_8u(call);
+        if (useAvx2()) return avx2::grayDilateRows_8u(call, kStart);
         morph::grayRows<Sums, Max8u>(call, kStart);
     }
 };
@@ -136,7 +138,7 @@ struct GrayErode8u {
     using Sums = Sums8u;
     static constexpr uint8_t kStart = 255;
     static void run(const morph::GrayRowsCall& call) {
-        if (useAvx2()) return avx2::grayErodeRows_8u(call);
+        if (useAvx2()) return avx2::grayErodeRows_8u(call, kStart);
         morph::grayRows<Sums, Min8u>(call, kStart);
     }
 };
@@ -147,6 +149,7 @@ struct GrayDilate32f {
     using Sums = Sums32f;
     static constexpr float kStart = -3.4028235e38f;
     static void run(const morph::GrayRowsCall& call) {
+        if (useAvx2()) return avx2::grayDilateRows_32f(call, kStart);
         simd::withGreater([&](auto op) { morph::grayRows<Sums, decltype(op)>(call, kStart); });
     }
 };
@@ -154,6 +157,7 @@ struct GrayErode32f {
     using Sums = Sums32f;
     static constexpr float kStart = 3.4028235e38f;
     static void run(const morph::GrayRowsCall& call) {
+        if (useAvx2()) return avx2::grayErodeRows_32f(call, kStart);
         simd::withLess([&](auto op) { morph::grayRows<Sums, decltype(op)>(call, kStart); });
     }
 };

@@ -1,20 +1,19 @@
-// Grey-scale dilation and erosion rows (8u) on 32-byte registers: the rows of
+// Grey-scale dilation and erosion rows on 32-byte registers: the rows of
 // gray_morph_engine.h with the sums and folds below (in kbr::avx2, so no
 // compiled row shares a name with the SSE3 rows). Each output is computed on
-// its own, from the same clamped sums (saturating add and subtract) folded in
-// the same row-major cell order as the SSE3 rows, so the way a row is split
-// into registers does not show in the result.
-//
-// The 32f rows have no twin: a sum of two NaNs takes the payload of the
-// operand the compiler happens to put first, and the SSE3 rows' register
-// blocks do not all put the same one first, so no wider loop could promise
-// their bits.
+// its own, from the same sums folded in the same row-major cell order as the
+// SSE3 rows, so the way a row is split into registers does not show in the
+// result: 8u sums clamp with a saturating add and subtract; 32f sums are
+// written as instructions with the source first, as in the SSE3 rows, so even
+// a sum of two NaNs gives the same payload; the 32f folds are the SSE3 rows'
+// selections on more lanes.
 #include "morphology/gray_morph_avx2.h"
 
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "core/ordered_float_avx2.h"
 #include "morphology/morph_reg_avx2.h"
 
 namespace kbr::avx2 {
@@ -67,9 +66,39 @@ struct Fold8u {
     }
 };
 
+template <int Bytes>
+struct Sums32f {
+    static constexpr bool kWide = Bytes == 32;
+    using Narrow = Sums32f<16>;
+    using T = float;
+    using Value = float;
+    using V = typename MorphReg<Bytes>::F;
+    static constexpr int kLanes = Bytes / int(sizeof(float));
+    using Cell = V;
+    [[gnu::always_inline]] static V set1(T v) {
+        if constexpr (kWide) return _mm256_set1_ps(v);
+        else return _mm_set1_ps(v);
+    }
+    [[gnu::always_inline]] static Cell cell(float m) { return set1(m); }
+    [[gnu::always_inline]] static V sum(V s, const Cell& c) { return inorder::add(s, c); }
+    [[gnu::always_inline]] static float sum(float s, float m) { return inorder::add(s, m); }
+    [[gnu::always_inline]] static V load(const T* p) { return MorphReg<Bytes>::loadFloats(p); }
+    [[gnu::always_inline]] static void store(T* p, V v) { MorphReg<Bytes>::storeFloats(p, v); }
+};
+
 }  // namespace
 
-void grayDilateRows_8u(const morph::GrayRowsCall& c) { morph::grayRows<Sums8u<32>, Fold8u<true>>(c, 0); }
-void grayErodeRows_8u(const morph::GrayRowsCall& c) { morph::grayRows<Sums8u<32>, Fold8u<false>>(c, 255); }
+void grayDilateRows_8u(const morph::GrayRowsCall& c, uint8_t start) {
+    morph::grayRows<Sums8u<32>, Fold8u<true>>(c, start);
+}
+void grayErodeRows_8u(const morph::GrayRowsCall& c, uint8_t start) {
+    morph::grayRows<Sums8u<32>, Fold8u<false>>(c, start);
+}
+void grayDilateRows_32f(const morph::GrayRowsCall& c, float start) {
+    withMorphPick<true>([&](auto pick) { morph::grayRows<Sums32f<32>, decltype(pick)>(c, start); });
+}
+void grayErodeRows_32f(const morph::GrayRowsCall& c, float start) {
+    withMorphPick<false>([&](auto pick) { morph::grayRows<Sums32f<32>, decltype(pick)>(c, start); });
+}
 
 }  // namespace kbr::avx2
