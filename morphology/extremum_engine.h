@@ -7,7 +7,9 @@
 // (E itself where there is none). The SSE3 kernels instantiate these with
 // the lane types of extremum_ops.h, the AVX2 twins with their own in
 // namespace kbr::avx2, so the two never share a compiled function; whatever
-// does not depend on E is always inlined for the same reason.
+// does not depend on E is always inlined for the same reason. The lambdas of
+// the register loops are always inlined as well: with the lane operations
+// forced inline, the inliner's own choice left some of them as calls.
 //
 // Every sample meets its taps, slots or cells in the same order on every
 // register width, so both tiers give the same bits.
@@ -60,7 +62,7 @@ inline void extremumRunN(typename E::T* dst, int64_t count, int64_t n, Inputs in
     }
     if constexpr (N > 0) n = N;
     constexpr int64_t j0 = Init == 0 ? 1 : 0;
-    auto init = [&](int64_t at) {
+    auto init = [&](int64_t at) __attribute__((always_inline)) {
         if constexpr (Init == 0) return E::load(in(0) + at);
         else if constexpr (Init == 1) return E::start();
         else return E::load(dst + at);
@@ -80,7 +82,7 @@ inline void extremumRunN(typename E::T* dst, int64_t count, int64_t n, Inputs in
         E::store(dst + i + 2 * L, v2);
         E::store(dst + i + 3 * L, v3);
     }
-    auto one = [&](int64_t at) {
+    auto one = [&](int64_t at) __attribute__((always_inline)) {
         auto v = init(at);
         for (int64_t j = j0; j < n; ++j) v = E::vec(v, E::load(in(j) + at));
         E::store(dst + at, v);
@@ -116,12 +118,12 @@ inline void extremumRun(typename E::T* dst, int64_t count, int64_t n, Inputs in)
 
 template <class E>
 void rowPass(const typename E::T* src, typename E::T* dst, int64_t count, int64_t taps, int64_t channels) {
-    extremumRun<E>(dst, count, taps, [=](int64_t k) { return src + k * channels; });
+    extremumRun<E>(dst, count, taps, [=](int64_t k) __attribute__((always_inline)) { return src + k * channels; });
 }
 
 template <class E>
 void columnPass(const typename E::T* ring, int64_t slotStride, typename E::T* dst, int64_t count, int64_t slots) {
-    extremumRun<E>(dst, count, slots, [=](int64_t s) { return ring + s * slotStride; });
+    extremumRun<E>(dst, count, slots, [=](int64_t s) __attribute__((always_inline)) { return ring + s * slotStride; });
 }
 
 // The masked window: the selected cells are gathered as byte offsets from
@@ -144,7 +146,7 @@ void maskedPass(const uint8_t* origin, int64_t inStep, uint8_t* out, int64_t out
             const uint8_t* base = origin + r * inStep;
             for (int c = 0; c < n; ++c) cell[c] = atByte<T>(base, offsets[c]);
             T* o = atByte<T>(out, r * outStep);
-            auto in = [&](int64_t c) { return cell[c]; };
+            auto in = [&](int64_t c) __attribute__((always_inline)) { return cell[c]; };
             if (init == 0) extremumRun<E, 0>(o, count, n, in);
             else if (init == 1) extremumRun<E, 1>(o, count, n, in);
             else extremumRun<E, 2>(o, count, n, in);
@@ -185,12 +187,12 @@ void columnPairN(const typename E::T* const* shared, int64_t nShared, typename E
     }
     if constexpr (NS > 0) nShared = NS;
     if constexpr (NT > 0) taps = NT;
-    auto rowAt = [&](const T* src, int64_t at) {
+    auto rowAt = [&](const T* src, int64_t at) __attribute__((always_inline)) {
         auto v = E::load(src + at);
         for (int64_t t = 1; t < taps; ++t) v = E::vec(v, E::load(src + at + t * channels));
         return v;
     };
-    auto pair = [&](int64_t at, decltype(E::load(slotR)) rowR) {
+    auto pair = [&](int64_t at, decltype(E::load(slotR)) rowR) __attribute__((always_inline)) {
         auto a = rowAt(srcA, at);
         E::store(slotA + at, a);
         for (int64_t k = 0; k < nShared; ++k) a = E::vec(a, E::load(shared[k] + at));
@@ -246,7 +248,7 @@ void rowThenColumnN(const typename E::T* src, int64_t taps, int64_t channels, ty
     if constexpr (NT > 0) taps = NT;
     if constexpr (NH > 0) slots = NH;
     T* slot = ring + s * stride;
-    auto block = [&](int64_t at) {
+    auto block = [&](int64_t at) __attribute__((always_inline)) {
         auto n0 = E::load(src + at), n1 = E::load(src + at + L);
         for (int64_t t = 1; t < taps; ++t) {
             n0 = E::vec(n0, E::load(src + at + t * channels));
