@@ -112,6 +112,7 @@ inline void extremumRun(typename E::T* dst, int64_t count, int64_t n, Inputs in)
         case 4: return extremumRunN<E, Init, 4>(dst, count, n, in);
         case 5: return extremumRunN<E, Init, 5>(dst, count, n, in);
         case 7: return extremumRunN<E, Init, 7>(dst, count, n, in);
+        case 9: return extremumRunN<E, Init, 9>(dst, count, n, in);
         default: return extremumRunN<E, Init, 0>(dst, count, n, in);
     }
 }
