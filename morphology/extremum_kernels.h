@@ -67,42 +67,30 @@ void morphMaskedMin_32f(const float* src, int64_t srcStep, float* dst, int64_t d
 using MorphKernel = void (*)(const uint8_t* pIn, int64_t inStep, uint8_t* pOut, int64_t outStep, ImageSizeL size,
                              ImageSizeL gridSize, const uint8_t* mask, uint8_t* ring);
 
-void dilateBorderKernel_8u_C1R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                               uint8_t*);
-void dilateBorderKernel_8u_C3R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                               uint8_t*);
-void dilateBorderKernel_8u_C4R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                               uint8_t*);
-void dilateBorderKernel_16s_C1R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                                uint8_t*);
-void dilateBorderKernel_16u_C1R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                                uint8_t*);
-void dilateBorderKernel_32f_C1R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                                uint8_t*);
-void dilateBorderKernel_32f_C3R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                                uint8_t*);
-void dilateBorderKernel_32f_C4R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                                uint8_t*);
-void erodeBorderKernel_8u_C1R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                              uint8_t*);
-void erodeBorderKernel_8u_C3R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                              uint8_t*);
-void erodeBorderKernel_8u_C4R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                              uint8_t*);
-void erodeBorderKernel_16s_C1R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                               uint8_t*);
-void erodeBorderKernel_16u_C1R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                               uint8_t*);
-void erodeBorderKernel_32f_C1R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                               uint8_t*);
-void erodeBorderKernel_32f_C3R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                               uint8_t*);
-void erodeBorderKernel_32f_C4R(const uint8_t*, int64_t, uint8_t*, int64_t, ImageSizeL, ImageSizeL, const uint8_t*,
-                               uint8_t*);
-
 // Indexed by MorphOp·16 + type·4 + layout (type 8u 0, 16s 1, 16u 2, 32f 3;
 // layout one channel 0, four 1, three 2); unused entries are null. Both
 // engines (32-bit and 64-bit sizes) run these kernels.
-extern const MorphKernel morphBorderKernelTable[32];
+extern const MorphKernel (&morphBorderKernelTable)[32];
+
+// One instruction tier's passes, each [minimum, maximum]: the functions above
+// choose the tier's set.
+template <class T>
+using MorphRowPass = void (*)(const T* src, T* dst, int64_t count, int64_t taps, int64_t channels);
+template <class T>
+using MorphColumnPass = void (*)(const T* ring, int64_t slotStride, T* dst, int64_t count, int64_t slots);
+using MorphMaskedPass = void (*)(const float* src, int64_t srcStep, float* dst, int64_t dstStep, int64_t count,
+                                 int64_t rows, int64_t maskWidth, int64_t maskHeight, const uint8_t* mask,
+                                 int32_t channels);
+struct ExtremumKernelSet {
+    MorphRowPass<uint8_t> row8u[2];
+    MorphRowPass<int16_t> row16s[2];
+    MorphRowPass<uint16_t> row16u[2];
+    MorphRowPass<float> row32f[2];
+    MorphColumnPass<uint8_t> column8u[2];
+    MorphColumnPass<int16_t> column16s[2];
+    MorphColumnPass<uint16_t> column16u[2];
+    MorphColumnPass<float> column32f[2];
+    MorphMaskedPass masked32f[2];
+};
 
 }  // namespace kbr

@@ -1,6 +1,5 @@
-// The extremum of each element type as a vector and a scalar operation, and
-// the pass and kernel templates built on them (used by extremum_kernels.cpp
-// only).
+// The SSE3 lane types of the extremum loops (extremum_engine.h): the
+// extremum of each element type as a vector and a scalar operation.
 //
 // 16u has no unsigned 16-bit maximum in SSE2: its lanes are compared as
 // signed after flipping the top bit (x ^ 0x8000 keeps the order), and flipped
@@ -16,7 +15,6 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/element.h"
 #include "core/vector_select.h"
 #include "kbrcv.h"
 
@@ -24,389 +22,85 @@ namespace kbr::morph {
 
 template <bool IsMax>
 struct Ext8u {
+    using Narrow = Ext8u;  // no narrower register
     using T = uint8_t;
     static constexpr int64_t kLanes = 16;
     static constexpr T kStart = IsMax ? 0 : 255;
-    static __m128i load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    static void store(T* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    static __m128i start() { return _mm_set1_epi8(char(kStart)); }
-    static __m128i vec(__m128i a, __m128i b) { return IsMax ? _mm_max_epu8(a, b) : _mm_min_epu8(a, b); }
-    static T one(T a, T b) { return IsMax ? (b > a ? b : a) : (b < a ? b : a); }
+    [[gnu::always_inline]] static __m128i load(const T* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    [[gnu::always_inline]] static void store(T* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    [[gnu::always_inline]] static __m128i start() { return _mm_set1_epi8(char(kStart)); }
+    [[gnu::always_inline]] static __m128i vec(__m128i a, __m128i b) {
+        return IsMax ? _mm_max_epu8(a, b) : _mm_min_epu8(a, b);
+    }
+    [[gnu::always_inline]] static T one(T a, T b) { return IsMax ? (b > a ? b : a) : (b < a ? b : a); }
 };
 
 template <bool IsMax>
 struct Ext16s {
+    using Narrow = Ext16s;  // no narrower register
     using T = int16_t;
     static constexpr int64_t kLanes = 8;
     static constexpr T kStart = IsMax ? INT16_MIN : INT16_MAX;
-    static __m128i load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    static void store(T* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    static __m128i start() { return _mm_set1_epi16(kStart); }
-    static __m128i vec(__m128i a, __m128i b) { return IsMax ? _mm_max_epi16(a, b) : _mm_min_epi16(a, b); }
-    static T one(T a, T b) { return IsMax ? (b > a ? b : a) : (b < a ? b : a); }
+    [[gnu::always_inline]] static __m128i load(const T* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    [[gnu::always_inline]] static void store(T* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    [[gnu::always_inline]] static __m128i start() { return _mm_set1_epi16(kStart); }
+    [[gnu::always_inline]] static __m128i vec(__m128i a, __m128i b) {
+        return IsMax ? _mm_max_epi16(a, b) : _mm_min_epi16(a, b);
+    }
+    [[gnu::always_inline]] static T one(T a, T b) { return IsMax ? (b > a ? b : a) : (b < a ? b : a); }
 };
 
 template <bool IsMax>
 struct Ext16u {
+    using Narrow = Ext16u;  // no narrower register
     using T = uint16_t;
     static constexpr int64_t kLanes = 8;
     static constexpr T kStart = IsMax ? 0 : UINT16_MAX;
-    static __m128i bias() { return _mm_set1_epi16(INT16_MIN); }
-    static __m128i load(const T* p) {
+    [[gnu::always_inline]] static __m128i bias() { return _mm_set1_epi16(INT16_MIN); }
+    [[gnu::always_inline]] static __m128i load(const T* p) {
         return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bias());
     }
-    static void store(T* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_xor_si128(v, bias())); }
-    static __m128i start() { return _mm_set1_epi16(int16_t(kStart ^ 0x8000)); }
-    static __m128i vec(__m128i a, __m128i b) { return IsMax ? _mm_max_epi16(a, b) : _mm_min_epi16(a, b); }
-    static T one(T a, T b) { return IsMax ? (b > a ? b : a) : (b < a ? b : a); }
+    [[gnu::always_inline]] static void store(T* p, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_xor_si128(v, bias()));
+    }
+    [[gnu::always_inline]] static __m128i start() { return _mm_set1_epi16(int16_t(kStart ^ 0x8000)); }
+    [[gnu::always_inline]] static __m128i vec(__m128i a, __m128i b) {
+        return IsMax ? _mm_max_epi16(a, b) : _mm_min_epi16(a, b);
+    }
+    [[gnu::always_inline]] static T one(T a, T b) { return IsMax ? (b > a ? b : a) : (b < a ? b : a); }
 };
 
 // Instr is simd::MaxInstr or simd::PickGreaterOp (maximum), simd::MinInstr
 // or simd::PickLessOp (minimum); vec(a, b) is a > b ? a : b (a < b ? a : b).
 template <bool IsMax, class Instr>
 struct Ext32f {
+    using Narrow = Ext32f;
     using T = float;
     static constexpr int64_t kLanes = 4;
     static constexpr T kStart = IsMax ? -FLT_MAX : FLT_MAX;
-    static __m128 load(const T* p) { return _mm_loadu_ps(p); }
-    static void store(T* p, __m128 v) { _mm_storeu_ps(p, v); }
-    static __m128 start() { return _mm_set1_ps(kStart); }
-    static __m128 vec(__m128 running, __m128 tap) { return Instr::vec(running, tap); }
-    static T one(T running, T tap) { return Instr::one(running, tap); }
+    [[gnu::always_inline]] static __m128 load(const T* p) { return _mm_loadu_ps(p); }
+    [[gnu::always_inline]] static void store(T* p, __m128 v) { _mm_storeu_ps(p, v); }
+    [[gnu::always_inline]] static __m128 start() { return _mm_set1_ps(kStart); }
+    [[gnu::always_inline]] static __m128 vec(__m128 running, __m128 tap) { return Instr::vec(running, tap); }
+    [[gnu::always_inline]] static T one(T running, T tap) { return Instr::one(running, tap); }
 };
 
-// Runs f with the 32f operation that is exact under the caller's MXCSR.
-template <bool IsMax, class F>
-void with32f(F&& f) {
-    if constexpr (IsMax)
-        simd::withGreater([&](auto instr) { f(Ext32f<true, decltype(instr)>{}); });
-    else
-        simd::withLess([&](auto instr) { f(Ext32f<false, decltype(instr)>{}); });
-}
-
-template <class T>
-inline const T* atByte(const uint8_t* base, int64_t byteOffset) {
-    return reinterpret_cast<const T*>(base + byteOffset);
-}
-template <class T>
-inline T* atByte(uint8_t* base, int64_t byteOffset) {
-    return reinterpret_cast<T*>(base + byteOffset);
-}
-
-// dst[i] = extremum over the n inputs at in[j] + i, in j order, for i < count;
-// inputs in[1..n-1] follow the first (which starts the running value). Four
-// registers per step, then one, then single samples. N > 0 fixes n at
-// compile time, so the input loop unrolls and the running values stay in
-// their registers.
-template <class E, int N, class Inputs>
-inline void extremumRunN(typename E::T* dst, int64_t count, int64_t n, Inputs in) {
-    using T = typename E::T;
-    constexpr int64_t L = E::kLanes;
-    if constexpr (N > 0) n = N;
-    int64_t i = 0;
-    for (; i + 4 * L <= count; i += 4 * L) {
-        const T* s = in(0) + i;
-        auto v0 = E::load(s), v1 = E::load(s + L), v2 = E::load(s + 2 * L), v3 = E::load(s + 3 * L);
-        for (int64_t j = 1; j < n; ++j) {
-            const T* t = in(j) + i;
-            v0 = E::vec(v0, E::load(t));
-            v1 = E::vec(v1, E::load(t + L));
-            v2 = E::vec(v2, E::load(t + 2 * L));
-            v3 = E::vec(v3, E::load(t + 3 * L));
-        }
-        E::store(dst + i, v0);
-        E::store(dst + i + L, v1);
-        E::store(dst + i + 2 * L, v2);
-        E::store(dst + i + 3 * L, v3);
+// The SSE3 tier of the loops of extremum_engine.h.
+struct Sse3Tier {
+    template <class T, bool IsMax>
+    using Ext = std::conditional_t<std::is_same_v<T, uint8_t>, Ext8u<IsMax>,
+                                   std::conditional_t<std::is_same_v<T, int16_t>, Ext16s<IsMax>, Ext16u<IsMax>>>;
+    template <bool IsMax, class F>
+    [[gnu::always_inline]] static void with32f(F&& f) {
+        if constexpr (IsMax)
+            simd::withGreater([&](auto instr) { f(Ext32f<true, decltype(instr)>{}); });
+        else
+            simd::withLess([&](auto instr) { f(Ext32f<false, decltype(instr)>{}); });
     }
-    auto one = [&](int64_t at) {
-        auto v = E::load(in(0) + at);
-        for (int64_t j = 1; j < n; ++j) v = E::vec(v, E::load(in(j) + at));
-        E::store(dst + at, v);
-    };
-    for (; i + L <= count; i += L) one(i);
-    // The last samples as one register ending at the row's end; it rewrites
-    // some samples with the values they already have.
-    if (i < count && count >= L) return one(count - L);
-    for (; i < count; ++i) {
-        T v = loadElement(in(0) + i);
-        for (int64_t j = 1; j < n; ++j) v = E::one(v, loadElement(in(j) + i));
-        storeElement(dst + i, v);
-    }
-}
-
-// The counts of the usual masks run unrolled.
-template <class E, class Inputs>
-inline void extremumRun(typename E::T* dst, int64_t count, int64_t n, Inputs in) {
-    switch (n) {
-        case 2: return extremumRunN<E, 2>(dst, count, n, in);
-        case 3: return extremumRunN<E, 3>(dst, count, n, in);
-        case 4: return extremumRunN<E, 4>(dst, count, n, in);
-        case 5: return extremumRunN<E, 5>(dst, count, n, in);
-        case 7: return extremumRunN<E, 7>(dst, count, n, in);
-        default: return extremumRunN<E, 0>(dst, count, n, in);
-    }
-}
-
-template <class E>
-void rowPass(const typename E::T* src, typename E::T* dst, int64_t count, int64_t taps, int64_t channels) {
-    extremumRun<E>(dst, count, taps, [=](int64_t k) { return src + k * channels; });
-}
-
-template <class E>
-void columnPass(const typename E::T* ring, int64_t slotStride, typename E::T* dst, int64_t count, int64_t slots) {
-    extremumRun<E>(dst, count, slots, [=](int64_t s) { return ring + s * slotStride; });
-}
-
-// One output row of the masked window over a batch of n cells (input rows
-// at cell[c]): the running values start from the first cell (Init 0, which
-// integer results allow), from the start value (1) or from the values an
-// earlier batch stored (2).
-template <class E, int Init>
-void maskedRow(const typename E::T* const* cell, int n, typename E::T* o, int64_t count) {
-    using T = typename E::T;
-    constexpr int64_t L = E::kLanes;
-    constexpr int c0 = Init == 0 ? 1 : 0;
-    auto init = [&](int64_t i) {
-        if constexpr (Init == 0) return E::load(cell[0] + i);
-        else if constexpr (Init == 1) return E::start();
-        else return E::load(o + i);
-    };
-    int64_t i = 0;
-    for (; i + 4 * L <= count; i += 4 * L) {
-        auto v0 = init(i), v1 = init(i + L), v2 = init(i + 2 * L), v3 = init(i + 3 * L);
-#pragma GCC unroll 2
-        for (int c = c0; c < n; ++c) {
-            const T* t = cell[c] + i;
-            v0 = E::vec(v0, E::load(t));
-            v1 = E::vec(v1, E::load(t + L));
-            v2 = E::vec(v2, E::load(t + 2 * L));
-            v3 = E::vec(v3, E::load(t + 3 * L));
-        }
-        E::store(o + i, v0);
-        E::store(o + i + L, v1);
-        E::store(o + i + 2 * L, v2);
-        E::store(o + i + 3 * L, v3);
-    }
-    auto one = [&](int64_t at) {
-        auto v = init(at);
-        for (int c = c0; c < n; ++c) v = E::vec(v, E::load(cell[c] + at));
-        E::store(o + at, v);
-    };
-    for (; i + L <= count; i += L) one(i);
-    // The last samples as one register ending at the row's end. Samples it
-    // takes a second time get the values they have: for stored values
-    // (Init 2) because a second pass over the same cells changes nothing,
-    // NaN and signed zeros included.
-    if (i < count && count >= L) return one(count - L);
-    for (; i < count; ++i) {
-        T v;
-        if constexpr (Init == 0) v = loadElement(cell[0] + i);
-        else if constexpr (Init == 1) v = E::kStart;
-        else v = loadElement(o + i);
-        for (int c = c0; c < n; ++c) v = E::one(v, loadElement(cell[c] + i));
-        storeElement(o + i, v);
-    }
-}
-
-// The masked window: the selected cells are gathered as byte offsets from
-// the window origin in batches; each batch runs over every row, the first
-// from the start value, later ones from the values the earlier batches
-// stored, so every sample meets the cells in mask order. Integer results do
-// not depend on the start value: they start from the first cell instead.
-template <class E>
-void maskedPass(const uint8_t* origin, int64_t inStep, uint8_t* out, int64_t outStep, int64_t count, int64_t rows,
-                int64_t maskWidth, int64_t maskHeight, const uint8_t* mask, int64_t channels) {
-    using T = typename E::T;
-    constexpr int kBatch = 64;
-    int64_t offsets[kBatch];
-    const T* cell[kBatch];
-    bool first = true;
-    auto apply = [&](int n) {
-        // With no cell at all the rows take the start value.
-        const int init = !first ? 2 : (!std::is_floating_point_v<T> && n > 0) ? 0 : 1;
-        for (int64_t r = 0; r < rows; ++r) {
-            const uint8_t* base = origin + r * inStep;
-            for (int c = 0; c < n; ++c) cell[c] = atByte<T>(base, offsets[c]);
-            T* o = atByte<T>(out, r * outStep);
-            if (init == 0) maskedRow<E, 0>(cell, n, o, count);
-            else if (init == 1) maskedRow<E, 1>(cell, n, o, count);
-            else maskedRow<E, 2>(cell, n, o, count);
-        }
-        first = false;
-    };
-    int n = 0;
-    for (int64_t y = 0; y < maskHeight; ++y)
-        for (int64_t x = 0; x < maskWidth; ++x) {
-            if (mask[y * maskWidth + x] == 0) continue;
-            offsets[n++] = y * inStep + x * channels * int64_t(sizeof(T));
-            if (n == kBatch) {
-                apply(n);
-                n = 0;
-            }
-        }
-    // The last batch, or the start value alone when no cell is selected.
-    if (n > 0 || first) apply(n);
-}
-
-// Two output rows r and r + 1 of the separable path at once (integer types,
-// whose results do not depend on the order of the comparisons). The ring
-// holds the row passes of input rows r .. r + H - 2; the loop adds those of
-// rows r + H - 1 (into the free slot) and r + H (into row r's slot, once
-// row r is used), and combines the rows both windows share only once.
-// NS (the H - 2 older shared rows) and NT (the taps) > 0 fix the counts at
-// compile time.
-template <class E, int NS, int NT>
-void columnPairN(const typename E::T* const* shared, int64_t nShared, typename E::T* slotA, typename E::T* slotR,
-                 const typename E::T* srcA, const typename E::T* srcB, int64_t taps, int64_t channels,
-                 typename E::T* out0, typename E::T* out1, int64_t count) {
-    using T = typename E::T;
-    constexpr int64_t L = E::kLanes;
-    if constexpr (NS > 0) nShared = NS;
-    if constexpr (NT > 0) taps = NT;
-    auto rowAt = [&](const T* src, int64_t at) {
-        auto v = E::load(src + at);
-        for (int64_t t = 1; t < taps; ++t) v = E::vec(v, E::load(src + at + t * channels));
-        return v;
-    };
-    auto pair = [&](int64_t at, decltype(E::load(slotR)) rowR) {
-        auto a = rowAt(srcA, at);
-        E::store(slotA + at, a);
-        for (int64_t k = 0; k < nShared; ++k) a = E::vec(a, E::load(shared[k] + at));
-        E::store(out0 + at, E::vec(a, rowR));
-        const auto b = rowAt(srcB, at);
-        E::store(slotR + at, b);
-        E::store(out1 + at, E::vec(a, b));
-    };
-    // Row r's samples under the last register, before the loop replaces them.
-    const auto tailR = count >= L ? E::load(slotR + count - L) : E::start();
-    int64_t i = 0;
-    for (; i + 2 * L <= count; i += 2 * L) {
-        const auto r0 = E::load(slotR + i), r1 = E::load(slotR + i + L);
-        pair(i, r0);
-        pair(i + L, r1);
-    }
-    for (; i + L <= count; i += L) pair(i, E::load(slotR + i));
-    if (i < count && count >= L) return pair(count - L, tailR);
-    for (; i < count; ++i) {
-        T a = loadElement(srcA + i);
-        for (int64_t t = 1; t < taps; ++t) a = E::one(a, loadElement(srcA + i + t * channels));
-        storeElement(slotA + i, a);
-        for (int64_t k = 0; k < nShared; ++k) a = E::one(a, loadElement(shared[k] + i));
-        storeElement(out0 + i, E::one(a, loadElement(slotR + i)));
-        T b = loadElement(srcB + i);
-        for (int64_t t = 1; t < taps; ++t) b = E::one(b, loadElement(srcB + i + t * channels));
-        storeElement(slotR + i, b);
-        storeElement(out1 + i, E::one(a, b));
-    }
-}
-
-template <class E>
-void columnPair(const typename E::T* const* shared, int64_t nShared, typename E::T* slotA, typename E::T* slotR,
-                const typename E::T* srcA, const typename E::T* srcB, int64_t taps, int64_t channels,
-                typename E::T* out0, typename E::T* out1, int64_t count) {
-    auto run = [&](auto f) { f(shared, nShared, slotA, slotR, srcA, srcB, taps, channels, out0, out1, count); };
-    if (nShared == 1 && taps == 3) return run(columnPairN<E, 1, 3>);
-    if (nShared == 3 && taps == 5) return run(columnPairN<E, 3, 5>);
-    if (nShared == 5 && taps == 7) return run(columnPairN<E, 5, 7>);
-    run(columnPairN<E, 0, 0>);
-}
-
-// One output row of the separable path in slot order: the row pass of the
-// new input row goes into its slot s, and the column pass over slots 0 ..
-// H - 1 follows in the same loop (it reads the new slot back from the
-// store), so the comparisons keep the order of the two passes run apart.
-// NT and NH > 0 fix the taps and slots at compile time.
-template <class E, int NT, int NH>
-void rowThenColumnN(const typename E::T* src, int64_t taps, int64_t channels, typename E::T* ring, int64_t stride,
-                    int64_t s, int64_t slots, typename E::T* dst, int64_t count) {
-    using T = typename E::T;
-    constexpr int64_t L = E::kLanes;
-    if constexpr (NT > 0) taps = NT;
-    if constexpr (NH > 0) slots = NH;
-    T* slot = ring + s * stride;
-    auto block = [&](int64_t at) {
-        auto n0 = E::load(src + at), n1 = E::load(src + at + L);
-        for (int64_t t = 1; t < taps; ++t) {
-            n0 = E::vec(n0, E::load(src + at + t * channels));
-            n1 = E::vec(n1, E::load(src + at + L + t * channels));
-        }
-        E::store(slot + at, n0);
-        E::store(slot + at + L, n1);
-        auto v0 = E::load(ring + at), v1 = E::load(ring + at + L);
-        for (int64_t k = 1; k < slots; ++k) {
-            v0 = E::vec(v0, E::load(ring + k * stride + at));
-            v1 = E::vec(v1, E::load(ring + k * stride + at + L));
-        }
-        E::store(dst + at, v0);
-        E::store(dst + at + L, v1);
-    };
-    int64_t i = 0;
-    for (; i + 2 * L <= count; i += 2 * L) block(i);
-    if (i < count) {
-        rowPass<E>(src + i, slot + i, count - i, taps, channels);
-        columnPass<E>(ring + i, stride, dst + i, count - i, slots);
-    }
-}
-
-template <class E>
-void rowThenColumn(const typename E::T* src, int64_t taps, int64_t channels, typename E::T* ring, int64_t stride,
-                   int64_t s, int64_t slots, typename E::T* dst, int64_t count) {
-    auto run = [&](auto f) { f(src, taps, channels, ring, stride, s, slots, dst, count); };
-    if (taps == 3 && slots == 3) return run(rowThenColumnN<E, 3, 3>);
-    if (taps == 5 && slots == 5) return run(rowThenColumnN<E, 5, 5>);
-    if (taps == 7 && slots == 7) return run(rowThenColumnN<E, 7, 7>);
-    run(rowThenColumnN<E, 0, 0>);
-}
-
-template <class E>
-constexpr bool kOrderFree = !std::is_floating_point_v<typename E::T>;
-
-// An engine kernel: the masked path for a grid, the separable passes over
-// the ring for a mask of all ones (input row k of the block in slot k mod H).
-template <class E, int C>
-void extremumKernel(const uint8_t* pIn, int64_t inStep, uint8_t* pOut, int64_t outStep, ImageSizeL size,
-                    ImageSizeL grid, const uint8_t* mask, uint8_t* ring) {
-    using T = typename E::T;
-    constexpr int64_t kPixel = C * int64_t(sizeof(T));
-    const int64_t count = size.width * C;
-    if (count <= 0 || size.height <= 0) return;
-    const int64_t ax = (grid.width - 1) / 2, ay = (grid.height - 1) / 2;
-    const uint8_t* origin = pIn - ay * inStep - ax * kPixel;
-    if (mask) {
-        maskedPass<E>(origin, inStep, pOut, outStep, count, size.height, grid.width, grid.height, mask, C);
-        return;
-    }
-    const int64_t stride = (count * int64_t(sizeof(T)) + 31) / 32 * 32 / int64_t(sizeof(T));
-    T* slots = reinterpret_cast<T*>(ring);
-    const int64_t taps = grid.width, height = grid.height;
-    auto inRow = [&](int64_t k) { return atByte<T>(origin, k * inStep); };
-    auto outRow = [&](int64_t r) { return atByte<T>(pOut, r * outStep); };
-    for (int64_t k = 0; k + 1 < height; ++k) rowPass<E>(inRow(k), slots + k * stride, count, taps, C);
-    constexpr int64_t kMaxPairSlots = 64;
-    if (kOrderFree<E> && height > 1 && height <= kMaxPairSlots) {
-        const T* shared[kMaxPairSlots];
-        auto slot = [&](int64_t row) { return slots + row % height * stride; };
-        int64_t r = 0;
-        for (; r + 1 < size.height; r += 2) {
-            for (int64_t k = 1; k + 1 < height; ++k) shared[k - 1] = slot(r + k);
-            columnPair<E>(shared, height - 2, slot(r + height - 1), slot(r), inRow(r + height - 1), inRow(r + height),
-                          taps, C, outRow(r), outRow(r + 1), count);
-        }
-        if (r < size.height) {
-            rowPass<E>(inRow(r + height - 1), slot(r + height - 1), count, taps, C);
-            for (int64_t k = 0; k < height; ++k) shared[k] = slot(r + k);
-            extremumRun<E>(outRow(r), count, height, [&](int64_t k) { return shared[k]; });
-        }
-        return;
-    }
-    // The slot order 0..H-1 whatever the rows' age: the order of the 32f
-    // comparisons is part of the result.
-    int64_t s = height - 1;
-    for (int64_t r = 0; r < size.height; ++r) {
-        rowThenColumn<E>(inRow(r + height - 1), taps, C, slots, stride, s, height, outRow(r), count);
-        s = s + 1 == height ? 0 : s + 1;
-    }
-}
+};
 
 }  // namespace kbr::morph

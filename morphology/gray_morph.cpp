@@ -1,24 +1,18 @@
 // Grey-scale (non-flat) dilation and erosion: the spec with its size and
-// Init, the checks and the row kernels.
-//
-// Every output pixel folds the sums src + mask over all cells of the mask,
-// row by row, into a running value that starts at the table's start value;
-// source coordinates are clamped into the ROI. The vector body works across
-// output pixels (each lane one output, every lane meeting the cells in the
-// same row-major order as the scalar edge columns), so both give the same
-// bits.
+// Init, the checks, and the SSE3 sums and folds of the rows of
+// gray_morph_engine.h.
 #include <climits>
 #include <cstdint>
 #include <cstring>
 
 #include <emmintrin.h>
 
-#include "core/element.h"
 #include "core/export.h"
-#include "core/rows.h"
+#include "core/ordered_float.h"
 #include "core/simd_tier.h"
 #include "core/vector_select.h"
 #include "morphology/gray_morph_avx2.h"
+#include "morphology/gray_morph_engine.h"
 
 namespace kbr {
 namespace {
@@ -77,6 +71,7 @@ StatusCode grayInit(MorphGraySpec* pSpec, ImageSize roi, const void* pMask, Imag
 // by a saturating subtract of max(-m, 0) is that clamped sum for any int32 m,
 // 16 pixels at a time, and no mask value can wrap into a wrong extreme.
 struct Sums8u {
+    using Narrow = Sums8u;  // no narrower register
     using T = uint8_t;
     using Value = int32_t;
     using V = __m128i;
@@ -84,159 +79,67 @@ struct Sums8u {
     struct Cell {
         V add, sub;
     };
-    static Cell cell(int32_t m) {
+    [[gnu::always_inline]] static Cell cell(int32_t m) {
         const int64_t up = m < 0 ? 0 : (m > 255 ? 255 : m);
         const int64_t down = m >= 0 ? 0 : (-int64_t(m) > 255 ? 255 : -int64_t(m));
         return {_mm_set1_epi8(char(up)), _mm_set1_epi8(char(down))};
     }
-    static V sum(V s, const Cell& c) { return _mm_subs_epu8(_mm_adds_epu8(s, c.add), c.sub); }
-    static uint8_t sum(uint8_t s, int32_t m) {
+    [[gnu::always_inline]] static V sum(V s, const Cell& c) { return _mm_subs_epu8(_mm_adds_epu8(s, c.add), c.sub); }
+    [[gnu::always_inline]] static uint8_t sum(uint8_t s, int32_t m) {
         const int64_t v = int64_t(s) + m;
         return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
-    static V load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    static void store(T* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    static V set1(T v) { return _mm_set1_epi8(char(v)); }
+    [[gnu::always_inline]] static V load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    [[gnu::always_inline]] static void store(T* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    [[gnu::always_inline]] static V set1(T v) { return _mm_set1_epi8(char(v)); }
 };
 
-// 32f: single-precision sums, stored unchanged.
+// 32f: single-precision sums, stored unchanged, the source first: where both
+// are NaN the sum keeps the source's payload on every path and tier.
 struct Sums32f {
+    using Narrow = Sums32f;
     using T = float;
     using Value = float;
     using V = __m128;
     static constexpr int kLanes = 4;
     using Cell = V;
-    static Cell cell(float m) { return _mm_set1_ps(m); }
-    static V sum(V s, const Cell& c) { return _mm_add_ps(s, c); }
-    static float sum(float s, float m) { return s + m; }
-    static V load(const T* p) { return _mm_loadu_ps(p); }
-    static void store(T* p, V v) { _mm_storeu_ps(p, v); }
-    static V set1(T v) { return _mm_set1_ps(v); }
+    [[gnu::always_inline]] static Cell cell(float m) { return _mm_set1_ps(m); }
+    [[gnu::always_inline]] static V sum(V s, const Cell& c) { return inorder::add(s, c); }
+    [[gnu::always_inline]] static float sum(float s, float m) { return inorder::add(s, m); }
+    [[gnu::always_inline]] static V load(const T* p) { return _mm_loadu_ps(p); }
+    [[gnu::always_inline]] static void store(T* p, V v) { _mm_storeu_ps(p, v); }
+    [[gnu::always_inline]] static V set1(T v) { return _mm_set1_ps(v); }
 };
 
 // The folds of the 8u sums; the float folds are the selections of
 // core/vector_select.h, chosen by the caller's denormal mode.
 struct Max8u {
-    static __m128i vec(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
-    static uint8_t one(uint8_t a, uint8_t b) { return a > b ? a : b; }
+    [[gnu::always_inline]] static __m128i vec(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
+    [[gnu::always_inline]] static uint8_t one(uint8_t a, uint8_t b) { return a > b ? a : b; }
 };
 struct Min8u {
-    static __m128i vec(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
-    static uint8_t one(uint8_t a, uint8_t b) { return a < b ? a : b; }
+    [[gnu::always_inline]] static __m128i vec(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
+    [[gnu::always_inline]] static uint8_t one(uint8_t a, uint8_t b) { return a < b ? a : b; }
 };
-
-// ---------------------------------------------------------------------------
-// The rows
-// ---------------------------------------------------------------------------
-
-template <class S>
-struct GrayJob {
-    using T = typename S::T;
-    const T* src;
-    int64_t srcStep;
-    T* dst;
-    int64_t dstStep;
-    int width, height;
-    GrayFields f;
-    const uint8_t* values;  // the mask values, row by row (any alignment)
-    T start;
-
-    typename S::Value value(int64_t cell) const {
-        typename S::Value v;
-        std::memcpy(&v, values + 4 * cell, sizeof v);
-        return v;
-    }
-    const T* sourceRow(int y, int r) const {
-        int ys = y + r - f.anchorY;
-        ys = ys < 0 ? 0 : (ys >= height ? height - 1 : ys);
-        return rowAt(src, ys, srcStep);
-    }
-};
-
-// One output pixel with every coordinate clamped: the edge columns. Rows
-// may lie at any byte: elements are loaded and stored through memcpy.
-template <class S, class Fold>
-typename S::T grayPixel(const GrayJob<S>& job, int x, int y) {
-    typename S::T acc = job.start;
-    int64_t cell = 0;
-    for (int r = 0; r < job.f.maskH; ++r) {
-        const typename S::T* s = job.sourceRow(y, r);
-        for (int c = 0; c < job.f.maskW; ++c, ++cell) {
-            int xs = x + c - job.f.anchorX;
-            xs = xs < 0 ? 0 : (xs >= job.width ? job.width - 1 : xs);
-            acc = Fold::one(acc, S::sum(loadElement(s + xs), job.value(cell)));
-        }
-    }
-    return acc;
-}
-
-// Blocks x 16 bytes of outputs from x0 on, every cell's source inside the row.
-template <int Blocks, class S, class Fold>
-void grayVectors(const GrayJob<S>& job, int x0, int y, typename S::T* d) {
-    using V = typename S::V;
-    V acc[Blocks];
-    for (int b = 0; b < Blocks; ++b) acc[b] = S::set1(job.start);
-    int64_t cell = 0;
-    for (int r = 0; r < job.f.maskH; ++r) {
-        const typename S::T* s = job.sourceRow(y, r) + (x0 - job.f.anchorX);
-        for (int c = 0; c < job.f.maskW; ++c, ++cell) {
-            const typename S::Cell m = S::cell(job.value(cell));
-            for (int b = 0; b < Blocks; ++b) acc[b] = Fold::vec(acc[b], S::sum(S::load(s + c + b * S::kLanes), m));
-        }
-    }
-    for (int b = 0; b < Blocks; ++b) S::store(d + x0 + b * S::kLanes, acc[b]);
-}
-
-template <class S, class Fold>
-void grayRows(const GrayJob<S>& job) {
-    constexpr int L = S::kLanes;
-    const int w = job.width;
-    // Outputs in [inner, innerEnd) read every cell from inside the row.
-    const int inner = job.f.anchorX < w ? job.f.anchorX : w;
-    const int64_t reachRight = int64_t(job.f.maskW) - 1 - job.f.anchorX;
-    const int innerEnd = int64_t(w) - reachRight > inner ? int(w - reachRight) : inner;
-    for (int y = 0; y < job.height; ++y) {
-        typename S::T* d = rowAt(job.dst, y, job.dstStep);
-        for (int x = 0; x < inner; ++x) storeElement(d + x, grayPixel<S, Fold>(job, x, y));
-        int x = inner;
-        for (; x + 4 * L <= innerEnd; x += 4 * L) grayVectors<4, S, Fold>(job, x, y, d);
-        for (; x + L <= innerEnd; x += L) grayVectors<1, S, Fold>(job, x, y, d);
-        if (x < innerEnd) {
-            // The last vector ends at innerEnd and recomputes a few outputs
-            // already written, with the same values.
-            if (innerEnd - inner >= L) grayVectors<1, S, Fold>(job, innerEnd - L, y, d);
-            else
-                for (; x < innerEnd; ++x) storeElement(d + x, grayPixel<S, Fold>(job, x, y));
-        }
-        for (x = innerEnd; x < w; ++x) storeElement(d + x, grayPixel<S, Fold>(job, x, y));
-    }
-}
 
 // ---------------------------------------------------------------------------
 // The forms and the entry
 // ---------------------------------------------------------------------------
 
-// The rows of a job for the AVX2 twins.
-template <class S>
-avx2::GrayRowsCall avx2Rows(const GrayJob<S>& j) {
-    return {reinterpret_cast<const uint8_t*>(j.src), j.srcStep,   reinterpret_cast<uint8_t*>(j.dst),
-            j.dstStep, j.width, j.height, j.f.maskW, j.f.maskH, j.f.anchorX, j.f.anchorY, j.values};
-}
-
 struct GrayDilate8u {
     using Sums = Sums8u;
     static constexpr uint8_t kStart = 0;
-    static void run(const GrayJob<Sums>& job) {
-        if (useAvx2()) return avx2::grayDilateRows_8u(avx2Rows(job));
-        grayRows<Sums, Max8u>(job);
+    static void run(const morph::GrayRowsCall& call) {
+        if (useAvx2()) return avx2::grayDilateRows_8u(call, kStart);
+        morph::grayRows<Sums, Max8u>(call, kStart);
     }
 };
 struct GrayErode8u {
     using Sums = Sums8u;
     static constexpr uint8_t kStart = 255;
-    static void run(const GrayJob<Sums>& job) {
-        if (useAvx2()) return avx2::grayErodeRows_8u(avx2Rows(job));
-        grayRows<Sums, Min8u>(job);
+    static void run(const morph::GrayRowsCall& call) {
+        if (useAvx2()) return avx2::grayErodeRows_8u(call, kStart);
+        morph::grayRows<Sums, Min8u>(call, kStart);
     }
 };
 // A sum replaces the running value unless the running value is strictly
@@ -245,15 +148,17 @@ struct GrayErode8u {
 struct GrayDilate32f {
     using Sums = Sums32f;
     static constexpr float kStart = -3.4028235e38f;
-    static void run(const GrayJob<Sums>& job) {
-        simd::withGreater([&](auto op) { grayRows<Sums, decltype(op)>(job); });
+    static void run(const morph::GrayRowsCall& call) {
+        if (useAvx2()) return avx2::grayDilateRows_32f(call, kStart);
+        simd::withGreater([&](auto op) { morph::grayRows<Sums, decltype(op)>(call, kStart); });
     }
 };
 struct GrayErode32f {
     using Sums = Sums32f;
     static constexpr float kStart = 3.4028235e38f;
-    static void run(const GrayJob<Sums>& job) {
-        simd::withLess([&](auto op) { grayRows<Sums, decltype(op)>(job); });
+    static void run(const morph::GrayRowsCall& call) {
+        if (useAvx2()) return avx2::grayErodeRows_32f(call, kStart);
+        simd::withLess([&](auto op) { morph::grayRows<Sums, decltype(op)>(call, kStart); });
     }
 };
 
@@ -278,7 +183,8 @@ StatusCode grayMorph(const typename Form::Sums::T* pSrc, int srcStep, typename F
     if (values != spec + kHeaderBytes) return StatusBadSpec;
     // Destination rows are written while later rows still read the source.
     if (static_cast<const void*>(pSrc) == static_cast<const void*>(pDst)) return StatusInPlaceNotSupported;
-    Form::run({pSrc, srcStep, pDst, dstStep, roi.width, roi.height, f, values, Form::kStart});
+    Form::run({reinterpret_cast<const uint8_t*>(pSrc), srcStep, reinterpret_cast<uint8_t*>(pDst), dstStep, roi.width,
+               roi.height, f.maskW, f.maskH, f.anchorX, f.anchorY, values});
     return StatusOk;
 }
 

@@ -1,156 +1,104 @@
-// Grey-scale dilation and erosion rows (8u) on 32-byte registers. Each
-// output is computed on its own, from the same clamped sums (saturating add
-// and subtract) folded in the same row-major cell order as the SSE3 rows, so
-// the way a row is split into registers does not show in the result. The
-// vector part covers the outputs whose cells all lie inside the row, as in
-// the SSE3 rows; the edge columns clamp each coordinate.
-//
-// The 32f rows have no twin: a sum of two NaNs takes the payload of the
-// operand the compiler happens to put first, and the SSE3 rows' register
-// blocks do not all put the same one first, so no wider loop could promise
-// their bits.
+// Grey-scale dilation and erosion rows on 32-byte registers: the rows of
+// gray_morph_engine.h with the sums and folds below (in kbr::avx2, so no
+// compiled row shares a name with the SSE3 rows). Each output is computed on
+// its own, from the same sums folded in the same row-major cell order as the
+// SSE3 rows, so the way a row is split into registers does not show in the
+// result: 8u sums clamp with a saturating add and subtract; 32f sums are
+// written as instructions with the source first, as in the SSE3 rows, so even
+// a sum of two NaNs gives the same payload; the 32f folds are the SSE3 rows'
+// selections on more lanes.
 #include "morphology/gray_morph_avx2.h"
 
 #include <immintrin.h>
 
-#include <cstring>
+#include <cstdint>
+
+#include "core/ordered_float_avx2.h"
+#include "morphology/morph_reg_avx2.h"
 
 namespace kbr::avx2 {
 namespace {
 
+// 16 (Bytes 16) or 32 pixels a register; rows with fewer than 32 outputs
+// left end on the 16-byte form.
+template <int Bytes>
 struct Sums8u {
+    static constexpr bool kWide = Bytes == 32;
+    using Narrow = Sums8u<16>;
     using T = uint8_t;
     using Value = int32_t;
-    static constexpr int kLanes = 32;
+    using V = typename MorphReg<Bytes>::I;
+    static constexpr int kLanes = Bytes;
     struct Cell {
-        __m256i add, sub;
+        V add, sub;
     };
-    static Cell cell(int32_t m) {
+    [[gnu::always_inline]] static V set1(T v) {
+        if constexpr (kWide) return _mm256_set1_epi8(char(v));
+        else return _mm_set1_epi8(char(v));
+    }
+    [[gnu::always_inline]] static Cell cell(int32_t m) {
         const int64_t up = m < 0 ? 0 : (m > 255 ? 255 : m);
         const int64_t down = m >= 0 ? 0 : (-int64_t(m) > 255 ? 255 : -int64_t(m));
-        return {_mm256_set1_epi8(char(up)), _mm256_set1_epi8(char(down))};
+        return {set1(T(up)), set1(T(down))};
     }
-    static __m256i sum(__m256i s, const Cell& c) { return _mm256_subs_epu8(_mm256_adds_epu8(s, c.add), c.sub); }
-    static __m128i sum(__m128i s, const Cell& c) {
-        return _mm_subs_epu8(_mm_adds_epu8(s, _mm256_castsi256_si128(c.add)), _mm256_castsi256_si128(c.sub));
+    [[gnu::always_inline]] static V sum(V s, const Cell& c) {
+        if constexpr (kWide) return _mm256_subs_epu8(_mm256_adds_epu8(s, c.add), c.sub);
+        else return _mm_subs_epu8(_mm_adds_epu8(s, c.add), c.sub);
     }
-    static uint8_t sum(uint8_t s, int32_t m) {
+    [[gnu::always_inline]] static uint8_t sum(uint8_t s, int32_t m) {
         const int64_t v = int64_t(s) + m;
         return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
     }
-    static __m256i load256(const T* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    static __m128i load128(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    static void store(T* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-    static void store(T* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    static __m256i set256(T v) { return _mm256_set1_epi8(char(v)); }
-    static __m128i set128(T v) { return _mm_set1_epi8(char(v)); }
+    [[gnu::always_inline]] static V load(const T* p) { return MorphReg<Bytes>::loadBits(p); }
+    [[gnu::always_inline]] static void store(T* p, V v) { MorphReg<Bytes>::storeBits(p, v); }
 };
 
 template <bool IsMax>
 struct Fold8u {
-    static __m256i vec(__m256i a, __m256i b) { return IsMax ? _mm256_max_epu8(a, b) : _mm256_min_epu8(a, b); }
-    static __m128i vec(__m128i a, __m128i b) { return IsMax ? _mm_max_epu8(a, b) : _mm_min_epu8(a, b); }
-    static uint8_t one(uint8_t a, uint8_t b) { return IsMax ? (a > b ? a : b) : (a < b ? a : b); }
+    [[gnu::always_inline]] static __m256i vec(__m256i a, __m256i b) {
+        return IsMax ? _mm256_max_epu8(a, b) : _mm256_min_epu8(a, b);
+    }
+    [[gnu::always_inline]] static __m128i vec(__m128i a, __m128i b) {
+        return IsMax ? _mm_max_epu8(a, b) : _mm_min_epu8(a, b);
+    }
+    [[gnu::always_inline]] static uint8_t one(uint8_t a, uint8_t b) {
+        return IsMax ? (a > b ? a : b) : (a < b ? a : b);
+    }
 };
 
-template <class S>
-typename S::Value valueAt(const GrayRowsCall& c, int64_t cell) {
-    typename S::Value v;
-    std::memcpy(&v, c.values + 4 * cell, sizeof v);
-    return v;
-}
-
-template <class S>
-const typename S::T* sourceRow(const GrayRowsCall& c, int y, int r) {
-    int ys = y + r - c.anchorY;
-    ys = ys < 0 ? 0 : (ys >= c.height ? c.height - 1 : ys);
-    return reinterpret_cast<const typename S::T*>(c.src + ys * c.srcStep);
-}
-
-template <class S, class Fold>
-typename S::T grayPixel(const GrayRowsCall& c, typename S::T start, int x, int y) {
-    using T = typename S::T;
-    T acc = start;
-    int64_t cell = 0;
-    for (int r = 0; r < c.maskH; ++r) {
-        const T* s = sourceRow<S>(c, y, r);
-        for (int k = 0; k < c.maskW; ++k, ++cell) {
-            int xs = x + k - c.anchorX;
-            xs = xs < 0 ? 0 : (xs >= c.width ? c.width - 1 : xs);
-            T v;
-            std::memcpy(&v, s + xs, sizeof v);
-            acc = Fold::one(acc, S::sum(v, valueAt<S>(c, cell)));
-        }
+template <int Bytes>
+struct Sums32f {
+    static constexpr bool kWide = Bytes == 32;
+    using Narrow = Sums32f<16>;
+    using T = float;
+    using Value = float;
+    using V = typename MorphReg<Bytes>::F;
+    static constexpr int kLanes = Bytes / int(sizeof(float));
+    using Cell = V;
+    [[gnu::always_inline]] static V set1(T v) {
+        if constexpr (kWide) return _mm256_set1_ps(v);
+        else return _mm_set1_ps(v);
     }
-    return acc;
-}
-
-// Blocks registers of outputs from x0 on (Wide: 32 bytes each, else 16).
-template <int Blocks, bool Wide, class S, class Fold>
-void grayVectors(const GrayRowsCall& c, typename S::T start, int x0, int y, typename S::T* d) {
-    constexpr int L = Wide ? S::kLanes : S::kLanes / 2;
-    auto load = [](const typename S::T* p) {
-        if constexpr (Wide) return S::load256(p);
-        else return S::load128(p);
-    };
-    using V = decltype(load(nullptr));
-    V acc[Blocks];
-    for (int b = 0; b < Blocks; ++b) {
-        if constexpr (Wide) acc[b] = S::set256(start);
-        else acc[b] = S::set128(start);
-    }
-    int64_t cell = 0;
-    for (int r = 0; r < c.maskH; ++r) {
-        const typename S::T* s = sourceRow<S>(c, y, r) + (x0 - c.anchorX);
-        for (int k = 0; k < c.maskW; ++k, ++cell) {
-            const typename S::Cell m = S::cell(valueAt<S>(c, cell));
-            for (int b = 0; b < Blocks; ++b) acc[b] = Fold::vec(acc[b], S::sum(load(s + k + b * L), m));
-        }
-    }
-    for (int b = 0; b < Blocks; ++b) S::store(d + x0 + b * L, acc[b]);
-}
-
-template <class S, class Fold>
-void grayRows(const GrayRowsCall& c, typename S::T start) {
-    constexpr int L = S::kLanes, H = S::kLanes / 2;
-    const int w = c.width;
-    const int inner = c.anchorX < w ? c.anchorX : w;
-    const int64_t reachRight = int64_t(c.maskW) - 1 - c.anchorX;
-    const int innerEnd = int64_t(w) - reachRight > inner ? int(w - reachRight) : inner;
-    for (int y = 0; y < c.height; ++y) {
-        auto* d = reinterpret_cast<typename S::T*>(c.dst + y * c.dstStep);
-        for (int x = 0; x < inner; ++x) {
-            const typename S::T v = grayPixel<S, Fold>(c, start, x, y);
-            std::memcpy(d + x, &v, sizeof v);
-        }
-        int x = inner;
-        for (; x + 4 * L <= innerEnd; x += 4 * L) grayVectors<4, true, S, Fold>(c, start, x, y, d);
-        for (; x + L <= innerEnd; x += L) grayVectors<1, true, S, Fold>(c, start, x, y, d);
-        if (x < innerEnd) {
-            // The last register ends at innerEnd and recomputes a few outputs
-            // already written, with the same values.
-            if (innerEnd - inner >= L) {
-                grayVectors<1, true, S, Fold>(c, start, innerEnd - L, y, d);
-            } else {
-                for (; x + H <= innerEnd; x += H) grayVectors<1, false, S, Fold>(c, start, x, y, d);
-                if (x < innerEnd && innerEnd - inner >= H) grayVectors<1, false, S, Fold>(c, start, innerEnd - H, y, d);
-                else
-                    for (; x < innerEnd; ++x) {
-                        const typename S::T v = grayPixel<S, Fold>(c, start, x, y);
-                        std::memcpy(d + x, &v, sizeof v);
-                    }
-            }
-        }
-        for (x = innerEnd; x < w; ++x) {
-            const typename S::T v = grayPixel<S, Fold>(c, start, x, y);
-            std::memcpy(d + x, &v, sizeof v);
-        }
-    }
-}
+    [[gnu::always_inline]] static Cell cell(float m) { return set1(m); }
+    [[gnu::always_inline]] static V sum(V s, const Cell& c) { return inorder::add(s, c); }
+    [[gnu::always_inline]] static float sum(float s, float m) { return inorder::add(s, m); }
+    [[gnu::always_inline]] static V load(const T* p) { return MorphReg<Bytes>::loadFloats(p); }
+    [[gnu::always_inline]] static void store(T* p, V v) { MorphReg<Bytes>::storeFloats(p, v); }
+};
 
 }  // namespace
 
-void grayDilateRows_8u(const GrayRowsCall& c) { grayRows<Sums8u, Fold8u<true>>(c, 0); }
-void grayErodeRows_8u(const GrayRowsCall& c) { grayRows<Sums8u, Fold8u<false>>(c, 255); }
+void grayDilateRows_8u(const morph::GrayRowsCall& c, uint8_t start) {
+    morph::grayRows<Sums8u<32>, Fold8u<true>>(c, start);
+}
+void grayErodeRows_8u(const morph::GrayRowsCall& c, uint8_t start) {
+    morph::grayRows<Sums8u<32>, Fold8u<false>>(c, start);
+}
+void grayDilateRows_32f(const morph::GrayRowsCall& c, float start) {
+    withMorphPick<true>([&](auto pick) { morph::grayRows<Sums32f<32>, decltype(pick)>(c, start); });
+}
+void grayErodeRows_32f(const morph::GrayRowsCall& c, float start) {
+    withMorphPick<false>([&](auto pick) { morph::grayRows<Sums32f<32>, decltype(pick)>(c, start); });
+}
 
 }  // namespace kbr::avx2

@@ -1,24 +1,17 @@
-// The AVX2 twins of the 8u grey-scale dilation and erosion rows
-// (gray_morph.cpp): the same outputs, 32 bytes of them a step.
+// The AVX2 twins of the grey-scale dilation and erosion rows
+// (gray_morph.cpp): the same outputs, 32 bytes of them a step. start is the
+// running value's start.
 #pragma once
 
 #include <cstdint>
 
+#include "morphology/gray_morph_engine.h"
+
 namespace kbr::avx2 {
 
-// One call's rows, after the exports' checks. Steps in bytes; the mask
-// values (int32) row by row at any alignment.
-struct GrayRowsCall {
-    const uint8_t* src;
-    int64_t srcStep;
-    uint8_t* dst;
-    int64_t dstStep;
-    int32_t width, height;
-    int32_t maskW, maskH, anchorX, anchorY;
-    const uint8_t* values;
-};
-
-void grayDilateRows_8u(const GrayRowsCall& call);
-void grayErodeRows_8u(const GrayRowsCall& call);
+void grayDilateRows_8u(const morph::GrayRowsCall& call, uint8_t start);
+void grayErodeRows_8u(const morph::GrayRowsCall& call, uint8_t start);
+void grayDilateRows_32f(const morph::GrayRowsCall& call, float start);
+void grayErodeRows_32f(const morph::GrayRowsCall& call, float start);
 
 }  // namespace kbr::avx2

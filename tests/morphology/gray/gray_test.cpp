@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -311,6 +312,23 @@ TEST(GrayMorph, FloatSelectionRule) {
     for (int x = 0; x < 40; ++x) {
         EXPECT_EQ(nanFirst.at(x, 0), float(x < 39 ? x + 1 : 39)) << x;
         EXPECT_TRUE(std::isnan(nanLast.at(x, 0))) << x;
+    }
+}
+
+// Where a NaN source meets a NaN mask value, the sum keeps the source's
+// payload, in the edge columns and the vector body alike.
+TEST(GrayMorph, NanSumKeepsTheSourcePayload) {
+    constexpr uint32_t kSourceNan = 0x7FC0A5A5u, kMaskNan = 0xFFC05A5Au;
+    const std::vector<float> mask(3, std::bit_cast<float>(kMaskNan));
+    for (int w : {1, 3, 40}) {
+        TestImage<float> src(w, 2);
+        src.fill([&](int, int, int) { return std::bit_cast<float>(kSourceNan); });
+        for (bool dilate : {true, false}) {
+            const Plane<float> got = runGray(dilate, src, mask, 3, 1, 1, 0);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(got.at(x, y)), kSourceNan) << w << " " << x << "," << y;
+        }
     }
 }
 

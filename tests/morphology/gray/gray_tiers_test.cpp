@@ -1,8 +1,9 @@
 // The SSE3 and AVX2 tiers of grey-scale dilation and erosion give the same
-// bytes (the 32f rows run the SSE3 code on both tiers): 8u and 32f, widths 1-80 and 1920, source and destination at every
+// bytes: 8u and 32f, widths 1-80 and 1920, source and destination at every
 // byte offset 0-31 (element-aligned for 32f), masks from 1x1 to 9x5 with any
 // anchor, mask values beyond the 8u range, and the 32f sums under every
-// rounding mode, with and without denormals-are-zero.
+// rounding mode, with and without denormals-are-zero, NaNs of several
+// payloads meeting in the sums.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,10 +24,11 @@ using GrayFn = StatusCode (*)(const T*, int, T*, int, ImageSize, BorderWord, con
 
 float floatSample(Rng& rng) {
     static const uint32_t kPalette[] = {0x00000000u, 0x80000000u, 0x7FC00000u, 0x7F800000u, 0xFF800000u,
-                                        0x00000001u, 0x80400000u, 0x3F800000u, 0x7F7FFFFFu, 0xFF7FFFFFu};
+                                        0x00000001u, 0x80400000u, 0x3F800000u, 0x7F7FFFFFu, 0xFF7FFFFFu,
+                                        0x7FC0A5A5u, 0xFFC05A5Au, 0x7FA00001u};
     float f;
     if (rng.uniformInt(0, 2) == 0) {
-        std::memcpy(&f, &kPalette[rng.uniformInt(0, 9)], 4);
+        std::memcpy(&f, &kPalette[rng.uniformInt(0, 12)], 4);
         return f;
     }
     return rng.uniformInt(0, 3) == 0 ? rng.anyFloat() : float(rng.uniformReal(-100.0, 100.0));
