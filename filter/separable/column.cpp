@@ -142,8 +142,8 @@ public:
 
     template <class L>
     typename L::F term(int t, int64_t x) const {
-        if constexpr (L::N == 1) return _mm_cvtss_f32(taps_[t]) * loadElement(rows_[t] + x);
-        else return _mm_mul_ps(taps_[t], _mm_loadu_ps(rows_[t] + x));
+        if constexpr (L::N == 1) return inorder::mul(_mm_cvtss_f32(taps_[t]), loadElement(rows_[t] + x));
+        else return inorder::mul(taps_[t], _mm_loadu_ps(rows_[t] + x));
     }
 
     // The sum of the terms of output(s) x in the passes' order.
@@ -182,8 +182,8 @@ private:
 
     template <class L>
     typename L::F seqTerm(int i, int64_t x) const {
-        if constexpr (L::N == 1) return _mm_cvtss_f32(seqTaps_[i]) * loadElement(seqRows_[i] + x);
-        else return _mm_mul_ps(seqTaps_[i], _mm_loadu_ps(seqRows_[i] + x));
+        if constexpr (L::N == 1) return inorder::mul(_mm_cvtss_f32(seqTaps_[i]), loadElement(seqRows_[i] + x));
+        else return inorder::mul(seqTaps_[i], _mm_loadu_ps(seqRows_[i] + x));
     }
 
     int k_, first_;
@@ -302,20 +302,22 @@ StatusCode columnPass(float* const* ppRing, Out* pDst, const ImageSizeL* size, c
 }  // namespace
 
 // dstStep and pScratch are not used: a call writes one row, from registers.
-// Where the AVX2 twin stored a NaN, the SSE3 pass writes the row again (the
-// twin cannot know which of two NaNs the SSE3 additions keep).
 #define KBR_SEP_COLUMN_INT(name, Out, K)                                                                   \
     StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const int16_t* pTaps,   \
                     int divisor, int ringStart, void*, const SourcePrefetch* next) {                       \
-        if (useAvx2() && !avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), divisor, ringStart, next)) \
+        if (useAvx2()) {                                                                                   \
+            avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), divisor, ringStart, next);           \
             return StatusOk;                                                                               \
+        }                                                                                                  \
         return columnPass(ppRing, pDst, size, pTaps, K, divisor, ringStart, next);                         \
     }
 #define KBR_SEP_COLUMN_FLOAT(name, Out, K)                                                                 \
     StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const float* pTaps,   \
                     int ringStart, void*, const SourcePrefetch* next) {                                    \
-        if (useAvx2() && !avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), 1, ringStart, next)) \
+        if (useAvx2()) {                                                                                   \
+            avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), 1, ringStart, next);                     \
             return StatusOk;                                                                               \
+        }                                                                                                  \
         return columnPass(ppRing, pDst, size, pTaps, K, 1, ringStart, next);                               \
     }
 

@@ -248,20 +248,13 @@ private:
 }  // namespace
 
 template <class Out, class Tap>
-bool sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pTaps, int kh, int divisor,
+void sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pTaps, int kh, int divisor,
                    int ringStart, const SourcePrefetch* next) {
     const int64_t n = width;
-    if (n <= 0) return false;
+    if (n <= 0) return;
     Prefetcher fetch(next, n);
     constexpr bool scaled = std::is_same_v<Tap, int16_t>;
-    const Finish<Out, scaled> finishValue{scaled ? 1.0f / float(divisor) : 1.0f};
-    // A single-precision destination: whether a NaN was stored.
-    unsigned nan = 0;
-    auto finish = [&](auto l, auto s) {
-        const auto v = finishValue(l, s);
-        if constexpr (std::is_same_v<Out, float>) nan |= unordered(l, v);
-        return v;
-    };
+    const Finish<Out, scaled> finish{scaled ? 1.0f / float(divisor) : 1.0f};
     // The engine passes 0 <= ringStart < kh.
     if (ringStart < 0 || ringStart >= kh) __builtin_unreachable();
     const Terms<Tap> terms(ppRing, pTaps, kh, ringStart);
@@ -279,7 +272,7 @@ bool sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pT
         for (; x + 4 <= n; x += 4) fetch.ahead(x + 4), store4(pDst + x, finish(V4{}, terms.template sum<V4>(x)));
         for (; x < n; ++x) store1(pDst + x, finish(V1{}, terms.template sum<V1>(x)));
         fetch.ahead(n);
-        return nan != 0;
+        return;
     }
     const Sequence<Tap> seq(terms);
     auto rows = [&, n, pDst, fetch](auto bare, auto k) mutable {
@@ -314,16 +307,15 @@ bool sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pT
     // their first term where the terms fold.
     if (!std::is_same_v<Out, float> && fold) heights(std::true_type{});
     else heights(std::false_type{});
-    return nan != 0;
 }
 
-template bool sepColumnPass<int16_t, int16_t>(float* const*, int16_t*, int64_t, const int16_t*, int, int, int,
+template void sepColumnPass<int16_t, int16_t>(float* const*, int16_t*, int64_t, const int16_t*, int, int, int,
                                                     const SourcePrefetch*);
-template bool sepColumnPass<uint8_t, int16_t>(float* const*, uint8_t*, int64_t, const int16_t*, int, int, int,
+template void sepColumnPass<uint8_t, int16_t>(float* const*, uint8_t*, int64_t, const int16_t*, int, int, int,
                                                     const SourcePrefetch*);
-template bool sepColumnPass<uint16_t, float>(float* const*, uint16_t*, int64_t, const float*, int, int, int,
+template void sepColumnPass<uint16_t, float>(float* const*, uint16_t*, int64_t, const float*, int, int, int,
                                              const SourcePrefetch*);
-template bool sepColumnPass<float, float>(float* const*, float*, int64_t, const float*, int, int, int,
+template void sepColumnPass<float, float>(float* const*, float*, int64_t, const float*, int, int, int,
                                           const SourcePrefetch*);
 
 }  // namespace kbr::avx2

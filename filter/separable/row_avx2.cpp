@@ -144,7 +144,7 @@ struct Vecs {
 template <int G>
 Vecs<G> operator+(const Vecs<G>& a, const Vecs<G>& b) {
     Vecs<G> r;
-    for (int g = 0; g < G; ++g) r.v[g] = _mm256_add_ps(a.v[g], b.v[g]);
+    for (int g = 0; g < G; ++g) r.v[g] = inorder::add(a.v[g], b.v[g]);
     return r;
 }
 
@@ -440,17 +440,11 @@ void exactSums(const T* base, float* out, int64_t count, const RowTaps<int16_t>&
 }  // namespace
 
 template <int CH, class T>
-bool sepFloatTapRun(const T* base, float* out, int64_t count, const float* pTaps, int kw, RowPlan plan, bool fold) {
+void sepFloatTapRun(const T* base, float* out, int64_t count, const float* pTaps, int kw, RowPlan plan, bool fold) {
     const RowTaps<float> taps(pTaps, kw);
     auto prod = [&taps](auto l, const T* p, int j) { return taps.template prod<decltype(l)>(p, j); };
-    // Single-precision sources: whether a NaN came out.
-    unsigned nan = 0;
-    auto none = [&nan](auto l, auto s) {
-        if constexpr (std::is_same_v<T, float>) nan |= unordered(l, s);
-        return s;
-    };
+    auto none = [](auto, auto s) { return s; };
     runInOrder<CH, unrolledOrders<true, CH, T>()>(base, out, count, plan, kw, fold, prod, none);
-    return nan != 0;
 }
 
 template <int CH, class T>
@@ -472,7 +466,7 @@ void sepExactRun(const T* base, float* out, int64_t count, const int16_t* pTaps,
 }
 
 #define KBR_SEP_AVX2_FLOAT_RUN(CH, T)                                                                      \
-    template bool sepFloatTapRun<CH, T>(const T*, float*, int64_t, const float*, int, RowPlan, bool);
+    template void sepFloatTapRun<CH, T>(const T*, float*, int64_t, const float*, int, RowPlan, bool);
 #define KBR_SEP_AVX2_INT_RUNS(CH, T)                                                                       \
     template void sepIntTapRun<CH, T>(const T*, float*, int64_t, const int16_t*, int, float, RowPlan, bool); \
     template void sepExactRun<CH, T>(const T*, float*, int64_t, const int16_t*, int, float);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/ordered_float_avx2.h"
+
 namespace kbr::avx2 {
 
 template <class T>
@@ -30,8 +32,8 @@ struct V8 {
     static F zero() { return _mm256_setzero_ps(); }
     static F set1(float v) { return _mm256_set1_ps(v); }
     static I set1i(int32_t v) { return _mm256_set1_epi32(v); }
-    static F add(F a, F b) { return _mm256_add_ps(a, b); }
-    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F add(F a, F b) { return inorder::add(a, b); }
+    static F mul(F a, F b) { return inorder::mul(a, b); }
     static F min(F a, F b) { return _mm256_min_ps(a, b); }
     static F max(F a, F b) { return _mm256_max_ps(a, b); }
     static F load(const float* p) { return _mm256_loadu_ps(p); }
@@ -52,8 +54,8 @@ struct V4 {
     static F zero() { return _mm_setzero_ps(); }
     static F set1(float v) { return _mm_set1_ps(v); }
     static I set1i(int32_t v) { return _mm_set1_epi32(v); }
-    static F add(F a, F b) { return _mm_add_ps(a, b); }
-    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F add(F a, F b) { return inorder::add(a, b); }
+    static F mul(F a, F b) { return inorder::mul(a, b); }
     static F min(F a, F b) { return _mm_min_ps(a, b); }
     static F max(F a, F b) { return _mm_max_ps(a, b); }
     static F load(const float* p) { return _mm_loadu_ps(p); }
@@ -78,18 +80,13 @@ struct V1 {
     static constexpr int N = 1;
     static F zero() { return 0.0f; }
     static F set1(float v) { return v; }
-    static F add(F a, F b) { return a + b; }
-    static F mul(F a, F b) { return a * b; }
+    static F add(F a, F b) { return inorder::add(a, b); }
+    static F mul(F a, F b) { return inorder::mul(a, b); }
     static F min(F a, F b) { return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(a), _mm_set_ss(b))); }
     static F max(F a, F b) { return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(a), _mm_set_ss(b))); }
     static F load(const float* p) { return loadAt(p); }
     static void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
 };
-
-// Lanes holding a NaN, as a bit mask (0: none).
-inline unsigned unordered(V8, __m256 v) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q))); }
-inline unsigned unordered(V4, __m128 v) { return unsigned(_mm_movemask_ps(_mm_cmpunord_ps(v, v))); }
-inline unsigned unordered(V1, float v) { return v != v ? 1u : 0u; }
 
 // The common odd lengths 3 to 15 as constants (loops over them unroll);
 // every other length as it is.

@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "core/element.h"
+#include "core/ordered_float.h"
 
 namespace kbr::sep {
 
@@ -31,8 +32,8 @@ struct L4 {
     static constexpr int N = 4;
     static F zero() { return _mm_setzero_ps(); }
     static F set1(float v) { return _mm_set1_ps(v); }
-    static F add(F a, F b) { return _mm_add_ps(a, b); }
-    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static F add(F a, F b) { return inorder::add(a, b); }
+    static F mul(F a, F b) { return inorder::mul(a, b); }
     static F load(const float* p) { return _mm_loadu_ps(p); }
     static void store(float* p, F v) { _mm_storeu_ps(p, v); }
     static F fromInt(__m128i v) { return _mm_cvtepi32_ps(v); }
@@ -43,8 +44,8 @@ struct L1 {
     static constexpr int N = 1;
     static F zero() { return 0.0f; }
     static F set1(float v) { return v; }
-    static F add(F a, F b) { return a + b; }
-    static F mul(F a, F b) { return a * b; }
+    static F add(F a, F b) { return inorder::add(a, b); }
+    static F mul(F a, F b) { return inorder::mul(a, b); }
     static F load(const float* p) { return loadElement(p); }
     static void store(float* p, F v) { storeElement(p, v); }
     static F fromInt(int32_t v) { return float(v); }

@@ -190,7 +190,7 @@ struct Vecs {
 template <int G>
 inline Vecs<G> operator+(const Vecs<G>& a, const Vecs<G>& b) {
     Vecs<G> r;
-    for (int g = 0; g < G; ++g) r.v[g] = _mm_add_ps(a.v[g], b.v[g]);
+    for (int g = 0; g < G; ++g) r.v[g] = inorder::add(a.v[g], b.v[g]);
     return r;
 }
 

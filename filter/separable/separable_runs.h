@@ -297,10 +297,8 @@ inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppR
             return L::mul(taps.template get<L, local()>(j), loadFloats<L>(p));
         };
         return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
-            // The AVX2 twin where the processor has it. Where it let a NaN
-            // out, this very run computes the outputs again (see
-            // separable_avx2.h).
-            if (avx2 && !avx2::sepFloatTapRun<CH>(base, out, n, pTaps, int(kw), plan, fold)) return;
+            // The AVX2 twin where the processor has it.
+            if (avx2) return avx2::sepFloatTapRun<CH>(base, out, n, pTaps, int(kw), plan, fold);
             orderedRun<CH, true>(base, out, n, plan, kw, fold, prod, none);
         });
     });
@@ -317,8 +315,7 @@ inline StatusCode intTapRows(const T* pSrc, int64_t srcStep, float* const* ppRin
     if (size->height <= 0) return StatusOk;
     const float inv = 1.0f / float(divisor);
     const bool fold = zeroStartsFold();
-    // The AVX2 twins where the processor has them: int16-tap products and
-    // sums are finite, so no NaN can make their outputs differ.
+    // The AVX2 twins where the processor has them.
     if (useAvx2()) {
         if (exact)
             return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build,
