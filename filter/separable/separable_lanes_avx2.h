@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "core/ordered_float_avx2.h"
+#include "filter/pipeline/tap_count.h"
 
 namespace kbr::avx2 {
 
@@ -88,19 +89,23 @@ struct V1 {
     static void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
 };
 
-// The common odd lengths 3 to 15 as constants (loops over them unroll);
+// The common odd lengths 7 to 15 as constants (loops over them unroll);
 // every other length as it is.
+template <class F>
+void withLongOddLength(int k, F&& f) {
+    withTapCount(k, [&](auto kc) {
+        if constexpr (kc() == 0) f(k);
+        else f(kc);
+    });
+}
+
+// The same from 3 on.
 template <class F>
 void withOddLength(int k, F&& f) {
     switch (k) {
         case 3: return f(std::integral_constant<int, 3>{});
         case 5: return f(std::integral_constant<int, 5>{});
-        case 7: return f(std::integral_constant<int, 7>{});
-        case 9: return f(std::integral_constant<int, 9>{});
-        case 11: return f(std::integral_constant<int, 11>{});
-        case 13: return f(std::integral_constant<int, 13>{});
-        case 15: return f(std::integral_constant<int, 15>{});
-        default: return f(k);
+        default: return withLongOddLength(k, f);
     }
 }
 
