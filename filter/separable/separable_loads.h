@@ -34,6 +34,9 @@ struct L4 {
     static F set1(float v) { return _mm_set1_ps(v); }
     static F add(F a, F b) { return inorder::add(a, b); }
     static F mul(F a, F b) { return inorder::mul(a, b); }
+    // a < b ? a : b and a > b ? a : b: the second operand on a NaN.
+    static F min(F a, F b) { return _mm_min_ps(a, b); }
+    static F max(F a, F b) { return _mm_max_ps(a, b); }
     static F load(const float* p) { return _mm_loadu_ps(p); }
     static void store(float* p, F v) { _mm_storeu_ps(p, v); }
     static F fromInt(__m128i v) { return _mm_cvtepi32_ps(v); }
@@ -46,6 +49,8 @@ struct L1 {
     static F set1(float v) { return v; }
     static F add(F a, F b) { return inorder::add(a, b); }
     static F mul(F a, F b) { return inorder::mul(a, b); }
+    static F min(F a, F b) { return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(a), _mm_set_ss(b))); }
+    static F max(F a, F b) { return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(a), _mm_set_ss(b))); }
     static F load(const float* p) { return loadElement(p); }
     static void store(float* p, F v) { storeElement(p, v); }
     static F fromInt(int32_t v) { return float(v); }

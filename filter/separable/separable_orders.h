@@ -312,22 +312,4 @@ inline bool exactSumsAgree(const int16_t* taps, int k, int32_t maxPixel) {
     return bound < kExact;
 }
 
-// ---------------------------------------------------------------------------
-// Column pass
-// ---------------------------------------------------------------------------
-
-// Sum of one column window: the terms tap_j x ring row (ringStart + j) mod K,
-// in two runs (ring rows ringStart .. K - 1, then 0 .. ringStart - 1), each
-// through eight partial sums and a descending tail, from s = 0.
-template <class L, class Tap>
-inline typename L::F columnSum(float* const* ring, int64_t x, int k, int ringStart, Tap&& tap) {
-    auto run = [&](typename L::F s, int firstRow, int firstTap, int n) {
-        return sumEightPartialsDescending<L>(s, n, [&](int t) {
-            return L::mul(tap(L{}, firstTap + t), L::load(ring[firstRow + t] + x));
-        });
-    };
-    const typename L::F s = run(L::zero(), ringStart, 0, k - ringStart);
-    return run(s, 0, k - ringStart, ringStart);
-}
-
 }  // namespace kbr::sep
