@@ -20,6 +20,7 @@
 
 #include "core/element.h"
 #include "core/ordered_float.h"
+#include "filter/separable/separable_lane_forms.h"
 
 namespace kbr::sep {
 
@@ -27,34 +28,15 @@ namespace kbr::sep {
 // Lanes
 // ---------------------------------------------------------------------------
 
-struct L4 {
-    using F = __m128;
-    static constexpr int N = 4;
-    static F zero() { return _mm_setzero_ps(); }
-    static F set1(float v) { return _mm_set1_ps(v); }
-    static F add(F a, F b) { return inorder::add(a, b); }
-    static F mul(F a, F b) { return inorder::mul(a, b); }
-    // a < b ? a : b and a > b ? a : b: the second operand on a NaN.
-    static F min(F a, F b) { return _mm_min_ps(a, b); }
-    static F max(F a, F b) { return _mm_max_ps(a, b); }
-    static F load(const float* p) { return _mm_loadu_ps(p); }
-    static void store(float* p, F v) { _mm_storeu_ps(p, v); }
-    static F fromInt(__m128i v) { return _mm_cvtepi32_ps(v); }
+// In-order sums and products in the SSE encoding.
+struct SseOrder {
+    template <class F>
+    [[gnu::always_inline]] static F add(F a, F b) { return inorder::add(a, b); }
+    template <class F>
+    [[gnu::always_inline]] static F mul(F a, F b) { return inorder::mul(a, b); }
 };
-
-struct L1 {
-    using F = float;
-    static constexpr int N = 1;
-    static F zero() { return 0.0f; }
-    static F set1(float v) { return v; }
-    static F add(F a, F b) { return inorder::add(a, b); }
-    static F mul(F a, F b) { return inorder::mul(a, b); }
-    static F min(F a, F b) { return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(a), _mm_set_ss(b))); }
-    static F max(F a, F b) { return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(a), _mm_set_ss(b))); }
-    static F load(const float* p) { return loadElement(p); }
-    static void store(float* p, F v) { storeElement(p, v); }
-    static F fromInt(int32_t v) { return float(v); }
-};
+using L4 = FourLanes<SseOrder>;
+using L1 = OneLane<SseOrder>;
 
 // N source elements as int32 lanes (L4) or one int32 (L1).
 template <class L, class T>
