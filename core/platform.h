@@ -180,12 +180,16 @@ inline void streamStore(double* p, __m128d v) { _mm_stream_pd(p, v); }
 inline void streamStore32(int32_t* p, int32_t v) { _mm_stream_si32(p, v); }
 inline void streamStore64(long long* p, long long v) { _mm_stream_si64(p, v); }
 
+// The store fence: orders every earlier store, non-temporal ones included,
+// before any later one.
+inline void storeFence() { _mm_sfence(); }
+
 // The scope of a sequence of non-temporal stores: when the sequence streamed,
 // the scope's end issues the store fence, on every return path, so that the
 // stores are ordered before whatever the caller does next. The kernel that
 // streams opens the scope around its stores (or the pass that runs such
-// kernels over a band of rows, once for the band). There is no other way to
-// issue the fence.
+// kernels over a band of rows, once for the band); kernels issue the fence
+// through it, not through storeFence directly.
 //
 //   StreamFence fence(stream);     // known before the stores, or
 //   fence.streamed();              // marked where a store streams
@@ -193,7 +197,7 @@ class StreamFence {
 public:
     explicit StreamFence(bool streaming = false) : streaming_(streaming) {}
     ~StreamFence() {
-        if (streaming_) _mm_sfence();
+        if (streaming_) storeFence();
     }
     StreamFence(const StreamFence&) = delete;
     StreamFence& operator=(const StreamFence&) = delete;
