@@ -128,18 +128,17 @@ void runInOrder(const T* base, float* out, int64_t count, const RowPlan& plan, i
                     else blocks(q);
                 }
             }
-            for (; e + 8 <= count; e += 8) {
-                const T* p = base + e;
-                V8::store(out + e, finish(V8{}, sep::rowSum<V8>(order, q, k, [&](int j) { return prod(V8{}, p + j * CH, j); })));
-            }
-            for (; e + 4 <= count; e += 4) {
-                const T* p = base + e;
-                V4::store(out + e, finish(V4{}, sep::rowSum<V4>(order, q, k, [&](int j) { return prod(V4{}, p + j * CH, j); })));
-            }
-            for (; e < count; ++e) {
-                const T* p = base + e;
-                V1::store(out + e, finish(V1{}, sep::rowSum<V1>(order, q, k, [&](int j) { return prod(V1{}, p + j * CH, j); })));
-            }
+            auto rest = [&](auto l) {
+                using L = decltype(l);
+                for (; e + L::N <= count; e += L::N) {
+                    const T* p = base + e;
+                    const auto sum = sep::rowSum<L>(order, q, k, [&](int j) { return prod(l, p + j * CH, j); });
+                    L::store(out + e, finish(l, sum));
+                }
+            };
+            rest(V8{});
+            rest(V4{});
+            rest(V1{});
         });
     });
 }

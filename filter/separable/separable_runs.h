@@ -79,8 +79,10 @@ inline void orderedRun(const T* base, float* out, int64_t count, const RowPlan& 
             auto blocks = [&](auto qc) {
                 if constexpr (Unroll && std::is_same_v<K, int> && decltype(qc)::value == 0) {
                     withTapCount(kw, [&](auto kc) {
-                        if constexpr (kc() == 0) e = blockRun<L4, G, CH, kOrder>(base, out, e, count, qc, kw, prod, finish);
-                        else e = blockRun<L4, G, CH, kOrder>(base, out, e, count, qc, kc, prod, finish);
+                        if constexpr (kc() == 0)
+                            e = blockRun<L4, G, CH, kOrder>(base, out, e, count, qc, kw, prod, finish);
+                        else
+                            e = blockRun<L4, G, CH, kOrder>(base, out, e, count, qc, kc, prod, finish);
                     });
                 } else {
                     e = blockRun<L4, G, CH, kOrder>(base, out, e, count, qc, kw, prod, finish);
