@@ -45,9 +45,14 @@ constexpr float kRowRound8u = 128.0f;       // half of the row values' shift
 constexpr int kRowShift8u = 8;              // row values: 1/128 of a pixel step
 constexpr float kColumnRound8u = 2097152.0f;
 constexpr int kColumnShift8u = 22;
+constexpr float kColumnScale8u = 0x1p-22f;  // 2^-kColumnShift8u
+// The smallest |t| whose scaled products stay normal (|acc| >= 1).
+constexpr float kColumnScaleFloor8u = 0x1p-104f;
 // The last floats whose truncation fits an int32 (2^31 is one step above).
 constexpr float kInt32Low = -2147483648.0f;
 constexpr float kInt32High = 2147483520.0f;
+// Relative slack for the roundings of a product and of a conversion.
+constexpr double kSlack = 1.0 + 0x1p-20;
 
 int64_t mirrorIndex(int64_t i, int64_t n) {
     if (n == 1) return 0;
@@ -60,13 +65,16 @@ int64_t mirrorIndex(int64_t i, int64_t n) {
 inline int64_t alignPiece(int64_t bytes) { return (bytes + kPiece - 1) & ~(kPiece - 1); }
 
 // Truncation toward zero into an int32, saturating beyond it; a NaN gives the
-// lowest int32. The scalar twin of clampTrunc4.
+// lowest int32.
 inline int32_t clampTrunc(float v) {
     const __m128 x = _mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(kInt32Low)), _mm_set_ss(kInt32High));
     return _mm_cvttss_si32(x);
 }
-inline __m128i clampTrunc4(__m128 v) {
-    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_set1_ps(kInt32Low)), _mm_set1_ps(kInt32High)));
+// 8u row values on the 32-bit path: fits32 bounds acc * t + 128 far inside
+// the int32 range, where the clamp changes nothing.
+inline __m128i rowValue8u(__m128i acc, __m128 t) {
+    const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), t), _mm_set1_ps(kRowRound8u));
+    return _mm_srai_epi32(_mm_cvttps_epi32(v), kRowShift8u);
 }
 
 // ---------------------------------------------------------------------------
@@ -344,8 +352,7 @@ void rowsPlanned(const typename F::Pixel* b4g, const uint8_t* plan, int64_t firs
                     const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
                     acc = _mm_add_epi32(acc, _mm_unpacklo_epi64(lo, hi));
                 }
-                const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), t), _mm_set1_ps(kRowRound8u));
-                slot[filled++] = _mm_castsi128_ps(_mm_srai_epi32(clampTrunc4(v), kRowShift8u));
+                slot[filled++] = _mm_castsi128_ps(rowValue8u(acc, t));
             } else {
                 __m128 acc = _mm_setzero_ps();
                 for (int32_t j = 0; j < head.count; ++j)
@@ -401,14 +408,27 @@ void rowsScalar(const typename F::Pixel* b4, const Geometry& g, const Samples& s
 
 // Destination stores of the three types from float results (8u: the column
 // sums already shifted to pixel steps, as int32).
-inline void storePixels(uint16_t* d, __m128 v) {
-    const __m128i i = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(65535.0f)));
+// 16u results known to lie well inside the int32 range (columnWithin16u):
+// the packing below saturates them to 0..65535 as a clamp would.
+inline __m128i pixels16u(__m128 v) { return _mm_cvttps_epi32(v); }
+// 16u: 0..65535 biased into the signed range, packed, and unbiased.
+inline __m128i packPixels16u(__m128i lo, __m128i hi) {
     const __m128i bias = _mm_set1_epi32(32768);
-    const __m128i packed = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(i, bias), _mm_sub_epi32(i, bias)),
-                                         _mm_set1_epi16(int16_t(0x8000)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), packed);
+    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)),
+                         _mm_set1_epi16(int16_t(0x8000)));
+}
+inline void storePixels(uint16_t* d, __m128 v) {
+    const __m128i i = pixels16u(v);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), packPixels16u(i, i));
 }
 inline void storePixels(float* d, __m128 v) { _mm_storeu_ps(d, v); }
+inline void storePixels(uint16_t* d, __m128 lo, __m128 hi) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), packPixels16u(pixels16u(lo), pixels16u(hi)));
+}
+inline void storePixels(float* d, __m128 lo, __m128 hi) {
+    _mm_storeu_ps(d, lo);
+    _mm_storeu_ps(d + 4, hi);
+}
 
 inline uint16_t pixelOf16u(float v) {
     return uint16_t(_mm_cvttss_si32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(65535.0f))));
@@ -424,88 +444,119 @@ inline __m128i widen16(__m128i r, bool high) {
 }
 
 
-// Blocks of 8 pixels of an 8u destination row from 16-bit row values: P
-// pairs of samples on the grid (one multiply-add each; a lone one is paired
-// with a zero tap) and L interpolated samples; returns where they stop.
+constexpr int kHeldPairs = 4, kHeldLerps = 4;
+
+// The samples of one 8u destination row held in locals: pairs of samples on
+// the grid (one multiply-add each; a lone one is paired with a zero tap) and
+// interpolated samples.
+struct Column8u {
+    const int16_t* pairRows[kHeldPairs][2];
+    __m128i pairTaps[kHeldPairs];
+    const int16_t* lerpRows[kHeldLerps];
+    __m128 lerpWeights[kHeldLerps];
+    __m128 t;
+};
+
+// Blocks of 16, then 8 pixels of an 8u destination row over P pairs and L
+// interpolated samples; returns where they stop. The caller has shown every
+// acc * t + round below the top of the int32 range (columnWithinInt32).
+//
+// The shift is folded into the scale: k.t is t / 2^22 and the round 1/2, so
+// every product and sum is the specified one scaled by 2^-22, exactly (no
+// value comes near the subnormal range, see columnRow8u). Truncating that
+// gives the shifted value wherever it is not negative; where it is, both
+// give at most 0, which the packing turns into 0 alike.
 template <int P, int L>
-int64_t columnBlocks8u(const int16_t* const (*pairRows)[2], const __m128i* pairTaps, const int16_t* const* lerpRows,
-                       const __m128* lerpWeights, __m128 tv, uint8_t* d, int64_t n) {
-    const __m128 round = _mm_set1_ps(kColumnRound8u);
-    auto finish = [&](__m128i acc) {
-        return _mm_srai_epi32(clampTrunc4(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), tv), round)), kColumnShift8u);
-    };
-    int64_t x = 0;
-    for (; x + 8 <= n; x += 8) {
+int64_t columnBlocks8u(const Column8u& held, uint8_t* d, int64_t n) {
+    // A copy the byte stores cannot alias, so its fields stay in registers.
+    const Column8u k = held;
+    const __m128 round = _mm_set1_ps(kColumnRound8u * kColumnScale8u);
+    auto sum = [&](int64_t at) {
         __m128i acc0 = _mm_setzero_si128(), acc1 = acc0;
         for (int j = 0; j < P; ++j) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairRows[j][0] + x));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairRows[j][1] + x));
-            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pairTaps[j]));
-            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pairTaps[j]));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.pairRows[j][0] + at));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.pairRows[j][1] + at));
+            acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), k.pairTaps[j]));
+            acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), k.pairTaps[j]));
         }
         for (int j = 0; j < L; ++j) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lerpRows[j] + x));
-            acc0 = _mm_add_epi32(acc0, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, false)), lerpWeights[j])));
-            acc1 = _mm_add_epi32(acc1, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, true)), lerpWeights[j])));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(k.lerpRows[j] + at));
+            const __m128 w = k.lerpWeights[j];
+            acc0 = _mm_add_epi32(acc0, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, false)), w)));
+            acc1 = _mm_add_epi32(acc1, _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(widen16(a, true)), w)));
         }
-        const __m128i words = _mm_packs_epi32(finish(acc0), finish(acc1));
+        auto finish = [&](__m128i acc) {
+            const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), k.t), round);
+            return _mm_cvttps_epi32(v);
+        };
+        return _mm_packs_epi32(finish(acc0), finish(acc1));
+    };
+    int64_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i lo = sum(x), hi = sum(x + 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+    }
+    for (; x + 8 <= n; x += 8) {
+        const __m128i words = sum(x);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(words, words));
     }
     return x;
 }
 
-constexpr int kHeldPairs = 4, kHeldLerps = 4;
-
 template <int P, int... L>
-int64_t columnBlocks8u(int lerps, const int16_t* const (*pairRows)[2], const __m128i* pairTaps,
-                       const int16_t* const* lerpRows, const __m128* lerpWeights, __m128 tv, uint8_t* d, int64_t n,
-                       std::integer_sequence<int, L...>) {
+int64_t columnBlocks8u(int lerps, const Column8u& k, uint8_t* d, int64_t n, std::integer_sequence<int, L...>) {
     int64_t x = 0;
-    (void)((lerps == L ? (x = columnBlocks8u<P, L>(pairRows, pairTaps, lerpRows, lerpWeights, tv, d, n), true)
-                       : false) ||
-           ...);
+    (void)((lerps == L ? (x = columnBlocks8u<P, L>(k, d, n), true) : false) || ...);
     return x;
 }
 
 template <int... P>
-int64_t columnBlocks8u(int pairs, int lerps, const int16_t* const (*pairRows)[2], const __m128i* pairTaps,
-                       const int16_t* const* lerpRows, const __m128* lerpWeights, __m128 tv, uint8_t* d, int64_t n,
+int64_t columnBlocks8u(int pairs, int lerps, const Column8u& k, uint8_t* d, int64_t n,
                        std::integer_sequence<int, P...>) {
     int64_t x = 0;
-    (void)((pairs == P ? (x = columnBlocks8u<P>(lerps, pairRows, pairTaps, lerpRows, lerpWeights, tv, d, n,
-                                                std::make_integer_sequence<int, kHeldLerps + 1>{}),
+    (void)((pairs == P ? (x = columnBlocks8u<P>(lerps, k, d, n, std::make_integer_sequence<int, kHeldLerps + 1>{}),
                           true)
                        : false) ||
            ...);
     return x;
 }
 
+// Whether acc * t + round stays below the top of the int32 range for every
+// acc of these samples (16-bit row values, |r| at most 32768), so that the
+// vector blocks need no clamp. Kernels whose row values fit 16 bits always
+// pass; the rest (and a NaN or infinite bound) take the scalar sums.
+bool columnWithinInt32(const UpPlanEntry* entries, UpPlanHead head, float t) {
+    double weights = 0.0;
+    for (int32_t j = 0; j < head.count; ++j) weights += std::fabs(double(entries[j].weight));
+    const double bound = (32768.0 * weights * kSlack * std::fabs(double(t)) + kColumnRound8u) * kSlack;
+    return bound < double(kInt32High);
+}
+
 // One destination row of the 8u path from 16-bit row values; the last few
-// pixels, and rows with many samples, through the scalar sums.
+// pixels, rows with many samples and rows the bound refuses through the
+// scalar sums.
 void columnRow8u(const RowRing<int16_t>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, uint8_t* d,
                  int64_t n) {
     int64_t x = 0;
     const int pairs = (head.exactCount + 1) / 2, lerps = head.count - head.exactCount;
-    if (pairs <= kHeldPairs && lerps <= kHeldLerps) {
-        const int16_t* pairRows[kHeldPairs][2];
-        __m128i pairTaps[kHeldPairs];
-        const int16_t* lerpRows[kHeldLerps];
-        __m128 lerpWeights[kHeldLerps];
+    const bool scalable = t == 0.0f || std::fabs(t) >= kColumnScaleFloor8u;
+    if (pairs <= kHeldPairs && lerps <= kHeldLerps && scalable && columnWithinInt32(entries, head, t)) {
+        Column8u k;
         for (int j = 0; j < pairs; ++j) {
             const UpPlanEntry& a = entries[2 * j];
             const bool lone = 2 * j + 1 == head.exactCount;
             const UpPlanEntry& b = lone ? a : entries[2 * j + 1];
-            pairRows[j][0] = rows.at(a.offset);
-            pairRows[j][1] = rows.at(b.offset);
+            k.pairRows[j][0] = rows.at(a.offset);
+            k.pairRows[j][1] = rows.at(b.offset);
             const uint32_t hi = lone ? 0u : uint32_t(int32_t(b.weight)) << 16;
-            pairTaps[j] = _mm_set1_epi32(int32_t((uint32_t(int32_t(a.weight)) & 0xFFFFu) | hi));
+            k.pairTaps[j] = _mm_set1_epi32(int32_t((uint32_t(int32_t(a.weight)) & 0xFFFFu) | hi));
         }
         for (int j = 0; j < lerps; ++j) {
-            lerpRows[j] = rows.at(entries[head.exactCount + j].offset);
-            lerpWeights[j] = _mm_set1_ps(entries[head.exactCount + j].weight);
+            k.lerpRows[j] = rows.at(entries[head.exactCount + j].offset);
+            k.lerpWeights[j] = _mm_set1_ps(entries[head.exactCount + j].weight);
         }
-        x = columnBlocks8u(pairs, lerps, pairRows, pairTaps, lerpRows, lerpWeights, _mm_set1_ps(t), d, n,
-                           std::make_integer_sequence<int, kHeldPairs + 1>{});
+        k.t = _mm_set1_ps(t * kColumnScale8u);
+        x = columnBlocks8u(pairs, lerps, k, d, n, std::make_integer_sequence<int, kHeldPairs + 1>{});
     }
     for (; x < n; ++x) {
         int64_t acc = 0;
@@ -525,26 +576,30 @@ constexpr int32_t kHeld = 12;
 // Blocks of 16, then 4 pixels of a float destination row over N samples held
 // in locals; returns where they stop.
 template <int N, class T>
-int64_t columnBlocksFloat(const float* const* r, const __m128* w, __m128 tv, T* d, int64_t n) {
+int64_t columnBlocksFloat(const float* const* rows, const __m128* weights, __m128 tv, T* d, int64_t n) {
+    // Copies the stores cannot alias (__m128 may alias anything), so they
+    // stay in registers.
+    const float* r[N > 0 ? N : 1];
+    __m128 w[N > 0 ? N : 1];
+    for (int j = 0; j < N; ++j) {
+        r[j] = rows[j];
+        w[j] = weights[j];
+    }
+    // A 16u pixel does not see the sign of a zero sum, the only thing the
+    // leading 0 + changes: its sums start from their first product.
+    constexpr bool fromFirst = std::is_same_v<T, uint16_t> && N > 0;
+    auto sum = [&](int64_t at) {
+        __m128 a = fromFirst ? _mm_mul_ps(_mm_loadu_ps(r[0] + at), w[0]) : _mm_setzero_ps();
+        for (int j = fromFirst ? 1 : 0; j < N; ++j) a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(r[j] + at), w[j]));
+        return _mm_mul_ps(a, tv);
+    };
     int64_t x = 0;
     for (; x + 16 <= n; x += 16) {
-        __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-        for (int j = 0; j < N; ++j) {
-            a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_loadu_ps(r[j] + x), w[j]));
-            a1 = _mm_add_ps(a1, _mm_mul_ps(_mm_loadu_ps(r[j] + x + 4), w[j]));
-            a2 = _mm_add_ps(a2, _mm_mul_ps(_mm_loadu_ps(r[j] + x + 8), w[j]));
-            a3 = _mm_add_ps(a3, _mm_mul_ps(_mm_loadu_ps(r[j] + x + 12), w[j]));
-        }
-        storePixels(d + x, _mm_mul_ps(a0, tv));
-        storePixels(d + x + 4, _mm_mul_ps(a1, tv));
-        storePixels(d + x + 8, _mm_mul_ps(a2, tv));
-        storePixels(d + x + 12, _mm_mul_ps(a3, tv));
+        const __m128 a0 = sum(x), a1 = sum(x + 4), a2 = sum(x + 8), a3 = sum(x + 12);
+        storePixels(d + x, a0, a1);
+        storePixels(d + x + 8, a2, a3);
     }
-    for (; x + 4 <= n; x += 4) {
-        __m128 a = _mm_setzero_ps();
-        for (int j = 0; j < N; ++j) a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(r[j] + x), w[j]));
-        storePixels(d + x, _mm_mul_ps(a, tv));
-    }
+    for (; x + 4 <= n; x += 4) storePixels(d + x, sum(x));
     return x;
 }
 
@@ -556,12 +611,46 @@ int64_t columnBlocksFloat(int count, const float* const* r, const __m128* w, __m
     return x;
 }
 
-// One destination row of the 16u and 32f paths.
+// Whether every 16u result of these samples lies within +-2^30, given
+// rowGain, the largest sum of |weight| * |T| of a row position: row values
+// are then at most 65535 * rowGain in magnitude, and the packing's
+// saturation gives the clamped pixel. A NaN or infinite bound refuses.
+constexpr double kSumSlack = 1.0 + 0x1p-10;  // rounding of float sums of at most 2^13 terms
+// Half of what the packing needs (|v| below 2^31 - 2^15): room for the
+// roundings of the products and of the scale in any rounding mode.
+constexpr double kWithin16u = 0x1p30;
+bool columnWithin16u(const UpPlanEntry* entries, UpPlanHead head, float t, double rowGain) {
+    if (head.count > 8192) return false;
+    double weights = 0.0;
+    for (int32_t j = 0; j < head.count; ++j) weights += std::fabs(double(entries[j].weight));
+    const double bound = 65535.0 * rowGain * kSumSlack * weights * std::fabs(double(t)) * kSumSlack;
+    return bound < kWithin16u;
+}
+
+// The largest sum of |weight| * |T| over the positions of a pass, or
+// infinity where a position has more than 2^13 samples.
+double passGain(const UpPass& pass, const float* table, int64_t count) {
+    UpCursor cursor{pass.sampleLo};
+    double gain = 0.0;
+    for (int64_t pos = 0; pos < count; ++pos) {
+        const int64_t last = upSamplesAt(pass, cursor, pos);
+        if (last - cursor.s >= 8192) return HUGE_VAL;
+        double sum = 0.0;
+        for (int64_t s = cursor.s; s <= last; ++s) sum += std::fabs(double(upWeight(pass, upSample(pass, s), pos)));
+        gain = std::max(gain, sum * std::fabs(double(table[pos])));
+    }
+    return gain;
+}
+
+// One destination row of the 16u and 32f paths (16u rows the bound refuses
+// through the scalar sums).
 template <class T>
 void columnRowFloat(const RowRing<float>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, T* d,
-                    int64_t n) {
+                    int64_t n, double rowGain) {
     int64_t x = 0;
-    if (head.count <= kHeld) {
+    bool vector = head.count <= kHeld;
+    if constexpr (std::is_same_v<T, uint16_t>) vector = vector && columnWithin16u(entries, head, t, rowGain);
+    if (vector) {
         const float* r[kHeld];
         __m128 w[kHeld];
         for (int32_t j = 0; j < head.count; ++j) {
@@ -604,8 +693,6 @@ void columnRowScalar(const RowRing<R>& rows, const Samples& samples, float t, ty
 
 constexpr double kSumLimit = 2147483647.0 - 1024.0;
 constexpr double kRowValueLimit = 32767.0;
-// Relative slack for the roundings of a product and of a conversion.
-constexpr double kSlack = 1.0 + 0x1p-20;
 
 // Every 8u sum of both passes fits 32 bits and every row value 16 bits.
 bool fits32(const UpPass& rows, const UpPass& columns, const float* table, int64_t dstWidth, int64_t dstHeight) {
@@ -722,7 +809,7 @@ int64_t phaseBlocks(const T* b, const Phase& ph, float* out, int64_t n) {
 }
 
 // 8u: integer sums of byte pairs (a lone tap paired with zeros), row values
-// rounded to 1/128, 8 elements at a time.
+// rounded to 1/128, 16 and then 8 elements at a time.
 template <int N>
 int64_t phaseBlocks(const uint8_t* b, const Phase& ph, int16_t* out, int64_t n) {
     constexpr int P = (N + 1) / 2;
@@ -735,17 +822,35 @@ int64_t phaseBlocks(const uint8_t* b, const Phase& ph, int16_t* out, int64_t n) 
         const uint32_t hi = lone ? 0u : uint32_t(int32_t(ph.weight[2 * j + 1])) << 16;
         taps[j] = _mm_set1_epi32(int32_t((uint32_t(int32_t(ph.weight[2 * j])) & 0xFFFFu) | hi));
     }
-    const __m128 t = _mm_set1_ps(ph.t), round = _mm_set1_ps(kRowRound8u);
+    const __m128 t = _mm_set1_ps(ph.t);
     const __m128i zeros = _mm_setzero_si128();
-    auto value = [&](__m128i acc) {
-        return _mm_srai_epi32(clampTrunc4(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), t), round)), kRowShift8u);
+    auto value = [&](__m128i acc) { return rowValue8u(acc, t); };
+    // The bytes of pair j at element at, the partner of a lone tap zero.
+    auto pairBytes = [&](int j, int64_t at, auto load) {
+        const bool lone = 2 * j + 1 == N;
+        const __m128i x = load(b + at + off[2 * j]);
+        return std::make_pair(x, lone ? zeros : load(b + at + off[2 * j + 1]));
     };
+    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto load8 = [](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
     int64_t q = 0;
+    for (; q + 16 <= n; q += 16) {
+        __m128i a0 = zeros, a1 = zeros, a2 = zeros, a3 = zeros;
+        for (int j = 0; j < P; ++j) {
+            const auto [x, y] = pairBytes(j, q, load16);
+            const __m128i lo = _mm_unpacklo_epi8(x, y), hi = _mm_unpackhi_epi8(x, y);
+            a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zeros), taps[j]));
+            a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zeros), taps[j]));
+            a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zeros), taps[j]));
+            a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zeros), taps[j]));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), _mm_packs_epi32(value(a0), value(a1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q + 8), _mm_packs_epi32(value(a2), value(a3)));
+    }
     for (; q + 8 <= n; q += 8) {
         __m128i a0 = zeros, a1 = zeros;
         for (int j = 0; j < P; ++j) {
-            const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + q + off[2 * j]));
-            const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + q + off[2 * j + 1]));
+            const auto [x, y] = pairBytes(j, q, load8);
             const __m128i xy = _mm_unpacklo_epi8(x, y);
             a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(xy, zeros), taps[j]));
             a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(xy, zeros), taps[j]));
@@ -783,17 +888,37 @@ void phaseRow(const T* b, const Phase& ph, R* out, int64_t n) {
     }
 }
 
+// n 16u samples as floats.
+inline void widenRow(const uint16_t* b, float* out, int64_t n) {
+    int64_t q = 0;
+    for (; q + 8 <= n; q += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + q));
+        _mm_storeu_ps(out + q, _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128())));
+        _mm_storeu_ps(out + q + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, _mm_setzero_si128())));
+    }
+    for (; q < n; ++q) out[q] = float(loadElement(b + q));
+}
+
 // The row values of one row of the copy, phase by phase into scratch lines,
 // then interleaved into R: in registers at rate 2 with one channel, pixel by
 // pixel otherwise.
 template <class F, class R>
 void rowPhased(const typename F::Pixel* b, const Geometry& g, const Phases& phases, R* out, R* lines,
-               int64_t lineStride) {
+               int64_t lineStride, float* converted) {
     constexpr int64_t C = F::channels;
     const int64_t r = phases.rate;
-    {
+    auto phaseRows = [&](const auto* source) {
         for (int64_t phi = 0; phi < r; ++phi)
-            phaseRow(b, phases.phase[phi], lines + phi * lineStride, phases.phase[phi].elements);
+            phaseRow(source, phases.phase[phi], lines + phi * lineStride, phases.phase[phi].elements);
+    };
+    // 16u samples are widened to floats once per row rather than once per tap.
+    if constexpr (std::is_same_v<typename F::Pixel, uint16_t>) {
+        widenRow(b, converted, g.nc);
+        phaseRows(static_cast<const float*>(converted));
+    } else {
+        phaseRows(b);
+    }
+    {
         int64_t m = 0;
         if (r == 2 && C == 1) {
             const int64_t pairs = phases.phase[1].elements;  // positions 2m + 1 below the width
@@ -817,11 +942,20 @@ void rowPhased(const typename F::Pixel* b, const Geometry& g, const Phases& phas
         constexpr std::size_t wide = C * sizeof(R) <= 8 ? 8 : 16;
         const int64_t pixels = g.rowElements / C;
         R* o = out + m * r * C;
-        if (r == 2 && C > 1)
-            for (; 2 * m + 2 < pixels; ++m, o += 2 * C) {
-                std::memcpy(o, lines + m * C, wide);
-                std::memcpy(o + C, lines + lineStride + m * C, wide);
+        if (r == 2 && C > 1) {
+            const R* even = lines;
+            const R* odd = lines + lineStride;
+            for (; 2 * m + 4 < pixels; m += 2, o += 4 * C) {
+                std::memcpy(o, even + m * C, wide);
+                std::memcpy(o + C, odd + m * C, wide);
+                std::memcpy(o + 2 * C, even + (m + 1) * C, wide);
+                std::memcpy(o + 3 * C, odd + (m + 1) * C, wide);
             }
+            for (; 2 * m + 2 < pixels; ++m, o += 2 * C) {
+                std::memcpy(o, even + m * C, wide);
+                std::memcpy(o + C, odd + m * C, wide);
+            }
+        }
         for (int64_t x = m * r; x < pixels; ++m)
             for (int64_t phi = 0; phi < r && x < pixels; ++phi, ++x, o += C) {
                 const R* from = lines + phi * lineStride + m * C;
@@ -914,6 +1048,10 @@ void general(const UpImage& im, const UpMethod& m) {
 
     upWeightTable(rowPass, g.tableLength, F::tableScale, table);
 
+    // 16u: the bound on the row values that lets the column pass skip its clamp.
+    double rowGain = 0.0;
+    if constexpr (std::is_same_v<T, uint16_t>) rowGain = passGain(rowPass, table, im.dstWidth);
+
     // 8u row values: 16 bits on the 32-bit path, 32 bits otherwise.
     bool wide = false;
     if constexpr (F::integer) wide = !fits32(rowPass, columnPass, table, im.dstWidth, im.dstHeight);
@@ -930,7 +1068,10 @@ void general(const UpImage& im, const UpMethod& m) {
     // Phase lines with room for the wide moves of the interleave.
     const int64_t rate = std::max<int64_t>(int64_t(m.rate), 1);
     const int64_t lineStride = (im.dstWidth + rate - 1) / rate * C + kLinePad;
-    const int64_t lineBytes = alignPiece(lineStride * rate * int64_t(sizeof(RowValue)));
+    // and, for 16u, a row of the copy widened to floats behind them.
+    const int64_t phaseLineBytes = alignPiece(lineStride * rate * int64_t(sizeof(RowValue)));
+    const int64_t lineBytes =
+        phaseLineBytes + (std::is_same_v<T, uint16_t> ? alignPiece(g.nc * int64_t(sizeof(float))) : 0);
     int64_t made = 0;          // rows of R made so far
     int64_t rowPlanBytes = 0;  // the whole row pass's plan, kept for the groups made as they are needed
     enum class Rows { All, Phases, Groups } mode = Rows::All;
@@ -960,7 +1101,7 @@ void general(const UpImage& im, const UpMethod& m) {
         for (; made <= row && made < g.rowsOfCopy;) {
             if (mode == Rows::Phases) {
                 rowPhased<F>(b4 + made * g.nc, g, phases, rows.at(made), reinterpret_cast<RowValue*>(plan),
-                             lineStride);
+                             lineStride, reinterpret_cast<float*>(plan + phaseLineBytes));
                 ++made;
             } else {
                 const int64_t gi = made / kLanes;
@@ -1005,7 +1146,7 @@ void general(const UpImage& im, const UpMethod& m) {
             } else if constexpr (F::integer) {
                 columnRow8u(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements);
             } else {
-                columnRowFloat(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements);
+                columnRowFloat(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements, rowGain);
             }
         }
     }

@@ -71,10 +71,13 @@ for t in "${targets[@]}"; do
     mkdir -p "$work"
     args=(-max_total_time="$seconds")
   fi
+  # A unit slower than the timeout is a finding; below it, a slow unit is
+  # only the machine's load (the sanitizers make valid large calls take
+  # seconds), so slow units are reported from the timeout on.
   log=$findings/log.txt
   status=0
   "build-fuzz/fuzz_$t" "$work" "$seeds" -dict=fuzz/kbrcv.dict -artifact_prefix="$findings/" \
-    -print_final_stats=1 -timeout=30 -rss_limit_mb=3072 "${args[@]}" >"$log" 2>&1 || status=$?
+    -print_final_stats=1 -timeout=30 -report_slow_units=30 -rss_limit_mb=3072 "${args[@]}" >"$log" 2>&1 || status=$?
   [ $ci = 1 ] && rm -rf "$work"
   runs=$(awk '/stat::number_of_executed_units/ { print $2 }' "$log")
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)

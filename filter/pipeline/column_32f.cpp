@@ -1,7 +1,6 @@
-// Column kernels of the single-precision pipeline: unscaled taps, no
-// rounding to integers, every product and sum rounded on its own. The order
-// of the additions differs between the vector blocks and the single columns
-// of a row; callers see that in the last bit, so the orders below are fixed.
+// Column kernels of the single-precision pipeline, SSE3 lanes: the
+// arithmetic of column_32f_engine.h over rows walked in blocks of four
+// columns, loaded aligned where every row of the block allows.
 #include <algorithm>
 #include <cstdint>
 
@@ -11,6 +10,7 @@
 #include "core/platform.h"
 #include "core/simd_tier.h"
 #include "core/store_mode.h"
+#include "filter/pipeline/column_32f_engine.h"
 #include "filter/pipeline/column_avx2.h"
 #include "filter/pipeline/column_kernels.h"
 #include "filter/pipeline/row.h"
@@ -19,24 +19,28 @@
 namespace kbr {
 namespace {
 
-struct AlignedLoad {
-    static __m128 load(const float* p) { return _mm_load_ps(p); }
+// Four columns, loaded aligned or not; sums and products with their
+// operands in the written order (NaN payloads), for vectors and scalars.
+template <bool Aligned>
+struct Lanes {
+    using F = __m128;
+    static constexpr int N = 4;
+    [[gnu::always_inline]] static F load(const float* p) { return Aligned ? _mm_load_ps(p) : _mm_loadu_ps(p); }
+    [[gnu::always_inline]] static F set1(float k) { return _mm_set1_ps(k); }
+    [[gnu::always_inline]] static F tap(F broadcast) { return broadcast; }
+    [[gnu::always_inline]] static F tap(float k) { return _mm_set1_ps(k); }
+    [[gnu::always_inline]] static F add(F a, F b) { return inorder::add(a, b); }
+    [[gnu::always_inline]] static F mul(F a, F b) { return inorder::mul(a, b); }
+    [[gnu::always_inline]] static float add(float a, float b) { return inorder::add(a, b); }
+    [[gnu::always_inline]] static float mul(float a, float b) { return inorder::mul(a, b); }
+    [[gnu::always_inline]] static void put(float* p, F v, StoreMode mode) { storeVector(p, v, mode); }
 };
-struct UnalignedLoad {
-    static __m128 load(const float* p) { return _mm_loadu_ps(p); }
-};
+using AlignedLanes = Lanes<true>;
+using UnalignedLanes = Lanes<false>;
+using Scalar = UnalignedLanes;
 
 // Outputs of this many floats or more bypass the caches when their rows allow.
 constexpr int64_t kStreamThreshold = 131072;
-
-// Sums and products with their operands in the written order (NaN payloads).
-using inorder::add;
-using inorder::mul;
-inline __m128 mul(__m128 a, float k) { return mul(a, _mm_set1_ps(k)); }
-
-// Sample x of a row in the scalar columns: rows and destinations may start at
-// any byte, not only at multiples of 4.
-inline float at(const float* row, int x) { return loadElement(row + x); }
 
 // Shared row loop of the 3- and 5-tap kernels: blocks of four columns whose
 // loads and stores follow the alignment of the row's K source rows and its
@@ -57,99 +61,45 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
         int x = 0;
         if (aligned) {
             const StoreMode mode = large ? StoreMode::Stream : StoreMode::Aligned;
-            for (; x + 4 <= w; x += 4) storeVector(d + x, block(AlignedLoad{}, rows, x), mode);
+            for (; x + 4 <= w; x += 4) storeVector(d + x, block(AlignedLanes{}, rows, x), mode);
         } else {
-            for (; x + 4 <= w; x += 4) storeVector(d + x, block(UnalignedLoad{}, rows, x), StoreMode::Unaligned);
+            for (; x + 4 <= w; x += 4) storeVector(d + x, block(UnalignedLanes{}, rows, x), StoreMode::Unaligned);
         }
         for (; x < w; ++x) storeElement(d + x, single(rows, x));
     }
     return StatusOk;
 }
 
-// One block of 4G columns of the general kernel from column x on: taps in
-// ascending order from k0*r0; bk holds each tap broadcast.
-template <int G, int K, class Load>
-inline void columnBlockN(const float* const* rows, int x, float* d, const __m128* bk, int n, StoreMode mode) {
-    if constexpr (K != 0) n = K;  // a fixed length unrolls the tap loop
-    __m128 acc[G];
-    for (int g = 0; g < G; ++g) acc[g] = mul(Load::load(rows[0] + x + 4 * g), bk[0]);
-    for (int j = 1; j < n; ++j) {
-        const float* r = rows[j] + x;
-        for (int g = 0; g < G; ++g) acc[g] = add(acc[g], mul(Load::load(r + 4 * g), bk[j]));
-    }
-    for (int g = 0; g < G; ++g) storeVector(d + x + 4 * g, acc[g], mode);
-}
-
 // The blocks of eight columns, thirty-two at a time where the row has them
 // (eight sums in flight, one broadcast tap for all); the order within a
 // column is the same either way.
-template <int K, class Load>
+template <int K, class V>
 void columnBlocksN(const float* const* rows, float* d, int w, const __m128* bk, int n, StoreMode mode) {
     const int w8 = w & ~7;
     int x = 0;
-    for (; x + 32 <= w8; x += 32) columnBlockN<8, K, Load>(rows, x, d, bk, n, mode);
-    for (; x < w8; x += 8) columnBlockN<2, K, Load>(rows, x, d, bk, n, mode);
+    for (; x + 32 <= w8; x += 32) column32f::columnBlockN<8, K, V>(rows, x, d, bk, n, mode);
+    for (; x < w8; x += 8) column32f::columnBlockN<2, K, V>(rows, x, d, bk, n, mode);
 }
 
 }  // namespace
 
 StatusCode columnKernel3_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                              const float* pKernel) {
-    const float k0 = pKernel[0], k1 = pKernel[1], k2 = pKernel[2];
-    // Blocks and single columns share the order of each form.
-    if (k0 == k2) {
-        return columnFixed<3>(
-            ppSrc, pDst, dstStep, size,
-            [=](auto L, const float* const* r, int x) {
-                return add(mul(L.load(r[1] + x), k1), mul(add(L.load(r[0] + x), L.load(r[2] + x)), k0));
-            },
-            [=](const float* const* r, int x) {
-                return add(mul(k1, at(r[1], x)), mul(k0, add(at(r[0], x), at(r[2], x))));
-            });
-    }
-    return columnFixed<3>(
-        ppSrc, pDst, dstStep, size,
-        [=](auto L, const float* const* r, int x) {
-            return add(add(mul(L.load(r[0] + x), k0), mul(L.load(r[1] + x), k1)), mul(L.load(r[2] + x), k2));
-        },
-        [=](const float* const* r, int x) {
-            return add(add(mul(k0, at(r[0], x)), mul(k1, at(r[1], x))), mul(k2, at(r[2], x)));
-        });
+    const column32f::Column3<Scalar> k{pKernel[0], pKernel[1], pKernel[2]};
+    return column32f::withForms<Scalar>(
+        k, [&](auto block, auto single) { return columnFixed<3>(ppSrc, pDst, dstStep, size, block, single); });
 }
 
 StatusCode columnKernel5_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                              const float* pKernel) {
-    const float k0 = pKernel[0], k1 = pKernel[1], k2 = pKernel[2], k3 = pKernel[3], k4 = pKernel[4];
-    if (k0 == k4 && k1 == k3) {
-        return columnFixed<5>(
-            ppSrc, pDst, dstStep, size,
-            [=](auto L, const float* const* r, int x) {
-                const __m128 outer = mul(add(L.load(r[0] + x), L.load(r[4] + x)), k0);
-                const __m128 inner = mul(add(L.load(r[1] + x), L.load(r[3] + x)), k1);
-                return add(inner, add(mul(L.load(r[2] + x), k2), outer));
-            },
-            [=](const float* const* r, int x) {
-                return add(add(mul(k2, at(r[2], x)), mul(k1, add(at(r[1], x), at(r[3], x)))),
-                           mul(k0, add(at(r[0], x), at(r[4], x))));
-            });
-    }
-    return columnFixed<5>(
-        ppSrc, pDst, dstStep, size,
-        [=](auto L, const float* const* r, int x) {
-            const __m128 p0 = mul(L.load(r[0] + x), k0), p1 = mul(L.load(r[1] + x), k1);
-            const __m128 p2 = mul(L.load(r[2] + x), k2), p3 = mul(L.load(r[3] + x), k3);
-            const __m128 p4 = mul(L.load(r[4] + x), k4);
-            return add(add(p2, p3), add(p4, add(p0, p1)));
-        },
-        [=](const float* const* r, int x) {
-            const float s01 = add(mul(k0, at(r[0], x)), mul(k1, at(r[1], x)));
-            return add(add(add(s01, mul(k2, at(r[2], x))), mul(k3, at(r[3], x))), mul(k4, at(r[4], x)));
-        });
+    const column32f::Column5<Scalar> k{pKernel[0], pKernel[1], pKernel[2], pKernel[3], pKernel[4]};
+    return column32f::withForms<Scalar>(
+        k, [&](auto block, auto single) { return columnFixed<5>(ppSrc, pDst, dstStep, size, block, single); });
 }
 
 StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep, ImageSize size,
                              const float* pKernel, int kernelSize) {
-    const int w = size.width, n = kernelSize, q = n / 8;
+    const int w = size.width, n = kernelSize;
     // One test for the whole call decides between aligned and unaligned loads.
     const bool unalignedRows =
         rowPointersUnaligned(reinterpret_cast<const void* const*>(ppSrc), size.height + n - 1) != 0;
@@ -165,33 +115,14 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
         const StoreMode mode = !isAligned16(d) ? StoreMode::Unaligned : large ? StoreMode::Stream : StoreMode::Aligned;
         if (n <= kLocalTaps) {
             withTapCount(n, [&](auto K) {
-                if (unalignedRows) columnBlocksN<K, UnalignedLoad>(rows, d, w, local, n, mode);
-                else columnBlocksN<K, AlignedLoad>(rows, d, w, local, n, mode);
+                if (unalignedRows) columnBlocksN<K, UnalignedLanes>(rows, d, w, local, n, mode);
+                else columnBlocksN<K, AlignedLanes>(rows, d, w, local, n, mode);
             });
         } else {
-            for (int x = 0; x + 8 <= w; x += 8) {
-                __m128 acc[2];
-                for (int g = 0; g < 2; ++g) acc[g] = mul(_mm_loadu_ps(rows[0] + x + 4 * g), pKernel[0]);
-                for (int j = 1; j < n; ++j)
-                    for (int g = 0; g < 2; ++g)
-                        acc[g] = add(acc[g], mul(_mm_loadu_ps(rows[j] + x + 4 * g), pKernel[j]));
-                for (int g = 0; g < 2; ++g) storeVector(d + x + 4 * g, acc[g], mode);
-            }
+            for (int x = 0; x + 8 <= w; x += 8)
+                column32f::columnBlockN<2, 0, UnalignedLanes>(rows, x, d, pKernel, n, mode);
         }
-        // Single columns: eight partial sums over whole groups of eight taps,
-        // then the remaining taps from the last one down.
-        for (int x = w & ~7; x < w; ++x) {
-            float total = 0.0f;
-            if (q >= 1) {
-                float s[8] = {};
-                for (int c = 0; c < q; ++c)
-                    for (int m = 0; m < 8; ++m) s[m] = add(s[m], mul(pKernel[8 * c + m], at(rows[8 * c + m], x)));
-                total = s[0];
-                for (int m = 1; m < 8; ++m) total = add(total, s[m]);
-            }
-            for (int j = n - 1; j >= 8 * q; --j) total = add(total, mul(pKernel[j], at(rows[j], x)));
-            storeElement(d + x, total);
-        }
+        for (int x = w & ~7; x < w; ++x) storeElement(d + x, column32f::singleN<Scalar>(rows, pKernel, n, x));
     }
     return StatusOk;
 }

@@ -1,40 +1,20 @@
-// Helpers of the AVX2 column units: copies of the shared scalar helpers they
-// need, compiled here so that no AVX2 code lands under a name the SSE3 units
-// share (see core/simd_tier.h). Only *_avx2.cpp units include this header.
+// Helpers of the AVX2 column units, compiled here so that no AVX2 code lands
+// under a name the SSE3 units share (see core/simd_tier.h); the element
+// access they share with the SSE3 units is always inlined (lanes128.h).
+// Only *_avx2.cpp units include this header.
 #pragma once
 
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "filter/pipeline/column_avx2.h"
+#include "filter/pipeline/lanes128.h"
 
 namespace kbr::avx2 {
 namespace column {
 
-inline bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
 inline bool aligned32(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0; }
-
-template <class T>
-inline T load(const T* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <class T>
-inline void store(T* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-// min(max(v, lo), hi) with the standard library's operand order, NaN kept.
-inline float clamp(float v, float lo, float hi) {
-    const float m = v < lo ? lo : v;
-    return hi < m ? hi : m;
-}
-
-inline int32_t trunc(float v) { return _mm_cvttss_si32(_mm_set_ss(v)); }
 
 // f(std::integral_constant<int, K>{}) for the tap counts whose loops the
 // SSE3 kernels unroll (7 to 15, odd), K = 0 otherwise.

@@ -7,6 +7,7 @@
 #include "core/element.h"
 #include "core/simd_tier.h"
 #include "core/store_mode.h"
+#include "filter/pipeline/row_32f_engine.h"
 #include "filter/pipeline/row_avx2.h"
 #include "filter/pipeline/row_pass.h"
 
@@ -15,9 +16,25 @@ namespace {
 
 using namespace rowpass;
 
-// Sums and products with their operands in the written order (NaN payloads).
-using inorder::add;
-using inorder::mul;
+// Four lanes; sums and products with their operands in the written order
+// (NaN payloads), for vectors and scalars.
+struct Sse3Tier {};
+struct Lanes : pipeline::Lanes128<Sse3Tier> {
+    using Narrow = Lanes;
+    static constexpr int N = 4;
+    [[gnu::always_inline]] static F loadF(const float* p) { return _mm_loadu_ps(p); }
+    [[gnu::always_inline]] static F add(F a, F b) { return inorder::add(a, b); }
+    [[gnu::always_inline]] static F mul(F a, F b) { return inorder::mul(a, b); }
+    [[gnu::always_inline]] static float add(float a, float b) { return inorder::add(a, b); }
+    [[gnu::always_inline]] static float mul(float a, float b) { return inorder::mul(a, b); }
+    [[gnu::always_inline]] static F setr(float a, float b, float c, float d) { return _mm_setr_ps(a, b, c, d); }
+    [[gnu::always_inline]] static void put(float* p, F v, row32f::Store store) {
+        storeVector(p, v,
+                    store == row32f::Store::Stream    ? StoreMode::Stream
+                    : store == row32f::Store::Aligned ? StoreMode::Aligned
+                                                      : StoreMode::Unaligned);
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Interior kernels
@@ -47,137 +64,39 @@ void interiorBlocks(float* pDst, int64_t n, int64_t cacheFits, int maxLead, Sing
 
 void rowKernel3_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits) {
     if (n <= 0) return;
-    const float k0 = taps[0], k1 = taps[1], k2 = taps[2];
-    auto single = [&](int64_t i) {
-        const float* s = pSrc + i;
-        const float a = loadElement(s), b = loadElement(s + 1), c = loadElement(s + 2);
-        storeElement(pDst + i, add(add(mul(k0, a), mul(k1, b)), mul(k2, c)));
-    };
+    const row32f::Interior3<Lanes> kern{taps[0], taps[1], taps[2]};
+    auto single = [&](int64_t i) { storeElement(pDst + i, kern.single(pSrc + i)); };
     if (n < 12) {
         for (int64_t i = 0; i < n; ++i) single(i);
         return;
     }
-    const __m128 t0 = _mm_set1_ps(k0), t1 = _mm_set1_ps(k1), t2 = _mm_set1_ps(k2);
-    interiorBlocks(pDst, n, cacheFits, 3, single, [&](int64_t i) {
-        const __m128 a = _mm_loadu_ps(pSrc + i), b = _mm_loadu_ps(pSrc + i + 1), c = _mm_loadu_ps(pSrc + i + 2);
-        return add(add(mul(t0, a), mul(t2, c)), mul(t1, b));
-    });
+    interiorBlocks(pDst, n, cacheFits, 3, single, [&](int64_t i) { return kern.group<Lanes>(pSrc + i); });
 }
 
 void rowKernel5_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits) {
     if (n <= 0) return;
-    const float k0 = taps[0], k1 = taps[4], k2 = taps[8], k3 = taps[12], k4 = taps[16];
-    const __m128* t = reinterpret_cast<const __m128*>(taps);
-    auto single = [&](int64_t i) {
-        const float* s = pSrc + i;
-        auto at = [s](int j) { return loadElement(s + j); };
-        const float o =
-            add(add(mul(k2, at(2)), mul(k3, at(3))), add(add(mul(k0, at(0)), mul(k1, at(1))), mul(k4, at(4))));
-        storeElement(pDst + i, o);
-    };
-    interiorBlocks(pDst, n, cacheFits, 5, single, [&](int64_t i) {
-        const float* s = pSrc + i;
-        const __m128 a = mul(t[0], _mm_loadu_ps(s)), b = mul(t[1], _mm_loadu_ps(s + 1));
-        const __m128 c = mul(t[2], _mm_loadu_ps(s + 2)), d = mul(t[3], _mm_loadu_ps(s + 3));
-        const __m128 e = mul(t[4], _mm_loadu_ps(s + 4));
-        return add(add(add(a, d), e), add(b, c));
-    });
+    const row32f::Interior5<Lanes> kern{taps[0], taps[4], taps[8], taps[12], taps[16]};
+    interiorBlocks(
+        pDst, n, cacheFits, 5, [&](int64_t i) { storeElement(pDst + i, kern.single(pSrc + i)); },
+        [&](int64_t i) { return kern.group<Lanes>(pSrc + i); });
 }
 
 void rowKernel5Sym_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits) {
     if (n <= 0) return;
-    const float k2 = taps[8], k3 = taps[12], k4 = taps[16];
-    const __m128* t = reinterpret_cast<const __m128*>(taps);
-    auto single = [&](int64_t i) {
-        const float* s = pSrc + i;
-        auto at = [s](int j) { return loadElement(s + j); };
-        storeElement(pDst + i, add(add(mul(k4, add(at(0), at(4))), mul(k3, add(at(1), at(3)))), mul(k2, at(2))));
-    };
-    interiorBlocks(pDst, n, cacheFits, 5, single, [&](int64_t i) {
-        const float* s = pSrc + i;
-        const __m128 ae = add(_mm_loadu_ps(s), _mm_loadu_ps(s + 4));
-        const __m128 bd = add(_mm_loadu_ps(s + 1), _mm_loadu_ps(s + 3));
-        return add(add(mul(t[4], ae), mul(t[3], bd)), mul(t[2], _mm_loadu_ps(s + 2)));
-    });
+    const row32f::Interior5Sym<Lanes> kern{taps[8], taps[12], taps[16]};
+    interiorBlocks(
+        pDst, n, cacheFits, 5, [&](int64_t i) { storeElement(pDst + i, kern.single(pSrc + i)); },
+        [&](int64_t i) { return kern.group<Lanes>(pSrc + i); });
 }
 
-// ---------------------------------------------------------------------------
-// Whole-image kernels
-// ---------------------------------------------------------------------------
 namespace {
 
-enum Slot { SlotFixed = 0, SlotRepeat = 1, SlotWrap = 2, SlotReflect = 3, SlotReflectEdge = 4 };
+using namespace row32f;
 
-// Pixel i of a source row extended past its ends by the slot's rule; only
-// one or two pixels beyond each end are ever asked for.
-template <int S>
-inline float extended(const float* s, int64_t w, int64_t i, float v) {
-    if (i >= 0 && i < w) return loadElement(s + i);
-    const bool left = i < 0;
-    switch (S) {
-        case SlotFixed: return v;
-        case SlotRepeat: return loadElement(s + (left ? 0 : w - 1));
-        case SlotWrap: return loadElement(s + (left ? w + i : i - w));
-        case SlotReflect: return loadElement(s + (left ? -i : 2 * w - 2 - i));
-        default: return loadElement(s + (left ? -i - 1 : 2 * w - 1 - i));
-    }
-}
-
-// K taps: 3 (plain taps, n = w - 1) or 5 (FloatTapBlock, n = w - 2); Sym only
-// for five taps with k0 == k4 and k1 == k3. Outputs 0 .. 4*floor(n/4) - 1 go
-// in groups of four, the rest one at a time; both add in the same order.
 template <int K, int S, bool Sym>
 void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height, int64_t srcGap,
               const float* pBorderValue, const float* taps, int64_t cacheFits) {
-    const int64_t w = n + (K - 1) / 2;
-    const int stride = K == 3 ? 1 : 4;
-    float k[K];
-    for (int j = 0; j < K; ++j) k[j] = taps[j * stride];
-    __m128 t[K];
-    for (int j = 0; j < K; ++j) t[j] = _mm_set1_ps(k[j]);
-    const int64_t groups = n & ~int64_t(3);
-    const float* s = pSrc;
-    for (int64_t r = 0; r < height; ++r) {
-        float* d = ppDst[r];
-        const float v = S == SlotFixed ? *pBorderValue : 0.0f;
-        auto at = [&](int64_t i) { return extended<S>(s, w, i, v); };
-        auto single = [&](int64_t x) {
-            float o;
-            if constexpr (K == 3) {
-                o = add(add(mul(k[0], at(x - 1)), mul(k[1], at(x))), mul(k[2], at(x + 1)));
-            } else if constexpr (Sym) {
-                o = add(add(mul(k[0], add(at(x - 2), at(x + 2))), mul(k[2], at(x))),
-                        mul(k[1], add(at(x - 1), at(x + 1))));
-            } else {
-                o = add(add(add(mul(k[0], at(x - 2)), mul(k[2], at(x))), mul(k[4], at(x + 2))),
-                        add(mul(k[1], at(x - 1)), mul(k[3], at(x + 1))));
-            }
-            storeElement(d + x, o);
-        };
-        StoreMode mode = StoreMode::Unaligned;
-        if (isAligned16(s) && isAligned16(d)) mode = cacheFits ? StoreMode::Aligned : StoreMode::Stream;
-        for (int64_t x = 0; x < groups; x += 4) {
-            // Window vector j holds pixels x - K/2 + j .. + 3; the first group
-            // takes its left neighbours from the extended row.
-            __m128 win[K];
-            for (int j = 0; j < K; ++j) {
-                const int64_t p = x - K / 2 + j;
-                win[j] = p >= 0 ? _mm_loadu_ps(s + p) : _mm_setr_ps(at(p), at(p + 1), at(p + 2), at(p + 3));
-            }
-            __m128 o;
-            if constexpr (K == 3) {
-                o = add(add(mul(t[0], win[0]), mul(t[1], win[1])), mul(t[2], win[2]));
-            } else if constexpr (Sym) {
-                o = add(add(mul(t[0], add(win[0], win[4])), mul(t[2], win[2])), mul(t[1], add(win[1], win[3])));
-            } else {
-                o = add(add(add(mul(t[0], win[0]), mul(t[2], win[2])), mul(t[4], win[4])),
-                        add(mul(t[1], win[1]), mul(t[3], win[3])));
-            }
-            storeVector(d + x, o, mode);
-        }
-        for (int64_t x = groups; x < w; ++x) single(x);
-        s = reinterpret_cast<const float*>(reinterpret_cast<const char*>(s + w) + srcGap);
-    }
+    row32f::rowImage<Lanes, K, S, Sym>(pSrc, ppDst, n, height, srcGap, pBorderValue, taps, cacheFits);
 }
 
 }  // namespace

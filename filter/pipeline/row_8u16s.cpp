@@ -12,6 +12,8 @@
 
 #include "core/element.h"
 #include "core/simd_tier.h"
+#include "filter/pipeline/lanes128.h"
+#include "filter/pipeline/row_8u16s_engine.h"
 #include "filter/pipeline/row_avx2.h"
 #include "filter/pipeline/row_pass.h"
 
@@ -31,10 +33,8 @@ inline int64_t exactSum(const uint8_t* win, const int16_t* kernel, int k, int c)
     return s;
 }
 
-// The vector sums multiply pairs of widened bytes by pairs of taps
-// (pmaddwd): one instruction forms b_j*k_j + b_j+1*k_j+1 exactly in 32 bits
-// for four outputs. Integer sums do not depend on their order, so the
-// values are those of the tap-by-tap sum.
+struct Sse3Tier {};
+using Lanes = pipeline::Lanes128<Sse3Tier>;
 
 // Bytes at p widened to eight 16-bit lanes; four bytes to the lower four.
 inline __m128i widenBytes8(const uint8_t* p) {
@@ -47,38 +47,16 @@ inline __m128i widenBytes4(const uint8_t* p) {
 }
 
 // Sums of V windows of eight outputs each (2V vectors of four), from the
-// widened windows win(j, v) of tap j. pairs[q] holds (k_2q, k_2q+1) four
-// times; an odd last tap pairs with 0.
+// widened windows win(j, v) of tap j; pairs[q] holds (k_2q, k_2q+1) four
+// times.
 template <int V, class Win>
 inline void pairSums(const __m128i* pairs, int k, Win&& win, __m128i (&acc)[2 * V]) {
-    for (int i = 0; i < 2 * V; ++i) acc[i] = _mm_setzero_si128();
-    const int full = k / 2;
-    auto add = [&](int v, __m128i a, __m128i b, __m128i pr) {
-        acc[2 * v] = _mm_add_epi32(acc[2 * v], _mm_madd_epi16(_mm_unpacklo_epi16(a, b), pr));
-        acc[2 * v + 1] = _mm_add_epi32(acc[2 * v + 1], _mm_madd_epi16(_mm_unpackhi_epi16(a, b), pr));
-    };
-    for (int q = 0; q < full; ++q) {
-        const __m128i pr = _mm_load_si128(pairs + q);
-        for (int v = 0; v < V; ++v) add(v, win(2 * q, v), win(2 * q + 1, v), pr);
-    }
-    if (k & 1) {
-        const __m128i pr = _mm_load_si128(pairs + full);
-        for (int v = 0; v < V; ++v) add(v, win(k - 1, v), _mm_setzero_si128(), pr);
-    }
+    row8u16s::pairSums<Lanes, V>(k, win, [&](int q) { return _mm_load_si128(pairs + q); }, acc);
 }
 
-// Eight sums rounded (or, for divisor 1, saturated directly) into int16s;
-// Clamp keeps a product beyond the 32-bit range from wrapping.
 template <bool Clamp>
 inline __m128i roundPack(__m128i lo, __m128i hi, __m128 r, bool unit) {
-    if (unit) return _mm_packs_epi32(lo, hi);
-    __m128 a = _mm_mul_ps(_mm_cvtepi32_ps(lo), r), b = _mm_mul_ps(_mm_cvtepi32_ps(hi), r);
-    if (Clamp) {
-        const __m128 mn = _mm_set1_ps(-32768.0f), mx = _mm_set1_ps(32767.0f);
-        a = _mm_min_ps(_mm_max_ps(a, mn), mx);
-        b = _mm_min_ps(_mm_max_ps(b, mn), mx);
-    }
-    return _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
+    return row8u16s::roundPack<Lanes, Clamp>(lo, hi, r, unit);
 }
 
 // The rounded outputs of one row: blocks of eight one-channel outputs or of

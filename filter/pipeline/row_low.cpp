@@ -11,6 +11,7 @@
 #include "core/element.h"
 #include "core/simd_tier.h"
 #include "filter/pipeline/row_avx2.h"
+#include "filter/pipeline/row_low_engine.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -30,25 +31,20 @@ inline void scalarPixel(const int16_t* win, int16_t* out, const int16_t* kernel,
     }
 }
 
-// Eight block outputs from the 16-bit sum.
-inline void storeBlock(int16_t* out, __m128i s16, __m128i qv, bool unitDivisor) {
-    if (!unitDivisor) {
-        const __m128i lo = _mm_mullo_epi16(s16, qv), hi = _mm_mulhi_epi16(s16, qv);
-        const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 14);
-        const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 14);
-        s16 = _mm_packs_epi32(p0, p1);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), s16);
-}
+struct Sse3Tier {};
 
-// Eight consecutive outputs (elements) of one vector: window pointer s, tap j
-// at s + stride * j.
-inline __m128i sum16(const int16_t* s, const __m128i* kv, int k, int stride) {
-    __m128i acc = _mm_mullo_epi16(kv[0], _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-    for (int j = 1; j < k; ++j)
-        acc = _mm_add_epi16(acc, _mm_mullo_epi16(kv[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + stride * j))));
-    return acc;
-}
+// Eight outputs a step.
+struct Sse3Lanes : pipeline::Lanes128<Sse3Tier> {
+    using Narrow = Sse3Lanes;
+    static constexpr int C = 8;
+    [[gnu::always_inline]] static I tapAt(const __m128i* p) { return loadA(p); }
+    [[gnu::always_inline]] static void put(int16_t* p, I v, bool aligned, int stream) {
+        if (!aligned) storeU(p, v);
+        else if (stream) streamStore(p, v);
+        else storeA(p, v);
+    }
+    [[gnu::always_inline]] static void sfence() { _mm_sfence(); }
+};
 
 // How a member splits its interior between scalar pixels and blocks.
 enum class Split {
@@ -67,7 +63,6 @@ StatusCode lowPass(const int16_t* pSrc, int srcStepElements, int16_t* const* ppD
     const bool unit = divisor == 1;
     __m128i* kv = alignUp<__m128i>(pBuffer, 8 * CH * std::size_t(k));
     for (int j = 0; j < k; ++j) _mm_store_si128(kv + j, _mm_set1_epi16(pKernel[j]));
-    const __m128i qv = _mm_set1_epi16(int16_t(q));
     int16_t* seg = segments<int16_t>(pBuffer);
     auto scalar = [&](const int16_t* win, int16_t* out) { scalarPixel<CH>(win, out, pKernel, k, q); };
     return forEachRow<CH>(
@@ -75,14 +70,9 @@ StatusCode lowPass(const int16_t* pSrc, int srcStepElements, int16_t* const* ppD
         [&](const int16_t* row) { return build(row, seg, w, k, anchor, borderWord, borderValue); }, scalar,
         [&](const int16_t* row, int16_t* out, int n) {
             std::ptrdiff_t j = 0;
-            auto block = [&](std::ptrdiff_t p) {  // eight pixels from interior pixel p
-                for (int v = 0; v < CH; ++v)
-                    storeBlock(out + CH * p + 8 * v, sum16(row + CH * p + 8 * v, kv, k, CH), qv, unit);
-            };
-            auto blocks = [&](std::ptrdiff_t count) {  // `count` blocks from pixel j on
+            auto blocks = [&](std::ptrdiff_t count) {  // `count` blocks of eight pixels from pixel j on
                 if (useAvx2()) avx2::rowLowBlocks_16s(row + CH * j, out + CH * j, 8 * CH * count, CH, kv, k, q, unit);
-                else
-                    for (std::ptrdiff_t b = 0; b < count; ++b) block(j + 8 * b);
+                else rowlow::lowBlocks<Sse3Lanes>(row + CH * j, out + CH * j, 8 * CH * count, CH, kv, k, q, unit);
                 j += 8 * count;
             };
             if (split == Split::Sixteen) {
@@ -114,55 +104,7 @@ int buildNC3(const int16_t* row, int16_t* seg, int w, int k, int a, int word, co
 
 int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t count, int64_t height, int64_t srcGap,
                             const RowKernel5Sym16Taps* taps, int stream) {
-    const int64_t w = count + 2;
-    const int64_t blocks = count / 8;
-    const int16_t* k = taps->v;
-    const __m128i k0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k + 8));
-    const __m128i k1 = _mm_load_si128(reinterpret_cast<const __m128i*>(k + 16));
-    const __m128i k2 = _mm_load_si128(reinterpret_cast<const __m128i*>(k + 24));
-    const int16_t* s = pSrc;
-    // A fence ends every call, the early return at a null row included.
-    const StreamFence fence(true);
-    for (int64_t y = 0; y < height; ++y) {
-        int16_t* d = ppDst[y];
-        if (d == nullptr) return 1;
-        const bool aligned = isAligned16(d);
-        for (int64_t b = 0; b < blocks; ++b) {
-            const int64_t x = 8 * b;
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-            __m128i a, bb;
-            if (x == 0) {
-                // The repeated left edge enters the first block.
-                const __m128i first = _mm_set1_epi16(loadElement(s));
-                bb = _mm_or_si128(_mm_slli_si128(c, 2), _mm_srli_si128(_mm_slli_si128(first, 14), 14));
-                a = _mm_or_si128(_mm_slli_si128(c, 4), _mm_srli_si128(_mm_slli_si128(first, 12), 12));
-            } else {
-                a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x - 2));
-                bb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x - 1));
-            }
-            const __m128i dd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + 1));
-            const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + 2));
-            __m128i sum = _mm_mullo_epi16(k0, _mm_add_epi16(a, e));
-            sum = _mm_add_epi16(sum, _mm_mullo_epi16(k1, _mm_add_epi16(bb, dd)));
-            sum = _mm_add_epi16(sum, _mm_mullo_epi16(k2, c));
-            const __m128i out = _mm_srai_epi16(sum, 4);
-            __m128i* p = reinterpret_cast<__m128i*>(d + x);
-            if (!aligned) _mm_storeu_si128(p, out);
-            else if (stream) streamStore(p, out);
-            else _mm_store_si128(p, out);
-        }
-        // Tail: the 32-bit sum, floor-divided by 16, cut to 16 bits.
-        for (int64_t x = 8 * blocks; x < w; ++x) {
-            uint32_t sum = 0;
-            for (int j = 0; j < 5; ++j) {
-                const int64_t i = std::min(std::max(x - 2 + j, int64_t(0)), w - 1);
-                sum += uint32_t(int32_t(k[j])) * uint32_t(int32_t(loadElement(s + i)));
-            }
-            storeElement(d + x, int16_t(int32_t(sum) >> 4));
-        }
-        s = reinterpret_cast<const int16_t*>(reinterpret_cast<const char*>(s + w) + srcGap);
-    }
-    return 0;
+    return rowlow::kernel5Sym16<Sse3Lanes>(pSrc, ppDst, count, height, srcGap, taps, stream);
 }
 
 StatusCode rowPipeline3_Low_16s_C1R(const int16_t* pSrc, int srcStepElements, int16_t* const* ppDst, void* pBuffer,

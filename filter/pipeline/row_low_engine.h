@@ -1,0 +1,131 @@
+// The low-precision 16s row blocks, written once for both instruction tiers
+// (row_low.cpp, row_low_avx2.cpp): S summed in wrapping 16-bit arithmetic,
+// the exact 32-bit S16 * Q shifted right arithmetically by 14 and saturated
+// (divisor 1 stores S16 directly).
+//
+// L, the lanes of one tier, supplies C (the outputs of a step), Narrow (the
+// lanes of an eight-output step; L itself where C is 8), tapAt(p) (a tap
+// vector from its 16-byte aligned eight-fold copy at p), put(p, v, aligned,
+// stream) (the store the destination row's alignment and the stream rule
+// call for), atBoundary(p) where C > 8 (p fit for a non-temporal store of
+// C), Narrow::sfence() and the operations of lanes128.h. Everything here depends on L or
+// is always inlined, so each tier's code stays under its own names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "filter/pipeline/column_low_engine.h"
+#include "filter/pipeline/lanes128.h"
+#include "filter/pipeline/row_kernels.h"
+
+namespace kbr::rowlow {
+
+// V::C block outputs from element e: the wrapping sum of the taps in order,
+// then the scaling.
+template <class V>
+[[gnu::always_inline]] inline void lowStep(const int16_t* row, int16_t* out, std::ptrdiff_t e, int channels,
+                                           const __m128i* kv, int k, typename V::I qv, bool unit) {
+    const int16_t* s = row + e;
+    auto acc = V::mullo16(V::tapAt(kv), V::loadU(s));
+    for (int j = 1; j < k; ++j) acc = V::add16(acc, V::mullo16(V::tapAt(kv + j), V::loadU(s + channels * j)));
+    V::storeU(out + e, unit ? acc : columnlow::scaleBlock<V>(acc, qv));
+}
+
+// `elements` outputs (a multiple of eight) of a row of `channels`-channel
+// pixels: output e sums row[e + channels * j] * k_j; kv[j] holds k_j eight
+// times.
+template <class L>
+void lowBlocks(const int16_t* row, int16_t* out, int64_t elements, int channels, const __m128i* kv, int k, int q,
+               bool unit) {
+    using NL = typename L::Narrow;
+    std::ptrdiff_t e = 0;
+    if constexpr (L::C > 8) {
+        const typename L::I qw = L::set1i16(int16_t(q));
+        for (; e + L::C <= elements; e += L::C) lowStep<L>(row, out, e, channels, kv, k, qw, unit);
+    }
+    const typename NL::I qn = NL::set1i16(int16_t(q));
+    for (; e < elements; e += 8) lowStep<NL>(row, out, e, channels, kv, k, qn, unit);
+}
+
+// The symmetric 5-tap sum with divisor 16 of V::C outputs from x, inside the
+// row: (k0 (a + e) + k1 (b + d)) + k2 c, shifted right by 4.
+template <class V>
+[[gnu::always_inline]] inline typename V::I sym16Sum(typename V::I k0, typename V::I k1, typename V::I k2,
+                                                     typename V::I a, typename V::I b, typename V::I c,
+                                                     typename V::I d, typename V::I e) {
+    auto sum = V::mullo16(k0, V::add16(a, e));
+    sum = V::add16(sum, V::mullo16(k1, V::add16(b, d)));
+    sum = V::add16(sum, V::mullo16(k2, c));
+    return V::template srai16<4>(sum);
+}
+
+// The whole-image symmetric 5-tap kernel with divisor 16 and repeated
+// edges (row_kernels.h): blocks of eight (of L::C inside the row where the
+// tier has them), the first taking the repeated left edge; the rest from the
+// 32-bit sum, floor-divided by 16 and cut to 16 bits. Returns 1 at a null
+// destination row (fenced like every call).
+template <class L>
+int kernel5Sym16(const int16_t* pSrc, int16_t* const* ppDst, int64_t count, int64_t height, int64_t srcGap,
+                 const RowKernel5Sym16Taps* taps, int stream) {
+    using NL = typename L::Narrow;
+    const int64_t w = count + 2;
+    const int64_t blocks = count / 8;
+    const int16_t* k = taps->v;
+    const __m128i* kv = reinterpret_cast<const __m128i*>(k + 8);
+    const typename NL::I k0 = NL::loadA(kv), k1 = NL::loadA(kv + 1), k2 = NL::loadA(kv + 2);
+    const int16_t* s = pSrc;
+    int status = 0;
+    for (int64_t y = 0; y < height; ++y) {
+        int16_t* d = ppDst[y];
+        if (d == nullptr) {
+            status = 1;
+            break;
+        }
+        const bool aligned = pipeline::at16(d);
+        auto block8 = [&](int64_t x) {
+            const auto c = NL::loadU(s + x);
+            typename NL::I a, b;
+            if (x == 0) {
+                const auto first = NL::set1i16(pipeline::loadAt(s));
+                b = NL::orSi(NL::template bytesLeft<2>(c), NL::template bytesRight<14>(NL::template bytesLeft<14>(first)));
+                a = NL::orSi(NL::template bytesLeft<4>(c), NL::template bytesRight<12>(NL::template bytesLeft<12>(first)));
+            } else {
+                a = NL::loadU(s + x - 2);
+                b = NL::loadU(s + x - 1);
+            }
+            NL::put(d + x, sym16Sum<NL>(k0, k1, k2, a, b, c, NL::loadU(s + x + 1), NL::loadU(s + x + 2)), aligned,
+                    stream);
+        };
+        int64_t bl = 0;
+        if (blocks > 0) block8(0), bl = 1;
+        if constexpr (L::C > 8) {
+            const typename L::I k0w = L::tapAt(kv), k1w = L::tapAt(kv + 1), k2w = L::tapAt(kv + 2);
+            // Non-temporal stores of L::C need their own boundary.
+            if (aligned && stream && bl < blocks && !L::atBoundary(d + 8 * bl)) block8(8 * bl++);
+            constexpr int64_t kStep = L::C / 8;
+            for (; bl + kStep <= blocks; bl += kStep) {
+                const int64_t x = 8 * bl;
+                L::put(d + x,
+                       sym16Sum<L>(k0w, k1w, k2w, L::loadU(s + x - 2), L::loadU(s + x - 1), L::loadU(s + x),
+                                   L::loadU(s + x + 1), L::loadU(s + x + 2)),
+                       aligned, stream);
+            }
+        }
+        for (; bl < blocks; ++bl) block8(8 * bl);
+        for (int64_t x = 8 * blocks; x < w; ++x) {
+            uint32_t sum = 0;
+            for (int j = 0; j < 5; ++j) {
+                int64_t i = x - 2 + j;
+                i = i < 0 ? 0 : i > w - 1 ? w - 1 : i;
+                sum += uint32_t(int32_t(k[j])) * uint32_t(int32_t(pipeline::loadAt(s + i)));
+            }
+            pipeline::storeAt(d + x, int16_t(int32_t(sum) >> 4));
+        }
+        s = reinterpret_cast<const int16_t*>(reinterpret_cast<const char*>(s + w) + srcGap);
+    }
+    NL::sfence();
+    return status;
+}
+
+}  // namespace kbr::rowlow
