@@ -1,6 +1,8 @@
-// Building blocks of the Gaussian row and column kernels: the split of a pass
-// into a scalar head, aligned vector blocks and a scalar tail, and the loads
-// that turn source elements into four float lanes.
+// The SSE3 lane traits of the Gaussian row and column engines
+// (gaussian_row_engine.h, gaussian_column_engine.h): the split of a pass into
+// a scalar head, aligned vector blocks and a scalar tail, the loads that turn
+// source elements into four float lanes, the conversions of the sums, and
+// the scalar operations. Included by the SSE3 units only.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,9 @@
 
 #include "core/element.h"
 #include "core/ordered_float.h"
+#include "core/platform.h"
+#include "core/saturate.h"
+#include "core/vector_select.h"
 
 namespace kbr::gauss {
 
@@ -158,16 +163,115 @@ inline void centreLanes(const T* p, __m128* out) {
     }
 }
 
-// One element as a float, and the sum of two elements as a float: integer
-// sums are exact in 32 bits, 32f sums one rounded addition.
-template <class T>
-inline float centreValue(const T* p) {
-    return float(loadElement(p));
+// Eight 16u values from two groups of four converted integers, saturated
+// exactly as the scalar clamp does, also for the out-of-range value
+// 0x80000000 that a conversion of a NaN or a huge sum gives.
+inline __m128i pack16u(__m128i a, __m128i b) {
+    const __m128i hi = _mm_set1_epi32(65535);
+    auto clamp = [&](__m128i v) {
+        v = simd::blend(_mm_cmpgt_epi32(v, hi), hi, v);
+        v = _mm_and_si128(v, _mm_cmpgt_epi32(v, _mm_setzero_si128()));
+        // Bit 15 sign-extended, so that the signed pack keeps every pattern.
+        return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+    };
+    return _mm_packs_epi32(clamp(a), clamp(b));
 }
-template <class T>
-inline float pairValue(const T* a, const T* b) {
-    if constexpr (std::is_same_v<T, float>) return inorder::add(loadElement(a), loadElement(b));
-    else return float(int32_t(loadElement(a)) + int32_t(loadElement(b)));
-}
+
+// The vector operations on four float lanes (V of the engines). loadA and
+// storeA touch the element blocks that the split aligned on 16 bytes.
+struct Sse3Vector {
+    static constexpr int W = 4;
+    using F = __m128;
+    using I = __m128i;
+    static F tap(__m128 t) { return t; }
+    static F load(const float* p) { return _mm_loadu_ps(p); }
+    static F loadA(const float* p) { return _mm_load_ps(p); }
+    static void store(float* p, F v) { _mm_storeu_ps(p, v); }
+    static void storeA(float* p, F v) { _mm_store_ps(p, v); }
+    static void stream(float* p, F v) { streamStore(p, v); }
+    static F add(F a, F b) { return inorder::add(a, b); }
+    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
+    static I toInt(F v) { return _mm_cvtps_epi32(v); }
+    template <class T, int G>
+    static void pairs(const T* a, const T* b, F* out) {
+        Lanes<T>::template pairs<G>(a, b, out);
+    }
+    template <class T, int G>
+    static void centre(const T* p, F* out) {
+        centreLanes<T, G>(p, out);
+    }
+    // Converted values of G lane groups into the destination: unaligned, or
+    // non-temporal (16s, two groups, on a 16-byte boundary).
+    template <class D, int G, bool Stream>
+    static void storeConverted(D* p, const I* v) {
+        if constexpr (Stream) {
+            static_assert(std::is_same_v<D, int16_t> && G == 2);
+            streamStore(p, _mm_packs_epi32(v[0], v[1]));
+        } else if constexpr (std::is_same_v<D, uint8_t>) {
+            if constexpr (G == 4) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                                 _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3])));
+            } else if constexpr (G == 2) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), v[0]));
+            } else {
+                static_assert(G == 1);
+                const __m128i w = _mm_packus_epi16(_mm_packs_epi32(v[0], v[0]), v[0]);
+                storeElement(reinterpret_cast<int32_t*>(p), _mm_cvtsi128_si32(w));
+            }
+        } else {
+            auto pack = [](__m128i a, __m128i b) {
+                if constexpr (std::is_same_v<D, uint16_t>) return pack16u(a, b);
+                else return _mm_packs_epi32(a, b);
+            };
+            if constexpr (G == 1) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pack(v[0], v[0]));
+            } else {
+                for (int g = 0; g < G; g += 2)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * g), pack(v[g], v[g + 1]));
+            }
+        }
+    }
+};
+
+// The SSE3 lane traits (L of the engines).
+struct Sse3 {
+    using Tap = __m128;
+    using Wide = Sse3Vector;  // the widest vector
+    static Tap set1(float v) { return _mm_set1_ps(v); }
+
+    // A pass of n elements aligned on `aligner`: blocks of G groups of four,
+    // then groups of four, then single elements.
+    template <int G, class Block, class One>
+    [[gnu::always_inline]] static void sweep(const void* aligner, std::size_t elemBytes, int64_t n, Block&& block,
+                                             One&& one) {
+        splitPass<G, true>(
+            aligner, elemBytes, n, [&]<int B>(int64_t e) { block.template operator()<Sse3Vector, B>(e); }, one);
+    }
+    // A pass that streams its vector blocks (G * U groups, then groups of
+    // four when U is 1) on the destination's 16-byte boundaries, when at
+    // least U groups follow its head; fenced before it returns.
+    template <int G, int U, class Block, class One>
+    [[gnu::always_inline]] static void streamSweep(const void* dst, std::size_t elemBytes, int64_t n, Block&& block,
+                                                   One&& one) {
+        const StreamFence fence(true);
+        splitPass<G * U, U == 1, 4 * U>(
+            dst, elemBytes, n, [&]<int B>(int64_t e) { block.template operator()<Sse3Vector, B>(e); }, one);
+    }
+
+    template <class T>
+    static T load1(const T* p) {
+        return loadElement(p);
+    }
+    template <class T>
+    static void store1(T* p, T v) {
+        storeElement(p, v);
+    }
+    static float add1(float a, float b) { return inorder::add(a, b); }
+    // One sum in the caller's current rounding mode, then saturated.
+    template <class D>
+    static D convertOne(float v) {
+        return saturate<D>(roundToInt(v));
+    }
+};
 
 }  // namespace kbr::gauss

@@ -1,10 +1,11 @@
 // Both instruction tiers of the Gaussian filters, byte for byte: every row
 // and column kernel of the ring path's table on random rows at every source
 // and destination alignment (0 to 31 bytes), element counts 1 to 80 and
-// 1920, every kernel length class (the any-size members over one, two and
-// three passes, 8u and 16u rows beyond the widening reach), streaming on and
-// off, under each rounding mode; then every FilterGaussian and
-// FilterGaussianBorder form over every accepted border word. Each case runs
+// 1920, every kernel length class (the any-size members with and without a
+// compiled pair count, over one, two and three passes, 8u and 16u rows
+// beyond the widening reach), streaming on and off, under each rounding
+// mode; then every FilterGaussian and FilterGaussianBorder form over every
+// accepted border word. Each case runs
 // on the SSE3 tier and again on the AVX2 tier; the destinations, the ring
 // (partial sums and scratch row included) and the guard bytes must agree.
 #include <gtest/gtest.h>
@@ -105,12 +106,13 @@ T randomElement(Rng& rng) {
 }
 
 // Kernel sizes of a row or column table entry: its own for the fixed-size
-// members; for the any-size ones short kernels, one taking two passes (67)
-// and, for the columns, one taking three (131).
+// members; for the any-size ones short kernels (up to 15 taps the pair count
+// is compiled in, from 17 on it is not), one taking two passes (67) and, for
+// the columns, one taking three (131).
 std::vector<int> sizesOf(int sizeClass, bool column) {
     if (sizeClass < 3) return {3 + 2 * sizeClass};
-    if (column) return {3, 9, 67, 131};
-    return {3, 9, 67};
+    if (column) return {3, 9, 15, 17, 67, 131};
+    return {3, 9, 15, 17, 67};
 }
 
 // ---------------------------------------------------------------------------

@@ -46,7 +46,7 @@ void sweepColumns() {
     kbrtest::Rng rng(0xC0111 + typeIndex<D>());
     const double hi = std::is_same_v<D, uint8_t> ? 300.0 : 70000.0;
     const double lo = std::is_same_v<D, int16_t> || std::is_same_v<D, float> ? -hi : -20.0;
-    for (int k : {3, 5, 7, 9, 11, 67, 69}) {
+    for (int k : {3, 5, 7, 9, 11, 15, 17, 67, 69}) {
         const std::vector<float> taps = gref::gaussianTaps(k, 0.4f * k);
         const int r = k / 2;
         std::vector<std::pair<GaussianColumnKernel, std::string>> kernels{{kbr::gaussianColumnKernel(typeIndex<D>(), k), "table"}};
