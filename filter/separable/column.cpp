@@ -13,20 +13,20 @@
 namespace kbr {
 namespace {
 
-using sep::L1;
-using sep::L4;
-
 template <int K>
 using Rows = std::integral_constant<int, K>;
 
 // The SSE3 tier of the column engine: four lanes, then one; each tap
-// broadcast once per call.
+// broadcast once per call. Pinned: the operands in the written order (a
+// single-precision destination stores the NaN it gets).
+template <bool Pinned>
 struct SseColumns {
-    using Wide = L4;
+    using Order = std::conditional_t<Pinned, sep::SseOrder, sep::FreeOrder>;
+    using Wide = sep::FourLanes<Order>;
     template <class F>
     static void lanes(F&& f) {
-        f(L4{});
-        f(L1{});
+        f(Wide{});
+        f(sep::OneLane<Order>{});
     }
     using TapSlot = __m128;
     static TapSlot tapSlot(float t) { return _mm_set1_ps(t); }
@@ -67,6 +67,9 @@ struct SseColumns {
     static bool fold() { return sep::zeroStartsFold(); }
 };
 
+template <class Out>
+using SseColumnsFor = SseColumns<std::is_same_v<Out, float>>;
+
 }  // namespace
 
 // dstStep and pScratch are not used: a call writes one row, from registers.
@@ -74,14 +77,14 @@ struct SseColumns {
     StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const int16_t* pTaps,   \
                     int divisor, int ringStart, void*, const SourcePrefetch* next) {                         \
         if (useAvx2()) avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), divisor, ringStart, next); \
-        else sep::columnRow<SseColumns>(ppRing, pDst, size->width, pTaps, K, divisor, ringStart, next);       \
+        else sep::columnRow<SseColumnsFor<Out>>(ppRing, pDst, size->width, pTaps, K, divisor, ringStart, next); \
         return StatusOk;                                                                                     \
     }
 #define KBR_SEP_COLUMN_FLOAT(name, Out, K)                                                                   \
     StatusCode name(float* const* ppRing, Out* pDst, int64_t, const ImageSizeL* size, const float* pTaps,     \
                     int ringStart, void*, const SourcePrefetch* next) {                                      \
         if (useAvx2()) avx2::sepColumnPass(ppRing, pDst, size->width, pTaps, int(K), 1, ringStart, next);     \
-        else sep::columnRow<SseColumns>(ppRing, pDst, size->width, pTaps, K, 1, ringStart, next);             \
+        else sep::columnRow<SseColumnsFor<Out>>(ppRing, pDst, size->width, pTaps, K, 1, ringStart, next);     \
         return StatusOk;                                                                                     \
     }
 

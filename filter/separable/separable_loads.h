@@ -38,6 +38,16 @@ struct SseOrder {
 using L4 = FourLanes<SseOrder>;
 using L1 = OneLane<SseOrder>;
 
+// Sums and products whose operands the compiler may swap (and take one from
+// memory): for values whose NaNs are all stored alike, as an integer
+// destination clamps every NaN to its upper bound.
+struct FreeOrder {
+    template <class F>
+    [[gnu::always_inline]] static F add(F a, F b) { return a + b; }
+    template <class F>
+    [[gnu::always_inline]] static F mul(F a, F b) { return a * b; }
+};
+
 // N source elements as int32 lanes (L4) or one int32 (L1).
 template <class L, class T>
 inline auto loadInts(const T* p) {
