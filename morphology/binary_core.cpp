@@ -7,6 +7,7 @@
 
 #include "core/simd_tier.h"
 #include "morphology/binary_core_avx2.h"
+#include "morphology/binary_words_engine.h"
 
 namespace kbr {
 namespace {
@@ -32,15 +33,6 @@ inline uint64_t fetchBits(const uint8_t* p, int64_t nBytes, int64_t pos) {
     return (lo >> shift) | ((hi << 1) << (63 - shift));
 }
 
-// The 64 pixels from pos of a band row that has at least 9 readable bytes
-// from any byte holding one of its pixels (the band area is followed by
-// more of the work buffer).
-inline uint64_t fetchBand(const uint8_t* p, int64_t pos) {
-    const int64_t byte = pos >> 3;
-    const int shift = int(pos & 7);
-    return (load64(p + byte) >> shift) | ((uint64_t(p[byte + 8]) << 1) << (63 - shift));
-}
-
 // A pointer and a bit offset with the offset brought into 0..7.
 struct BitPos {
     const uint8_t* p;
@@ -50,9 +42,11 @@ inline BitPos normalise(const uint8_t* p, int64_t bit) { return {p + (bit >> 3),
 
 // Writes count bits at (dst, dstBit in 0..7); bits(q) gives the 64 values of
 // the destination bits q .. q + 63 of the run. Bits outside the run keep
-// their values.
-template <class Bits>
-void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits) {
+// their values. Once the destination is on a byte, words(dst, q, n) may
+// write up to n whole words of the run from bit q itself and returns how many
+// it wrote; the others follow one at a time.
+template <class Bits, class Words>
+void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits, Words words) {
     if (count <= 0) return;
     int64_t q = 0;
     if (dstBit != 0) {
@@ -62,6 +56,9 @@ void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits) {
         q = n;
         ++dst;
     }
+    const int64_t done = words(dst, q, (count - q) >> 6);
+    q += 64 * done;
+    dst += 8 * done;
     for (; q + 64 <= count; q += 64, dst += 8) {
         const uint64_t v = bits(q);
         std::memcpy(dst, &v, 8);
@@ -77,6 +74,29 @@ void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits) {
             dst[full] = uint8_t((dst[full] & ~m) | (uint8_t(v >> (8 * full)) & m));
         }
     }
+}
+
+template <class Bits>
+void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits) {
+    writeBits(dst, dstBit, count, bits, [](uint8_t*, int64_t, int64_t) { return int64_t(0); });
+}
+
+// The word loops on 16-byte registers (binary_words_engine.h); the AVX2
+// tier runs the same loops on 32-byte ones.
+struct Sse3Tier;
+using Lanes128 = binary_words::Lanes128<Sse3Tier>;
+
+void copyShifted(uint8_t* dst, const uint8_t* src, int shift, int64_t words) {
+    binary_words::shiftedWords<Lanes128, binary_words::Copy>(dst, src, shift, words);
+}
+void combineShifted(uint8_t* acc, const uint8_t* band, int64_t j, int64_t words, bool dilate) {
+    binary_words::combineShifted<Lanes128>(acc, band, j, words, dilate);
+}
+void andNotShifted(uint8_t* dst, const uint8_t* a, int aShift, const uint8_t* b, int bShift, int64_t words) {
+    binary_words::andNotShiftedWords<Lanes128>(dst, a, aShift, b, bShift, words);
+}
+void combineRows(uint8_t* acc, const uint8_t* row, int64_t words, bool dilate) {
+    binary_words::combineRows<Lanes128>(acc, row, words, dilate);
 }
 
 inline bool bitAt(const uint8_t* p, int64_t pos) { return (p[pos >> 3] >> (pos & 7)) & 1; }
@@ -160,7 +180,16 @@ void copyBits_1u(const uint8_t* pSrc, int64_t srcBitOffset, uint8_t* pDst, int64
     const BitPos s = normalise(pSrc, srcBitOffset);
     const BitPos d = normalise(pDst, dstBitOffset);
     const int64_t nSrc = (s.bit + count + 7) >> 3;
-    writeBits(const_cast<uint8_t*>(d.p), d.bit, count, [&](int64_t q) { return fetchBits(s.p, nSrc, s.bit + q); });
+    // The whole words whose 9 source bytes lie inside the run go many at a
+    // time; the last ones, reaching past it, one at a time with fetchBits.
+    const auto words = [&](uint8_t* dst, int64_t q, int64_t n) {
+        const int64_t pos = s.bit + q, byte = pos >> 3;
+        const int64_t fit = std::min(n, std::max<int64_t>(0, (nSrc - byte - 1) >> 3));
+        if (fit > 0) (useAvx2() ? avx2::binaryCopyShifted : copyShifted)(dst, s.p + byte, int(pos & 7), fit);
+        return fit;
+    };
+    writeBits(
+        const_cast<uint8_t*>(d.p), d.bit, count, [&](int64_t q) { return fetchBits(s.p, nSrc, s.bit + q); }, words);
 }
 
 void andNotBits_1u(const uint8_t* pA, int64_t aBitOffset, const uint8_t* pB, int64_t bBitOffset, uint8_t* pDst,
@@ -169,8 +198,20 @@ void andNotBits_1u(const uint8_t* pA, int64_t aBitOffset, const uint8_t* pB, int
     const BitPos a = normalise(pA, aBitOffset), b = normalise(pB, bBitOffset);
     const BitPos d = normalise(pDst, dstBitOffset);
     const int64_t nA = (a.bit + count + 7) >> 3, nB = (b.bit + count + 7) >> 3;
-    writeBits(const_cast<uint8_t*>(d.p), d.bit, count,
-              [&](int64_t q) { return fetchBits(a.p, nA, a.bit + q) & ~fetchBits(b.p, nB, b.bit + q); });
+    // As in copyBits_1u: whole words whose source bytes lie inside both runs
+    // go many at a time.
+    const auto words = [&](uint8_t* dst, int64_t q, int64_t n) {
+        const int64_t posA = a.bit + q, byteA = posA >> 3, posB = b.bit + q, byteB = posB >> 3;
+        const int64_t fit = std::min({n, std::max<int64_t>(0, (nA - byteA - 1) >> 3),
+                                      std::max<int64_t>(0, (nB - byteB - 1) >> 3)});
+        if (fit > 0)
+            (useAvx2() ? avx2::binaryAndNotShifted : andNotShifted)(dst, a.p + byteA, int(posA & 7), b.p + byteB,
+                                                                    int(posB & 7), fit);
+        return fit;
+    };
+    writeBits(
+        const_cast<uint8_t*>(d.p), d.bit, count,
+        [&](int64_t q) { return fetchBits(a.p, nA, a.bit + q) & ~fetchBits(b.p, nB, b.bit + q); }, words);
 }
 
 StatusCode buildBorderedBand_1u(const uint8_t* pSrc, int64_t srcStep, int srcBitOffset, const ImageSizeL* srcSize,
@@ -208,7 +249,6 @@ void binaryDilateErode(const BinaryCall& c) {
     const int64_t bandStep = binaryBandStep(w, W);
     const int64_t words = (w + 63) / 64;
     const bool dilate = c.op == MorphOpDilate;
-    auto combine = [dilate](uint64_t v, uint64_t bits) { return dilate ? (v | bits) : (v & bits); };
     const bool allSides = (c.word & BorderReadAll) == BorderReadAll;
     const bool top = allSides || (c.word & kSideTop), bottom = allSides || (c.word & kSideBottom);
     const bool fromMemory = (c.word & BorderReadAll) != 0;
@@ -231,12 +271,10 @@ void binaryDilateErode(const BinaryCall& c) {
                                  c.borderBit, 0, ax);
     };
     auto writeRow = [&](int64_t y, const uint8_t* acc) {
-        uint8_t* d = c.dst + y * c.dstStep + (c.dstBitOffset >> 3);
-        // At bit 0 the destination takes whole words of the accumulator.
-        if ((c.dstBitOffset & 7) == 0) return writeBits(d, 0, w, [&](int64_t q) { return load64(acc + (q >> 3)); });
-        writeBits(d, c.dstBitOffset & 7, w, [&](int64_t q) { return fetchBits(acc, 8 * words, q); });
+        copyBits_1u(acc, 0, c.dst + y * c.dstStep, c.dstBitOffset, w);
     };
-    const bool avx2 = useAvx2();
+    const auto shifted = useAvx2() ? avx2::binaryCombineShifted : combineShifted;
+    const auto rows = useAvx2() ? avx2::binaryCombineWords : combineRows;
     bool allOnes = true;
     for (int64_t i = 0; i < W * H && allOnes; ++i) allOnes = c.mask.cells[i] != 0;
 
@@ -250,32 +288,13 @@ void binaryDilateErode(const BinaryCall& c) {
             buildBandRow(y, band);
             uint8_t* r = result(y);
             std::memcpy(r, band, std::size_t(8 * words));
-            for (int64_t j = 1; j < W; ++j) {
-                if (avx2) {
-                    avx2::binaryCombineShifted(r, band, j, words, dilate);
-                    continue;
-                }
-                for (int64_t k = 0; k < words; ++k) {
-                    const uint64_t v = combine(load64(r + 8 * k), fetchBand(band, 64 * k + j));
-                    std::memcpy(r + 8 * k, &v, 8);
-                }
-            }
+            for (int64_t j = 1; j < W; ++j) shifted(r, band, j, words, dilate);
         };
         for (int64_t y = -ay; y < by; ++y) addRow(y);
         for (int64_t y = 0; y < h; ++y) {
             addRow(y + by);
             std::memcpy(acc, result(y - ay), std::size_t(8 * words));
-            for (int64_t i = 1; i < H; ++i) {
-                const uint8_t* r = result(y - ay + i);
-                if (avx2) {
-                    avx2::binaryCombineWords(acc, r, words, dilate);
-                    continue;
-                }
-                for (int64_t k = 0; k < words; ++k) {
-                    const uint64_t v = combine(load64(acc + 8 * k), load64(r + 8 * k));
-                    std::memcpy(acc + 8 * k, &v, 8);
-                }
-            }
+            for (int64_t i = 1; i < H; ++i) rows(acc, result(y - ay + i), words, dilate);
             writeRow(y, acc);
         }
         return;
@@ -292,17 +311,8 @@ void binaryDilateErode(const BinaryCall& c) {
         for (int64_t i = 0; i < H; ++i) {
             const uint8_t* row = bandRow(y - ay + i);
             const uint8_t* cells = c.mask.cells + i * W;
-            for (int64_t j = 0; j < W; ++j) {
-                if (!cells[j]) continue;
-                if (avx2) {
-                    avx2::binaryCombineShifted(acc, row, j, words, dilate);
-                    continue;
-                }
-                for (int64_t k = 0; k < words; ++k) {
-                    const uint64_t v = combine(load64(acc + 8 * k), fetchBand(row, 64 * k + j));
-                    std::memcpy(acc + 8 * k, &v, 8);
-                }
-            }
+            for (int64_t j = 0; j < W; ++j)
+                if (cells[j]) shifted(acc, row, j, words, dilate);
         }
         writeRow(y, acc);
     }

@@ -11,6 +11,7 @@
 #include "morph_reference.h"
 #include "morphology/binary_kernels.h"
 #include "support/random.h"
+#include "support/simd_tier.h"
 
 namespace {
 
@@ -519,6 +520,70 @@ TEST(BinaryMorphology, CopyBitsKeepsOtherBits) {
             }
         }
     }
+}
+
+// copyBits_1u on both tiers, every source and destination bit offset 0-7 and
+// every length 1-300, against a bit-by-bit copy: the source is exactly the
+// bytes holding its pixels (a read past them is an out-of-bounds read under
+// the sanitizers), the destination has guard bytes, and every bit outside the
+// run keeps its value.
+TEST(BinaryMorphology, CopyBitsEveryOffsetAndLength) {
+    Rng rng(12);
+    for (int64_t count = 1; count <= 300; ++count)
+        for (int so = 0; so < 8; ++so)
+            for (int dof = 0; dof < 8; ++dof) {
+                std::vector<uint8_t> src(std::size_t((so + count + 7) >> 3));
+                for (auto& v : src) v = uint8_t(rng.next32());
+                std::vector<uint8_t> start(std::size_t(((dof + count + 7) >> 3) + 16));
+                for (auto& v : start) v = uint8_t(rng.next32());
+                std::vector<uint8_t> expected = start;
+                for (int64_t i = 0; i < count; ++i) {
+                    const int64_t sb = so + i, db = 64 + dof + i;
+                    const uint8_t m = uint8_t(1u << (db & 7));
+                    uint8_t& e = expected[std::size_t(db >> 3)];
+                    e = uint8_t((src[std::size_t(sb >> 3)] >> (sb & 7)) & 1 ? (e | m) : (e & ~m));
+                }
+                kbrtest::forEachSimdTier([&](kbr::SimdTier tier) {
+                    std::vector<uint8_t> dst = start;
+                    kbr::copyBits_1u(src.data(), so, dst.data() + 8, dof, count);
+                    ASSERT_EQ(dst, expected) << kbrtest::simdTierName(tier) << " count " << count << " offsets "
+                                             << so << "/" << dof;
+                });
+            }
+}
+
+// andNotBits_1u the same way: every destination bit offset and length, the
+// source offsets spread over 0-7, apart and in place over either source at
+// the same offset.
+TEST(BinaryMorphology, AndNotBitsEveryOffsetAndLength) {
+    Rng rng(13);
+    auto bitOf = [](const std::vector<uint8_t>& v, int64_t b) { return (v[std::size_t(b >> 3)] >> (b & 7)) & 1; };
+    for (int64_t count = 1; count <= 300; ++count)
+        for (int ao = 0; ao < 8; ++ao)
+            for (int dof = 0; dof < 8; ++dof) {
+                const int bo = int((ao * 3 + count) % 8), place = int((count + dof) % 3);  // apart, over a, over b
+                const int dBit = place == 1 ? ao : (place == 2 ? bo : dof);
+                std::vector<uint8_t> a(std::size_t((ao + count + 7) >> 3)), b(std::size_t((bo + count + 7) >> 3));
+                for (auto& v : a) v = uint8_t(rng.next32());
+                for (auto& v : b) v = uint8_t(rng.next32());
+                std::vector<uint8_t> start(std::size_t(((dBit + count + 7) >> 3) + 16));
+                for (auto& v : start) v = uint8_t(rng.next32());
+                std::vector<uint8_t> expected = place == 0 ? start : (place == 1 ? a : b);
+                for (int64_t i = 0; i < count; ++i) {
+                    const int64_t db = (place == 0 ? 64 : 0) + dBit + i;
+                    const uint8_t m = uint8_t(1u << (db & 7));
+                    uint8_t& e = expected[std::size_t(db >> 3)];
+                    e = uint8_t(bitOf(a, ao + i) && !bitOf(b, bo + i) ? (e | m) : (e & ~m));
+                }
+                kbrtest::forEachSimdTier([&](kbr::SimdTier tier) {
+                    std::vector<uint8_t> dst = start, ca = a, cb = b;
+                    uint8_t* d = place == 0 ? dst.data() + 8 : (place == 1 ? ca.data() : cb.data());
+                    kbr::andNotBits_1u(ca.data(), ao, cb.data(), bo, d, dBit, count);
+                    ASSERT_EQ(place == 0 ? dst : (place == 1 ? ca : cb), expected)
+                        << kbrtest::simdTierName(tier) << " count " << count << " offsets " << ao << "/" << bo << "/"
+                        << dBit << " place " << place;
+                });
+            }
 }
 
 }  // namespace
