@@ -17,6 +17,9 @@ namespace {
 using sep::RowOrder;
 using sep::RowPlan;
 
+// The orders themselves are the SSE3 passes' templates (separable_orders.h),
+// here over eight, four and one lane(s).
+
 // N source elements in single precision (exact for 8- and 16-bit values).
 template <class L, class T>
 typename L::F loadFloats(const T* p) {
@@ -55,174 +58,6 @@ private:
     Tap t_[kLocal];
 };
 
-// ---------------------------------------------------------------------------
-// The orders as written (prod(j): the products of tap j)
-// ---------------------------------------------------------------------------
-template <class L, class P>
-typename L::F sumAscending(typename L::F s, int from, int to, P&& prod) {
-    for (int j = from; j < to; ++j) s = L::add(s, prod(j));
-    return s;
-}
-
-template <class L, class P>
-typename L::F sumPlain(int k, P&& prod) {
-    return sumAscending<L>(prod(0), 1, k, prod);
-}
-
-template <class L, class P>
-typename L::F sumEightLanes(typename L::F first, int q, int k, P&& prod) {
-    using F = typename L::F;
-    const int e = k - (k - q) % 8;
-    F a0 = first, a1 = L::zero(), a2 = L::zero(), a3 = L::zero();
-    F b0 = L::zero(), b1 = L::zero(), b2 = L::zero(), b3 = L::zero();
-    for (int g = q; g < e; g += 8) {
-        a0 = L::add(a0, prod(g));
-        a1 = L::add(a1, prod(g + 1));
-        a2 = L::add(a2, prod(g + 2));
-        a3 = L::add(a3, prod(g + 3));
-        b0 = L::add(b0, prod(g + 4));
-        b1 = L::add(b1, prod(g + 5));
-        b2 = L::add(b2, prod(g + 6));
-        b3 = L::add(b3, prod(g + 7));
-    }
-    const F v0 = L::add(a0, b0), v1 = L::add(a1, b1), v2 = L::add(a2, b2), v3 = L::add(a3, b3);
-    return sumAscending<L>(L::add(L::add(v0, v2), L::add(v1, v3)), e, k, prod);
-}
-
-template <class L, class P>
-typename L::F sumFourLanes(int k, P&& prod) {
-    using F = typename L::F;
-    if (k < 4) return sumAscending<L>(L::zero(), 0, k, prod);
-    const int e = k & ~3;
-    F a0 = L::zero(), a1 = L::zero(), a2 = L::zero(), a3 = L::zero();
-    for (int g = 0; g < e; g += 4) {
-        a0 = L::add(a0, prod(g));
-        a1 = L::add(a1, prod(g + 1));
-        a2 = L::add(a2, prod(g + 2));
-        a3 = L::add(a3, prod(g + 3));
-    }
-    return sumAscending<L>(L::add(L::add(a0, a2), L::add(a1, a3)), e, k, prod);
-}
-
-template <class L, class P>
-typename L::F sumEightPartialsDescending(int n, P&& prod) {
-    using F = typename L::F;
-    F s = L::zero();
-    const int e = n & ~7;
-    if (e > 0) {
-        F q[8] = {s, L::zero(), L::zero(), L::zero(), L::zero(), L::zero(), L::zero(), L::zero()};
-        for (int g = 0; g < e; g += 8)
-            for (int l = 0; l < 8; ++l) q[l] = L::add(q[l], prod(g + l));
-        s = q[0];
-        for (int l = 1; l < 8; ++l) s = L::add(s, q[l]);
-    }
-    for (int t = n - 1; t >= e; --t) s = L::add(s, prod(t));
-    return s;
-}
-
-template <RowOrder O>
-using OrderTag = std::integral_constant<RowOrder, O>;
-
-template <class L, RowOrder O, class K, class P>
-typename L::F orderSum(OrderTag<O>, int q, K k, P&& prod) {
-    if constexpr (O == RowOrder::Plain) return sumPlain<L>(k, prod);
-    else if constexpr (O == RowOrder::EightLanes)
-        return sumEightLanes<L>(sumAscending<L>(L::zero(), 0, q, prod), q, k, prod);
-    else if constexpr (O == RowOrder::FourLanes) return sumFourLanes<L>(k, prod);
-    else if constexpr (O == RowOrder::EightDescend) return sumEightPartialsDescending<L>(k, prod);
-    else return sumAscending<L>(L::zero(), 0, k, prod);
-}
-
-// ---------------------------------------------------------------------------
-// The folded block orders (the SSE3 blocks' orders, per output)
-// ---------------------------------------------------------------------------
-template <int G>
-struct Vecs {
-    __m256 v[G];
-};
-
-template <int G>
-Vecs<G> operator+(const Vecs<G>& a, const Vecs<G>& b) {
-    Vecs<G> r;
-    for (int g = 0; g < G; ++g) r.v[g] = _mm256_add_ps(a.v[g], b.v[g]);
-    return r;
-}
-
-// Whether the SSE3 run takes its block order for a kernel of k taps.
-bool hasBlocks(const RowPlan& plan, int k, bool fold) {
-    switch (plan.order) {
-        case RowOrder::Plain:
-        case RowOrder::Ascending: return true;
-        case RowOrder::EightDescend: return k < 8 || (fold && k < 16);
-        case RowOrder::EightLanes: return fold && k < plan.q + 16;
-        default: return false;
-    }
-}
-
-template <int G, RowOrder O, class Q, class K, class P>
-Vecs<G> foldedSum(OrderTag<O>, Q q, K k, P&& prod) {
-    auto add = [&](Vecs<G>& s, int j) { s = s + prod(j); };
-    constexpr bool kUnroll = !std::is_same_v<K, int>;
-    auto ascending = [&](Vecs<G>& s, int from, int to) {
-        if constexpr (kUnroll) {
-#pragma GCC unroll 16
-            for (int j = from; j < to; ++j) add(s, j);
-        } else {
-            for (int j = from; j < to; ++j) add(s, j);
-        }
-    };
-    Vecs<G> s;
-    for (int g = 0; g < G; ++g) s.v[g] = _mm256_setzero_ps();
-    if constexpr (O == RowOrder::Plain) {
-        s = prod(0);
-        ascending(s, 1, k);
-    } else if constexpr (O == RowOrder::Ascending) {
-        ascending(s, 0, k);
-    } else if constexpr (O == RowOrder::EightDescend) {
-        const int e = int(k) & ~7;
-        if constexpr (kUnroll) {
-#pragma GCC unroll 16
-            for (int j = 0; j < e; ++j) add(s, j);
-#pragma GCC unroll 16
-            for (int j = int(k) - 1; j >= e; --j) add(s, j);
-        } else {
-            for (int j = 0; j < e; ++j) add(s, j);
-            for (int j = int(k) - 1; j >= e; --j) add(s, j);
-        }
-    } else {
-        static_assert(O == RowOrder::EightLanes);
-        ascending(s, 0, q + 1);
-        add(s, q + 4);
-        Vecs<G> t = prod(q + 2);
-        add(t, q + 6);
-        s = s + t;
-        t = prod(q + 1);
-        add(t, q + 5);
-        Vecs<G> u = prod(q + 3);
-        add(u, q + 7);
-        t = t + u;
-        s = s + t;
-        ascending(s, q + 8, k);
-    }
-    return s;
-}
-
-// Blocks of G registers from output e up to `end`; returns the first output
-// left. Arguments by value: the stores cannot be taken to change them.
-template <int G, int CH, RowOrder O, class T, class Q, class K, class Prod, class Finish>
-int64_t foldedRun(const T* base, float* out, int64_t e, int64_t end, Q q, K kw, Prod prod, Finish finish) {
-    for (; e + 8 * G <= end; e += 8 * G) {
-        const T* p = base + e;
-        const Vecs<G> s = foldedSum<G>(OrderTag<O>{}, q, kw, [&](int j) {
-            Vecs<G> r;
-            for (int g = 0; g < G; ++g) r.v[g] = prod(V8{}, p + 8 * g + j * CH, j);
-            return r;
-        });
-        for (int g = 0; g < G; ++g) V8::store(out + e + 8 * g, finish(V8{}, s.v[g]));
-    }
-    return e;
-}
-
 // The orders a pass kind runs, as a mask of bits 1 << order: those have
 // their loops over the common lengths compiled with the length a constant.
 constexpr unsigned bit(RowOrder o) { return 1u << unsigned(o); }
@@ -258,25 +93,7 @@ void withTaps(int k, F&& f) {
             default: return f(k);
         }
     } else {
-        switch (k) {
-            case 7: return f(std::integral_constant<int, 7>{});
-            case 9: return f(std::integral_constant<int, 9>{});
-            case 11: return f(std::integral_constant<int, 11>{});
-            case 13: return f(std::integral_constant<int, 13>{});
-            case 15: return f(std::integral_constant<int, 15>{});
-            default: return f(k);
-        }
-    }
-}
-
-template <class F>
-void byOrder(RowOrder order, F&& f) {
-    switch (order) {
-        case RowOrder::Plain: f(OrderTag<RowOrder::Plain>{}); break;
-        case RowOrder::EightLanes: f(OrderTag<RowOrder::EightLanes>{}); break;
-        case RowOrder::FourLanes: f(OrderTag<RowOrder::FourLanes>{}); break;
-        case RowOrder::EightDescend: f(OrderTag<RowOrder::EightDescend>{}); break;
-        default: f(OrderTag<RowOrder::Ascending>{}); break;
+        return withLongOddLength(k, f);
     }
 }
 
@@ -288,7 +105,7 @@ void byOrder(RowOrder order, F&& f) {
 template <int CH, unsigned Unrolled, class T, class Prod, class Finish>
 void runInOrder(const T* base, float* out, int64_t count, const RowPlan& plan, int kw, bool fold, Prod&& prod,
                 Finish&& finish) {
-    byOrder(plan.order, [&](auto order) {
+    sep::withOrder(plan.order, [&](auto order) {
         constexpr RowOrder kOrder = decltype(order)::value;
         withTaps<kOrder, Unrolled>(kw, [&](auto k) {
             const int q = plan.q;
@@ -299,11 +116,11 @@ void runInOrder(const T* base, float* out, int64_t count, const RowPlan& plan, i
                 // order, four for the others.
                 constexpr int kSseBlock = lanes ? 8 : 16;
                 constexpr int G = lanes ? 2 : 4;
-                if (hasBlocks(plan, kw, fold)) {
+                if (sep::blockOrder(plan, kw, fold)) {
                     const int64_t end = count - count % kSseBlock;
                     auto blocks = [&](auto qc) {
-                        e = foldedRun<G, CH, kOrder>(base, out, e, end, qc, k, prod, finish);
-                        e = foldedRun<1, CH, kOrder>(base, out, e, end, qc, k, prod, finish);
+                        e = sep::blockRun<V8, G, CH, kOrder>(base, out, e, end, qc, k, prod, finish);
+                        e = sep::blockRun<V8, 1, CH, kOrder>(base, out, e, end, qc, k, prod, finish);
                     };
                     // The eight-lane split as a constant where it is 0.
                     if constexpr (!lanes) blocks(std::integral_constant<int, 0>{});
@@ -311,18 +128,17 @@ void runInOrder(const T* base, float* out, int64_t count, const RowPlan& plan, i
                     else blocks(q);
                 }
             }
-            for (; e + 8 <= count; e += 8) {
-                const T* p = base + e;
-                V8::store(out + e, finish(V8{}, orderSum<V8>(order, q, k, [&](int j) { return prod(V8{}, p + j * CH, j); })));
-            }
-            for (; e + 4 <= count; e += 4) {
-                const T* p = base + e;
-                V4::store(out + e, finish(V4{}, orderSum<V4>(order, q, k, [&](int j) { return prod(V4{}, p + j * CH, j); })));
-            }
-            for (; e < count; ++e) {
-                const T* p = base + e;
-                V1::store(out + e, finish(V1{}, orderSum<V1>(order, q, k, [&](int j) { return prod(V1{}, p + j * CH, j); })));
-            }
+            auto rest = [&](auto l) {
+                using L = decltype(l);
+                for (; e + L::N <= count; e += L::N) {
+                    const T* p = base + e;
+                    const auto sum = sep::rowSum<L>(order, q, k, [&](int j) { return prod(l, p + j * CH, j); });
+                    L::store(out + e, finish(l, sum));
+                }
+            };
+            rest(V8{});
+            rest(V4{});
+            rest(V1{});
         });
     });
 }
@@ -440,17 +256,11 @@ void exactSums(const T* base, float* out, int64_t count, const RowTaps<int16_t>&
 }  // namespace
 
 template <int CH, class T>
-bool sepFloatTapRun(const T* base, float* out, int64_t count, const float* pTaps, int kw, RowPlan plan, bool fold) {
+void sepFloatTapRun(const T* base, float* out, int64_t count, const float* pTaps, int kw, RowPlan plan, bool fold) {
     const RowTaps<float> taps(pTaps, kw);
     auto prod = [&taps](auto l, const T* p, int j) { return taps.template prod<decltype(l)>(p, j); };
-    // Single-precision sources: whether a NaN came out.
-    unsigned nan = 0;
-    auto none = [&nan](auto l, auto s) {
-        if constexpr (std::is_same_v<T, float>) nan |= unordered(l, s);
-        return s;
-    };
+    auto none = [](auto, auto s) { return s; };
     runInOrder<CH, unrolledOrders<true, CH, T>()>(base, out, count, plan, kw, fold, prod, none);
-    return nan != 0;
 }
 
 template <int CH, class T>
@@ -472,7 +282,7 @@ void sepExactRun(const T* base, float* out, int64_t count, const int16_t* pTaps,
 }
 
 #define KBR_SEP_AVX2_FLOAT_RUN(CH, T)                                                                      \
-    template bool sepFloatTapRun<CH, T>(const T*, float*, int64_t, const float*, int, RowPlan, bool);
+    template void sepFloatTapRun<CH, T>(const T*, float*, int64_t, const float*, int, RowPlan, bool);
 #define KBR_SEP_AVX2_INT_RUNS(CH, T)                                                                       \
     template void sepIntTapRun<CH, T>(const T*, float*, int64_t, const int16_t*, int, float, RowPlan, bool); \
     template void sepExactRun<CH, T>(const T*, float*, int64_t, const int16_t*, int, float);

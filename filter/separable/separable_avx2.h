@@ -13,20 +13,14 @@
 
 namespace kbr::avx2 {
 
-// Where two NaNs of different bits meet in an addition or a product, the
-// one the result keeps depends on the operand order that the compiler chose
-// for that instruction in the SSE3 kernel, which no wider kernel can be held
-// to. So the kernels that can store a NaN (single-precision sources and
-// destinations) report whether they did, and the caller then has the SSE3
-// kernel compute the same outputs again; every output without a NaN is
-// fixed by its order of operations alone.
+// Both tiers add and multiply with the operands in the written order
+// (core/ordered_float.h), so where two NaNs meet they keep the same one.
 
 // `count` outputs of one run of a float-tap row pass: out[e] is the window
 // from base[e] (taps CH elements apart) in the plan's order; fold as
-// zeroStartsFold() returned for the call. Returns whether a NaN came out of
-// a single-precision source (false for 16u).
+// zeroStartsFold() returned for the call.
 template <int CH, class T>
-bool sepFloatTapRun(const T* base, float* out, int64_t count, const float* pTaps, int kw, sep::RowPlan plan,
+void sepFloatTapRun(const T* base, float* out, int64_t count, const float* pTaps, int kw, sep::RowPlan plan,
                     bool fold);
 
 // The same for int16 taps: each product exact, the window in the plan's
@@ -42,10 +36,9 @@ void sepExactRun(const T* base, float* out, int64_t count, const int16_t* pTaps,
 
 // One destination row of `width` values of a column pass (kh ring rows, the
 // window from ring row ringStart), as the SSE3 column pass computes it.
-// Int16 taps scale by 1/divisor. Returns whether a NaN was stored (only a
-// single-precision destination holds one).
+// Int16 taps scale by 1/divisor.
 template <class Out, class Tap>
-bool sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pTaps, int kh, int divisor,
-                         int ringStart, const SourcePrefetch* next);
+void sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pTaps, int kh, int divisor,
+                   int ringStart, const SourcePrefetch* next);
 
 }  // namespace kbr::avx2

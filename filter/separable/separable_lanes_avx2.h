@@ -11,6 +11,10 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/ordered_float_avx2.h"
+#include "filter/pipeline/tap_count.h"
+#include "filter/separable/separable_lane_forms.h"
+
 namespace kbr::avx2 {
 
 template <class T>
@@ -21,8 +25,18 @@ T loadAt(const T* p) {
 }
 
 // ---------------------------------------------------------------------------
-// Lanes: eight, four and one output(s), the same operations in each.
+// Lanes: eight, four and one output(s), the same operations in each (four
+// and one in the forms the SSE3 passes use too).
 // ---------------------------------------------------------------------------
+
+// In-order sums and products in the VEX encoding.
+struct AvxOrder {
+    template <class F>
+    [[gnu::always_inline]] static F add(F a, F b) { return inorder::add(a, b); }
+    template <class F>
+    [[gnu::always_inline]] static F mul(F a, F b) { return inorder::mul(a, b); }
+};
+
 struct V8 {
     using F = __m256;
     using I = __m256i;
@@ -30,8 +44,8 @@ struct V8 {
     static F zero() { return _mm256_setzero_ps(); }
     static F set1(float v) { return _mm256_set1_ps(v); }
     static I set1i(int32_t v) { return _mm256_set1_epi32(v); }
-    static F add(F a, F b) { return _mm256_add_ps(a, b); }
-    static F mul(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F add(F a, F b) { return AvxOrder::add(a, b); }
+    static F mul(F a, F b) { return AvxOrder::mul(a, b); }
     static F min(F a, F b) { return _mm256_min_ps(a, b); }
     static F max(F a, F b) { return _mm256_max_ps(a, b); }
     static F load(const float* p) { return _mm256_loadu_ps(p); }
@@ -45,20 +59,9 @@ struct V8 {
         else return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
 };
-struct V4 {
-    using F = __m128;
+struct V4 : sep::FourLanes<AvxOrder> {
     using I = __m128i;
-    static constexpr int N = 4;
-    static F zero() { return _mm_setzero_ps(); }
-    static F set1(float v) { return _mm_set1_ps(v); }
     static I set1i(int32_t v) { return _mm_set1_epi32(v); }
-    static F add(F a, F b) { return _mm_add_ps(a, b); }
-    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
-    static F min(F a, F b) { return _mm_min_ps(a, b); }
-    static F max(F a, F b) { return _mm_max_ps(a, b); }
-    static F load(const float* p) { return _mm_loadu_ps(p); }
-    static void store(float* p, F v) { _mm_storeu_ps(p, v); }
-    static F fromInt(I v) { return _mm_cvtepi32_ps(v); }
     static I madd(I a, I b) { return _mm_madd_epi16(a, b); }
     template <class T>
     static I ints(const T* p) {
@@ -73,37 +76,25 @@ struct V4 {
         }
     }
 };
-struct V1 {
-    using F = float;
-    static constexpr int N = 1;
-    static F zero() { return 0.0f; }
-    static F set1(float v) { return v; }
-    static F add(F a, F b) { return a + b; }
-    static F mul(F a, F b) { return a * b; }
-    static F min(F a, F b) { return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(a), _mm_set_ss(b))); }
-    static F max(F a, F b) { return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(a), _mm_set_ss(b))); }
-    static F load(const float* p) { return loadAt(p); }
-    static void store(float* p, F v) { std::memcpy(p, &v, sizeof v); }
-};
+using V1 = sep::OneLane<AvxOrder>;
 
-// Lanes holding a NaN, as a bit mask (0: none).
-inline unsigned unordered(V8, __m256 v) { return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(v, v, _CMP_UNORD_Q))); }
-inline unsigned unordered(V4, __m128 v) { return unsigned(_mm_movemask_ps(_mm_cmpunord_ps(v, v))); }
-inline unsigned unordered(V1, float v) { return v != v ? 1u : 0u; }
-
-// The common odd lengths 3 to 15 as constants (loops over them unroll);
+// The common odd lengths 7 to 15 as constants (loops over them unroll);
 // every other length as it is.
+template <class F>
+void withLongOddLength(int k, F&& f) {
+    withTapCount(k, [&](auto kc) {
+        if constexpr (kc() == 0) f(k);
+        else f(kc);
+    });
+}
+
+// The same from 3 on.
 template <class F>
 void withOddLength(int k, F&& f) {
     switch (k) {
         case 3: return f(std::integral_constant<int, 3>{});
         case 5: return f(std::integral_constant<int, 5>{});
-        case 7: return f(std::integral_constant<int, 7>{});
-        case 9: return f(std::integral_constant<int, 9>{});
-        case 11: return f(std::integral_constant<int, 11>{});
-        case 13: return f(std::integral_constant<int, 13>{});
-        case 15: return f(std::integral_constant<int, 15>{});
-        default: return f(k);
+        default: return withLongOddLength(k, f);
     }
 }
 

@@ -19,6 +19,8 @@
 #include <type_traits>
 
 #include "core/element.h"
+#include "core/ordered_float.h"
+#include "filter/separable/separable_lane_forms.h"
 
 namespace kbr::sep {
 
@@ -26,28 +28,24 @@ namespace kbr::sep {
 // Lanes
 // ---------------------------------------------------------------------------
 
-struct L4 {
-    using F = __m128;
-    static constexpr int N = 4;
-    static F zero() { return _mm_setzero_ps(); }
-    static F set1(float v) { return _mm_set1_ps(v); }
-    static F add(F a, F b) { return _mm_add_ps(a, b); }
-    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
-    static F load(const float* p) { return _mm_loadu_ps(p); }
-    static void store(float* p, F v) { _mm_storeu_ps(p, v); }
-    static F fromInt(__m128i v) { return _mm_cvtepi32_ps(v); }
+// In-order sums and products in the SSE encoding.
+struct SseOrder {
+    template <class F>
+    [[gnu::always_inline]] static F add(F a, F b) { return inorder::add(a, b); }
+    template <class F>
+    [[gnu::always_inline]] static F mul(F a, F b) { return inorder::mul(a, b); }
 };
+using L4 = FourLanes<SseOrder>;
+using L1 = OneLane<SseOrder>;
 
-struct L1 {
-    using F = float;
-    static constexpr int N = 1;
-    static F zero() { return 0.0f; }
-    static F set1(float v) { return v; }
-    static F add(F a, F b) { return a + b; }
-    static F mul(F a, F b) { return a * b; }
-    static F load(const float* p) { return loadElement(p); }
-    static void store(float* p, F v) { storeElement(p, v); }
-    static F fromInt(int32_t v) { return float(v); }
+// Sums and products whose operands the compiler may swap (and take one from
+// memory): for values whose NaNs are all stored alike, as an integer
+// destination clamps every NaN to its upper bound.
+struct FreeOrder {
+    template <class F>
+    [[gnu::always_inline]] static F add(F a, F b) { return a + b; }
+    template <class F>
+    [[gnu::always_inline]] static F mul(F a, F b) { return a * b; }
 };
 
 // N source elements as int32 lanes (L4) or one int32 (L1).

@@ -180,24 +180,24 @@ inline typename L::F rowSum(OrderTag<O>, int q, K k, P&& prod) {
 // Blocks of G vectors: the orders of up to one group of lanes, folded
 // ---------------------------------------------------------------------------
 
-// G neighbouring vectors of four outputs each, computed together so that
+// G neighbouring vectors of L::N outputs each, computed together so that
 // every tap serves all of them while the sums stay in registers.
-template <int G>
+template <class L, int G>
 struct Vecs {
-    __m128 v[G];
+    typename L::F v[G];
 };
 
-template <int G>
-inline Vecs<G> operator+(const Vecs<G>& a, const Vecs<G>& b) {
-    Vecs<G> r;
-    for (int g = 0; g < G; ++g) r.v[g] = _mm_add_ps(a.v[g], b.v[g]);
+template <class L, int G>
+inline Vecs<L, G> operator+(const Vecs<L, G>& a, const Vecs<L, G>& b) {
+    Vecs<L, G> r;
+    for (int g = 0; g < G; ++g) r.v[g] = L::add(a.v[g], b.v[g]);
     return r;
 }
 
-template <int G>
-inline Vecs<G> zeroVecs() {
-    Vecs<G> r;
-    for (int g = 0; g < G; ++g) r.v[g] = _mm_setzero_ps();
+template <class L, int G>
+inline Vecs<L, G> zeroVecs() {
+    Vecs<L, G> r;
+    for (int g = 0; g < G; ++g) r.v[g] = L::zero();
     return r;
 }
 
@@ -206,7 +206,8 @@ inline Vecs<G> zeroVecs() {
 // from 0, highest tap first); the lane orders with one group of lanes, where
 // the zero starts fold, with fewer operations than as written (the
 // eight-lane orders up to q + 15 taps, eight partial sums from 8 to 15 taps).
-inline bool blockOrder(const RowPlan& plan, int k, bool fold) {
+// Always inlined: the AVX2 twins ask it too.
+[[gnu::always_inline]] inline bool blockOrder(const RowPlan& plan, int k, bool fold) {
     switch (plan.order) {
         case RowOrder::Plain:
         case RowOrder::Ascending: return true;
@@ -225,14 +226,14 @@ inline bool blockOrder(const RowPlan& plan, int k, bool fold) {
 //   eight lanes: A0 = s0 + p(q) with the prefix s0 = 0 + p0 + ... + p(q-1),
 //   v0 = A0 + p(q+4), w_l = p(q+l) + p(q+4+l): s = (v0 + w2) + (w1 + w3),
 //   then p(E) .. p(k-1).
-template <int G, RowOrder O, class Q, class K, class P>
-inline Vecs<G> blockSum(OrderTag<O>, Q q, K k, P&& prod) {
+template <class L, int G, RowOrder O, class Q, class K, class P>
+inline Vecs<L, G> blockSum(OrderTag<O>, Q q, K k, P&& prod) {
     // Each statement adds one product to one sum, so that no more than the
     // sums and one product are alive.
-    auto add = [&](Vecs<G>& s, int j) { s = s + prod(j); };
+    auto add = [&](Vecs<L, G>& s, int j) { s = s + prod(j); };
     // A constant width unrolls every loop; a run-time one keeps them short.
     constexpr bool kUnroll = !std::is_same_v<K, int>;
-    auto ascending = [&](Vecs<G>& s, int from, int to) {
+    auto ascending = [&](Vecs<L, G>& s, int from, int to) {
         if constexpr (kUnroll) {
 #pragma GCC unroll 16
             for (int j = from; j < to; ++j) add(s, j);
@@ -240,7 +241,7 @@ inline Vecs<G> blockSum(OrderTag<O>, Q q, K k, P&& prod) {
             for (int j = from; j < to; ++j) add(s, j);
         }
     };
-    Vecs<G> s = zeroVecs<G>();
+    Vecs<L, G> s = zeroVecs<L, G>();
     if constexpr (O == RowOrder::Plain) {
         s = prod(0);
         ascending(s, 1, k);
@@ -263,18 +264,37 @@ inline Vecs<G> blockSum(OrderTag<O>, Q q, K k, P&& prod) {
         static_assert(O == RowOrder::EightLanes);
         ascending(s, 0, q + 1);
         add(s, q + 4);
-        Vecs<G> t = prod(q + 2);
+        Vecs<L, G> t = prod(q + 2);
         add(t, q + 6);
         s = s + t;
         t = prod(q + 1);
         add(t, q + 5);
-        Vecs<G> u = prod(q + 3);
+        Vecs<L, G> u = prod(q + 3);
         add(u, q + 7);
         t = t + u;
         s = s + t;
         ascending(s, q + 8, k);
     }
     return s;
+}
+
+// Blocks of G vectors of L outputs from output e up to `end`, each window
+// summed by blockSum; returns the first output left. prod(L, p, j) is the
+// rounded product of tap j with the elements at p (taps CH elements apart),
+// finish(L, s) the stored value of a sum. The arguments come by value, so
+// that the stores into the ring cannot be taken to change them.
+template <class L, int G, int CH, RowOrder O, class T, class Q, class K, class Prod, class Finish>
+inline int64_t blockRun(const T* base, float* out, int64_t e, int64_t end, Q q, K kw, Prod prod, Finish finish) {
+    for (; e + L::N * G <= end; e += L::N * G) {
+        const T* p = base + e;
+        const Vecs<L, G> s = blockSum<L, G>(OrderTag<O>{}, q, kw, [&](int j) {
+            Vecs<L, G> r;
+            for (int g = 0; g < G; ++g) r.v[g] = prod(L{}, p + L::N * g + j * CH, j);
+            return r;
+        });
+        for (int g = 0; g < G; ++g) L::store(out + e + L::N * g, finish(L{}, s.v[g]));
+    }
+    return e;
 }
 
 // True when every order of an int16-tap window over pixels of magnitude at
@@ -290,24 +310,6 @@ inline bool exactSumsAgree(const int16_t* taps, int k, int32_t maxPixel) {
     int64_t bound = 0;
     for (int j = 0; j < k && bound < kExact; ++j) bound += int64_t(std::abs(int32_t(loadElement(taps + j)))) * maxPixel;
     return bound < kExact;
-}
-
-// ---------------------------------------------------------------------------
-// Column pass
-// ---------------------------------------------------------------------------
-
-// Sum of one column window: the terms tap_j x ring row (ringStart + j) mod K,
-// in two runs (ring rows ringStart .. K - 1, then 0 .. ringStart - 1), each
-// through eight partial sums and a descending tail, from s = 0.
-template <class L, class Tap>
-inline typename L::F columnSum(float* const* ring, int64_t x, int k, int ringStart, Tap&& tap) {
-    auto run = [&](typename L::F s, int firstRow, int firstTap, int n) {
-        return sumEightPartialsDescending<L>(s, n, [&](int t) {
-            return L::mul(tap(L{}, firstTap + t), L::load(ring[firstRow + t] + x));
-        });
-    };
-    const typename L::F s = run(L::zero(), ringStart, 0, k - ringStart);
-    return run(s, 0, k - ringStart, ringStart);
 }
 
 }  // namespace kbr::sep

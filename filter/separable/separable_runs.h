@@ -56,23 +56,6 @@ inline StatusCode rowPassLoop(const T* pSrc, int64_t srcStep, float* const* ppRi
     return StatusOk;
 }
 
-// Blocks of G vectors of outputs from output e on, each window summed by
-// blockSum; returns the first output left. The arguments come by value, so
-// that the stores into the ring cannot be taken to change them.
-template <int G, int CH, RowOrder O, class T, class Q, class K, class Prod, class Finish>
-inline int64_t blockRun(const T* base, float* out, int64_t e, int64_t count, Q q, K kw, Prod prod, Finish finish) {
-    for (; e + 4 * G <= count; e += 4 * G) {
-        const T* p = base + e;
-        const Vecs<G> s = blockSum<G>(OrderTag<O>{}, q, kw, [&](int j) {
-            Vecs<G> r;
-            for (int g = 0; g < G; ++g) r.v[g] = prod(L4{}, p + 4 * g + j * CH, j);
-            return r;
-        });
-        for (int g = 0; g < G; ++g) L4::store(out + e + 4 * g, finish(L4{}, s.v[g]));
-    }
-    return e;
-}
-
 // Outputs of one run through the order of the plan: blocks of G vectors in
 // the folded form where blockOrder allows (fold: zeroStartsFold), then four
 // at a time, then one at a time. prod(L, p, j) is the rounded product of tap j with the element(s)
@@ -96,11 +79,13 @@ inline void orderedRun(const T* base, float* out, int64_t count, const RowPlan& 
             auto blocks = [&](auto qc) {
                 if constexpr (Unroll && std::is_same_v<K, int> && decltype(qc)::value == 0) {
                     withTapCount(kw, [&](auto kc) {
-                        if constexpr (kc() == 0) e = blockRun<G, CH, kOrder>(base, out, e, count, qc, kw, prod, finish);
-                        else e = blockRun<G, CH, kOrder>(base, out, e, count, qc, kc, prod, finish);
+                        if constexpr (kc() == 0)
+                            e = blockRun<L4, G, CH, kOrder>(base, out, e, count, qc, kw, prod, finish);
+                        else
+                            e = blockRun<L4, G, CH, kOrder>(base, out, e, count, qc, kc, prod, finish);
                     });
                 } else {
-                    e = blockRun<G, CH, kOrder>(base, out, e, count, qc, kw, prod, finish);
+                    e = blockRun<L4, G, CH, kOrder>(base, out, e, count, qc, kw, prod, finish);
                 }
             };
             if (blockOrder(plan, kw, fold)) {
@@ -297,10 +282,8 @@ inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppR
             return L::mul(taps.template get<L, local()>(j), loadFloats<L>(p));
         };
         return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
-            // The AVX2 twin where the processor has it. Where it let a NaN
-            // out, this very run computes the outputs again (see
-            // separable_avx2.h).
-            if (avx2 && !avx2::sepFloatTapRun<CH>(base, out, n, pTaps, int(kw), plan, fold)) return;
+            // The AVX2 twin where the processor has it.
+            if (avx2) return avx2::sepFloatTapRun<CH>(base, out, n, pTaps, int(kw), plan, fold);
             orderedRun<CH, true>(base, out, n, plan, kw, fold, prod, none);
         });
     });
@@ -317,8 +300,7 @@ inline StatusCode intTapRows(const T* pSrc, int64_t srcStep, float* const* ppRin
     if (size->height <= 0) return StatusOk;
     const float inv = 1.0f / float(divisor);
     const bool fold = zeroStartsFold();
-    // The AVX2 twins where the processor has them: int16-tap products and
-    // sums are finite, so no NaN can make their outputs differ.
+    // The AVX2 twins where the processor has them.
     if (useAvx2()) {
         if (exact)
             return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build,

@@ -38,6 +38,7 @@ struct TierCase {
     int W = 1, H = 1, kw = 3, kh = 3, word = 1, divisor = 1;
     int specOffset = 0, srcOffset = 0, dstOffset = 0;
     bool bigTaps = false, specials = false;
+    bool nans = false;  // most floats NaNs of random payloads
     uint32_t mxcsr = 0x1F80;
     uint64_t seed = 1;
 };
@@ -46,8 +47,17 @@ struct TierCase {
     ::testing::Message m;
     m << "W " << c.W << " H " << c.H << " kw " << c.kw << " kh " << c.kh << " word 0x" << std::hex << c.word
       << " mxcsr 0x" << c.mxcsr << std::dec << " div " << c.divisor << " spec+" << c.specOffset << " src+"
-      << c.srcOffset << " dst+" << c.dstOffset << (c.bigTaps ? " big taps" : "") << (c.specials ? " specials" : "");
+      << c.srcOffset << " dst+" << c.dstOffset << (c.bigTaps ? " big taps" : "") << (c.specials ? " specials" : "")
+      << (c.nans ? " NaNs" : "");
     return m;
+}
+
+// A NaN of any sign and payload, quiet or signalling.
+float randomNaN(kbrtest::Rng& rng) {
+    const uint32_t bits = 0x7F800000u | uint32_t(rng.uniformInt(1, 0x7FFFFF)) | (rng.next32() & 0x80000000u);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
 }
 
 // Floats whose sums tell orders apart: signed zeros, denormals, values that
@@ -60,15 +70,13 @@ float specialFloat(kbrtest::Rng& rng) {
     const std::size_t i = std::size_t(rng.uniformInt(0, std::size(kValues)));
     if (i < std::size(kValues)) return kValues[i];
     // A NaN of any sign and payload, quiet or signalling.
-    const uint32_t bits = 0x7F800000u | uint32_t(rng.uniformInt(1, 0x7FFFFF)) | (rng.next32() & 0x80000000u);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
+    return randomNaN(rng);
 }
 
 template <class T>
-T pixel(kbrtest::Rng& rng, bool specials) {
+T pixel(kbrtest::Rng& rng, bool specials, bool nans = false) {
     if constexpr (std::is_same_v<T, float>) {
+        if (nans && rng.uniformInt(0, 3) != 0) return randomNaN(rng);
         if (specials && rng.uniformInt(0, 2) == 0) return specialFloat(rng);
         return float(rng.uniformReal(-100.0, 100.0));
     } else {
@@ -85,17 +93,23 @@ void compareTiers(const TierCase& c) {
     using Tap = typename F::Tap;
     kbrtest::Rng rng(c.seed);
     std::vector<Tap> row(std::size_t(c.kw)), col(std::size_t(c.kh));
-    for (auto& v : row) v = c.specials && std::is_same_v<Tap, float> && rng.uniformInt(0, 3) == 0
-                                ? Tap(specialFloat(rng)) : septest::randomTap<Tap>(rng, c.bigTaps);
-    for (auto& v : col) v = septest::randomTap<Tap>(rng, c.bigTaps);
+    auto tap = [&](bool special) {
+        if constexpr (std::is_same_v<Tap, float>) {
+            if (c.nans && rng.uniformInt(0, 1) == 0) return randomNaN(rng);
+            if (special && rng.uniformInt(0, 3) == 0) return specialFloat(rng);
+        }
+        return septest::randomTap<Tap>(rng, c.bigTaps);
+    };
+    for (auto& v : row) v = tap(c.specials);
+    for (auto& v : col) v = tap(false);
     septest::SpecBlock spec = septest::makeSpec(t, row, col, c.divisor, CH, c.specOffset);
     const int64_t M = std::max(c.kw, c.kh) + 2;
     septest::Canvas<Src> src(c.W, c.H, CH, M, int(sizeof(Src)) * int(rng.uniformInt(0, 5)), c.srcOffset);
     for (int64_t y = -M; y < c.H + M; ++y)
         for (int64_t x = -M; x < c.W + M; ++x)
-            for (int ch = 0; ch < CH; ++ch) src.set(x, y, ch, pixel<Src>(rng, c.specials));
+            for (int ch = 0; ch < CH; ++ch) src.set(x, y, ch, pixel<Src>(rng, c.specials, c.nans));
     std::vector<Src> value(CH);
-    for (auto& v : value) v = pixel<Src>(rng, c.specials);
+    for (auto& v : value) v = pixel<Src>(rng, c.specials, c.nans);
     int64_t bufSize = 0;
     ASSERT_EQ(kbriFilterSeparableGetBufferSize_L(ImageSizeL{c.W, c.H}, ImageSize{c.kw, c.kh}, septest::srcTypeOf(t),
                                                  septest::intTapsOf(t) ? PixelType16s : PixelType32f, CH, &bufSize),
@@ -226,6 +240,42 @@ TEST(SeparableTiers, WideRowsOfEveryLength) {
     commonLengths<Type::T16u, 1>();
     commonLengths<Type::T32f, 1>();
     commonLengths<Type::T32f, 3>();
+}
+
+// Where NaNs of different payloads meet in a sum or a product, both tiers
+// keep the same one: most pixels and float taps are NaNs, of every kernel
+// length class, row and column.
+template <Type t, int CH>
+void nanPayloads(uint64_t seed) {
+    kbrtest::Rng rng(seed);
+    int i = 0;
+    for (int w : {1, 3, 7, 8, 15, 17, 33, 80, 1920})
+        for (int k : {1, 3, 5, 7, 8, 9, 16, 17, 70}) {
+            TierCase c;
+            c.W = w;
+            c.H = w > 80 ? 2 : 5;
+            c.kw = k;
+            c.kh = kColumnLengths[std::size_t(i) % std::size(kColumnLengths)];
+            c.word = i % 2 == 0 ? BorderReflect : BorderFixedValue;
+            c.mxcsr = kMxcsrWords[std::size_t(i) % std::size(kMxcsrWords)];
+            c.specOffset = i % 16;
+            c.srcOffset = (i * 5) % 32;
+            c.dstOffset = (i * 3) % 32;
+            c.nans = true;
+            c.seed = rng.next();
+            compareTiers<t, CH>(c);
+            if (::testing::Test::HasFatalFailure()) return;
+            ++i;
+        }
+}
+
+TEST(SeparableTiers, NaNPayloadsMeet) {
+    if (!kbrtest::avx2Available()) GTEST_SKIP() << "no AVX2 on this processor: nothing to compare";
+    nanPayloads<Type::T32f, 1>(21);
+    nanPayloads<Type::T32f, 3>(22);
+    nanPayloads<Type::T32f, 4>(23);
+    nanPayloads<Type::T16u, 1>(24);
+    nanPayloads<Type::T16u, 3>(25);
 }
 
 }  // namespace
