@@ -19,21 +19,12 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/element.h"
 #include "kbrcv.h"
 #include "morphology/extremum_kernels.h"
 
 namespace kbr::morph {
 
-template <class T>
-[[gnu::always_inline]] inline T elementAt(const T* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class T>
-[[gnu::always_inline]] inline void setElementAt(T* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
 template <class T>
 [[gnu::always_inline]] inline const T* atByte(const uint8_t* base, int64_t byteOffset) {
     return reinterpret_cast<const T*>(base + byteOffset);
@@ -95,11 +86,11 @@ inline void extremumRunN(typename E::T* dst, int64_t count, int64_t n, Inputs in
     if (i < count && count >= L) return one(count - L);
     for (; i < count; ++i) {
         T v;
-        if constexpr (Init == 0) v = elementAt(in(0) + i);
+        if constexpr (Init == 0) v = loadElement(in(0) + i);
         else if constexpr (Init == 1) v = E::kStart;
-        else v = elementAt(dst + i);
-        for (int64_t j = j0; j < n; ++j) v = E::one(v, elementAt(in(j) + i));
-        setElementAt(dst + i, v);
+        else v = loadElement(dst + i);
+        for (int64_t j = j0; j < n; ++j) v = E::one(v, loadElement(in(j) + i));
+        storeElement(dst + i, v);
     }
 }
 
@@ -213,15 +204,15 @@ void columnPairN(const typename E::T* const* shared, int64_t nShared, typename E
     for (; i + L <= count; i += L) pair(i, E::load(slotR + i));
     if (i < count && count >= L) return pair(count - L, tailR);
     for (; i < count; ++i) {
-        T a = elementAt(srcA + i);
-        for (int64_t t = 1; t < taps; ++t) a = E::one(a, elementAt(srcA + i + t * channels));
-        setElementAt(slotA + i, a);
-        for (int64_t k = 0; k < nShared; ++k) a = E::one(a, elementAt(shared[k] + i));
-        setElementAt(out0 + i, E::one(a, elementAt(slotR + i)));
-        T b = elementAt(srcB + i);
-        for (int64_t t = 1; t < taps; ++t) b = E::one(b, elementAt(srcB + i + t * channels));
-        setElementAt(slotR + i, b);
-        setElementAt(out1 + i, E::one(a, b));
+        T a = loadElement(srcA + i);
+        for (int64_t t = 1; t < taps; ++t) a = E::one(a, loadElement(srcA + i + t * channels));
+        storeElement(slotA + i, a);
+        for (int64_t k = 0; k < nShared; ++k) a = E::one(a, loadElement(shared[k] + i));
+        storeElement(out0 + i, E::one(a, loadElement(slotR + i)));
+        T b = loadElement(srcB + i);
+        for (int64_t t = 1; t < taps; ++t) b = E::one(b, loadElement(srcB + i + t * channels));
+        storeElement(slotR + i, b);
+        storeElement(out1 + i, E::one(a, b));
     }
 }
 

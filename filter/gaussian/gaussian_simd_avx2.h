@@ -15,22 +15,10 @@
 
 #include <immintrin.h>
 
+#include "core/element.h"
 #include "core/ordered_float_avx2.h"
 
 namespace kbr::avx2::gauss {
-
-// Single elements at any address (rows of the kernels called on their own
-// need not sit on element boundaries).
-template <class T>
-[[gnu::always_inline]] inline T load1(const T* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class T>
-[[gnu::always_inline]] inline void store1(T* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 // The current rounding mode, then the clamp to D's range (the out-of-range
 // conversion 0x80000000 clamps to D's minimum, as the vector packs do).
@@ -116,7 +104,7 @@ struct Lanes {
     template <class T>
     static I ints(const T* p) {
         __m128i v;
-        if constexpr (sizeof(T) * W == 4) v = _mm_cvtsi32_si128(load1(reinterpret_cast<const int32_t*>(p)));
+        if constexpr (sizeof(T) * W == 4) v = _mm_cvtsi32_si128(loadElement(reinterpret_cast<const int32_t*>(p)));
         else if constexpr (sizeof(T) * W == 8) v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
         else v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if constexpr (kWide) {
@@ -164,7 +152,7 @@ struct Lanes {
             static_assert(G == 1);
             const __m128i w = pack16<D>(v[0], v[0]);
             if constexpr (std::is_same_v<D, uint8_t>)
-                store1(reinterpret_cast<int32_t*>(p), _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+                storeElement(reinterpret_cast<int32_t*>(p), _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
             else
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(p), w);
         } else if constexpr (std::is_same_v<D, uint8_t> && G % 4 == 0) {
@@ -250,11 +238,11 @@ struct Avx2 {
 
     template <class T>
     static T load1(const T* p) {
-        return gauss::load1(p);
+        return loadElement(p);
     }
     template <class T>
     static void store1(T* p, T v) {
-        gauss::store1(p, v);
+        storeElement(p, v);
     }
     static float add1(float a, float b) { return inorder::add(a, b); }
     template <class D>

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/inline.h"
 #include "core/simd_tier.h"
 #include "filter/pipeline/column_16s_engine.h"
 #include "filter/pipeline/column_avx2.h"
@@ -13,8 +14,6 @@
 
 namespace kbr {
 namespace {
-
-#define KBR_LANE [[gnu::always_inline]] static
 
 struct Sse3Tier {};
 
@@ -48,7 +47,6 @@ struct Sse3Lanes : pipeline::Lanes128<Sse3Tier> {
     }
 };
 
-#undef KBR_LANE
 
 template <class D>
 StatusCode column3(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* k,

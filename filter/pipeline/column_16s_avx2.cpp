@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/inline.h"
 #include "filter/pipeline/column_16s_engine.h"
 #include "filter/pipeline/column_avx2.h"
 #include "filter/pipeline/lanes256_avx2.h"
 
 namespace kbr::avx2 {
 namespace {
-
-#define KBR_LANE [[gnu::always_inline]] static
 
 struct Tier {};
 
@@ -70,7 +69,6 @@ struct Lanes8 : Lanes256 {
     }
 };
 
-#undef KBR_LANE
 
 }  // namespace
 

@@ -30,12 +30,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/inline.h"
 #include "filter/pipeline/lanes128.h"
 #include "kbrcv.h"
 
 namespace kbr::column16s {
-
-#define KBR_INLINE [[gnu::always_inline]] inline
 
 template <class D>
 struct Range;
@@ -53,8 +52,6 @@ struct Range<int16_t> {
 };
 
 using pipeline::at16;
-using pipeline::loadAt;
-using pipeline::storeAt;
 
 KBR_INLINE double magnitude(double v) { return v < 0 ? -v : v; }
 
@@ -67,7 +64,7 @@ KBR_INLINE D tailValue(float t) {
 }
 
 // A tail product: the exact integer product rounded once to single precision.
-KBR_INLINE float tailProduct(const int16_t* x, int16_t k) { return float(int32_t(loadAt(x)) * int32_t(k)); }
+KBR_INLINE float tailProduct(const int16_t* x, int16_t k) { return float(int32_t(loadElement(x)) * int32_t(k)); }
 
 KBR_INLINE float scaledTap(int16_t k, float r) { return float(k) * r * 0x1p-16f; }
 
@@ -96,7 +93,7 @@ template <class L, class D>
 KBR_INLINE void tail3(const int16_t* const* rows, D* d, int from, int W, const int16_t* k, float r) {
     const int16_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2];
     for (int x = from; x < W; ++x)
-        storeAt(d + x, tailValue<L, D>(((tailProduct(r0 + x, k[0]) + tailProduct(r1 + x, k[1])) +
+        storeElement(d + x, tailValue<L, D>(((tailProduct(r0 + x, k[0]) + tailProduct(r1 + x, k[1])) +
                                         tailProduct(r2 + x, k[2])) *
                                        r));
 }
@@ -276,7 +273,7 @@ KBR_INLINE void tail5(const int16_t* const* rows, D* d, int from, int W, const i
     for (int x = from; x < W; ++x) {
         float s = tailProduct(rows[0] + x, k[0]);
         for (int j = 1; j < 5; ++j) s += tailProduct(rows[j] + x, k[j]);
-        storeAt(d + x, tailValue<L, D>(s * r));
+        storeElement(d + x, tailValue<L, D>(s * r));
     }
 }
 
@@ -454,12 +451,11 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
                 for (int m = 1; m < 8; ++m) total += s[m];
             }
             for (int j = n - 1; j >= 8 * q; --j) total += tailProduct(rows[j] + x, k[j]);
-            storeAt(d + x, tailValue<L, D>(total * r));
+            storeElement(d + x, tailValue<L, D>(total * r));
         }
     }
     return StatusOk;
 }
 
-#undef KBR_INLINE
 
 }  // namespace kbr::column16s

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/inline.h"
 #include "filter/pipeline/column_16u_engine.h"
 #include "filter/pipeline/column_avx2.h"
 #include "filter/pipeline/column_common_avx2.h"
@@ -14,8 +15,6 @@
 
 namespace kbr::avx2 {
 namespace {
-
-#define KBR_LANE [[gnu::always_inline]] static
 
 struct Tier {};
 
@@ -32,7 +31,6 @@ struct Lanes16 : Lanes256 {
     KBR_LANE I tap(I t) { return t; }
 };
 
-#undef KBR_LANE
 
 template <int K>
 StatusCode columnVector(const uint16_t* const* ppSrc, uint16_t* pDst, int dstStep, ImageSize size,

@@ -44,7 +44,7 @@ template <class L>
 [[gnu::always_inline]] inline uint16_t element(const uint16_t* const* rows, std::ptrdiff_t x, const uint16_t* k,
                                                int n, float r) {
     uint64_t sum = 0;
-    for (int j = 0; j < n; ++j) sum += uint64_t(uint32_t(pipeline::loadAt(rows[j] + x)) * uint32_t(k[j]));
+    for (int j = 0; j < n; ++j) sum += uint64_t(uint32_t(loadElement(rows[j] + x)) * uint32_t(k[j]));
     return finish<L>(sum, r);
 }
 
@@ -55,7 +55,7 @@ StatusCode columnScalar(const uint16_t* const* ppSrc, uint16_t* pDst, int dstSte
     const float r = 1.0f / float(divisor);
     for (int y = 0; y < size.height; ++y) {
         uint16_t* d = pDst + std::ptrdiff_t(y) * dstStep;
-        for (int x = 0; x < size.width; ++x) pipeline::storeAt(d + x, element<L>(ppSrc + y, x, k, n, r));
+        for (int x = 0; x < size.width; ++x) storeElement(d + x, element<L>(ppSrc + y, x, k, n, r));
     }
     return StatusOk;
 }
@@ -114,7 +114,7 @@ StatusCode columnVector(const uint16_t* const* ppSrc, uint16_t* pDst, int dstSte
                 x += 8;
             }
         }
-        for (; x < W; ++x) pipeline::storeAt(d + x, element<L>(rows, x, pKernel, k, r));
+        for (; x < W; ++x) storeElement(d + x, element<L>(rows, x, pKernel, k, r));
     }
     return StatusOk;
 }

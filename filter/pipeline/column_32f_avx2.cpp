@@ -85,7 +85,7 @@ StatusCode columnFixed(const float* const* ppSrc, float* pDst, int dstStep, Imag
             Lanes4::put(d + x, block(Lanes4{}, rows, x), s);
             x += 4;
         }
-        for (; x < w; ++x) pipeline::storeAt(d + x, single(rows, x));
+        for (; x < w; ++x) storeElement(d + x, single(rows, x));
     }
     _mm_sfence();  // on every call, as the SSE3 kernel fences
     return StatusOk;
@@ -134,7 +134,7 @@ StatusCode columnKernelN_32f(const float* const* ppSrc, float* pDst, int dstStep
         float* d = pDst + std::ptrdiff_t(y) * dstStep;
         const Store s = pipeline::at16(d) && large ? Store::Stream : Store::Unaligned;
         withTaps(n, [&](auto K) { columnBlocksN<decltype(K)::value>(rows, d, w, pKernel, n, s); });
-        for (int x = w & ~7; x < w; ++x) pipeline::storeAt(d + x, column32f::singleN<Scalar>(rows, pKernel, n, x));
+        for (int x = w & ~7; x < w; ++x) storeElement(d + x, column32f::singleN<Scalar>(rows, pKernel, n, x));
     }
     _mm_sfence();
     return StatusOk;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/inline.h"
 #include "filter/pipeline/column_avx2.h"
 #include "filter/pipeline/column_common_avx2.h"
 #include "filter/pipeline/column_low_engine.h"
@@ -17,15 +18,12 @@ namespace kbr::avx2 {
 namespace {
 
 using column::aligned32;
-using pipeline::storeAt;
 using columnlow::allAligned;
 using columnlow::reciprocalQ14;
 using columnlow::singleColumn;
 using columnlow::sym16SingleRow;
 
 constexpr int64_t kStreamThreshold = 262144;
-
-#define KBR_LANE [[gnu::always_inline]] static
 
 struct Tier {};
 
@@ -58,7 +56,6 @@ struct Lanes16 : Lanes256 {
     }
 };
 
-#undef KBR_LANE
 
 inline __m256i block16(const int16_t* const* rows, std::ptrdiff_t x, const int16_t* k, int n, int divisor,
                        __m256i c) {
@@ -100,7 +97,7 @@ void lowFixed(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize
         blockRow(
             d, end, aligned && large, [&](int x) { return block16(rows, x, k, K, divisor, vc); },
             [&](int x) { return block8(rows, x, k, K, divisor, vc); });
-        for (int x = end; x < w; ++x) storeAt(d + x, singleColumn(rows, x, k, K, divisor, c));
+        for (int x = end; x < w; ++x) storeElement(d + x, singleColumn(rows, x, k, K, divisor, c));
     }
     _mm_sfence();  // on every call, as the SSE3 kernels fence
 }
@@ -164,7 +161,7 @@ void columnKernelN_Low_16s(const int16_t* const* ppSrc, int16_t* pDst, int dstSt
         const int16_t* const* rows = ppSrc + y;
         int16_t* d = pDst + std::ptrdiff_t(y) * dstStep;
         for (int x = 0; x < end; x += 16) put(d + x, block16(rows, x, pKernel, kernelSize, divisor, vc), false);
-        for (int x = end; x < w; ++x) storeAt(d + x, singleColumn(rows, x, pKernel, kernelSize, divisor, c));
+        for (int x = end; x < w; ++x) storeElement(d + x, singleColumn(rows, x, pKernel, kernelSize, divisor, c));
     }
 }
 

@@ -21,15 +21,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/inline.h"
 #include "filter/pipeline/lanes128.h"
 
 namespace kbr::columnlow {
 
-#define KBR_INLINE [[gnu::always_inline]] inline
-
 using pipeline::at16;
-using pipeline::loadAt;
-using pipeline::storeAt;
 
 KBR_INLINE bool allAligned(const int16_t* const* rows, int count) {
     for (int j = 0; j < count; ++j)
@@ -64,7 +61,7 @@ KBR_INLINE typename V::I block(const int16_t* const* rows, std::ptrdiff_t x, con
 KBR_INLINE int16_t singleColumn(const int16_t* const* rows, std::ptrdiff_t x, const int16_t* k, int n, int divisor,
                                 int32_t c) {
     uint32_t s = 0;
-    for (int j = 0; j < n; ++j) s += uint32_t(int32_t(loadAt(rows[j] + x)) * int32_t(k[j]));
+    for (int j = 0; j < n; ++j) s += uint32_t(int32_t(loadElement(rows[j] + x)) * int32_t(k[j]));
     if (divisor == 1) return int16_t(uint16_t(s));
     return int16_t(uint16_t(uint32_t(int32_t(s * uint32_t(c)) >> 14)));
 }
@@ -100,7 +97,7 @@ template <class T>
 KBR_INLINE int16_t sym16Single(const int16_t* const* r, std::ptrdiff_t x, const SymTaps<T>& t) {
     // Tap times a pair sum can reach 2^31: unsigned, wrapping arithmetic.
     int32_t v[5];
-    for (int j = 0; j < 5; ++j) v[j] = loadAt(r[j] + x);
+    for (int j = 0; j < 5; ++j) v[j] = loadElement(r[j] + x);
     const uint32_t s = uint32_t(t.s0) * uint32_t(v[0] + v[4]) + uint32_t(t.s1) * uint32_t(v[1] + v[3]) +
                        uint32_t(t.s2) * uint32_t(v[2]);
     return int16_t(int16_t(uint16_t(s)) >> 4);
@@ -108,7 +105,7 @@ KBR_INLINE int16_t sym16Single(const int16_t* const* r, std::ptrdiff_t x, const 
 
 template <class T>
 KBR_INLINE void sym16SingleRow(const int16_t* const* r, int16_t* d, int from, int w, const SymTaps<T>& t) {
-    for (int x = from; x < w; ++x) storeAt(d + x, sym16Single(r, x, t));
+    for (int x = from; x < w; ++x) storeElement(d + x, sym16Single(r, x, t));
 }
 
 // Loads and stores of the last w mod 8 columns touch only those columns.
@@ -209,6 +206,5 @@ void sym16Buffered(const int16_t* const* ppSrc, int16_t* pDst, int64_t dstGapByt
     }
 }
 
-#undef KBR_INLINE
 
 }  // namespace kbr::columnlow

@@ -3,9 +3,6 @@
 // their lanes from it, the AVX2 units their four-lane steps; Tier, a tag
 // type declared in the instantiating unit's namespace, keeps each tier's
 // copies under its own names (the AVX2 ones VEX-encoded, in kbr::avx2).
-//
-// Also the element access the engines share, always inlined for the same
-// reason.
 #pragma once
 
 #include <emmintrin.h>
@@ -14,23 +11,12 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/element.h"
+#include "core/inline.h"
+
 namespace kbr::pipeline {
 
-template <class T>
-[[gnu::always_inline]] inline T loadAt(const T* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <class T>
-[[gnu::always_inline]] inline void storeAt(T* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
 [[gnu::always_inline]] inline bool at16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
-
-#define KBR_LANE [[gnu::always_inline]] static
 
 template <class Tier>
 struct Lanes128 {
@@ -104,6 +90,5 @@ struct Lanes128 {
     }
 };
 
-#undef KBR_LANE
 
 }  // namespace kbr::pipeline

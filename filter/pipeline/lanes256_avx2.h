@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-namespace kbr::avx2 {
+#include "core/inline.h"
 
-#define KBR_LANE [[gnu::always_inline]] static
+namespace kbr::avx2 {
 
 struct Lanes256 {
     using F = __m256;
@@ -55,6 +55,5 @@ struct Lanes256 {
     }
 };
 
-#undef KBR_LANE
 
 }  // namespace kbr::avx2

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/inline.h"
 #include "core/ordered_float_avx2.h"
 #include "filter/pipeline/lanes128.h"
 #include "filter/pipeline/lanes256_avx2.h"
@@ -15,8 +16,6 @@
 
 namespace kbr::avx2 {
 namespace {
-
-#define KBR_LANE [[gnu::always_inline]] static
 
 struct Tier {};
 
@@ -53,7 +52,6 @@ struct Lanes8 : Lanes256 {
     }
 };
 
-#undef KBR_LANE
 
 template <int K, int S, bool Sym>
 void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height, int64_t srcGap,
@@ -104,7 +102,7 @@ void interiorBlocks(float* pDst, int64_t n, int64_t cacheFits, int maxLead, Sing
 void rowKernel3_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits) {
     if (n <= 0) return;
     const row32f::Interior3<Lanes4> kern{taps[0], taps[1], taps[2]};
-    auto single = [&](int64_t i) { pipeline::storeAt(pDst + i, kern.single(pSrc + i)); };
+    auto single = [&](int64_t i) { storeElement(pDst + i, kern.single(pSrc + i)); };
     if (n < 12) {
         for (int64_t i = 0; i < n; ++i) single(i);
         return;
@@ -117,7 +115,7 @@ void rowKernel5_32f_C1(const float* pSrc, float* pDst, int64_t n, const float* t
     if (n <= 0) return;
     const row32f::Interior5<Lanes4> kern{taps[0], taps[4], taps[8], taps[12], taps[16]};
     interiorBlocks(
-        pDst, n, cacheFits, 5, [&](int64_t i) { pipeline::storeAt(pDst + i, kern.single(pSrc + i)); },
+        pDst, n, cacheFits, 5, [&](int64_t i) { storeElement(pDst + i, kern.single(pSrc + i)); },
         [&](int64_t i, auto lanes) { return kern.group<decltype(lanes)>(pSrc + i); });
 }
 
@@ -125,7 +123,7 @@ void rowKernel5Sym_32f_C1(const float* pSrc, float* pDst, int64_t n, const float
     if (n <= 0) return;
     const row32f::Interior5Sym<Lanes4> kern{taps[8], taps[12], taps[16]};
     interiorBlocks(
-        pDst, n, cacheFits, 5, [&](int64_t i) { pipeline::storeAt(pDst + i, kern.single(pSrc + i)); },
+        pDst, n, cacheFits, 5, [&](int64_t i) { storeElement(pDst + i, kern.single(pSrc + i)); },
         [&](int64_t i, auto lanes) { return kern.group<decltype(lanes)>(pSrc + i); });
 }
 

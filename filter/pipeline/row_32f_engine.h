@@ -14,11 +14,10 @@
 
 #include <cstdint>
 
+#include "core/inline.h"
 #include "filter/pipeline/lanes128.h"
 
 namespace kbr::row32f {
-
-#define KBR_INLINE [[gnu::always_inline]] inline
 
 // The interior kernels: output i from the samples s = src + i ..
 // (taps k_j, unscaled).
@@ -26,8 +25,7 @@ template <class L>
 struct Interior3 {
     float k0, k1, k2;
     KBR_INLINE float single(const float* s) const {
-        using pipeline::loadAt;
-        return L::add(L::add(L::mul(k0, loadAt(s)), L::mul(k1, loadAt(s + 1))), L::mul(k2, loadAt(s + 2)));
+        return L::add(L::add(L::mul(k0, loadElement(s)), L::mul(k1, loadElement(s + 1))), L::mul(k2, loadElement(s + 2)));
     }
     template <class V>
     KBR_INLINE typename V::F group(const float* s) const {
@@ -40,7 +38,7 @@ template <class L>
 struct Interior5 {
     float k0, k1, k2, k3, k4;
     KBR_INLINE float single(const float* s) const {
-        auto at = [s](int j) { return pipeline::loadAt(s + j); };
+        auto at = [s](int j) { return loadElement(s + j); };
         return L::add(L::add(L::mul(k2, at(2)), L::mul(k3, at(3))),
                       L::add(L::add(L::mul(k0, at(0)), L::mul(k1, at(1))), L::mul(k4, at(4))));
     }
@@ -58,7 +56,7 @@ template <class L>
 struct Interior5Sym {
     float k2, k3, k4;
     KBR_INLINE float single(const float* s) const {
-        auto at = [s](int j) { return pipeline::loadAt(s + j); };
+        auto at = [s](int j) { return loadElement(s + j); };
         return L::add(L::add(L::mul(k4, L::add(at(0), at(4))), L::mul(k3, L::add(at(1), at(3)))), L::mul(k2, at(2)));
     }
     template <class V>
@@ -79,15 +77,14 @@ enum Slot { SlotFixed = 0, SlotRepeat = 1, SlotWrap = 2, SlotReflect = 3, SlotRe
 // one or two pixels beyond each end are ever asked for.
 template <int S>
 KBR_INLINE float extended(const float* s, int64_t w, int64_t i, float v) {
-    using pipeline::loadAt;
-    if (i >= 0 && i < w) return loadAt(s + i);
+    if (i >= 0 && i < w) return loadElement(s + i);
     const bool left = i < 0;
     switch (S) {
         case SlotFixed: return v;
-        case SlotRepeat: return loadAt(s + (left ? 0 : w - 1));
-        case SlotWrap: return loadAt(s + (left ? w + i : i - w));
-        case SlotReflect: return loadAt(s + (left ? -i : 2 * w - 2 - i));
-        default: return loadAt(s + (left ? -i - 1 : 2 * w - 1 - i));
+        case SlotRepeat: return loadElement(s + (left ? 0 : w - 1));
+        case SlotWrap: return loadElement(s + (left ? w + i : i - w));
+        case SlotReflect: return loadElement(s + (left ? -i : 2 * w - 2 - i));
+        default: return loadElement(s + (left ? -i - 1 : 2 * w - 1 - i));
     }
 }
 
@@ -176,11 +173,10 @@ void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height,
             }
         }
         for (; x < groups; x += 4) step4(x);
-        for (x = groups; x < w; ++x) pipeline::storeAt(d + x, imageSingle<L, K, Sym>(k, at, x));
+        for (x = groups; x < w; ++x) storeElement(d + x, imageSingle<L, K, Sym>(k, at, x));
         s = reinterpret_cast<const float*>(reinterpret_cast<const char*>(s + w) + srcGap);
     }
 }
 
-#undef KBR_INLINE
 
 }  // namespace kbr::row32f

@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/inline.h"
 #include "filter/pipeline/row_avx2.h"
 #include "filter/pipeline/lanes256_avx2.h"
 #include "filter/pipeline/row_low_engine.h"
 
 namespace kbr::avx2 {
 namespace {
-
-#define KBR_LANE [[gnu::always_inline]] static
 
 struct Tier {};
 
@@ -43,7 +42,6 @@ struct Lanes16 : Lanes256 {
     }
 };
 
-#undef KBR_LANE
 
 }  // namespace
 

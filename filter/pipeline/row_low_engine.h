@@ -87,7 +87,7 @@ int kernel5Sym16(const int16_t* pSrc, int16_t* const* ppDst, int64_t count, int6
             const auto c = NL::loadU(s + x);
             typename NL::I a, b;
             if (x == 0) {
-                const auto first = NL::set1i16(pipeline::loadAt(s));
+                const auto first = NL::set1i16(loadElement(s));
                 b = NL::orSi(NL::template bytesLeft<2>(c), NL::template bytesRight<14>(NL::template bytesLeft<14>(first)));
                 a = NL::orSi(NL::template bytesLeft<4>(c), NL::template bytesRight<12>(NL::template bytesLeft<12>(first)));
             } else {
@@ -118,9 +118,9 @@ int kernel5Sym16(const int16_t* pSrc, int16_t* const* ppDst, int64_t count, int6
             for (int j = 0; j < 5; ++j) {
                 int64_t i = x - 2 + j;
                 i = i < 0 ? 0 : i > w - 1 ? w - 1 : i;
-                sum += uint32_t(int32_t(k[j])) * uint32_t(int32_t(pipeline::loadAt(s + i)));
+                sum += uint32_t(int32_t(k[j])) * uint32_t(int32_t(loadElement(s + i)));
             }
-            pipeline::storeAt(d + x, int16_t(int32_t(sum) >> 4));
+            storeElement(d + x, int16_t(int32_t(sum) >> 4));
         }
         s = reinterpret_cast<const int16_t*>(reinterpret_cast<const char*>(s + w) + srcGap);
     }
