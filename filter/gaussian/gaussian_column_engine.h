@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/element.h"
 #include "filter/gaussian/gaussian_pair_count.h"
 
 namespace kbr::gauss {
@@ -91,12 +92,12 @@ struct PairRows {
         int i = 0;
         float acc;
         if (first) {
-            acc = L::add1(L::load1(up[0] + x), L::load1(down[0] + x)) * ts[0];
+            acc = L::add1(loadElement(up[0] + x), loadElement(down[0] + x)) * ts[0];
             i = 1;
         } else {
-            acc = L::load1(top + x);
+            acc = loadElement(top + x);
         }
-        for (; i < size(); ++i) acc = L::add1(acc, L::add1(L::load1(up[i] + x), L::load1(down[i] + x)) * ts[i]);
+        for (; i < size(); ++i) acc = L::add1(acc, L::add1(loadElement(up[i] + x), loadElement(down[i] + x)) * ts[i]);
         return acc;
     }
 };
@@ -130,7 +131,7 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
                 pairs.template block<V, G>(x, first, top, acc);
                 for (int g = 0; g < G; ++g) V::store(top + x + V::W * g, acc[g]);
             },
-            [&](int64_t x) { L::store1(top + x, pairs.one(x, first, top)); });
+            [&](int64_t x) { storeElement(top + x, pairs.one(x, first, top)); });
     }
 
     // The last pass: the remaining pairs, then S = acc + Wr * tr.
@@ -145,8 +146,8 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
     };
     auto sum = [&](int64_t x) {
         const float acc = pairs.one(x, first, top);
-        if constexpr (AnySize) L::store1(top + x, acc);
-        return L::add1(acc, L::load1(mid + x) * tc);
+        if constexpr (AnySize) storeElement(top + x, acc);
+        return L::add1(acc, loadElement(mid + x) * tc);
     };
 
     if constexpr (std::is_same_v<D, float>) {
@@ -161,7 +162,7 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
                 }
             };
         };
-        auto one = [&](int64_t x) { L::store1(dst + x, sum(x)); };
+        auto one = [&](int64_t x) { storeElement(dst + x, sum(x)); };
         if (streaming != 0)
             L::template streamSweep<kColumnGroups, 1>(dst, sizeof(float), count, put.template operator()<true>(), one);
         else
@@ -184,7 +185,7 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
                         sums.template operator()<V, G>(x, s);
                         for (int g = 0; g < G; ++g) V::storeA(scratch + x + V::W * g, s[g]);
                     },
-                    [&](int64_t x) { L::store1(scratch + x, sum(x)); });
+                    [&](int64_t x) { storeElement(scratch + x, sum(x)); });
                 // Eight elements (two vectors of four) the smallest streamed step.
                 L::template streamSweep<1, 2>(
                     dst, sizeof(D), count,
@@ -193,7 +194,7 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
                         for (int g = 0; g < G; ++g) v[g] = V::toInt(V::load(scratch + x + V::W * g));
                         V::template storeConverted<D, G, true>(dst + x, v);
                     },
-                    [&](int64_t x) { L::store1(dst + x, L::template convertOne<D>(L::load1(scratch + x))); });
+                    [&](int64_t x) { storeElement(dst + x, L::template convertOne<D>(loadElement(scratch + x))); });
                 return;
             }
         }
@@ -212,8 +213,8 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
             },
             [&](int64_t x) {
                 const float v = sum(x);
-                if constexpr (keepSums) L::store1(scratch + x, v);
-                L::store1(dst + x, L::template convertOne<D>(v));
+                if constexpr (keepSums) storeElement(scratch + x, v);
+                storeElement(dst + x, L::template convertOne<D>(v));
             });
     }
 }

@@ -258,14 +258,6 @@ struct Sse3 {
             dst, elemBytes, n, [&]<int B>(int64_t e) { block.template operator()<Sse3Vector, B>(e); }, one);
     }
 
-    template <class T>
-    static T load1(const T* p) {
-        return loadElement(p);
-    }
-    template <class T>
-    static void store1(T* p, T v) {
-        storeElement(p, v);
-    }
     static float add1(float a, float b) { return inorder::add(a, b); }
     // One sum in the caller's current rounding mode, then saturated.
     template <class D>

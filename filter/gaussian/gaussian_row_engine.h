@@ -14,7 +14,7 @@
 // L supplies the broadcast tap type (Tap, set1), the pass split (sweep, which
 // calls block.operator()<V, G>(e) for G vectors of the vector traits V from
 // element e and one(e) for single elements) and the scalar operations
-// (load1, store1, add1). V supplies the lane width W, the float vector F and
+// (add1). V supplies the lane width W, the float vector F and
 // its operations. Everything here depends on L or is inlined, so each tier's
 // unit compiles its own copy under its own names.
 #pragma once
@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/element.h"
 #include "filter/gaussian/gaussian_pair_count.h"
 
 namespace kbr::gauss {
@@ -30,12 +31,12 @@ namespace kbr::gauss {
 // sums are exact in 32 bits, 32f sums one rounded addition.
 template <class L, class T>
 [[gnu::always_inline]] inline float centreValue(const T* p) {
-    return float(L::load1(p));
+    return float(loadElement(p));
 }
 template <class L, class T>
 [[gnu::always_inline]] inline float pairValue(const T* a, const T* b) {
-    if constexpr (std::is_same_v<T, float>) return L::add1(L::load1(a), L::load1(b));
-    else return float(int32_t(L::load1(a)) + int32_t(L::load1(b)));
+    if constexpr (std::is_same_v<T, float>) return L::add1(loadElement(a), loadElement(b));
+    else return float(int32_t(loadElement(a)) + int32_t(loadElement(b)));
 }
 
 // Lane groups per vector block: 16 elements on the SSE3 tier (one 16-byte
@@ -106,11 +107,11 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
                 acc = pairValue<L>(lo[0] + e, hi[0] + e) * ts[0];
                 i = 1;
             } else {
-                acc = L::load1(dst + e);
+                acc = loadElement(dst + e);
             }
             for (; i < count; ++i) acc = L::add1(acc, pairValue<L>(lo[i] + e, hi[i] + e) * ts[i]);
             if (Fixed > 0 || last) acc = L::add1(acc, centreValue<L>(s + e) * tc);
-            L::store1(dst + e, acc);
+            storeElement(dst + e, acc);
         });
 }
 

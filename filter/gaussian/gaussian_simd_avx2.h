@@ -236,14 +236,6 @@ struct Avx2 {
         _mm_sfence();
     }
 
-    template <class T>
-    static T load1(const T* p) {
-        return loadElement(p);
-    }
-    template <class T>
-    static void store1(T* p, T v) {
-        storeElement(p, v);
-    }
     static float add1(float a, float b) { return inorder::add(a, b); }
     template <class D>
     static D convertOne(float v) {
