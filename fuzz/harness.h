@@ -271,6 +271,19 @@ inline Block leadBlock(int64_t bytes, int lead) {
     return b;
 }
 
+// A spec, state or plan that an Init built `lead` bytes into `built`, moved as
+// a caller might: its bytes copied into a new block `newLead` bytes in (the
+// body's duties come along) and the original freed, so that ASan stops a call
+// that still follows an address into the old block.
+inline Block moveBlock(Block& built, int lead, int newLead) {
+    const std::size_t body = built.size() - std::size_t(lead);
+    Block moved = leadBlock(int64_t(body), newLead);
+    std::memcpy(moved.data() + newLead, built.data() + lead, body);
+    std::copy(built.duty.begin() + lead, built.duty.end(), moved.duty.begin() + newLead);
+    built = Block();
+    return moved;
+}
+
 // How many pixels beyond each side of the ROI the caller provides (the reach
 // the border word's side flags promise).
 struct Margins {
