@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the library (Release) and runs the demo program.
+# Builds the library (Release) and runs the demo program, which writes its
+# images into build/. Installs only the compiler, CMake and ccache.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-KBR_WITH_WINDOWS=0 bash scripts/install-deps.sh
+KBR_DEPS=build bash scripts/install-deps.sh
 source scripts/ccache.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKBR_BUILD_TESTS=OFF "${kbr_launcher[@]}" >/dev/null
 cmake --build build -j"$(nproc)"

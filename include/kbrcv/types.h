@@ -40,12 +40,13 @@ enum {
     StatusEmptyMaskWarning = 1,        /* a masked search found no selected pixel; its outputs are zero */
     StatusZeroDenominatorWarning = 2,  /* a relative measure met a zero denominator; the result is NaN or infinite */
     StatusNegativeSqrtWarning = 3,     /* a square root of a negative number was taken; that result is NaN */
-    StatusBufferSizeWarning = 12,      /* a computed size does not fit 32 bits; the one written is not usable */
+    StatusBufferSizeWarning = 12,      /* reserved: no function returns it (a size that does not fit its output
+                                          is refused with StatusSizeTooLarge, nothing written) */
     StatusOutputFullWarning = 33,      /* more results qualified than the output holds; it holds the first ones */
     StatusAsymmetricKernelWarning = 38, /* the kernel is not symmetric; its first half, mirrored, was used */
     StatusRoiClippedWarning = 48,      /* the region reached beyond the image; only its part inside was processed */
 
-    StatusCountOverflow = -2,          /* a count of points does not fit a 32-bit integer */
+    StatusCountOverflow = -2,          /* reserved: no function returns it */
     StatusBadArgument = -5,            /* an argument outside its accepted values (a mode, flag, norm, divisor, ...) */
     StatusBadSize = -6,                /* a width, height, length or count below its minimum (or above a stated limit) */
     StatusBadRange = -7,               /* the bounds of a range are not in order */

@@ -380,6 +380,14 @@ TEST(ThresholdMagnitude, Int16PairsPinnedAndRule) {
     kbr::thresholdMagnitude_16sc(5, src, dst, 4, 0);
     const int16_t raised[] = {3, 4, 6, 8, 5, 0, 5, 0};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(dst[i], raised[i]) << i;
+    // Axis-aligned elements raised to the top level: the scale 327.67 is not
+    // exact in double, and the rule's margin keeps 100 * s from truncating to
+    // 32766.
+    const int16_t axes[] = {100, 0, 0, 100, -100, 0, 0, -100};
+    int16_t top[8];
+    kbr::thresholdMagnitude_16sc(32767, axes, top, 4, 0);
+    const int16_t topExpected[] = {32767, 0, 0, 32767, -32767, 0, 0, -32767};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(top[i], topExpected[i]) << i;
 
     Rng rng(31);
     for (int16_t level : {int16_t(1), int16_t(100), int16_t(30000)})
