@@ -274,6 +274,31 @@ Slots slotsOf(float* means, float* pairs, int64_t components, int64_t p) {
 
 bool sameRoi(const FGMMModelState& st, ImageSize roi) { return st.width == roi.width && st.height == roi.height; }
 
+// Addresses as numbers: a foreign block's pointers may point anywhere.
+std::uintptr_t addressOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+// True where Init built this model in this very block. The state is found
+// from the block's address and holds the addresses of its areas: a block
+// copied or moved since Init (its pointers lead into the old block, or the
+// state lies at another distance from the new start), or one that Init never
+// built, fails here before anything is read through a pointer or written.
+// The recorded ROI, capacity and components in use are checked too, since
+// they fix every area's extent.
+template <class Form>
+bool builtHere(const FGMMModelState& st) {
+    Layout l;
+    if (checkModel<Form>(ImageSize{st.width, st.height}, st.componentCapacity, &l) != StatusOk) return false;
+    if (st.componentCount < 1 || st.componentCount > st.componentCapacity) return false;
+    std::uintptr_t area = addressOf(&st) + kFGMMHeaderBytes;
+    if (addressOf(st.rowScratch) != area) return false;
+    area += std::uintptr_t(l.scratch);
+    if (addressOf(st.componentMeans) != area) return false;
+    area += std::uintptr_t(l.means);
+    if (addressOf(st.weightVariance) != area) return false;
+    area += std::uintptr_t(l.pairs);
+    return addressOf(st.pixelComponentCounts) == area;
+}
+
 // ---------------------------------------------------------------------------
 // Entries
 // ---------------------------------------------------------------------------
@@ -322,6 +347,7 @@ StatusCode foregroundEntry(const uint8_t* pSrc, int srcStep, uint8_t* pMask, int
         return StatusBadStep;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     FGMMModelState* st = fgmmState(pBlock);
+    if (!builtHere<Form>(*st)) return StatusBadSpec;
     if (!sameRoi(*st, roi)) return StatusBadSize;
     if (pParams != nullptr && (pParams->componentCount < 1 || pParams->componentCount > st->componentCapacity))
         return StatusBadArgument;
@@ -375,6 +401,7 @@ StatusCode backgroundEntry(uint8_t* pDst, int dstStep, ImageSize roi, const uint
     if (dstStep <= 0 || dstStep < Form::channels * roi.width) return StatusBadStep;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     const FGMMModelState* st = fgmmState(pBlock);
+    if (!builtHere<Form>(*st)) return StatusBadSpec;
     if (!sameRoi(*st, roi)) return StatusBadSize;
 
     const int64_t w = roi.width;

@@ -3,7 +3,10 @@
 // the components in use, every kind of rate, a ROI other than Init's, steps
 // of every kind) and Background after each. The model block is read and
 // written in place; masks and background images are compared bit for bit
-// with the tests' reference model, which follows every frame.
+// with the tests' reference model, which follows every frame. The built
+// block may be moved before a frame (copied to another lead, the original
+// freed): from then on both calls must refuse it with StatusBadSpec once
+// the checks before it pass, and write nothing.
 #include "harness.h"
 #include "tests/statistics/fgmm/fgmm_reference.h"
 
@@ -34,6 +37,9 @@ struct Call {
     float initialVariance = 15.0f, matchThreshold = 9.0f, backgroundThreshold = 16.0f, backgroundRatio = 0.9f;
     float complexityReduction = 0.05f, shadowMinRatio = 0.5f;
     int nulls = 0;
+    bool leadHigh = false;  // the block's lead is lead + 32
+    int moveAt = 0;         // k > 0: the block moves before frame k - 1
+    int newLead = 0;        // the moved block's lead
 };
 
 template <class IO>
@@ -64,11 +70,16 @@ void fields(IO& io, Call& c) {
     io.real(c.complexityReduction);
     io.real(c.shadowMinRatio);
     io.pick(c.nulls, 256);
+    io.flag(c.leadHigh);
+    io.pick(c.moveAt, 8);
+    io.pick(c.newLead, 64);
 }
 
 // The tests' cases: the first frame and the same frame again, a full
 // pixel, records lowering the components in use, history 0, the rates -1,
-// NaN, 0 and 0.5, every block offset, and the refused arguments.
+// NaN, 0 and 0.5, every block offset, the refused arguments, and blocks
+// moved right after Init or after some frames, to a lead with the same or
+// another distance to a 32-byte boundary, with Init's ROI or another.
 const std::vector<Call> kSeeds = {
     {},
     {0, 7, 4, 6, 5, 3, 0, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 127, 202},
@@ -85,6 +96,10 @@ const std::vector<Call> kSeeds = {
     {0, 5, 3, 4, 0, 2, 0, 3, 0, 0, 1, 0},
     {0, 5, 3, 4, 0, 2, 0, 3, 0, 0, 0, 0, 1, 0, 1, 0},
     {0, 5, 3, 4, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 127, 3, 15.0f, 9.0f, 16.0f, 0.9f, 0.05f, 0.5f, 0xF3},
+    {0, 7, 3, 6, 9, 3, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 127, 3, 15.0f, 9.0f, 16.0f, 0.9f, 0.05f, 0.5f, 0, true},
+    {0, 5, 3, 4, 5, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 127, 3, 15.0f, 9.0f, 16.0f, 0.9f, 0.05f, 0.5f, 0, false, 1, 37},
+    {0, 9, 2, 7, 3, 4, 0x4, 3, 1, 0, 0, 0, 0, 0, 0, 0, 1, 127, 3, 15.0f, 9.0f, 16.0f, 0.9f, 0.05f, 0.5f, 0, true, 3, 20},
+    {0, 5, 3, 4, 0, 2, 0x2, 3, 0, 1, 0, 0, 0, 0, 0, 0, 1, 127, 3, 15.0f, 9.0f, 16.0f, 0.9f, 0.05f, 0.5f, 0, false, 1, 1},
 };
 
 double rateOf(int kind) {
@@ -123,7 +138,8 @@ void run(const Call& c, Bytes data) {
     // A refused model gets a small block and must leave it alone.
     const bool sane = sq == StatusOk && size.value() <= kMaxModel && int64_t(c.w) * c.h <= kMaxPixels;
     if (sq == StatusOk && !sane) return;
-    Block block = leadBlock(sane ? size.value() : Plane::kSmall, c.lead);
+    int lead = c.lead + (c.leadHigh ? 32 : 0);
+    Block block = leadBlock(sane ? size.value() : Plane::kSmall, lead);
     Contract init;
     init.env = c.env;
     init.inputs = {&params};
@@ -131,7 +147,7 @@ void run(const Call& c, Bytes data) {
     const bool nullParams = c.nulls == 0xF1, nullBlock = c.nulls == 0xF2;
     const StatusCode si = expectContract(init, [&] {
         return kbriFGMMInit_8u_C3R(roi, capacity, nullParams ? nullptr : reinterpret_cast<const FGMMParams*>(params.data()),
-                                   nullBlock ? nullptr : block.data() + c.lead);
+                                   nullBlock ? nullptr : block.data() + lead);
     });
     if (si != StatusOk) {
         if (sq == StatusOk && !nullParams && !nullBlock) fail("Init refused what the size query accepted");
@@ -157,7 +173,13 @@ void run(const Call& c, Bytes data) {
     mask.defineRoi();
     bg.defineRoi();
 
+    bool moved = false;
     for (int f = 0; f < c.frames; ++f) {
+        if (c.moveAt == f + 1) {
+            block = moveBlock(block, lead, c.newLead);
+            lead = c.newLead;
+            moved = true;
+        }
         src.block.fill(data, std::size_t(f) * 131);
         FGMMParams rec = p;
         const bool withRecord = (c.records >> f) & 1;
@@ -182,7 +204,10 @@ void run(const Call& c, Bytes data) {
                 if (std::memcmp(mask.roi() + y * maskStep, expected.data() + y * fw, std::size_t(fw)) != 0)
                     fail("a mask differs from the reference");
         };
-        const bool accepted = fgSane && !nullSrc && !nullMask &&
+        // Checks before the block's: pointers, steps, a positive ROI.
+        const bool fgPassesToBlock =
+            !nullSrc && !nullMask && fw > 0 && fh > 0 && srcStep >= 3 * fw && maskStep >= fw;
+        const bool accepted = fgSane && !moved && !nullSrc && !nullMask &&
                               (!withRecord || (rec.componentCount >= 1 && rec.componentCount <= capacity));
         if (accepted) {
             expected.assign(std::size_t(fw * fh), 0);
@@ -192,18 +217,19 @@ void run(const Call& c, Bytes data) {
         const StatusCode s = expectContract(k, [&] {
             return kbriFGMMForeground_8u_C3R(nullSrc ? nullptr : src.as<uint8_t>(), srcStep,
                                              nullMask ? nullptr : mask.as<uint8_t>(), maskStep, froi,
-                                             block.data() + c.lead,
+                                             block.data() + lead,
                                              withRecord ? reinterpret_cast<const FGMMParams*>(params.data()) : nullptr,
                                              rate);
         });
         if ((s == StatusOk) != accepted) fail("Foreground accepted a call it should refuse, or the reverse");
+        if (moved && fgPassesToBlock && s != StatusBadSpec) fail("Foreground did not refuse a moved block");
 
         Contract b;
         b.env = c.env;
         b.inputs = {&block};
         b.outputs = {&bg.block};
         std::vector<uint8_t> image;
-        if (bgSane) {
+        if (bgSane && !moved) {
             image.assign(std::size_t(fw * fh * 3), 0);
             MxcsrScope scope(c.env);
             ref.background(image.data(), fw * 3);
@@ -215,8 +241,10 @@ void run(const Call& c, Bytes data) {
                     fail("a background differs from the reference");
         };
         const StatusCode sb =
-            expectContract(b, [&] { return kbriFGMMBackground_8u_C3R(bg.as<uint8_t>(), bgStep, froi, block.data() + c.lead); });
-        if ((sb == StatusOk) != bgSane) fail("Background accepted a call it should refuse, or the reverse");
+            expectContract(b, [&] { return kbriFGMMBackground_8u_C3R(bg.as<uint8_t>(), bgStep, froi, block.data() + lead); });
+        if ((sb == StatusOk) != (bgSane && !moved)) fail("Background accepted a call it should refuse, or the reverse");
+        if (moved && fw > 0 && fh > 0 && bgStep >= 3 * fw && sb != StatusBadSpec)
+            fail("Background did not refuse a moved block");
     }
 }
 

@@ -477,7 +477,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedRectStdDev_32s_C1RSfs(const int32_t* 
  * this and later calls. A negative or NaN rate, and every rate on the first
  * frame, means 1 / min(2 x frames, historyLength) (unsigned, at least 1).
  * Background renders the model's current background. The block holds the
- * whole model: keep it unmoved between calls; one call at a time per block.
+ * whole model, with the addresses of its areas: it serves only where Init
+ * built it (a copy or a moved block is refused until Init runs on it again);
+ * one call at a time per block. Any block address gives the same results.
  *
  * Statuses, first failing check wins, nothing written on failure (neither
  * the model nor the outputs):
@@ -487,11 +489,15 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriTiltedRectStdDev_32s_C1RSfs(const int32_t* 
  *   Init: StatusNullPointer (params, block); then as GetBufferSize.
  *   Foreground: StatusNullPointer (source, mask, block); StatusBadStep
  *     (source step below 3 x width, mask step below width, or either not
- *     positive); StatusBadSize (width or height below 1, or a ROI other than
- *     Init's); StatusBadArgument (a record's componentCount outside 1 to the
+ *     positive); StatusBadSize (width or height below 1); StatusBadSpec (a
+ *     block that Init did not build where it now lies: copied, moved or
+ *     never built); StatusBadSize (a ROI other than Init's);
+ *     StatusBadArgument (a record's componentCount outside 1 to the
  *     capacity).
  *   Background: StatusNullPointer (destination, block); StatusBadStep
- *     (step below 3 x width or not positive); StatusBadSize (as Foreground).
+ *     (step below 3 x width or not positive); StatusBadSize (width or height
+ *     below 1); StatusBadSpec (as Foreground); StatusBadSize (a ROI other
+ *     than Init's).
  *
  * What the names do not tell:
  * - Arithmetic is single precision in a fixed order; the weights are

@@ -92,6 +92,52 @@ TEST(MotionHistory, EveryRoundingMode) {
     });
 }
 
+// The threshold value itself in the pixels the four-pixel body leaves to the
+// scalar rest: every pixel of widths 1 to 3, the last one of width 5, the
+// last three of width 7. The threshold is formed in single precision and
+// rounds there (1000.3 - 0.1 loses the duration's low bits), so one formed
+// more widely misses it; beside it lie its neighbours just below (cleared)
+// and just above (kept). Row 0 has no silhouette, row 1 a silhouette over the body
+// only, row 2 the threshold in every pixel.
+template <class S>
+void checkThresholdInTail() {
+    const float timestamp = 1000.3f, duration = 0.1f;
+    const float threshold = timestamp - duration;
+    ASSERT_NE(double(threshold), double(timestamp) - double(duration));
+    const float below = std::nextafter(threshold, -kInf), above = std::nextafter(threshold, kInf);
+    const float tailValues[] = {threshold, below, above};  // from the last pixel leftwards
+    for (int w : {1, 2, 3, 5, 7}) {
+        SCOPED_TRACE(::testing::Message() << "width " << w << ", silhouette of " << sizeof(S) << " bytes");
+        constexpr int h = 3;
+        const int body = w / 4 * 4;
+        TestImage<S> sil(w, h, 1, 0, 3 * int(sizeof(S)));
+        TestImage<float> mhi(w, h, 1, 0, 8, 4);
+        sil.fill([&](int x, int y, int) { return y == 1 && x < body ? S(1) : S(0); });
+        mhi.fill([&](int x, int y, int) {
+            if (y == 2) return threshold;
+            if (x < body) return x % 2 ? below : above;
+            return tailValues[(w - 1 - x) % 3];
+        });
+        std::vector<float> want;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                want.push_back(difftest::motionReference(sil.at(x, y) != S(0), mhi.at(x, y), timestamp, threshold));
+        ASSERT_EQ(exportOf<S>()(sil.roi(), sil.stepInt(), mhi.roi(), mhi.stepInt(), {w, h}, timestamp, duration),
+                  StatusOk);
+        for (int y = 0, i = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x, ++i)
+                EXPECT_EQ(kbrtest::bits(mhi.at(x, y)), kbrtest::bits(want[i])) << "pixel " << x << ", " << y;
+        for (int y = 0; y < h; ++y) EXPECT_EQ(kbrtest::bits(mhi.at(w - 1, y)), kbrtest::bits(threshold)) << y;
+        EXPECT_TRUE(mhi.guardsIntact() && sil.guardsIntact());
+    }
+}
+
+TEST(MotionHistory, ThresholdValueInTheScalarRest) {
+    checkThresholdInTail<uint8_t>();
+    checkThresholdInTail<uint16_t>();
+    checkThresholdInTail<float>();
+}
+
 TEST(MotionHistory, WorkedNumbers) {
     // Timestamp 5, duration 2: threshold 3.
     const uint8_t sil[] = {1, 0, 0, 0, 0, 0};

@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <xmmintrin.h>
 
 #include "kbrcv.h"
 #include "statistics/fgmm_state.h"
+#include "support/caller_block.h"
 #include "support/image.h"
 #include "support/random.h"
 #include "support/rounding.h"
@@ -48,28 +50,18 @@ int bufferSize(ImageSize roi, int capacity) {
     return size;
 }
 
-// A model in a vector, started `offset` bytes after a 32-byte boundary, with
-// canary bytes before it and after its reported size.
+// A model in a caller block of the reported size, starting `offset` bytes
+// past a 64-byte boundary, with guards before and after it.
 struct Block {
-    static constexpr int kCanary = 64;
-    static constexpr uint8_t kCanaryByte = 0x5C;
-    std::vector<uint8_t> bytes;
+    kbrtest::CallerBlock mem;
     uint8_t* start = nullptr;
     int size = 0;
 
-    Block(ImageSize roi, int capacity, int offset = 0) {
-        size = bufferSize(roi, capacity);
-        bytes.assign(size_t(size) + 2 * kCanary + 64, kCanaryByte);
-        const auto a = reinterpret_cast<uintptr_t>(bytes.data() + kCanary);
-        start = bytes.data() + kCanary + (32 - a % 32) % 32 + offset;
-    }
-    bool canariesIntact() const {
-        for (const uint8_t* p = bytes.data(); p < start; ++p)
-            if (*p != kCanaryByte) return false;
-        for (const uint8_t* p = start + size; p < bytes.data() + bytes.size(); ++p)
-            if (*p != kCanaryByte) return false;
-        return true;
-    }
+    Block(ImageSize roi, int capacity, int offset = 0)
+        : mem(bufferSize(roi, capacity), offset), start(mem.data()), size(mem.intSize()) {}
+    explicit Block(kbrtest::CallerBlock&& m) : mem(std::move(m)), start(mem.data()), size(mem.intSize()) {}
+    bool canariesIntact() const { return mem.guardsIntact(); }
+    std::vector<uint8_t> bytes() const { return std::vector<uint8_t>(start, start + size); }
     kbr::FGMMModelState& state() { return *kbr::fgmmState(start); }
 };
 
@@ -112,7 +104,7 @@ TEST(FGMM, MatchesReferenceOnRandomVideos) {
         params.shadowDetection = uint8_t(run % 3 != 0);
         params.historyLength = int(rng.uniformInt(-3, 40));
         params.complexityReduction = run % 4 == 0 ? 0.5f : 0.05f;
-        Block b(roi, cap, int(rng.uniformInt(0, 31)));
+        Block b(roi, cap, int(rng.uniformInt(0, 63)));
         ASSERT_EQ(kbriFGMMInit_8u_C3R(roi, cap, &params, b.start), StatusOk);
         RefModel ref(w, h, cap, params);
         TestImage<uint8_t> src(w, h, 3, 0, int(rng.uniformInt(0, 7)), int(rng.uniformInt(0, 15)));
@@ -169,24 +161,114 @@ TEST(FGMM, BufferSizes) {
     EXPECT_EQ(bufferSize({1, 1}, 255), 3072 + 32 + 3072 + 2048 + 416);
 }
 
-TEST(FGMM, EveryBlockOffsetStaysInsideTheReportedSize) {
-    const ImageSize roi{5, 3};
-    FGMMParams p = defaultParams(3);
-    TestImage<uint8_t> src(5, 3, 3), mask(5, 3, 1);
-    Rng rng(3);
-    for (int offset = 0; offset < 32; ++offset) {
-        Block b(roi, 3, offset);
-        std::fill(b.start, b.start + b.size, uint8_t(0xEE));
-        ASSERT_EQ(kbriFGMMInit_8u_C3R(roi, 3, &p, b.start), StatusOk);
+// The whole calling cycle (size query, Init, frames with and without a
+// record, backgrounds) in a block at every offset from a 64-byte boundary,
+// filled with another pattern each time: the state sits at the block's first
+// 32-byte boundary, nothing is written outside the reported size, and the
+// masks, backgrounds and model bytes are the same at every offset. Noise
+// frames fill pixels up to nine components, so the weights are normalised
+// through the reciprocal path too; repeated frames match.
+TEST(FGMM, EveryBlockOffsetGivesTheSameModelInsideTheReportedSize) {
+    constexpr int kW = 7, kH = 3, kCap = 9, kFrames = 13;
+    const ImageSize roi{kW, kH};
+    int mostComponents = 0;
+    kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+        std::vector<uint8_t> out;
+        int size = -1;
+        EXPECT_EQ(kbriFGMMGetBufferSize_8u_C3R(roi, kCap, &size), StatusOk);
+        Block b(kbrtest::CallerBlock(size, offset, offset % 2 ? 0xEE : 0x11));
+        FGMMParams p = defaultParams(kCap);
+        EXPECT_EQ(kbriFGMMInit_8u_C3R(roi, kCap, &p, b.start), StatusOk);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(&b.state()) % 32, 0u);
-        EXPECT_EQ(reinterpret_cast<uint8_t*>(&b.state()) - b.start, (32 - offset) % 32);
-        for (int t = 0; t < 4; ++t) {
-            src.fillRandom(rng);
-            ASSERT_EQ(kbriFGMMForeground_8u_C3R(src.roi(), src.stepInt(), mask.roi(), mask.stepInt(), roi, b.start,
-                                                nullptr, 0.3),
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(&b.state()) - b.start, (32 - offset % 32) % 32);
+        TestImage<uint8_t> src(kW, kH, 3, 0, 5), mask(kW, kH, 1, 0, 3), bg(kW, kH, 3, 0, 7);
+        Rng rng(3);
+        for (int t = 0; t < kFrames; ++t) {
+            if (t != 5 && t != 11) src.fillRandom(rng);  // frames 5 and 11 repeat the one before
+            FGMMParams rec = p;
+            rec.componentCount = 6;
+            const double rate = t % 3 == 0 ? -1.0 : 0.3;
+            EXPECT_EQ(kbriFGMMForeground_8u_C3R(src.roi(), src.stepInt(), mask.roi(), mask.stepInt(), roi, b.start,
+                                                t == 11 ? &rec : nullptr, rate),
                       StatusOk);
+            EXPECT_EQ(kbriFGMMBackground_8u_C3R(bg.roi(), bg.stepInt(), roi, b.start), StatusOk);
+            for (const auto& part : {kbrtest::bytesOf(mask), kbrtest::bytesOf(bg)})
+                out.insert(out.end(), part.begin(), part.end());
+            const kbr::FGMMModelState& st = b.state();
+            for (int i = 0; i < kW * kH; ++i) mostComponents = std::max<int>(mostComponents, st.pixelComponentCounts[i]);
         }
-        EXPECT_TRUE(b.canariesIntact()) << offset;
+        const kbr::FGMMModelState& st = b.state();
+        for (const auto& part : {kbrtest::bytesOf(st.componentMeans, size_t(3 * kCap * kW * kH)),
+                                 kbrtest::bytesOf(st.weightVariance, size_t(2 * kCap * kW * kH)),
+                                 kbrtest::bytesOf(st.pixelComponentCounts, size_t(kW * kH)),
+                                 kbrtest::bytesOf(&st.frameCount, 1), kbrtest::bytesOf(&st.componentCount, 1)})
+            out.insert(out.end(), part.begin(), part.end());
+        EXPECT_TRUE(b.canariesIntact() && mask.guardsIntact() && bg.guardsIntact()) << offset;
+        return out;
+    });
+    EXPECT_GE(mostComponents, 8);
+}
+
+// A built model copied elsewhere (the original freed) holds the addresses
+// of the old block: Foreground and Background refuse it with StatusBadSpec
+// and write nothing, in their check order, whether the copy keeps the
+// original's distance to a 32-byte boundary or not. So does a block Init
+// never built. Init on the copy builds a model there that serves again.
+TEST(FGMM, MovedOrForeignBlockIsRefused) {
+    constexpr int kW = 5, kH = 3, kCap = 4;
+    const ImageSize roi{kW, kH};
+    const FGMMParams p = defaultParams(kCap);
+    TestImage<uint8_t> src(kW, kH, 3), mask(kW, kH, 1), bg(kW, kH, 3);
+    Rng rng(8);
+    src.fillRandom(rng);
+    auto fg = [&](uint8_t* block, ImageSize r, const FGMMParams* rec) {
+        return kbriFGMMForeground_8u_C3R(src.roi(), src.stepInt(), mask.roi(), mask.stepInt(), r, block, rec, 0.3);
+    };
+    auto unchanged = [&](const Block& b, const std::vector<uint8_t>& before) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) EXPECT_EQ(mask.at(x, y), 0x77);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < 3 * kW; ++x) EXPECT_EQ(bg.row(y)[x], 0x77);
+        EXPECT_TRUE(before == b.bytes());
+        EXPECT_TRUE(b.canariesIntact() && mask.guardsIntact() && bg.guardsIntact());
+    };
+    for (int from : {0, 5, 31}) {
+        for (int to : {from, from + 32, (from + 13) % 64, 63}) {
+            SCOPED_TRACE(::testing::Message() << "from " << from << " to " << to);
+            Block built(roi, kCap, from);
+            ASSERT_EQ(kbriFGMMInit_8u_C3R(roi, kCap, &p, built.start), StatusOk);
+            ASSERT_EQ(fg(built.start, roi, nullptr), StatusOk);
+            Block moved(kbrtest::moveBlock(built.mem, to));
+            const std::vector<uint8_t> before = moved.bytes();
+            mask.fill([](int, int, int) { return 0x77; });
+            bg.fill([](int, int, int) { return 0x77; });
+            FGMMParams bad = p;
+            bad.componentCount = 0;
+            EXPECT_EQ(fg(moved.start, {kW, 0}, nullptr), StatusBadSize);
+            EXPECT_EQ(fg(moved.start, roi, nullptr), StatusBadSpec);
+            EXPECT_EQ(fg(moved.start, roi, &p), StatusBadSpec);
+            EXPECT_EQ(fg(moved.start, {kW + 1, kH}, nullptr), StatusBadSpec);  // before the ROI check
+            EXPECT_EQ(fg(moved.start, roi, &bad), StatusBadSpec);              // before the record's check
+            EXPECT_EQ(kbriFGMMBackground_8u_C3R(bg.roi(), bg.stepInt(), {0, kH}, moved.start), StatusBadSize);
+            EXPECT_EQ(kbriFGMMBackground_8u_C3R(bg.roi(), bg.stepInt(), roi, moved.start), StatusBadSpec);
+            EXPECT_EQ(kbriFGMMBackground_8u_C3R(bg.roi(), bg.stepInt(), {kW, kH + 1}, moved.start), StatusBadSpec);
+            unchanged(moved, before);
+
+            ASSERT_EQ(kbriFGMMInit_8u_C3R(roi, kCap, &p, moved.start), StatusOk);
+            EXPECT_EQ(fg(moved.start, roi, nullptr), StatusOk);
+            EXPECT_EQ(kbriFGMMBackground_8u_C3R(bg.roi(), bg.stepInt(), roi, moved.start), StatusOk);
+            EXPECT_TRUE(bg.sameRoi(src));  // the first frame is the background
+        }
+    }
+    // Blocks Init never built: zeros, and a pattern.
+    for (uint8_t fill : {uint8_t(0x00), uint8_t(0xCD)}) {
+        Block foreign(kbrtest::CallerBlock(bufferSize(roi, kCap), 9, fill));
+        const std::vector<uint8_t> before = foreign.bytes();
+        mask.fill([](int, int, int) { return 0x77; });
+        bg.fill([](int, int, int) { return 0x77; });
+        EXPECT_EQ(fg(foreign.start, roi, nullptr), StatusBadSpec);
+        EXPECT_EQ(kbriFGMMBackground_8u_C3R(bg.roi(), bg.stepInt(), roi, foreign.start), StatusBadSpec);
+        unchanged(foreign, before);
     }
 }
 
@@ -253,8 +335,23 @@ TEST(FGMM, WorkedExample) {
     ASSERT_EQ(kbriFGMMForeground_8u_C3R(px, 3, &mask, 1, roi, b.start, nullptr, 0.1), StatusOk);
     EXPECT_EQ(mask, 0);
     const kbr::FGMMModelState& st = b.state();
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(st.componentMeans[c], 100.301506f, 1e-6f);
-    EXPECT_NEAR(st.weightVariance[1], 16.206030f, 1e-5f);
+    // The update in single precision in its written order, step by step;
+    // the printed numbers are those results to the last bit (no estimate is
+    // involved with one component), so everything is compared exactly.
+    const float alpha = 0.1f;
+    const float decrement = float(0.1 * double(0.05f));
+    const float w = (1.0f * (1.0f - alpha) - decrement) + alpha;
+    const float rho = alpha / w;
+    const float D = (9.0f + 9.0f) + 9.0f;
+    EXPECT_EQ(D, 27.0f);
+    EXPECT_EQ(w, 0.995f);
+    EXPECT_NEAR(rho, 0.1005025, 0.5e-7);  // printed to seven digits only
+    const float mean = 100.0f - rho * (100.0f - 103.0f);
+    const float variance = 15.0f + rho * (D - 15.0f);
+    EXPECT_EQ(mean, 100.301506f);
+    EXPECT_EQ(variance, 16.206030f);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(st.componentMeans[c], mean);
+    EXPECT_EQ(st.weightVariance[1], variance);
     EXPECT_EQ(st.weightVariance[0], 1.0f);
 }
 
@@ -429,7 +526,7 @@ TEST(FGMM, SizeAndInitChecks) {
 TEST_F(FirstFrame, ForegroundAndBackgroundChecksLeaveEverythingUntouched) {
     ASSERT_EQ(kbriFGMMInit_8u_C3R(roi, 4, &p, b.start), StatusOk);
     ASSERT_EQ(feed(0.5), StatusOk);
-    const std::vector<uint8_t> before = b.bytes;
+    const std::vector<uint8_t> before = b.bytes();
     std::fill(mask.roi(), mask.roi() + kW, uint8_t(0x77));
     const int s = src.stepInt(), ms = mask.stepInt();
     auto fg = [&](const uint8_t* sp, int ss, uint8_t* mp, int mss, ImageSize r, uint8_t* blk, const FGMMParams* rec) {
@@ -451,7 +548,7 @@ TEST_F(FirstFrame, ForegroundAndBackgroundChecksLeaveEverythingUntouched) {
         bad.componentCount = count;
         EXPECT_EQ(fg(src.roi(), s, mask.roi(), ms, roi, b.start, &bad), StatusBadArgument) << count;
     }
-    EXPECT_TRUE(before == b.bytes);
+    EXPECT_TRUE(before == b.bytes() && b.canariesIntact());
     for (int x = 0; x < kW; ++x) EXPECT_EQ(mask.at(x, 0), 0x77);
 
     std::fill(bg.roi(), bg.roi() + 3 * kW, uint8_t(0x77));
@@ -464,7 +561,7 @@ TEST_F(FirstFrame, ForegroundAndBackgroundChecksLeaveEverythingUntouched) {
     EXPECT_EQ(kbriFGMMBackground_8u_C3R(bg.roi(), bs, {kW, 0}, b.start), StatusBadSize);
     EXPECT_EQ(kbriFGMMBackground_8u_C3R(bg.roi(), bs, {kW, kH - 1}, b.start), StatusBadSize);
     for (int x = 0; x < 3 * kW; ++x) EXPECT_EQ(bg.row(0)[x], 0x77);
-    EXPECT_TRUE(before == b.bytes);
+    EXPECT_TRUE(before == b.bytes() && b.canariesIntact());
 }
 
 }  // namespace
