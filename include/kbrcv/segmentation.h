@@ -54,7 +54,7 @@ enum {
  * pBuffer (any alignment; its contents do not matter) holds at least the
  * size the matching GetBufferSize reports; the result does not depend on
  * its address. It is scratch for one call and keeps nothing between calls,
- * so a buffer may be reused, copied or moved freely: no address is refused.
+ * so any buffer of the size serves any call: no address is refused.
  *
  * GetBufferSize: StatusNullPointer (pBufferSize), StatusBadSize (width, then
  * height not positive), StatusSizeTooLarge (the size exceeds INT_MAX;
