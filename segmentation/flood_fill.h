@@ -62,13 +62,19 @@ private:
     int64_t count_ = 0;
 };
 
+// Bytes the stack's start may lose to its alignment.
+constexpr int64_t kStackAlignmentSlack = 7;
+
 // The stack in buffer bytes from..end - 1, from the first 8-byte boundary at
 // or after buffer + from; `limit` entries at most where it is not
-// kBufferCapacity.
+// kBufferCapacity. Its capacity counts the bytes behind the worst start
+// (seven bytes lost to the alignment), not the actual one: the stack then
+// runs full at the same push wherever the caller's buffer lies, and a call
+// does the same work at every address.
 inline SegmentStack stackIn(uint8_t* buffer, int64_t from, int64_t end, int64_t limit) {
     const auto first = (reinterpret_cast<std::uintptr_t>(buffer) + std::uintptr_t(from) + 7) & ~std::uintptr_t(7);
     uint8_t* const base = buffer + (first - reinterpret_cast<std::uintptr_t>(buffer));
-    const int64_t bytes = end - (base - buffer);
+    const int64_t bytes = end - from - kStackAlignmentSlack;
     const int64_t entries = bytes < 0 ? 0 : bytes / int64_t(sizeof(FillSegment));
     return SegmentStack(base, limit >= 0 && limit < entries ? limit : entries);
 }

@@ -4,11 +4,14 @@
 // place: nothing outside the ROI may change. Where the ROI is small, the
 // image and the region record are compared with a breadth-first search of
 // the region the definition gives; a one-row ROI must leave the buffer as
-// it was.
+// it was. Where the input asks, the call runs again with its buffer moved
+// to another byte, holding what the last call left: the same status and
+// bytes.
 #include <deque>
 #include <type_traits>
 
 #include "harness.h"
+#include "segmentation_fuzz.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ struct Call {
     float fill = 1.0f, lower = 1.0f, upper = 1.0f;
     int lead = 0, bufferLead = 0;
     int nulls = 0;
+    bool moveBuffer = false;  // the call again with the buffer moved
+    int moveLead = 0;
 };
 
 template <class IO>
@@ -47,6 +52,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.lead, 16);
     io.pick(c.bufferLead, 64);
     io.pick(c.nulls, 256);
+    io.flag(c.moveBuffer);
+    io.pick(c.moveLead, 64);
 }
 
 // The tests' cases: each kind and form, seeds in the corners and the last
@@ -73,6 +80,11 @@ const std::vector<Call> kSeeds = {
     {2, 5, true, 0, 30, 6, 0, 0, 2, 2, 4, 2.0f, -1.0f, 2.0f, 0, 0, 0},
     {2, 6, false, 0, 5, 5, 0, 0, 0, 4, 2, 1.0f, 0.0f, 0.0f, 0, 0, 0},
     {3, 0, false, 0, 3, 2, 0, 0, 0, 0, 2, 0.0f, 0.0f, 0.0f, 0, 0, 0},
+    // The buffer moved between two calls: each kind, a checkerboard of two
+    // values (the stack runs full) among them.
+    {0, 0, true, 0, 37, 9, 0, 0, 5, 4, 2, 9.0f, 0.0f, 0.0f, 0, 3, 0, true, 60},
+    {1, 5, false, 0, 37, 9, 0, 0, 0, 8, 3, 9.0f, 1.0f, 1.0f, 0, 0, 0, true, 7},
+    {2, 3, true, 0, 37, 9, 0, 0, 36, 0, 3, 9.0f, 1.0f, 1.0f, 0, 13, 0, true, 32},
 };
 
 // The exports of a form behind one signature; values through pointers. A
@@ -303,10 +315,13 @@ void call(const Call& c, Bytes data) {
     uint8_t* pBuffer = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
     const T* pFill = nulls & 8 && C == 3 ? nullptr : fill;
     const Point seed{int(sx), int(sy)};
-    expectContract(k, [&] {
+    auto fillCall = [&] {
         if (kind == 0) return F::equal(c.eight, pImage, step, roi, seed, pFill, pRegion, pBuffer);
         return F::delta(kind == 2, c.eight, pImage, step, roi, seed, pFill, lower, upper, pRegion, pBuffer);
-    });
+    };
+    const StatusCode s = expectContract(k, fillCall);
+    expectSameAfterBufferMove(k, s, buffer, c.bufferLead, c.moveBuffer, c.moveLead,
+                              [&](uint8_t* b) { pBuffer = nulls & 4 ? nullptr : b; }, fillCall);
 }
 
 void run(const Call& c, Bytes data) {

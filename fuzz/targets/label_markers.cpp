@@ -3,10 +3,13 @@
 // The in-place forms may change nothing outside the ROI, the 8u32s form
 // must write its whole label ROI and nothing else; where the ROI is small,
 // the labels and the count are compared with a breadth-first labelling
-// numbered in the raster order of the components' first pixels.
+// numbered in the raster order of the components' first pixels. Where the
+// input asks, the call runs again with its buffer moved to another byte,
+// holding what the last call left: the same status and bytes.
 #include <deque>
 
 #include "harness.h"
+#include "segmentation_fuzz.h"
 
 namespace {
 
@@ -23,6 +26,8 @@ struct Call {
     int markersLead = 0, labelsLead = 0, bufferLead = 0;
     int query = 0;  // which size query: 8u, 16u, 8u32s
     int nulls = 0;
+    bool moveBuffer = false;  // the call again with the buffer moved
+    int moveLead = 0;
 };
 
 template <class IO>
@@ -44,6 +49,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.bufferLead, 64);
     io.pick(c.query, 3);
     io.pick(c.nulls, 256);
+    io.flag(c.moveBuffer);
+    io.pick(c.moveLead, 64);
 }
 
 constexpr int kNorms[] = {NormL1, NormInf, NormL1, NormInf, NormL2, -1};
@@ -59,6 +66,10 @@ const std::vector<Call> kSeeds = {
     {2, 0, 17, 17, 0, 0, 4, 5, 1, INT32_MAX - 1, 1, 4, 0, 4, 0, 2, 0},
     {2, 0, 1, 30, 0, 0, 0, 0, 3, 7, 0, 7, 0, 0, 0, 2, 0},
     {2, 0, 64, 5, 0, 0, 0, 0, 1, 254, 4, 4, 0, 0, 0, 0, 0},
+    // The buffer moved between two calls, each form.
+    {0, 0, 37, 9, 0, 0, 0, 0, 1, 200, 1, 5, 0, 0, 3, 0, 0, true, 61},
+    {1, 0, 37, 9, 0, 0, 0, 0, 1, 9, 0, 4, 0, 0, 0, 1, 0, true, 8},
+    {2, 0, 37, 9, 0, 0, 0, 0, 1, 200, 1, 6, 0, 0, 29, 2, 0, true, 30},
 };
 
 // Breadth-first labelling: components in the raster order of their first
@@ -184,7 +195,7 @@ void call(const Call& c, Bytes data) {
     int32_t* pLabels = nulls & 2 ? nullptr : labels.as<int32_t>();
     int* pCount = nulls & 4 ? nullptr : reinterpret_cast<int*>(count.data());
     uint8_t* pBuffer = nulls & 8 ? nullptr : buffer.data() + c.bufferLead;
-    expectContract(k, [&] {
+    auto labelCall = [&] {
         if constexpr (separate)
             return kbriLabelMarkers_8u32s_C1R(pMarkers, markersStep, pLabels, labelsStep, roi, int(minLabel),
                                               int(maxLabel), norm, pCount, pBuffer);
@@ -194,7 +205,10 @@ void call(const Call& c, Bytes data) {
         else
             return kbriLabelMarkers_16u_C1IR(pMarkers, markersStep, roi, int(minLabel), int(maxLabel), norm, pCount,
                                              pBuffer);
-    });
+    };
+    const StatusCode s = expectContract(k, labelCall);
+    expectSameAfterBufferMove(k, s, buffer, c.bufferLead, c.moveBuffer, c.moveLead,
+                              [&](uint8_t* b) { pBuffer = nulls & 8 ? nullptr : b; }, labelCall);
 }
 
 void run(const Call& c, Bytes data) {

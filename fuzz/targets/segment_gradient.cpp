@@ -3,10 +3,13 @@
 // steps, null pointers, few grey levels (many ties) or raw bytes, seeds
 // with 254 and 255. The status must be the one the checks give in their
 // order; labels are written in place, inside the ROI only, the same on a
-// second run; both size names answer alike.
+// second run and, where the input asks, on a run with the buffer moved to
+// another byte, holding what the last call left; both size names answer
+// alike.
 #include <algorithm>
 
 #include "harness.h"
+#include "segmentation_fuzz.h"
 
 namespace {
 
@@ -22,6 +25,8 @@ struct Call {
     int srcLead = 0, markerLead = 0, bufferLead = 0;
     int levels = 0;  // 0: the input's bytes; else that many grey levels and sparse seeds
     int nulls = 0;
+    bool moveBuffer = false;  // the call again with the buffer moved
+    int moveLead = 0;
 };
 
 template <class IO>
@@ -41,6 +46,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.bufferLead, 64);
     io.pick(c.levels, 6);
     io.pick(c.nulls, 256);
+    io.flag(c.moveBuffer);
+    io.pick(c.moveLead, 64);
 }
 
 constexpr int kNorms[] = {NormInf, NormL1, NormL2, 3, -1};
@@ -55,6 +62,9 @@ const std::vector<Call> kSeeds = {
     {0, 2, 40, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},   {1, 0, 9, 9, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0},
     {1, 0, 6, 4, 0, 0, 5, 0, 0, 0, 0, 0, 0, 2, 0},    {0, 0, 7, 7, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 0},
     {0, 0, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 249},  {0, 0, 1, INT32_MAX - 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    // The buffer moved between two calls, both forms.
+    {0, 0, 37, 9, 0, 1, 0, 0, 0, 0, 0, 0, 3, 3, 0, true, 50},
+    {1, 0, 37, 9, 1, 2, 0, 0, 0, 0, 0, 0, 0, 2, 0, true, 9},
 };
 
 StatusCode expectedStatus(const Call& c, int64_t w, int64_t h, int64_t srcStep, int64_t markerStep) {
@@ -112,10 +122,14 @@ void run(const Call& c, Bytes data) {
     };
     const int nulls = c.nulls >= 248 ? c.nulls & 7 : 0;
     auto segment = c.form == 0 ? kbriSegmentGradient_8u_C1IR : kbriSegmentGradient_8u_C3IR;
-    expectContract(k, [&] {
+    uint8_t* pBuffer = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
+    auto call = [&] {
         return segment(nulls & 1 ? nullptr : src.roi(), srcStep, nulls & 2 ? nullptr : marker.roi(), markerStep, roi,
-                       kNorms[c.norm], kFlags[c.flags], nulls & 4 ? nullptr : buffer.data() + c.bufferLead);
-    });
+                       kNorms[c.norm], kFlags[c.flags], pBuffer);
+    };
+    const StatusCode s = expectContract(k, call);
+    expectSameAfterBufferMove(k, s, buffer, c.bufferLead, c.moveBuffer, c.moveLead,
+                              [&](uint8_t* b) { pBuffer = nulls & 4 ? nullptr : b; }, call);
 }
 
 }  // namespace

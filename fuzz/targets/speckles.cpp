@@ -2,10 +2,13 @@
 // boundaries (8u, 16u), in place, with images and the buffer of the query's
 // size at any byte. Neither may change anything outside the ROI; where the
 // ROI is small, the result is compared with a union-find of the linked
-// regions (speckles) or a direct raster loop (boundaries).
+// regions (speckles) or a direct raster loop (boundaries). Where the input
+// asks, a speckle marking runs again with its buffer moved to another byte,
+// holding what the last call left: the same status and bytes.
 #include <numeric>
 
 #include "harness.h"
+#include "segmentation_fuzz.h"
 
 namespace {
 
@@ -23,6 +26,8 @@ struct Call {
     int lead = 0, bufferLead = 0;
     int queryType = 0, queryChannels = 1;
     int nulls = 0;
+    bool moveBuffer = false;  // the call again with the buffer moved
+    int moveLead = 0;
 };
 
 template <class IO>
@@ -43,6 +48,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.queryType, 8);
     io.pick(c.queryChannels, 4);
     io.pick(c.nulls, 256);
+    io.flag(c.moveBuffer);
+    io.pick(c.moveLead, 64);
 }
 
 constexpr int kNorms[] = {NormL1, NormInf, NormL2, 3, -1};
@@ -65,6 +72,11 @@ const std::vector<Call> kSeeds = {
     {4, 0, 1, 30, 0, 0, 1, 2, 0, 0, 1, 1, 0, 0, 1, 0},
     {5, 0, 64, 5, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0},
     {5, 0, 17, 1, 4, 5, 1, 255, 0, 0, 2, 0, 0, 0, 1, 0},
+    // The buffer moved between two calls, every pixel type.
+    {0, 0, 37, 9, 0, 0, 1, 0, 1, 5, 0, 0, 3, 0, 1, 0, true, 62},
+    {1, 0, 37, 9, 0, 0, 1, 2, 1, 6, 0, 0, 0, 1, 1, 0, true, 1},
+    {2, 0, 37, 9, 0, 0, 1, 0, 1, 5, 0, 0, 40, 2, 1, 0, true, 33},
+    {3, 0, 37, 9, 0, 0, 0, 0, 0.25f, 5, 0, 0, 0, 3, 1, 0, true, 15},
 };
 
 template <class T>
@@ -206,10 +218,15 @@ void call(const Call& c, Bytes data) {
     const int nulls = c.nulls >= 240 ? c.nulls & 3 : 0;
     T* pImage = nulls & 1 ? nullptr : image.as<T>();
     uint8_t* pBuffer = nulls & 2 ? nullptr : buffer.data() + c.bufferLead;
-    expectContract(k, [&] {
+    auto markCall = [&] {
         if constexpr (Speckles) return speckles(pImage, step, roi, value, c.area, tolerance, norm, pBuffer);
         else return bound(pImage, step, roi, value, norm);
-    });
+    };
+    const StatusCode s = expectContract(k, markCall);
+    // Segment boundaries take no buffer.
+    if constexpr (Speckles)
+        expectSameAfterBufferMove(k, s, buffer, c.bufferLead, c.moveBuffer, c.moveLead,
+                                  [&](uint8_t* b) { pBuffer = nulls & 2 ? nullptr : b; }, markCall);
 }
 
 void run(const Call& c, Bytes data) {

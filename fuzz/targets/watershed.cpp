@@ -3,9 +3,12 @@
 // steps, null pointers. The marker image is read and written in place; the
 // status must be the one the checks give in their order, and where the ROI
 // is small the labels must be those of the plain references the tests use.
+// Where the input asks, the call runs again with its buffer moved to
+// another byte, holding what the last call left: the same status and bytes.
 #include <algorithm>
 
 #include "harness.h"
+#include "segmentation_fuzz.h"
 #include "tests/segmentation/watershed/watershed_reference.h"
 
 namespace {
@@ -22,6 +25,8 @@ struct Call {
     int srcLead = 0, markerLead = 0, bufferLead = 0;
     int levels = 0;  // 0: the input's bytes; else that many grey levels and sparse seeds
     int nulls = 0;
+    bool moveBuffer = false;  // the call again with the buffer moved
+    int moveLead = 0;
 };
 
 template <class IO>
@@ -41,6 +46,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.bufferLead, 64);
     io.pick(c.levels, 6);
     io.pick(c.nulls, 256);
+    io.flag(c.moveBuffer);
+    io.pick(c.moveLead, 64);
 }
 
 constexpr int kNorms[] = {NormInf, NormL1, NormL2, NormEikonal, 4, -1};
@@ -59,6 +66,9 @@ const std::vector<Call> kSeeds = {
     // (read as bytes now); sizes of ROIs near 2^31 x 2^31 (no overflow).
     {1, 0, 13, 7, 0, 1, 0, 0, 0, 0, 0, 0, 1, 3, 0},
     {0, 0, INT32_MAX - 3, INT32_MAX - 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    // The buffer moved between two calls: both modes, both label widths.
+    {0, 0, 37, 9, 1, 2, 0, 0, 0, 0, 0, 0, 5, 3, 0, true, 40},
+    {1, 0, 37, 9, 3, 7, 0, 0, 0, 0, 0, 0, 0, 3, 0, true, 17},
 };
 
 // The status the checks give, in their order.
@@ -169,11 +179,14 @@ void call(const Call& c, Bytes data) {
             for (int64_t x = 0; x < w; ++x)
                 if (labelAt(x, y) != expected[std::size_t(y * w + x)]) fail("labels other than the reference's");
     };
-    expectContract(k, [&] {
+    uint8_t* pBuffer = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
+    auto segment = [&] {
         return watershed<Label>(nulls & 1 ? nullptr : src.roi(), srcStep,
-                                nulls & 2 ? nullptr : marker.as<Label>(), markerStep, roi, norm, flags,
-                                nulls & 4 ? nullptr : buffer.data() + c.bufferLead);
-    });
+                                nulls & 2 ? nullptr : marker.as<Label>(), markerStep, roi, norm, flags, pBuffer);
+    };
+    const StatusCode s = expectContract(k, segment);
+    expectSameAfterBufferMove(k, s, buffer, c.bufferLead, c.moveBuffer, c.moveLead,
+                              [&](uint8_t* b) { pBuffer = nulls & 4 ? nullptr : b; }, segment);
 }
 
 void run(const Call& c, Bytes data) {

@@ -3,10 +3,12 @@
 // null pointers, relief of raw floats (NaN, infinities, -0) or plateaus of
 // small integers. The status must be the one the checks give in their order;
 // the labels are written in place, inside the ROI only, the same on a
-// second run.
+// second run and, where the input asks, on a run with the buffer moved to
+// another byte, holding what the last call left.
 #include <algorithm>
 
 #include "harness.h"
+#include "segmentation_fuzz.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ struct Call {
     int fill = 1;   // odd: small integers (plateaus); even: raw floats
     int seeds = 0;  // 0: marker bytes from the input; else one seed in that many pixels
     int nulls = 0;
+    bool moveBuffer = false;  // the call again with the buffer moved
+    int moveLead = 0;
 };
 
 template <class IO>
@@ -41,6 +45,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.fill, 4);
     io.pick(c.seeds, 32);
     io.pick(c.nulls, 256);
+    io.flag(c.moveBuffer);
+    io.pick(c.moveLead, 64);
 }
 
 constexpr int kNorms[] = {NormInf, NormL1, NormL2, NormEikonal, 4, -1};
@@ -56,6 +62,8 @@ const std::vector<Call> kSeeds = {
     {0, 9, 9, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0},    {0, 6, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 0},
     {0, 6, 3, 0, 4, 0, 0, 0, 0, 0, 0, 0, 1, 4, 0},    {0, 6, 3, 0, 5, 5, 0, 0, 0, 0, 0, 0, 1, 4, 0},
     {0, 6, 3, 0, 0, 0, 0, 5, 0, 0, 0, 0, 1, 4, 250},  {0, 4, INT32_MAX - 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 0},
+    // The buffer moved between two calls.
+    {0, 37, 7, 3, 3, 0, 0, 0, 0, 0, 0, 5, 1, 9, 0, true, 44},
 };
 
 // The status the checks give, in their order.
@@ -110,12 +118,15 @@ void run(const Call& c, Bytes data) {
         if (s != want) fail("a status other than the checks' order gives");
     };
     const int nulls = c.nulls >= 248 ? c.nulls & 7 : 0;
-    expectContract(k, [&] {
+    uint8_t* pBuffer = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
+    auto segment = [&] {
         return kbriSegmentWatershed_32f16u_C1IR(nulls & 1 ? nullptr : src.as<float>(), srcStep,
                                                 nulls & 2 ? nullptr : marker.as<uint16_t>(), markerStep, roi,
-                                                kNorms[c.norm], kFlags[c.flags],
-                                                nulls & 4 ? nullptr : buffer.data() + c.bufferLead);
-    });
+                                                kNorms[c.norm], kFlags[c.flags], pBuffer);
+    };
+    const StatusCode s = expectContract(k, segment);
+    expectSameAfterBufferMove(k, s, buffer, c.bufferLead, c.moveBuffer, c.moveLead,
+                              [&](uint8_t* b) { pBuffer = nulls & 4 ? nullptr : b; }, segment);
 }
 
 }  // namespace

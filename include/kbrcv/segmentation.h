@@ -53,7 +53,8 @@ enum {
  *
  * pBuffer (any alignment; its contents do not matter) holds at least the
  * size the matching GetBufferSize reports; the result does not depend on
- * its address.
+ * its address. It is scratch for one call and keeps nothing between calls,
+ * so any buffer of the size serves any call: no address is refused.
  *
  * GetBufferSize: StatusNullPointer (pBufferSize), StatusBadSize (width, then
  * height not positive), StatusSizeTooLarge (the size exceeds INT_MAX;
@@ -95,7 +96,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentWatershed_8u_C1IR(const uint8_t* pSr
  * in the vertical and diagonal pairs only.
  *
  * GetBufferSize writes h + 9 h W4 + 66 (W4: the width rounded up to 4);
- * pBuffer (any alignment, any content) holds at least that many bytes.
+ * pBuffer (any alignment, any content) holds at least that many bytes. It
+ * is scratch for one call, keeps nothing between calls, and the result does
+ * not depend on its address: no address is refused.
  *
  * GetBufferSize: StatusNullPointer, StatusBadSize (width, then height not
  * positive), StatusSizeTooLarge (the size exceeds INT_MAX; nothing written).
@@ -138,7 +141,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriSegmentWatershed_32f16u_C1IR(const float* p
  * below 3) the marker image is not written at all.
  *
  * GetBufferSize (one function under both names) writes 17 w h + 115;
- * pBuffer (any alignment, any content) holds at least that many bytes.
+ * pBuffer (any alignment, any content) holds at least that many bytes. It
+ * is scratch for one call, keeps nothing between calls, and the result does
+ * not depend on its address: no address is refused.
  * GetBufferSize: StatusNullPointer, StatusBadSize (width, then height not
  * positive), StatusSizeTooLarge (the size exceeds INT_MAX; nothing
  * written). Segmentation, in check order: StatusNullPointer (pSrc, pMarker,
@@ -196,11 +201,13 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFillGetSize_Grad(ImageSize roiSize, in
  * every other pixel stays as it was, and region is written. Three-channel
  * pixels are three adjacent values; fillValue and the deltas of those forms
  * are three values, one per channel, and a pixel passes a test only in all
- * three. buffer: a block of the size query's bytes for the ROI, scratch for
- * one call; a one-row ROI does not touch it. A stack of runs in the buffer
+ * three. buffer: a block of the size query's bytes for the ROI, at any
+ * address and holding anything, scratch for one call; a one-row ROI does not
+ * touch it. It keeps nothing between calls and the result does not depend
+ * on its address, so no address is refused. A stack of runs in the buffer
  * can outgrow it on images of many short runs; the fills then find the
  * rest of the region again, so they always fill it whole and only take
- * longer.
+ * longer. The stack holds as many runs wherever the buffer lies.
  *
  * Statuses, in check order: StatusNullPointer (image, region, buffer; in the
  * three-channel forms also fillValue and the deltas), StatusBadSize (width or
@@ -318,7 +325,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFloodFill_Range8Con_32f_C3IR(float* image, 
  * in-place forms overwrite the markers with the labels, so their values are
  * lost; the 8u32s form reads markers and writes only the ROI of labels.
  * buffer: the bytes the size query reports (the same for the three forms,
- * 6wh + 32), scratch for one call.
+ * 6wh + 32), at any address and holding anything, scratch for one call: it
+ * keeps nothing between calls, the result does not depend on its address,
+ * and no address is refused.
  *
  * Statuses, in check order: StatusNullPointer (markers, labels, buffer,
  * labelCount), StatusBadSize, StatusBadStep (markersStep, then labelsStep,
@@ -352,8 +361,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriLabelMarkers_8u32s_C1R(const uint8_t* marke
  * by none) belong to no region and are never changed. Every region of at
  * most speckleArea pixels (none where it is below 1) gets speckleValue;
  * every other pixel keeps its value. A negative 16s tolerance links
- * nothing. buffer (any alignment) holds at least the bytes the size query
- * reports, 13wh + 64 for every pixel type; it is scratch for one call.
+ * nothing. buffer (any alignment, any content) holds at least the bytes the
+ * size query reports, 13wh + 64 for every pixel type; it is scratch for one
+ * call, keeps nothing between calls, and the result does not depend on its
+ * address: no address is refused.
  *
  * kbriMarkSpecklesGetBufferSize, in check order: StatusNullPointer,
  * StatusBadSize (width or height below 1), StatusBadPixelType (other than

@@ -1,7 +1,7 @@
 // What the flood-fill tests share: a plain image of C channels, the region a
 // fill must take found by a breadth-first search over pixels (each step
 // tested from the pixel stepped from to the pixel stepped to), the export
-// tables by form, and a work buffer of an exact size with a canary behind it.
+// tables by form, and a guarded work buffer of an exact size.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "support/caller_block.h"
 #include "support/image.h"
-#include "support/poison.h"
 #include "support/random.h"
 
 namespace floodtest {
@@ -114,42 +114,27 @@ bool sameGrid(const Grid<T, C>& a, const Grid<T, C>& b) {
 }
 
 // ---------------------------------------------------------------------------
-// A work buffer of exactly `bytes`, at an odd address, with a canary behind
-// it (and poisoned under AddressSanitizer)
+// A work buffer of exactly `bytes`, `lead` bytes past a 64-byte boundary (an
+// odd address by default), guarded on both sides (poisoned under
+// AddressSanitizer)
 // ---------------------------------------------------------------------------
 
 class WorkBuffer {
 public:
-    static constexpr int kCanary = 64;
-    explicit WorkBuffer(int64_t bytes, int lead = 3) : bytes_(bytes), lead_(lead) {
-        store_.assign(std::size_t(bytes + lead + kCanary), 0xC3);
-        KBR_TEST_POISON(store_.data() + lead + bytes, kCanary);
-    }
-    ~WorkBuffer() { KBR_TEST_UNPOISON(store_.data() + lead_ + bytes_, kCanary); }
-    WorkBuffer(const WorkBuffer&) = delete;
-    WorkBuffer& operator=(const WorkBuffer&) = delete;
+    static constexpr uint8_t kFill = 0xC3;
+    explicit WorkBuffer(int64_t bytes, int lead = 3) : block_(bytes, lead, kFill) {}
 
-    uint8_t* data() { return store_.data() + lead_; }
-    bool canaryIntact() const {
-        for (std::size_t i = 0; i < std::size_t(lead_); ++i)
-            if (store_[i] != 0xC3) return false;
-        KBR_TEST_UNPOISON(store_.data() + lead_ + bytes_, kCanary);
-        bool ok = true;
-        for (int i = 0; i < kCanary; ++i) ok = ok && store_[std::size_t(lead_ + bytes_ + i)] == 0xC3;
-        KBR_TEST_POISON(store_.data() + lead_ + bytes_, kCanary);
-        return ok;
-    }
+    uint8_t* data() { return block_.data(); }
+    bool canaryIntact() const { return block_.guardsIntact(); }
     // True when no byte of the buffer changed from its initial pattern.
     bool untouched() const {
-        for (int64_t i = 0; i < bytes_; ++i)
-            if (store_[std::size_t(lead_ + i)] != 0xC3) return false;
+        for (int64_t i = 0; i < block_.size(); ++i)
+            if (block_.data()[i] != kFill) return false;
         return true;
     }
 
 private:
-    int64_t bytes_;
-    int lead_;
-    std::vector<uint8_t> store_;
+    kbrtest::CallerBlock block_;
 };
 
 inline int64_t equalBufferSize(int w, int h) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "support/caller_block.h"
 #include "support/image.h"
 #include "support/random.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 using kbrtest::Rng;
 using kbrtest::TestImage;
-
-constexpr uint8_t kCanary = 0xC3;
 
 // The reference: labels row-major (w x h), source values row-major with c
 // channels. Returns the labels after the call, or the input when nothing
@@ -88,9 +87,10 @@ std::vector<int> reference(int w, int h, int c, const std::vector<int>& src, std
 }
 
 // Runs the export with images with guards and a buffer of exactly the
-// reported size at any offset.
+// reported size at `offset` past a 64-byte boundary, its bytes `fill` before
+// the call.
 std::vector<int> run(int w, int h, int c, const std::vector<int>& src, const std::vector<int>& labels, int norm,
-                     int flags, int offset = 0, StatusCode* status = nullptr) {
+                     int flags, int offset = 0, StatusCode* status = nullptr, uint8_t fill = 0x5A) {
     TestImage<uint8_t> s(w, h, c, 0, 5, 3);
     TestImage<uint8_t> m(w, h, 1, 0, 7, 1);
     for (int y = 0; y < h; ++y)
@@ -101,16 +101,14 @@ std::vector<int> run(int w, int h, int c, const std::vector<int>& src, const std
     int size = 0;
     EXPECT_EQ((c == 1 ? kbriSegmentGradientGetBufferSize_8u_C1R : kbriSegmentGradientGetBufferSize_8u_C3R)({w, h}, &size),
               StatusOk);
-    std::vector<uint8_t> buf(size_t(size + offset + 64), kCanary);
-    std::memset(buf.data() + offset, 0x5A, size_t(size));
+    kbrtest::CallerBlock buf(size, offset, fill);
     const StatusCode st = (c == 1 ? kbriSegmentGradient_8u_C1IR : kbriSegmentGradient_8u_C3IR)(
-        s.roi(), s.stepInt(), m.roi(), m.stepInt(), {w, h}, norm, flags, buf.data() + offset);
+        s.roi(), s.stepInt(), m.roi(), m.stepInt(), {w, h}, norm, flags, buf.data());
     if (status) *status = st;
     else EXPECT_EQ(st, StatusOk);
     EXPECT_TRUE(s.guardsIntact());
     EXPECT_TRUE(m.guardsIntact());
-    for (int i = 0; i < offset; ++i) EXPECT_EQ(buf[size_t(i)], kCanary);
-    for (size_t i = size_t(offset + size); i < buf.size(); ++i) EXPECT_EQ(buf[i], kCanary);
+    EXPECT_TRUE(buf.guardsIntact());
     std::vector<int> out;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) out.push_back(m.at(x, y));
@@ -136,6 +134,32 @@ TEST(SegmentGradient, MatchesReferenceOnRandomImages) {
         EXPECT_EQ(run(w, h, c, src, labels, norm, flags, int(trial % 17)), reference(w, h, c, src, labels, norm, flags))
             << "trial " << trial << " " << w << "x" << h << " c" << c << " norm " << norm << " flags " << flags;
     }
+}
+
+// The work buffer at every offset from a 64-byte boundary, holding another
+// byte at each: the nodes start at its first 16-byte boundary and the label
+// copy behind them, so both forms give the same labels at every address,
+// under both norms and every boundary rule.
+TEST(SegmentGradient, SameResultsAtEveryBufferOffset) {
+    Rng rng(1964);
+    const int w = 37, h = 9;
+    std::vector<int> src1(size_t(w) * h), src3(size_t(w) * h * 3), labels(size_t(w) * h, 0);
+    for (int& v : src1) v = int(rng.uniformInt(0, 3)) * 40;
+    for (int& v : src3) v = int(rng.uniformInt(0, 3)) * 40;
+    for (int& l : labels) {
+        const int r = int(rng.uniformInt(0, 29));
+        l = r < 2 ? int(rng.uniformInt(1, 3)) : r == 2 ? 254 : r == 3 ? 255 : 0;
+    }
+    kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+        std::vector<std::vector<int>> out;
+        for (int norm : {NormInf, NormL1})
+            for (int flags : {0, 0x40, 0x80}) {
+                const uint8_t fill = uint8_t(offset * 73 + 1);
+                out.push_back(run(w, h, 1, src1, labels, norm, flags, offset, nullptr, fill));
+                out.push_back(run(w, h, 3, src3, labels, norm, flags, offset, nullptr, fill));
+            }
+        return out;
+    });
 }
 
 TEST(SegmentGradient, PinnedRules) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "support/caller_block.h"
 #include "support/image.h"
-#include "support/poison.h"
 #include "support/random.h"
 
 namespace {
@@ -73,34 +73,25 @@ std::vector<M> randomMarkers(Rng& rng, int w, int h, int percent) {
     return m;
 }
 
-// A buffer of exactly the reported bytes with a canary behind it.
+// A buffer of exactly the reported bytes (the same for the three forms),
+// `offset` bytes past a 64-byte boundary, guarded on both sides.
 class Buffer {
 public:
-    explicit Buffer(ImageSize roi) {
+    explicit Buffer(ImageSize roi, int offset = 0, uint8_t fill = 0x3C) : block_(bytesFor(roi), offset, fill) {}
+    uint8_t* data() { return block_.data(); }
+    bool canaryIntact() const { return block_.guardsIntact(); }
+
+private:
+    static int bytesFor(ImageSize roi) {
         int a = 0, b = 0, c = 0;
         EXPECT_EQ(kbriLabelMarkersGetBufferSize_8u_C1R(roi, &a), StatusOk);
         EXPECT_EQ(kbriLabelMarkersGetBufferSize_16u_C1R(roi, &b), StatusOk);
         EXPECT_EQ(kbriLabelMarkersGetBufferSize_8u32s_C1R(roi, &c), StatusOk);
         EXPECT_EQ(a, b);
         EXPECT_EQ(a, c);
-        bytes_ = a;
-        store_.assign(std::size_t(a) + kCanary, 0x3C);
-        KBR_TEST_POISON(store_.data() + a, kCanary);
+        return a;
     }
-    ~Buffer() { KBR_TEST_UNPOISON(store_.data() + bytes_, kCanary); }
-    uint8_t* data() { return store_.data(); }
-    bool canaryIntact() {
-        KBR_TEST_UNPOISON(store_.data() + bytes_, kCanary);
-        bool ok = true;
-        for (int i = 0; i < kCanary; ++i) ok = ok && store_[std::size_t(bytes_ + i)] == 0x3C;
-        KBR_TEST_POISON(store_.data() + bytes_, kCanary);
-        return ok;
-    }
-
-private:
-    static constexpr int kCanary = 64;
-    int bytes_ = 0;
-    std::vector<uint8_t> store_;
+    kbrtest::CallerBlock block_;
 };
 
 // The pixels of an image's margin, to see that nothing outside the ROI
@@ -206,6 +197,50 @@ TEST(LabelMarkers, FullHdNoise) {
         EXPECT_TRUE(std::equal(im.begin(), im.end(), want.label.begin()));
         EXPECT_TRUE(buf.canaryIntact());
     }
+}
+
+// The buffer at every offset from a 64-byte boundary, holding another byte
+// at each: the fills' marks and stack lie in it as in the fills' own, so the
+// three forms give the same labels and counts at every address, under both
+// norms. Dense markers of a 37 x 9 ROI: many components, long runs and
+// short ones.
+TEST(LabelMarkers, SameResultsAtEveryBufferOffset) {
+    Rng rng(5);
+    const int w = 37, h = 9;
+    const std::vector<uint8_t> m8 = randomMarkers<uint8_t>(rng, w, h, 55);
+    const std::vector<uint16_t> m16 = randomMarkers<uint16_t>(rng, w, h, 55);
+    kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+        std::vector<std::vector<int64_t>> out;
+        for (NormCode norm : {NormL1, NormInf}) {
+            const uint8_t fill = uint8_t(offset * 73 + 1);
+            int count = -1;
+            {
+                std::vector<int32_t> labels(m8.size(), -1);
+                Buffer buf({w, h}, offset, fill);
+                out.push_back({kbriLabelMarkers_8u32s_C1R(m8.data(), w, labels.data(), 4 * w, {w, h}, 1, 200, norm,
+                                                          &count, buf.data()),
+                               count});
+                out.emplace_back(labels.begin(), labels.end());
+                EXPECT_TRUE(buf.canaryIntact());
+            }
+            {
+                std::vector<uint8_t> im = m8;
+                Buffer buf({w, h}, offset, fill);
+                out.push_back({kbriLabelMarkers_8u_C1IR(im.data(), w, {w, h}, 3, 60, norm, &count, buf.data()), count});
+                out.emplace_back(im.begin(), im.end());
+                EXPECT_TRUE(buf.canaryIntact());
+            }
+            {
+                std::vector<uint16_t> im = m16;
+                Buffer buf({w, h}, offset, fill);
+                out.push_back(
+                    {kbriLabelMarkers_16u_C1IR(im.data(), 2 * w, {w, h}, 1, 65534, norm, &count, buf.data()), count});
+                out.emplace_back(im.begin(), im.end());
+                EXPECT_TRUE(buf.canaryIntact());
+            }
+        }
+        return out;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // Speckle marking: the four markers against a union-find of the linked
 // regions of the untouched image (then every region of at most speckleArea
 // pixels set), on random images of small value ranges with margins, padded
-// rows, exact buffers with a canary at every offset from a 64-byte
-// boundary; the worked cases, the check order and the size query.
+// rows, exact guarded buffers at every offset from a 64-byte boundary; the
+// worked cases, the check order and the size query.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "kbrcv.h"
+#include "support/caller_block.h"
 #include "support/image.h"
-#include "support/poison.h"
 #include "support/random.h"
 
 namespace {
@@ -83,31 +83,20 @@ std::vector<T> reference(const std::vector<T>& img, int w, int h, T speckle, int
 }
 
 // A buffer of exactly the reported bytes, starting `offset` bytes after a
-// 64-byte boundary, with a canary behind it.
+// 64-byte boundary, guarded on both sides (poisoned under AddressSanitizer).
 class Buffer {
 public:
-    Buffer(ImageSize roi, PixelTypeCode type, int offset) {
-        EXPECT_EQ(kbriMarkSpecklesGetBufferSize(roi, type, 1, &bytes_), StatusOk);
-        store_.assign(std::size_t(bytes_) + 128 + kCanary, 0x3C);
-        const auto addr = reinterpret_cast<std::uintptr_t>(store_.data());
-        data_ = store_.data() + (64 - addr % 64) % 64 + offset;
-        KBR_TEST_POISON(data_ + bytes_, kCanary);
-    }
-    ~Buffer() { KBR_TEST_UNPOISON(data_ + bytes_, kCanary); }
-    uint8_t* data() { return data_; }
-    bool canaryIntact() {
-        KBR_TEST_UNPOISON(data_ + bytes_, kCanary);
-        bool ok = true;
-        for (int i = 0; i < kCanary; ++i) ok = ok && data_[bytes_ + i] == 0x3C;
-        KBR_TEST_POISON(data_ + bytes_, kCanary);
-        return ok;
-    }
+    Buffer(ImageSize roi, PixelTypeCode type, int offset, uint8_t fill = 0x3C) : block_(bytesFor(roi, type), offset, fill) {}
+    uint8_t* data() { return block_.data(); }
+    bool canaryIntact() const { return block_.guardsIntact(); }
 
 private:
-    static constexpr int kCanary = 16;
-    int bytes_ = 0;
-    std::vector<uint8_t> store_;
-    uint8_t* data_ = nullptr;
+    static int bytesFor(ImageSize roi, PixelTypeCode type) {
+        int bytes = 0;
+        EXPECT_EQ(kbriMarkSpecklesGetBufferSize(roi, type, 1, &bytes), StatusOk);
+        return bytes;
+    }
+    kbrtest::CallerBlock block_;
 };
 
 // One call on a guarded image with a margin against the reference.
@@ -190,6 +179,40 @@ TEST(MarkSpeckles, LargeImage) {
             img[std::size_t(y) * w + x] = rng.uniformInt(0, 49) == 0 ? int16_t(rng.uniformInt(-500, 500))
                                                                       : int16_t((x / 40 + y / 30) * 3 + (x + y) % 2);
     checkMarking<int16_t>(img, w, h, 0, 100, 1, rng);
+}
+
+// The buffer at every offset from a 64-byte boundary, holding another byte
+// at each: its stack, labels and flags start at its first 64-byte boundary,
+// so every pixel type gives the same image at every address.
+template <class T>
+std::vector<T> markedAt(const std::vector<T>& img, int w, int h, T speckle, int area, T tol, int offset) {
+    std::vector<T> out = img;
+    Buffer buf({w, h}, typeOf<T>(), offset, uint8_t(offset * 73 + 1));
+    EXPECT_EQ(mark(out.data(), w * int(sizeof(T)), {w, h}, speckle, area, tol, NormL1, buf.data()), StatusOk);
+    EXPECT_TRUE(buf.canaryIntact());
+    return out;
+}
+
+TEST(MarkSpeckles, SameResultsAtEveryBufferOffset) {
+    Rng rng(2718);
+    const int w = 37, h = 9;
+    const std::vector<uint8_t> i8 = randomValues<uint8_t>(rng, w, h, 0, 4);
+    const std::vector<uint16_t> i16 = randomValues<uint16_t>(rng, w, h, 100, 104);
+    const std::vector<int16_t> s16 = randomValues<int16_t>(rng, w, h, -2, 2);
+    std::vector<float> f32(std::size_t(w) * h);
+    for (auto& e : f32) e = float(rng.uniformInt(0, 6)) * 0.25f;
+    kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+        std::vector<std::vector<uint8_t>> out;
+        auto add = [&](const auto& v) {
+            const auto* b = reinterpret_cast<const uint8_t*>(v.data());
+            out.emplace_back(b, b + v.size() * sizeof(v[0]));
+        };
+        add(markedAt<uint8_t>(i8, w, h, 0, 4, 1, offset));
+        add(markedAt<uint16_t>(i16, w, h, 104, 6, 1, offset));
+        add(markedAt<int16_t>(s16, w, h, 0, 5, 1, offset));
+        add(markedAt<float>(f32, w, h, 0.0f, 5, 0.25f, offset));
+        return out;
+    });
 }
 
 // ---------------------------------------------------------------------------

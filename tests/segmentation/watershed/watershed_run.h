@@ -1,6 +1,6 @@
 // Running the watersheds and their engines on small cases: images with
-// guard bytes around every row, a work buffer with a canary behind the bytes
-// the call may use, and the result read back as ints (labels) and the flood
+// guard bytes around every row, a work buffer guarded on both sides of the
+// bytes the call may use, and the result read back as ints (labels) and the flood
 // keys from the buffer's 32-byte-aligned base.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "kbrcv.h"
 #include "core/align.h"
 #include "segmentation/watershed.h"
+#include "support/caller_block.h"
 #include "support/image.h"
 #include "support/random.h"
 #include "watershed_reference.h"
@@ -31,29 +32,16 @@ using LabelTypes = ::testing::Types<uint8_t, uint16_t>;
 template <class Label>
 constexpr int kB = std::is_same_v<Label, uint8_t> ? 255 : 65535;
 
-constexpr uint8_t kCanary = 0xC3;
-
-// A work buffer: `offset` bytes of lead, `bytes` for the call, a canary tail.
+// A work buffer of `bytes` at `offset` past a 64-byte boundary, guarded on
+// both sides (poisoned under AddressSanitizer).
 class WorkBuffer {
 public:
-    WorkBuffer(int64_t bytes, int offset, uint8_t fill = 0x77) : offset_(offset), bytes_(bytes) {
-        mem_.assign(size_t(bytes + offset + kTail), kCanary);
-        std::memset(mem_.data() + offset, fill, size_t(bytes));
-    }
-    uint8_t* data() { return mem_.data() + offset_; }
-    bool canaryIntact() const {
-        for (int i = 0; i < offset_; ++i)
-            if (mem_[size_t(i)] != kCanary) return false;
-        for (int64_t i = offset_ + bytes_; i < int64_t(mem_.size()); ++i)
-            if (mem_[size_t(i)] != kCanary) return false;
-        return true;
-    }
+    WorkBuffer(int64_t bytes, int offset, uint8_t fill = 0x77) : block_(bytes, offset, fill) {}
+    uint8_t* data() { return block_.data(); }
+    bool canaryIntact() const { return block_.guardsIntact(); }
 
 private:
-    static constexpr int kTail = 64;
-    std::vector<uint8_t> mem_;
-    int offset_;
-    int64_t bytes_;
+    kbrtest::CallerBlock block_;
 };
 
 // The images of one case: the source with a padded step, the markers with a
@@ -102,14 +90,15 @@ inline StatusCode querySize(ImageSize roi, int* pSize) {
 }
 
 // The export on a case with a buffer of exactly the reported size at
-// `offset`; checks guards and canary.
+// `offset` past a 64-byte boundary, its bytes `fill` before the call; checks
+// the guards of the images and the buffer.
 template <class Label>
-Outcome runWatershed(const SmallCase& c, int norm, int flags, int offset = 0) {
+Outcome runWatershed(const SmallCase& c, int norm, int flags, int offset = 0, uint8_t fill = 0x77) {
     CaseImages<Label> im(c);
     const ImageSize roi{c.w, c.h};
     int size = 0;
     EXPECT_EQ(querySize<Label>(roi, &size), StatusOk);
-    WorkBuffer buf(size, offset);
+    WorkBuffer buf(size, offset, fill);
     Outcome out;
     out.status = callWatershed<Label>(im.src.roi(), im.src.stepInt(), im.marker.roi(), im.marker.stepInt(), roi, norm,
                                       flags, buf.data());

@@ -138,22 +138,37 @@ TYPED_TEST(Watershed, ModeAndBoundaryBits) {
     }
 }
 
-// The distance arrays sit at the buffer's first 32-byte boundary: any lead
-// gives the same labels, boundaries and keys. The priority flood's map of
-// 16-bit labels then starts at odd addresses too (a fuzz finding: the map
-// must be read as bytes there).
-TYPED_TEST(Watershed, AnyBufferAddressGivesTheSameResult) {
+// The work buffer at every offset from a 64-byte boundary, holding another
+// byte at each: the same labels in both modes, every norm and boundary rule,
+// and the same flood keys in the distance mode. The priority flood's node
+// pool starts at the buffer's first byte and its framed map right behind it,
+// at any address (16-bit labels at odd ones too: a fuzz finding, the map is
+// read as bytes); the distance flood's arrays start at the first 32-byte
+// boundary. 37 columns: two vectors of 8-bit labels and a tail in the
+// priority flood's seeding, past the distance flood's rows of 32.
+TYPED_TEST(Watershed, SameResultsAtEveryBufferOffset) {
     using Label = TypeParam;
     kbrtest::Rng rng(31);
-    const SmallCase c = wsref::randomCase(rng, 40, 9, {0, 2, 4, 200}, 30, 3, 0, kB<Label>);
-    for (int flags : {0x02, 0x42, 0x82, 0x41}) {
-        const Outcome aligned = runWatershed<Label>(c, NormEikonal - (flags & 1) * 3, flags, 0);
-        for (int offset = 1; offset < 32; ++offset) {
-            const Outcome o = runWatershed<Label>(c, NormEikonal - (flags & 1) * 3, flags, offset);
-            EXPECT_EQ(o.labels, aligned.labels) << "offset " << offset << " flags " << flags;
-            EXPECT_EQ(o.keys, aligned.keys) << "offset " << offset << " flags " << flags;
-        }
+    SmallCase c{37, 9, {}, {}};
+    static const uint8_t kLevels[] = {0, 2, 4, 200};
+    for (int i = 0; i < c.w * c.h; ++i) {
+        c.src.push_back(kLevels[rng.uniformInt(0, 3)]);
+        const int64_t r = rng.uniformInt(0, 99);
+        c.labels.push_back(r < 4 ? int(rng.uniformInt(1, 3)) : r < 5 ? kB<Label> : 0);
     }
+    static const int kModes[][2] = {{NormL1, 0x01},  {NormInf, 0x01}, {NormL1, 0x41},       {NormInf, 0x81},
+                                    {NormInf, 0x02}, {NormL1, 0x42},  {NormL2, 0x82},       {NormEikonal, 0x02},
+                                    {NormL2, 0x02},  {NormL1, 0x02},  {NormEikonal, 0xC2}};
+    kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+        std::vector<std::vector<int>> out;
+        for (const auto& m : kModes) {
+            const Outcome o = runWatershed<Label>(c, m[0], m[1], offset, uint8_t(offset * 73 + 1));
+            out.push_back({o.status});
+            out.push_back(o.labels);
+            out.emplace_back(o.keys.begin(), o.keys.end());
+        }
+        return out;
+    });
 }
 
 TYPED_TEST(Watershed, NoSeedGivesZeros) {

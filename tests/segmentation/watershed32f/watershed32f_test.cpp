@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "kbrcv.h"
-#include "core/align.h"
 #include "segmentation/watershed_32f.h"
+#include "support/caller_block.h"
 #include "support/image.h"
 #include "support/random.h"
 
@@ -30,27 +30,15 @@ using kbrtest::Rng;
 using kbrtest::TestImage;
 
 constexpr uint16_t B = 0xFFFF;
-constexpr uint8_t kCanary = 0xC3;
 const float kUnreached = std::bit_cast<float>(0x7F7FFFFFu);
 
-// A work buffer of exactly `bytes` at `offset` past a 64-byte boundary, with
-// a canary on both sides.
+// A work buffer of exactly `bytes` at `offset` past a 64-byte boundary,
+// guarded on both sides (poisoned under AddressSanitizer).
 struct WorkBuffer {
-    std::vector<uint8_t> mem;
-    int offset;
-    int64_t bytes;
-    WorkBuffer(int64_t n, int off) : offset(off), bytes(n) {
-        mem.assign(size_t(n + 256), kCanary);
-        std::memset(data(), 0x5A, size_t(n));
-    }
-    uint8_t* data() { return kbr::alignUp<uint8_t>(mem.data(), 0, 64) + offset; }
-    bool canaryIntact() {
-        for (uint8_t* p = mem.data(); p < data(); ++p)
-            if (*p != kCanary) return false;
-        for (uint8_t* p = data() + bytes; p < mem.data() + mem.size(); ++p)
-            if (*p != kCanary) return false;
-        return true;
-    }
+    kbrtest::CallerBlock block;
+    WorkBuffer(int64_t n, int off, uint8_t fill = 0x5A) : block(n, off, fill) {}
+    uint8_t* data() { return block.data(); }
+    bool canaryIntact() const { return block.guardsIntact(); }
 };
 
 struct Result {
@@ -64,7 +52,7 @@ struct Result {
 // padded steps and guards, a buffer of the reported size; reads back the
 // labels and the key and distance maps.
 Result run(int w, int h, const std::vector<float>& src, const std::vector<int>& labels, int norm, int flags,
-           int bufferOffset = 0) {
+           int bufferOffset = 0, uint8_t bufferFill = 0x5A) {
     TestImage<float> s(w, h, 1, 0, 12, 4);
     TestImage<uint16_t> m(w, h, 1, 0, 6, 2);
     for (int y = 0; y < h; ++y)
@@ -74,7 +62,7 @@ Result run(int w, int h, const std::vector<float>& src, const std::vector<int>& 
         }
     int size = 0;
     EXPECT_EQ(kbriSegmentWatershedGetBufferSize_32f16u_C1R({w, h}, &size), StatusOk);
-    WorkBuffer buf(size, bufferOffset);
+    WorkBuffer buf(size, bufferOffset, bufferFill);
     Result r;
     r.status = kbriSegmentWatershed_32f16u_C1IR(s.roi(), s.stepInt(), m.roi(), m.stepInt(), {w, h}, norm, flags,
                                                 buf.data());
@@ -341,6 +329,35 @@ TEST(Watershed32f, LabelsReachAtTheLowestLevel) {
             }
         }
     }
+}
+
+// The work buffer at every offset from a 64-byte boundary, holding another
+// byte at each: the maps start at its first 64-byte boundary, so labels, keys
+// and distances are the same at every address, under every norm and
+// boundary rule. 37 columns: rows of the maps padded to 40, a tail of the
+// boundary marking's rows.
+TEST(Watershed32f, SameResultsAtEveryBufferOffset) {
+    Rng rng(64);
+    const int w = 37, h = 7;
+    std::vector<float> src(size_t(w) * h);
+    for (float& v : src) v = float(rng.uniformInt(0, 3)) * 0.5f;
+    std::vector<int> markers(src.size(), 0);
+    for (int k = 0; k < 6; ++k) markers[size_t(rng.uniformInt(0, int64_t(src.size()) - 1))] = k % 3 + 1;
+    static const int kModes[][2] = {{NormInf, 0x02}, {NormL1, 0x42},  {NormL2, 0x82},
+                                    {NormEikonal, 0xC2}, {NormL2, 0x02}, {NormEikonal, 0x42}};
+    kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+        std::vector<std::vector<int64_t>> out;
+        for (const auto& m : kModes) {
+            const Result r = run(w, h, src, markers, m[0], m[1], offset, uint8_t(offset * 73 + 1));
+            out.push_back({r.status});
+            out.emplace_back(r.labels.begin(), r.labels.end());
+            std::vector<int64_t> keys;
+            for (float k : r.keys) keys.push_back(std::bit_cast<uint32_t>(k));
+            out.push_back(keys);
+            out.emplace_back(r.dists.begin(), r.dists.end());
+        }
+        return out;
+    });
 }
 
 // ---------------------------------------------------------------------------
