@@ -36,7 +36,7 @@ void sweepRadial(Fn fn, int channels, const char* what) {
     };
     const auto cycle = [&](int offset) {
         kbrtest::CallerBlock buffer(bufferSize(kW), offset);
-        kbrtest::TestImage<T> dst(kW, kH, channels, 0, 16, kbrtest::companionOffset(offset) % 16);
+        kbrtest::TestImage<T> dst(kW, kH, channels, 0, 16, int(sizeof(T)) * (kbrtest::companionOffset(offset) % 8));
         dst.fill([](int, int, int) { return 3; });
         Result r{};
         r.status = fn(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), ImageSize{kW, kH}, 19.0f, 17.5f, 10.25f,
