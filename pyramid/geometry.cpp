@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -165,9 +166,16 @@ StatusCode init(PyramidDescriptor** ppPyr, int level, ImageSize roi, float rate,
         steps32[i] = 0;
         scale *= q;
     }
-    // The record itself may start at any byte.
-    const PyramidDescriptor record{images, sizes, scales, steps32, nullptr, last};
-    std::memcpy(pPyrBuf, &record, sizeof record);
+    // The record itself may start at any byte. Its fields alone are written:
+    // the C record's tail padding is no part of the descriptor.
+    const auto field = [&](std::size_t offset, const auto& v) { std::memcpy(pPyrBuf + offset, &v, sizeof v); };
+    void* const noState = nullptr;
+    field(offsetof(PyramidDescriptor, levelImages), images);
+    field(offsetof(PyramidDescriptor, levelSizes), sizes);
+    field(offsetof(PyramidDescriptor, levelScales), scales);
+    field(offsetof(PyramidDescriptor, levelSteps), steps32);
+    field(offsetof(PyramidDescriptor, layerState), noState);
+    field(offsetof(PyramidDescriptor, lastLevel), last);
     *ppPyr = reinterpret_cast<PyramidDescriptor*>(pPyrBuf);
     return StatusOk;
 }

@@ -380,10 +380,13 @@ void interpolate(const Intermediate<F>& in, ImageSize srcRoi, typename F::Pixel*
 
 bool sameSize(ImageSize a, ImageSize b) { return a.width == b.width && a.height == b.height; }
 
-// The state's layout when it was built in this block, else null: a record
-// built elsewhere (moved, or not a state at all) would send the layer
-// outside the block.
+// True, with the state's layout, when this form's Init built the state in
+// this block. A record built elsewhere (moved, or not a state at all) would
+// send the layer outside the block, and one of another form lays its block
+// out for other pixels.
+template <class F>
 bool stateInPlace(const LayerDownStateRecord& s, const uint8_t* block, DownLayout* layout) {
+    if (s.pixelType != F::pixelType || s.channels != F::channels) return false;
     if (s.kernelSize < 3 || s.kernelSize % 2 == 0 || s.srcWidth <= 0 || s.srcHeight <= 0) return false;
     if (s.channels != 1 && s.channels != 3) return false;
     if (s.pixelType != PixelType8u && s.pixelType != PixelType16u && s.pixelType != PixelType32f) return false;
@@ -437,7 +440,7 @@ StatusCode layerDown(const typename F::Pixel* pSrc, int srcStep, ImageSize srcRo
     std::memcpy(&s, block, sizeof s);
     if (!isPyramidRate(s.rate)) return StatusBadArgument;
     DownLayout layout;
-    if (!stateInPlace(s, block, &layout)) return StatusBadArgument;
+    if (!stateInPlace<F>(s, block, &layout)) return StatusBadSpec;
 
     // The destination: the next entry of the level table, else the down rule.
     int64_t match = -1;
@@ -454,7 +457,6 @@ StatusCode layerDown(const typename F::Pixel* pSrc, int srcStep, ImageSize srcRo
     else expected = pyramidDownSize(srcRoi, s.rate);
     if (dstRoi.height != expected.height || dstRoi.width != expected.width) return StatusBadSize;
     if (!fromTable && s.ready != 1) return StatusBadArgument;
-    if (s.pixelType != F::pixelType || s.channels != F::channels) return StatusBadArgument;
     // The block holds the ROI's level chain (regular) or sources up to the ROI.
     const bool regularState = s.levelTable != nullptr;
     if (regularState ? match < 0 : srcRoi.width > s.srcWidth || srcRoi.height > s.srcHeight) return StatusBadSize;

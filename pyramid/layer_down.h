@@ -20,7 +20,8 @@
 namespace kbr {
 
 // The fixed fields at the block's first byte (the block may start at any
-// address: the record is read and written whole with memcpy).
+// address: the record is read and written whole with memcpy, which copies
+// fields only, as they fill its 72 bytes without padding).
 struct LayerDownStateRecord {
     void* taps;                // k normalised taps: int16 Q13 (8u), Q12 (16u), float (32f)
     uint8_t* buffer;           // the intermediate image and the small path's copy

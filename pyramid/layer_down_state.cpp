@@ -319,6 +319,7 @@ struct StateForm {
                     if (binomial) rec.rateClass = PyramidDownRateTwoBinomial5;
                 }
             }
+            // Fields only: they fill the record's 72 bytes without padding.
             std::memcpy(st.kernelRecord, &rec, sizeof rec);
         }
         st.mode = kModeLinear;

@@ -49,11 +49,13 @@ bool takesBinomialPath(const LayerUpStateRecord& s) {
     }
 }
 
-// The state's record when it was built for this form in this block, with its
-// size; otherwise the size is -1. A record built elsewhere (moved, or not a
-// state at all) would send the layer outside the block.
+// The size of the state's block when this form's Init built it in this
+// block; otherwise -1. A record built elsewhere (moved, or not a state at
+// all) would send the layer outside the block, and one of another form sizes
+// its block for other pixels.
 template <class F>
 int64_t stateBlockSize(const LayerUpStateRecord& s, const uint8_t* block) {
+    if (s.pixelType != F::pixelType || s.channels != F::channels) return -1;
     if (s.kernelSize < 3 || s.kernelSize % 2 == 0 || s.roiWidth <= 0 || s.roiHeight <= 0) return -1;
     const int64_t size = layerUpStateSize(s.roiWidth, s.roiHeight, s.kernelSize, s.pixelType, s.channels);
     const auto* taps = alignUp<const uint8_t>(const_cast<uint8_t*>(block), kLayerUpFieldsEnd, kLayerUpAlignment);
@@ -76,18 +78,16 @@ StatusCode layerUp(const typename F::Pixel* pSrc, int srcStep, ImageSize srcRoi,
         if (srcStep % int(sizeof(T)) != 0 || dstStep % int(sizeof(T)) != 0) return StatusMisalignedStep;
     }
     auto* block = reinterpret_cast<uint8_t*>(pState);
-    LayerUpStateRecord s;
-    std::memcpy(&s, block, sizeof s);
+    const LayerUpStateRecord s = loadLayerUpRecord(block);
     if (!isPyramidRate(s.rate)) return StatusBadArgument;
     const PyramidUpRange h = pyramidUpRange(srcRoi.height, s.rate);
     const PyramidUpRange w = pyramidUpRange(srcRoi.width, s.rate);
     if (dstRoi.height < h.lower || dstRoi.width < w.lower) return StatusBadSize;
     if (dstRoi.height > h.upper || dstRoi.width > w.upper) return StatusBadSize;
+    const int64_t size = stateBlockSize<F>(s, block);
+    if (size < 0) return StatusBadSpec;
     // The state's work area serves destinations up to the ROI it was sized for.
     if (dstRoi.width > s.roiWidth || dstRoi.height > s.roiHeight) return StatusBadSize;
-    if (s.pixelType != F::pixelType || s.channels != F::channels) return StatusBadArgument;
-    const int64_t size = stateBlockSize<F>(s, block);
-    if (size < 0) return StatusBadArgument;
 
     const UpImage image{pSrc, srcStep, srcRoi.width, srcRoi.height, pDst, dstStep, dstRoi.width, dstRoi.height};
     if constexpr (F::hasBinomial) {

@@ -21,11 +21,13 @@ namespace kbr {
 // State
 // ---------------------------------------------------------------------------
 
-// The record at the first byte of the caller's block (any address, so it is
-// read and written whole with memcpy). The taps follow at the first 32-byte
-// boundary at or after its last field, the work area at the first 32-byte
-// boundary at or after the taps; the block runs to the size of
-// layerUpStateSize for the recorded ROI.
+// The record at the first byte of the caller's block (any address). The taps
+// follow at the first 32-byte boundary at or after its last field, the work
+// area at the first 32-byte boundary at or after the taps; the block runs to
+// the size of layerUpStateSize for the recorded ROI. The C record is longer
+// than its fields (tail padding up to the pointers' alignment), and the taps
+// can start inside that tail: the block holds the fields' bytes only, stored
+// and loaded one field at a time (storeLayerUpRecord, loadLayerUpRecord).
 struct LayerUpStateRecord {
     void* kernel;            // kernelSize taps: int16 Q13 (8u, 16u) or float (32f), symmetric
     uint8_t* workArea;
@@ -40,6 +42,13 @@ struct LayerUpStateRecord {
 };
 constexpr std::size_t kLayerUpFieldsEnd = offsetof(LayerUpStateRecord, channels) + 1;
 constexpr std::size_t kLayerUpAlignment = 32;
+static_assert(kLayerUpFieldsEnd == 42 && sizeof(LayerUpStateRecord) == 48);
+
+// Writes the record's fields into the block's first kLayerUpFieldsEnd bytes,
+// and nothing beyond them.
+void storeLayerUpRecord(uint8_t* block, const LayerUpStateRecord& record);
+// Reads them back; the tail padding of the result is zero.
+LayerUpStateRecord loadLayerUpRecord(const uint8_t* block);
 
 // The only interpolation mode.
 constexpr int32_t kPyramidModeLinear = 2;

@@ -35,6 +35,47 @@ int64_t layerUpStateSize(int64_t w, int64_t h, int64_t k, int32_t pixelType, int
 
 namespace {
 
+template <class T>
+void storeField(uint8_t* block, std::size_t offset, const T& v) {
+    std::memcpy(block + offset, &v, sizeof v);
+}
+template <class T>
+void loadField(const uint8_t* block, std::size_t offset, T& v) {
+    std::memcpy(&v, block + offset, sizeof v);
+}
+
+}  // namespace
+
+void storeLayerUpRecord(uint8_t* block, const LayerUpStateRecord& r) {
+    storeField(block, offsetof(LayerUpStateRecord, kernel), r.kernel);
+    storeField(block, offsetof(LayerUpStateRecord, workArea), r.workArea);
+    storeField(block, offsetof(LayerUpStateRecord, kernelSize), r.kernelSize);
+    storeField(block, offsetof(LayerUpStateRecord, pixelType), r.pixelType);
+    storeField(block, offsetof(LayerUpStateRecord, roiWidth), r.roiWidth);
+    storeField(block, offsetof(LayerUpStateRecord, roiHeight), r.roiHeight);
+    storeField(block, offsetof(LayerUpStateRecord, mode), r.mode);
+    storeField(block, offsetof(LayerUpStateRecord, rate), r.rate);
+    storeField(block, offsetof(LayerUpStateRecord, binomialKernel), r.binomialKernel);
+    storeField(block, offsetof(LayerUpStateRecord, channels), r.channels);
+}
+
+LayerUpStateRecord loadLayerUpRecord(const uint8_t* block) {
+    LayerUpStateRecord r{};
+    loadField(block, offsetof(LayerUpStateRecord, kernel), r.kernel);
+    loadField(block, offsetof(LayerUpStateRecord, workArea), r.workArea);
+    loadField(block, offsetof(LayerUpStateRecord, kernelSize), r.kernelSize);
+    loadField(block, offsetof(LayerUpStateRecord, pixelType), r.pixelType);
+    loadField(block, offsetof(LayerUpStateRecord, roiWidth), r.roiWidth);
+    loadField(block, offsetof(LayerUpStateRecord, roiHeight), r.roiHeight);
+    loadField(block, offsetof(LayerUpStateRecord, mode), r.mode);
+    loadField(block, offsetof(LayerUpStateRecord, rate), r.rate);
+    loadField(block, offsetof(LayerUpStateRecord, binomialKernel), r.binomialKernel);
+    loadField(block, offsetof(LayerUpStateRecord, channels), r.channels);
+    return r;
+}
+
+namespace {
+
 enum class SetupSelector { Size = 0, Init = 1 };
 
 constexpr float kTiny = 0x1p-126f;
@@ -138,7 +179,9 @@ StatusCode pyrUpLayerSetup(PyramidLayerUpState** ppState, ImageSize roi, float r
     } else {
         floatTaps(kernel, reinterpret_cast<float*>(taps), &asymmetric);
     }
-    std::memcpy(pStateBuf, &record, sizeof record);
+    // The fields alone: the C record's tail padding would land on the taps
+    // when they start less than its size into the block.
+    storeLayerUpRecord(pStateBuf, record);
     *ppState = reinterpret_cast<PyramidLayerUpState*>(pStateBuf);
     return asymmetric ? StatusAsymmetricKernelWarning : StatusOk;
 }

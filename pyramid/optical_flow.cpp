@@ -255,14 +255,18 @@ StatusCode opticalFlow(const PyramidDescriptor* pPyr1, const PyramidDescriptor* 
     if (numPoints <= 0 || winSize <= 0 || winSize != state.windowSize) return StatusBadSize;
     if (maxLev < 0 || maxIter <= 0 || threshold < 0.0f) return StatusBadArgument;
     if (maxLev > kMaxLevel) return StatusBadArgument;
-    const PyramidDescriptor& pyr1 = *pPyr1;
-    const PyramidDescriptor& pyr2 = *pPyr2;
+    // A descriptor's record may start at any byte, as kbriPyramidInit's
+    // block does: read it whole into an aligned copy.
+    PyramidDescriptor pyr1, pyr2;
+    std::memcpy(&pyr1, pPyr1, sizeof pyr1);
+    std::memcpy(&pyr2, pPyr2, sizeof pyr2);
     if (const StatusCode s = checkLevels<F>(pyr1, pyr2, maxLev); s != StatusOk) return s;
-    // A block of another type, or one not laid out by Init at this address,
-    // may be smaller than this tracker's work area.
+    // A block of another type, or one not laid out by Init at this address
+    // (moved, or not a tracker block at all), may be smaller than this
+    // tracker's work area, or have it elsewhere.
     auto* block = reinterpret_cast<uint8_t*>(pState);
     if (state.pixelType != F::kPixelType || state.workSetCount != 1 || state.workArea != workAreaOf(block))
-        return StatusBadArgument;
+        return StatusBadSpec;
 
     // Levels U ... maxLev are smaller than the block's region in both
     // dimensions: their derivative images share one area, sized for the

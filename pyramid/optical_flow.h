@@ -24,7 +24,7 @@ namespace kbr {
 // ---------------------------------------------------------------------------
 
 // The record at the first byte of the caller's block (any address; read and
-// written with memcpy).
+// written with memcpy: its fields fill its 32 bytes, without padding).
 struct OpticalFlowStateRecord {
     ImageSize roiSize;     // levels smaller in both dimensions are differentiated whole
     int32_t workSetCount;  // sets of window buffers; Init stores 1

@@ -33,6 +33,7 @@ struct Call {
     int winDiff = 0;    // the tracker's window minus the block's
     int nulls = 0;
     int fill = 0;
+    int descLead = 0;   // bytes before each pyramid descriptor in its block
 };
 
 template <class IO>
@@ -65,6 +66,7 @@ void fields(IO& io, Call& c) {
     io.range(c.winDiff, -1, 1);
     io.pick(c.nulls, 256);
     io.pick(c.fill, 2);
+    io.pick(c.descLead, 64);
 }
 
 Call seed(int function, int64_t w, int64_t h, int64_t roiW, int64_t roiH, int64_t win, int32_t maxLev,
@@ -106,6 +108,9 @@ const std::vector<Call> kSeeds = {
     with(seed(5, 24, 18, 24, 18, 5, 3, 5, 0.01f, 1), [](Call& c) { c.levels = 2; }),
     with(seed(6, 2, 2, 3, 3, 1, 1, 5, 0.01f, 1), [](Call& c) { c.x = 0.5f, c.y = 0.5f; }),
     with(seed(4, 24, 18, 24, 18, 5, 127, 5, 0.01f, 1), [](Call& c) { c.winDiff = 1; }),
+    // Blocks and descriptors at odd bytes; a moved block of another lead.
+    with(seed(5, 24, 18, 12, 9, 5, 2, 5, 0.01f, 1), [](Call& c) { c.stateLead = 19, c.descLead = 13; }),
+    with(seed(4, 24, 18, 12, 9, 5, 2, 5, 0.01f, 1), [](Call& c) { c.stateLead = 6, c.moveState = 5, c.descLead = 3; }),
 };
 
 constexpr PixelTypeCode kTypes[] = {PixelType8u, PixelType16u, PixelType32f};
@@ -177,21 +182,23 @@ template <class T>
 struct TestPyramid {
     Block desc, buf;
     std::vector<Plane> planes;
-    PyramidDescriptor* pyr = nullptr;
+    PyramidDescriptor* pyr = nullptr;  // in the block, at any byte
+    PyramidDescriptor record{};        // an aligned copy of its fields
     bool ok = false;
 };
 
 template <class T>
 void buildPyramid(TestPyramid<T>& p, ImageSize size, int levels, int stepKind, int stepPad, Bytes data, int fill,
-                  std::size_t from) {
+                  std::size_t from, int descLead) {
     int descSize = 0, bufSize = 0;
     if (kbriPyramidGetSize(&descSize, &bufSize, levels, size, 2.0f) != StatusOk) return;
-    p.desc = Block(descSize);
+    p.desc = leadBlock(descSize, descLead);
     p.buf = Block(bufSize);
-    if (kbriPyramidInit(&p.pyr, levels, size, 2.0f, p.desc.data(), p.buf.data()) != StatusOk) return;
-    p.planes.reserve(std::size_t(p.pyr->lastLevel) + 1);
-    for (int l = 0; l <= p.pyr->lastLevel; ++l) {
-        const ImageSize s = p.pyr->levelSizes[l];
+    if (kbriPyramidInit(&p.pyr, levels, size, 2.0f, p.desc.data() + descLead, p.buf.data()) != StatusOk) return;
+    std::memcpy(&p.record, p.pyr, sizeof p.record);
+    p.planes.reserve(std::size_t(p.record.lastLevel) + 1);
+    for (int l = 0; l <= p.record.lastLevel; ++l) {
+        const ImageSize s = p.record.levelSizes[l];
         const int64_t step = int32_t(stepFor(l == 0 ? stepKind : 0, stepPad, s.width * int64_t(sizeof(T)), int(sizeof(T))));
         p.planes.emplace_back(s.width, s.height, int64_t(sizeof(T)), step);
         if (!p.planes.back().fits()) return;
@@ -208,20 +215,42 @@ void buildPyramid(TestPyramid<T>& p, ImageSize size, int levels, int stepKind, i
         } else {
             b.fill(data, from + std::size_t(l) * 7);
         }
-        p.pyr->levelImages[l] = p.planes.back().roi();
-        p.pyr->levelSteps[l] = int32_t(step);
+        p.record.levelImages[l] = p.planes.back().roi();
+        p.record.levelSteps[l] = int32_t(step);
     }
     p.ok = true;
 }
 
+// Whether the tracker's checks before those of its block pass (the pointers
+// aside): the counts, the window against the block's, the level, iteration
+// and threshold arguments, and levels 0 ... maxLev of both pyramids.
+template <class T>
+bool checksBeforeBlockPass(const Call& c, const TestPyramid<T>& a, const TestPyramid<T>& b, int n, int maxIter) {
+    const int64_t win = c.win + c.winDiff;
+    if (n <= 0 || win <= 0 || win != c.win) return false;
+    if (c.maxLev < 0 || maxIter <= 0 || c.threshold < 0.0f || c.maxLev > 126) return false;
+    const PyramidDescriptor &p = a.record, &q = b.record;
+    if (c.maxLev > p.lastLevel || c.maxLev > q.lastLevel) return false;
+    constexpr int64_t es = sizeof(T);
+    for (int32_t l = 0; l <= c.maxLev; ++l) {
+        const ImageSize s = p.levelSizes[l], t = q.levelSizes[l];
+        if (p.levelImages[l] == nullptr || q.levelImages[l] == nullptr) return false;
+        if (s.width <= 0 || s.height <= 0 || t.width != s.width || t.height != s.height) return false;
+        if (p.levelSteps[l] < s.width * es || q.levelSteps[l] < s.width * es) return false;
+        if (p.levelSteps[l] % es != 0 || q.levelSteps[l] % es != 0) return false;
+    }
+    return true;
+}
+
 template <class F>
-void callTracker(const Call& c, const F& f, BuiltBlock& st, Bytes data) {
+void callTracker(const Call& c, const F& f, BuiltBlock& st, Bytes data, bool ownForm) {
     using T = typename F::Pixel;
     const ImageSize size{int32_t(c.w), int32_t(c.h)};
     if (size.width <= 0 || size.height <= 0) return;
     TestPyramid<T> a, b;
-    buildPyramid(a, size, c.levels, c.stepKind1, c.stepPad1, data, c.fill, 0);
-    buildPyramid(b, ImageSize{size.width, size.height - c.shrink}, c.levels, c.stepKind2, c.stepPad2, data, c.fill, 3);
+    buildPyramid(a, size, c.levels, c.stepKind1, c.stepPad1, data, c.fill, 0, c.descLead);
+    buildPyramid(b, ImageSize{size.width, size.height - c.shrink}, c.levels, c.stepKind2, c.stepPad2, data, c.fill, 3,
+                 (c.descLead * 37 + 5) % 64);
     if (!a.ok || !b.ok) return;
 
     const int n = c.points;
@@ -240,12 +269,11 @@ void callTracker(const Call& c, const F& f, BuiltBlock& st, Bytes data) {
     std::fill(error.duty.begin(), error.duty.begin() + n * int64_t(sizeof(float)), Write);
 
     // The block: its record stays, its work area is the tracker's. A moved
-    // block sits in a block of its own.
+    // block sits in a block of its own, the original freed.
     uint8_t* state = st.block.data() + c.stateLead;
     Block moved;
     if (c.moveState != 0) {
-        moved = Block(int64_t(st.block.size()) - c.stateLead + c.moveState);
-        std::memcpy(moved.data() + c.moveState, state, st.block.size() - std::size_t(c.stateLead));
+        moved = moveBlock(st.block, c.stateLead, c.moveState);
         state = moved.data() + c.moveState;
     }
     Block& held = c.moveState != 0 ? moved : st.block;
@@ -263,9 +291,18 @@ void callTracker(const Call& c, const F& f, BuiltBlock& st, Bytes data) {
     k.outputs = {&status, &error};
     k.inouts = {Contract::InOut{&next, std::vector<uint8_t>(next.data(), next.data() + next.size())},
                 Contract::InOut{&held, std::vector<uint8_t>(held.data(), held.data() + held.size())}};
+    const int nulls = c.nulls >= 128 && c.nulls < 248 ? (c.nulls - 128) % 8 + 1 : 0;
+    // Iteration limits stay small enough for a quick run.
+    const int maxIter = c.maxIter > 8 ? c.maxIter % 8 + 1 : c.maxIter;
+    // A moved block, or one of another type, is refused with StatusBadSpec
+    // once every check before the block's own has passed, and never used.
+    const bool foreign = c.moveState != 0 || !ownForm;
+    const bool reachesBlock = nulls == 0 && checksBeforeBlockPass<T>(c, a, b, n, maxIter);
     k.check = [&](StatusCode s, uint8_t) {
+        if (foreign && reachesBlock != (s == StatusBadSpec))
+            fail("a moved block or one of another type not refused with StatusBadSpec");
         if (s != StatusOk) return;
-        if (c.moveState != 0) fail("a moved block was used");
+        if (foreign) fail("a moved block or one of another type was used");
         for (int i = 0; i < n; ++i) {
             const int8_t v = int8_t(status.data()[i]);
             if (v < 0 || v > c.maxLev + 1) fail("a status out of range");
@@ -275,9 +312,6 @@ void callTracker(const Call& c, const F& f, BuiltBlock& st, Bytes data) {
             if (!(e >= 0.0f)) fail("a negative or NaN error");
         }
     };
-    const int nulls = c.nulls >= 128 && c.nulls < 248 ? (c.nulls - 128) % 8 + 1 : 0;
-    // Iteration limits stay small enough for a quick run.
-    const int maxIter = c.maxIter > 8 ? c.maxIter % 8 + 1 : c.maxIter;
     expectContract(k, [&] {
         return f.track(nulls == 1 ? nullptr : a.pyr, nulls == 2 ? nullptr : b.pyr,
                        nulls == 4 ? nullptr : reinterpret_cast<const PointF*>(prev.data()),
@@ -299,7 +333,7 @@ void run(const Call& c, Bytes data) {
     BuiltBlock st;
     withForm(form + c.stateForm, [&](const auto& f) { st = buildBlock(c, f); });
     if (st.status < 0) return;
-    withForm(form, [&](const auto& f) { callTracker(c, f, st, data); });
+    withForm(form, [&](const auto& f) { callTracker(c, f, st, data, (form + c.stateForm) % 3 == form % 3); });
 }
 
 }  // namespace

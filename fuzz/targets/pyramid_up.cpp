@@ -182,8 +182,26 @@ BuiltState buildState(const Call& c, const S& sf, Bytes data) {
     return st;
 }
 
+// Whether the layer's checks before those of the state pass: pointers,
+// the source size, the steps, their alignment, the state's rate (its Init
+// accepted it) and the destination within the source's up range in the
+// call's rounding mode.
 template <class F>
-void callLayer(const Call& c, const F& f, BuiltState& st, Bytes data) {
+bool checksBeforeStatePass(const Call& c, int64_t sw, int64_t sh, int64_t srcStep, int64_t dw, int64_t dh,
+                           int64_t dstStep, int nulls) {
+    using T = typename F::Pixel;
+    constexpr int64_t pb = F::channels * int64_t(sizeof(T));
+    if ((nulls & (8 | 16 | 32)) != 0 || sw <= 0 || sh <= 0) return false;
+    if (srcStep < sw * pb || dstStep < dw * pb) return false;
+    if (sizeof(T) > 1 && (srcStep % int64_t(sizeof(T)) != 0 || dstStep % int64_t(sizeof(T)) != 0)) return false;
+    ImageSize lo{}, hi{};
+    MxcsrScope scope(c.env);
+    if (kbriGetPyramidUpROI(ImageSize{int32_t(sw), int32_t(sh)}, &lo, &hi, c.rate) != StatusOk) return false;
+    return dh >= lo.height && dw >= lo.width && dh <= hi.height && dw <= hi.width;
+}
+
+template <class F>
+void callLayer(const Call& c, const F& f, BuiltState& st, Bytes data, bool ownForm) {
     using T = typename F::Pixel;
     constexpr int64_t pb = F::channels * int64_t(sizeof(T));
     const int64_t sw = int32_t(c.srcW), sh = int32_t(c.srcH);
@@ -212,12 +230,11 @@ void callLayer(const Call& c, const F& f, BuiltState& st, Bytes data) {
     dst.defineRoi();
 
     // The state: its record and taps must stay, its work area is the
-    // layer's. A moved state sits in a block of its own.
+    // layer's. A moved state sits in a block of its own, the original freed.
     uint8_t* state = st.block.data() + st.lead;
     Block moved;
     if (c.moveState != 0) {
-        moved = Block(int64_t(st.block.size()) - st.lead + c.moveState);
-        std::memcpy(moved.data() + c.moveState, state, st.block.size() - size_t(st.lead));
+        moved = moveBlock(st.block, int(st.lead), c.moveState);
         state = moved.data() + c.moveState;
     }
     Block& held = c.moveState != 0 ? moved : st.block;
@@ -232,10 +249,16 @@ void callLayer(const Call& c, const F& f, BuiltState& st, Bytes data) {
     k.inputs = {&src.block};
     k.outputs = {&dst.block};
     k.inouts = {Contract::InOut{&held, std::vector<uint8_t>(held.data(), held.data() + held.size())}};
-    k.check = [&](StatusCode s, uint8_t) {
-        if (c.moveState != 0 && s == StatusOk) fail("a moved state was used");
-    };
     const int nulls = c.nulls >= 224 ? c.nulls - 224 : 0;
+    // A moved state, or one of another form, is refused with StatusBadSpec
+    // once the checks before the state's own have passed, and never used.
+    const bool foreign = c.moveState != 0 || !ownForm;
+    k.check = [&](StatusCode s, uint8_t) {
+        if (!foreign) return;
+        if (s >= 0) fail("a moved state or one of another form was used");
+        const bool reachesState = checksBeforeStatePass<F>(c, sw, sh, srcStep, dw, dh, dstStep, nulls);
+        if (reachesState != (s == StatusBadSpec)) fail("a moved state or one of another form not refused with StatusBadSpec");
+    };
     expectContract(k, [&] {
         return f.layer(nulls & 8 ? nullptr : src.as<T>(), int(srcStep), ImageSize{int32_t(sw), int32_t(sh)},
                        nulls & 16 ? nullptr : dst.as<T>(), int(dstStep), ImageSize{int32_t(dw), int32_t(dh)},
@@ -248,7 +271,7 @@ void run(const Call& c, Bytes data) {
     BuiltState st;
     withForm(stateForm, [&](const auto& sf) { st = buildState(c, sf, data); });
     if (st.status < 0) return;
-    withForm(c.form, [&](const auto& f) { callLayer(c, f, st, data); });
+    withForm(c.form, [&](const auto& f) { callLayer(c, f, st, data, stateForm % 6 == c.form % 6); });
 }
 
 }  // namespace

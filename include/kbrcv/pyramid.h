@@ -33,9 +33,13 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriGetPyramidUpROI(ImageSize srcRoi, ImageSize
 KBR_EXTERN_C StatusCode KBR_CALL kbriGetPyramidDownROI(ImageSize srcRoi, ImageSize* pDstRoi, float rate);
 
 /* The record kbriPyramidInit lays out at the first byte of the caller's block
- * (any address): arrays for levels 0 to lastLevel follow it in the block. The
- * caller stores each level's image and row step; levelScales[i] is 1 / rate
- * multiplied in i times in double precision (a running product). */
+ * (any address; Init writes its fields, not the 4 bytes of tail padding
+ * behind lastLevel): arrays for levels 0 to lastLevel follow it in the block,
+ * from the first 8-byte boundary at or after its 48 bytes. The caller stores
+ * each level's image and row step; levelScales[i] is 1 / rate multiplied in
+ * i times in double precision (a running product). The library reads a
+ * descriptor through its pointers as they stand, never from its own address:
+ * a copy of the record serves as long as the arrays it points to do. */
 typedef struct PyramidDescriptor {
     void** levelImages;     /* entries 0..lastLevel null after Init */
     ImageSize* levelSizes;  /* entry i: size of level i (level 0 is the region) */
@@ -107,7 +111,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidInit(PyramidDescriptor** ppPyr, int 
  * holds the chain of level sizes down to 1x1 and serves every level of it; a
  * state for a smaller ROI serves any source up to that ROI. One state serves
  * one call at a time (the layer rewrites its buffers). It holds addresses
- * inside its block: a moved state is refused. */
+ * inside its block and serves only there: a state moved or copied out of the
+ * block its Init built it in, or one built by another form's Init, is
+ * refused with StatusBadSpec before anything is written. */
 typedef struct PyramidLayerDownState PyramidLayerDownState;
 
 /* Sizes of the state block and of Init's work buffer (0 when the kernel is
@@ -159,11 +165,12 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDownInit_32f_C3R(PyramidLayerDo
  * StatusNullPointer, StatusBadSize (source height, then width), StatusBadStep
  * (source, then destination step below C * width elements), 16u and 32f:
  * StatusMisalignedStep (a step not a multiple of the element), then
- * StatusBadArgument (the state's rate, or a state not built in this block),
- * StatusBadSize (destination size), StatusBadArgument (an unfinished state,
- * or one of another pixel type or channel count), StatusBadSize (a source
- * the state's block does not serve: not a level of its chain, or larger
- * than its ROI). */
+ * StatusBadArgument (the state's rate), StatusBadSpec (a state this form's
+ * Init did not build in this block: moved, copied, of another pixel type or
+ * channel count, or no state at all), StatusBadSize (destination size),
+ * StatusBadArgument (an unfinished state), StatusBadSize (a source the
+ * state's block does not serve: not a level of its chain, or larger than
+ * its ROI). */
 KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDown_8u_C1R(const uint8_t* pSrc, int srcStep, ImageSize srcRoi,
     uint8_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerDownState* pState);
 KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDown_8u_C3R(const uint8_t* pSrc, int srcStep, ImageSize srcRoi,
@@ -203,7 +210,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerDown_32f_C3R(const float* pSrc,
  * The state lives in the caller's block (any address) of the size the size
  * query reports for the largest destination ROI it is to serve; one state
  * serves one call at a time (the layer rewrites its work area). It holds
- * addresses inside its block: a moved state is refused. */
+ * addresses inside its block and serves only there: a state moved or copied
+ * out of the block its Init built it in, or one built by another form's
+ * Init, is refused with StatusBadSpec before anything is written. */
 typedef struct PyramidLayerUpState PyramidLayerUpState;
 
 /* Block size for destination ROIs up to roi. Statuses in check order:
@@ -253,9 +262,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUpInit_32f_C3R(PyramidLayerUpSt
  * then width), StatusBadStep (source, then destination step below a row),
  * StatusMisalignedStep (16u, 32f: a step not a multiple of the element),
  * StatusBadArgument (the state's rate), StatusBadSize (destination height,
- * then width, below the up range, then above it; then a destination larger
- * than the state's ROI), StatusBadArgument (a state of another pixel type or
- * channel count, or not built in this block). */
+ * then width, below the up range, then above it), StatusBadSpec (a state
+ * this form's Init did not build in this block: moved, copied, of another
+ * pixel type or channel count, or no state at all), StatusBadSize (a
+ * destination larger than the state's ROI). */
 KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_8u_C1R(const uint8_t* pSrc, int srcStep, ImageSize srcRoi,
     uint8_t* pDst, int dstStep, ImageSize dstRoi, PyramidLayerUpState* pState);
 KBR_EXTERN_C StatusCode KBR_CALL kbriPyramidLayerUp_8u_C3R(const uint8_t* pSrc, int srcStep, ImageSize srcRoi,
@@ -385,6 +395,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpixIntersect_32f_C1R(const float* pS
  *
  * The block (any address) holds the record kbriOpticalFlowPyrLKInit writes
  * and a work area every call rewrites: one block serves one call at a time.
+ * The record holds the work area's address: a block moved or copied since
+ * its Init, or one of another pixel type's Init, is refused with
+ * StatusBadSpec. The pyramids are read through their descriptors' pointers
+ * as they stand (see PyramidDescriptor).
  * Statuses of kbriOpticalFlowPyrLK in check order: StatusNullPointer
  * (pPyr1, pPyr2, pState, pPrev, pNext, pStatus, pError); StatusBadSize
  * (numPoints, then winSize not positive, then winSize unlike the block's);
@@ -394,9 +408,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriCopySubpixIntersect_32f_C1R(const float* pS
  * pyramids: StatusNullPointer (a level image or a descriptor array null),
  * StatusBadSize (a size not positive, or a second size unlike the first),
  * StatusBadStep (a step below the row's bytes), StatusMisalignedStep (a step
- * not a multiple of the element); StatusBadArgument (a block initialised for
- * another pixel type, or moved since its Init); then StatusOk, whatever
- * became of the points. Nothing is written before StatusOk. */
+ * not a multiple of the element); StatusBadSpec (a block initialised for
+ * another pixel type, moved or copied since its Init, or no tracker block at
+ * all); then StatusOk, whatever became of the points. Nothing is written
+ * before StatusOk. */
 typedef struct OpticalFlowPyrLKState OpticalFlowPyrLKState;
 
 /* The block size for a window side, a region (levels smaller than it in both
@@ -440,6 +455,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriOpticalFlowPyrLK_32f_C1R(const PyramidDescr
 /* The work-buffer size of radial undistortion (and enough for the camera
  * undistortion map) of a region roiSize.width wide: 24 W4 + 32 bytes, W4 the
  * width rounded up to a multiple of 4 (128 for widths 1 to 4, 224 for 5).
+ * The buffer may start at any byte: the functions use it from its first
+ * 32-byte boundary, which the 32 bytes cover, and it is scratch of one call,
+ * holding nothing tied to its address, so any buffer of the size serves.
  * Statuses: StatusNullPointer; StatusBadSize (width, then height below 1);
  * StatusSizeTooLarge (a size above 2^31 - 1, nothing written); StatusOk. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriUndistortGetSize(ImageSize roiSize, int* pBufferSize);

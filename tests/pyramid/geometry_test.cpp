@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "kbrcv.h"
 #include "layer_up_support.h"
 #include "pyramid/pyramid.h"
+#include "support/caller_block.h"
 #include "support/random.h"
 #include "support/rounding.h"
 
@@ -258,6 +260,50 @@ TEST(PyramidDescriptorInit, LayoutAtEveryByteOffset) {
                 EXPECT_EQ(sizes[2 * room + 8 * (last + 1) + b], 0x77);
             }
         }
+}
+
+// The descriptor's block at every offset 0..63 (the work buffer at its
+// companion offset) holds the same levels; the record's fields are its only
+// bytes before the arrays, so the 4 bytes between its last field and the
+// 48-byte C record's end keep what the caller had there.
+TEST(PyramidDescriptorInit, SameLevelsAtEveryBlockOffset) {
+    const ImageSize roi{37, 700};
+    const float rate = 1.5f;
+    const int level = 9;
+    const Sizes s = getSize(level, roi, rate);
+    struct Levels {
+        int32_t last;
+        std::vector<int32_t> sizes, steps;
+        std::vector<double> scales;
+        std::vector<const void*> images;
+        std::vector<uint8_t> tail;
+        bool guards;
+        bool operator==(const Levels&) const = default;
+    };
+    kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+        kbrtest::CallerBlock block(s.pyr, offset, 0x77), buffer(s.buf, kbrtest::companionOffset(offset));
+        PyramidDescriptor* pyr = nullptr;
+        Levels r{};
+        EXPECT_EQ(kbriPyramidInit(&pyr, level, roi, rate, block.data(), buffer.data()), StatusOk);
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(pyr), block.data());
+        const PyramidDescriptor d = at<PyramidDescriptor>(block.data(), 0);
+        r.last = d.lastLevel;
+        for (int32_t i = 0; i <= d.lastLevel; ++i) {
+            r.sizes.push_back(d.levelSizes[i].width);
+            r.sizes.push_back(d.levelSizes[i].height);
+            r.steps.push_back(d.levelSteps[i]);
+            r.scales.push_back(d.levelScales[i]);
+            r.images.push_back(d.levelImages[i]);
+        }
+        r.tail.assign(block.data() + offsetof(PyramidDescriptor, lastLevel) + 4, block.data() + sizeof(PyramidDescriptor));
+        r.guards = block.guardsIntact() && buffer.guardsIntact();
+        return r;
+    });
+    kbrtest::CallerBlock block(s.pyr, 0, 0x77), buffer(s.buf, 0);
+    PyramidDescriptor* pyr = nullptr;
+    ASSERT_EQ(kbriPyramidInit(&pyr, level, roi, rate, block.data(), buffer.data()), StatusOk);
+    for (std::size_t b = offsetof(PyramidDescriptor, lastLevel) + 4; b < sizeof(PyramidDescriptor); ++b)
+        EXPECT_EQ(block.data()[b], 0x77) << b;
 }
 
 TEST(PyramidDescriptorInit, OneByOneRegion) {

@@ -401,7 +401,8 @@ TEST(PyramidLayerUpStatus, CheckOrder) {
 }
 
 // A state used beyond what it was built for: a destination larger than its
-// ROI, another form, or a state moved out of its block.
+// ROI (StatusBadSize), another form or a state moved out of its block
+// (StatusBadSpec).
 TEST(PyramidLayerUpStatus, StateMismatches) {
     std::vector<uint8_t> src(64 * 3, 1), dst(400 * 3, 5);
     const std::vector<uint8_t> before = dst;
@@ -415,21 +416,21 @@ TEST(PyramidLayerUpStatus, StateMismatches) {
     State c1(k8uC1, ImageSize{20, 20}, 2.0f, {1, 2, 1});
     EXPECT_EQ(kbriPyramidLayerUp_8u_C3R(src.data(), 30, ImageSize{10, 10}, dst.data(), 60, ImageSize{20, 20},
                                         c1.state),
-              StatusBadArgument);
+              StatusBadSpec);
     State u16(k16uC1, ImageSize{20, 20}, 2.0f, {1, 2, 1});
     EXPECT_EQ(kbriPyramidLayerUp_8u_C1R(src.data(), 10, ImageSize{10, 10}, dst.data(), 20, ImageSize{20, 20},
                                         u16.state),
-              StatusBadArgument);
+              StatusBadSpec);
     State f32(k32fC1, ImageSize{20, 20}, 2.0f, {1.0f, 2.0f, 1.0f});
     EXPECT_EQ(kbriPyramidLayerUp_8u_C1R(src.data(), 10, ImageSize{10, 10}, dst.data(), 20, ImageSize{20, 20},
                                         f32.state),
-              StatusBadArgument);
+              StatusBadSpec);
     // The same bytes one byte further on.
     Block moved(c1.block.size, 1);
     std::memcpy(moved.p, c1.block.p, size_t(c1.block.size));
     EXPECT_EQ(kbriPyramidLayerUp_8u_C1R(src.data(), 10, ImageSize{10, 10}, dst.data(), 20, ImageSize{20, 20},
                                         reinterpret_cast<PyramidLayerUpState*>(moved.p)),
-              StatusBadArgument);
+              StatusBadSpec);
     EXPECT_EQ(dst, before);
     EXPECT_EQ(kbriPyramidLayerUp_8u_C1R(src.data(), 10, ImageSize{10, 10}, dst.data(), 20, ImageSize{20, 20},
                                         c1.state),

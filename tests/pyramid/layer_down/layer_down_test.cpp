@@ -1,7 +1,8 @@
 // The down-sampling layer and its state: sizes and layout against the block,
 // the taps, the statuses, and every form's output bit for bit against a
-// reference (the tested kernels followed by the resampling written out, and
-// the small path computed directly).
+// reference (the scalar references of the smoothing kernels, the fused 8u
+// path's included, followed by the resampling written out, and the small
+// path computed directly).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,12 @@
 #include <vector>
 
 #include "kbrcv.h"
-#include "pyramid/down/kernels.h"
+#include "pyramid/down/decimate_reference.h"
+#include "pyramid/down/integer_reference.h"
+#include "pyramid/down/reference_32f.h"
 #include "pyramid/layer_down.h"
 #include "pyramid/pyramid.h"
+#include "support/caller_block.h"
 
 namespace {
 
@@ -213,43 +217,39 @@ std::vector<T> resampleReference(std::vector<InterOf<T>> in, int w, int h, int W
     return out;
 }
 
-// The regular path's smoothing: the tested kernel on a second state's record.
-template <class T, int C, class Tap>
-std::vector<InterOf<T>> kernelSmoothing(const Image<T, C>& src, float rate, const std::vector<Tap>& kernel,
-                                        ImageSize roi0) {
-    StateBlock<T, C> other;
-    other.build(roi0, rate, kernel);
-    const LayerDownStateRecord s = other.record();
-    const int k = int(kernel.size()), w = src.w, h = src.h;
-    const int64_t rl = kbr::downRowLength(s.pixelType, C, w, true);
-    auto* buf = reinterpret_cast<InterOf<T>*>(s.buffer);
-    const ImageSize roi{w, h};
-    const int step = int(src.step / int(sizeof(T)));
-    const int32_t shift = std::is_same_v<T, uint8_t> ? 15 : std::is_same_v<T, uint16_t> ? 11 : 0;
-    using K = kbr::PyramidDownKernel<T, InterOf<T>>;
-    K kernels[3];
-    if constexpr (std::is_same_v<T, uint8_t>) {
-        if (C == 1) kernels[0] = kbr::pyrDownFilter3_8u_C1, kernels[1] = kbr::pyrDownFilter5_8u_C1, kernels[2] = kbr::pyrDownFilterN_8u_C1;
-        else kernels[0] = kbr::pyrDownFilter3_8u_C3, kernels[1] = kbr::pyrDownFilter5_8u_C3, kernels[2] = kbr::pyrDownFilterN_8u_C3;
-    } else if constexpr (std::is_same_v<T, uint16_t>) {
-        if (C == 1) kernels[0] = kbr::pyrDownFilter3_16u_C1, kernels[1] = kbr::pyrDownFilter5_16u_C1, kernels[2] = kbr::pyrDownFilterN_16u_C1;
-        else kernels[0] = kbr::pyrDownFilter3_16u_C3, kernels[1] = kbr::pyrDownFilter5_16u_C3, kernels[2] = kbr::pyrDownFilterN_16u_C3;
-    } else {
-        if (C == 1) kernels[0] = kbr::pyrDownFilter3_32f_C1, kernels[1] = kbr::pyrDownFilter5_32f_C1, kernels[2] = kbr::pyrDownFilterN_32f_C1;
-        else kernels[0] = kbr::pyrDownFilter3_32f_C3, kernels[1] = kbr::pyrDownFilter5_32f_C3, kernels[2] = kbr::pyrDownFilterN_32f_C3;
-    }
-    kernels[k == 3 ? 0 : k == 5 ? 1 : 2](src.row(0), step, buf, s.kernelRecord, int32_t(rl), roi, k, shift, 3, 0);
-    std::vector<InterOf<T>> out(std::size_t(w) * h * C);
-    for (int y = 0; y < h; ++y)
-        for (int e = 0; e < w * C; ++e) out[std::size_t(y) * w * C + e] = buf[y * rl + e];
-    return out;
-}
-
 template <class Tap>
 std::vector<Tap> normalisedTaps(const LayerDownStateRecord& s) {
     std::vector<Tap> t(std::size_t(s.kernelSize));
     std::memcpy(t.data(), s.taps, t.size() * sizeof(Tap));
     return t;
+}
+
+// The regular path's smoothing, from the scalar references of the kernels
+// (mirrored rows and columns, the column sums and their two rounding rules):
+// the state's normalised taps, centre first.
+template <class T, int C, class Tap>
+std::vector<InterOf<T>> regularReference(const Image<T, C>& src, const std::vector<Tap>& taps) {
+    const int k = int(taps.size()), r = k / 2;
+    const std::vector<Tap> half(taps.begin() + r, taps.end());
+    const kbrtest::SourceView<T> view{src.row(0), src.step / int64_t(sizeof(T)), src.w, src.h, C};
+    constexpr int kBothEdges = 3;
+    if constexpr (std::is_same_v<T, float>) {
+        return kbrtest::referenceSmooth32f(view, half, kBothEdges).out;
+    } else {
+        // 8u: rows shifted by 8, columns by 15; 16u: by 10 and 11.
+        const kbrtest::IntegerForm form{std::is_same_v<T, uint8_t> ? 8 : 10, std::is_same_v<T, uint8_t> ? 15 : 11, k > 5};
+        return kbrtest::referenceSmooth<InterOf<T>>(view, half, kBothEdges, form);
+    }
+}
+
+// The 8u one-channel path at rate 2 with 5 taps: the fused smoothing and
+// decimation, from its scalar reference.
+std::vector<uint8_t> fusedReference(const Image<uint8_t, 1>& src, const std::vector<int16_t>& taps) {
+    kbrtest::TestImage<uint8_t> image(src.w, src.h);
+    for (int y = 0; y < src.h; ++y)
+        for (int x = 0; x < src.w; ++x) image.at(x, y) = src.row(y)[x];
+    constexpr int kBothEdges = 3, kShift = 18;
+    return kbrtest::referenceDecimate(image, kbrtest::DecimateTaps{taps[2], taps[3], taps[4]}, kBothEdges, kShift);
 }
 
 template <class Tap>
@@ -263,11 +263,10 @@ std::vector<Tap> kernelOf(int k, uint32_t seed) {
     return v;
 }
 
-// Runs the layer on a level of a state built for roi0 and compares it with
-// the reference, checking the destination's padding.
+// Runs the layer on a level of the state's chain and compares it with the
+// reference, checking the destination's padding.
 template <class T, int C>
-void checkLevel(StateBlock<T, C>& sb, const Image<T, C>& src, ImageSize dstRoi, float rate,
-                const std::vector<typename Form<T, C>::Tap>& kernel, ImageSize roi0, const char* what) {
+void checkLevel(StateBlock<T, C>& sb, const Image<T, C>& src, ImageSize dstRoi, float rate, const char* what) {
     using Tap = typename Form<T, C>::Tap;
     const LayerDownStateRecord s = sb.record();
     Image<T, C> dst(dstRoi.width, dstRoi.height, 5);
@@ -275,18 +274,16 @@ void checkLevel(StateBlock<T, C>& sb, const Image<T, C>& src, ImageSize dstRoi, 
         Form<T, C>::layer(src.row(0), src.step, ImageSize{src.w, src.h}, dst.row(0), dst.step, dstRoi, sb.state);
     ASSERT_EQ(status, StatusOk) << what;
     const bool regular = kbr::isRegularDown(src.w, src.h, s.kernelSize);
-    const auto inter = regular ? kernelSmoothing(src, rate, kernel, roi0) : smallReference(src, normalisedTaps<Tap>(s));
+    const std::vector<Tap> taps = normalisedTaps<Tap>(s);
+    const auto inter = regular ? regularReference(src, taps) : smallReference(src, taps);
     auto expect = resampleReference<T, C>(inter, src.w, src.h, dstRoi.width, dstRoi.height, rate);
     if constexpr (std::is_same_v<T, uint8_t> && C == 1) {
-        // The fused 5-tap path: the tested kernel writes the destination.
+        // The fused 5-tap path smooths and keeps every second row and column
+        // in one pass, with rules of its own.
         const double wide = rate;
         if (regular && s.kernelSize == 5 && wide > 1.99998 && wide < 2.00002 && dstRoi.width == (src.w + 1) / 2 &&
-            dstRoi.height == (src.h + 1) / 2) {
-            StateBlock<T, C> other;
-            other.build(roi0, rate, kernel);
-            kbr::pyrDownFilter5Decimate2_8u_C1(src.row(0), src.step, expect.data(), other.record().kernelRecord,
-                                               dstRoi.width, {src.w, src.h}, 5, 18, 3, 0);
-        }
+            dstRoi.height == (src.h + 1) / 2)
+            expect = fusedReference(src, taps);
     }
     for (int y = 0; y < dstRoi.height; ++y) {
         for (int e = 0; e < dstRoi.width * C; ++e) {
@@ -317,7 +314,7 @@ void checkChain(ImageSize roi, float rate, int k, uint32_t seed, int offset = 0)
         const ImageSize next = kbr::pyramidDownSize(level, rate);
         Image<T, C> src(level.width, level.height);
         src.randomFill(rng);
-        checkLevel<T, C>(sb, src, next, rate, kernel, roi, "chain");
+        checkLevel<T, C>(sb, src, next, rate, "chain");
         if (::testing::Test::HasFailure()) return;
         level = next;
     }
@@ -583,14 +580,14 @@ TEST(LayerDown, StatusTable) {
     EXPECT_EQ(call(48, {8, 8}, 24, {4, 4}, sb.state), StatusOk);
     // A source neither the ROI nor a level of its chain.
     EXPECT_EQ(call(48, {7, 8}, 24, {4, 4}, sb.state), StatusBadSize);
-    // A state of another form, a moved state, a NaN rate.
+    // A state of another form and a moved state (StatusBadSpec), a NaN rate.
     StateBlock<uint16_t, 1> one;
     ASSERT_EQ(one.build({8, 8}, 2.0f, {1, 4, 6, 4, 1}), StatusOk);
-    EXPECT_EQ(call(48, {8, 8}, 24, {4, 4}, one.state), StatusBadArgument);
+    EXPECT_EQ(call(48, {8, 8}, 24, {4, 4}, one.state), StatusBadSpec);
     std::vector<uint8_t> moved(sb.storage.size() + 64);
     std::memcpy(moved.data() + 32, sb.block, std::size_t(sb.size));
     EXPECT_EQ(call(48, {8, 8}, 24, {4, 4}, reinterpret_cast<PyramidLayerDownState*>(moved.data() + 32)),
-              StatusBadArgument);
+              StatusBadSpec);
     LayerDownStateRecord r = sb.record();
     r.rate = NAN;
     std::memcpy(sb.block, &r, sizeof r);
@@ -602,6 +599,127 @@ TEST(LayerDown, StatusTable) {
     EXPECT_EQ(kbriPyramidLayerDown_8u_C3R(a.data(), 15, {5, 5}, b.data(), 13, {4, 4}, s8.state), StatusOk);
     // A small state serves sources up to its ROI only.
     EXPECT_EQ(kbriPyramidLayerDown_8u_C3R(a.data(), 16, {5, 5}, b.data(), 13, {4, 4}, s8.state), StatusOk);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The state's block at any byte, and moved
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The calling cycle of one layout with the state block at `offset` and
+// Init's work buffer at its companion offset: the size query, Init, then the
+// layer over every level of the chain down to 1x1 (or one level of a small
+// state). The statuses and every destination's bytes, and whether the
+// guards around both blocks held.
+template <class T, int C>
+struct DownCycle {
+    ImageSize roi;
+    float rate;
+    std::vector<typename Form<T, C>::Tap> kernel;
+
+    struct Result {
+        std::vector<int> statuses;
+        std::vector<std::vector<uint8_t>> levels;
+        bool guards = true;
+        bool operator==(const Result&) const = default;
+    };
+
+    Result operator()(int offset) const {
+        Result r;
+        int size = 0, bufSize = 0;
+        r.statuses.push_back(Form<T, C>::size(roi, rate, int(kernel.size()), &size, &bufSize));
+        kbrtest::CallerBlock block(size, offset), work(bufSize, kbrtest::companionOffset(offset));
+        PyramidLayerDownState* state = nullptr;
+        r.statuses.push_back(Form<T, C>::init(&state, roi, rate, kernel.data(), int(kernel.size()), 2, block.data(),
+                                              bufSize > 0 ? work.data() : nullptr));
+        std::mt19937 rng(uint32_t(roi.width * 31 + roi.height));
+        ImageSize level = roi;
+        const bool regular = kbr::isRegularDown(roi.width, roi.height, int(kernel.size()));
+        for (int i = 0; i < 64 && (level.width > 1 || level.height > 1); ++i) {
+            const ImageSize next = kbr::pyramidDownSize(level, rate);
+            Image<T, C> src(level.width, level.height);
+            src.randomFill(rng);
+            Image<T, C> dst(next.width, next.height, 5);
+            r.statuses.push_back(Form<T, C>::layer(src.row(0), src.step, level, dst.row(0), dst.step, next, state));
+            r.levels.push_back(dst.bytes);
+            level = next;
+            if (!regular) break;
+        }
+        r.guards = block.guardsIntact() && work.guardsIntact();
+        return r;
+    }
+};
+
+template <class T, int C>
+void sweepDown(ImageSize roi, float rate, int k) {
+    const DownCycle<T, C> cycle{roi, rate, kernelOf<typename Form<T, C>::Tap>(k, 7)};
+    const auto first = cycle(0);
+    for (int s : first.statuses) ASSERT_EQ(s, StatusOk) << roi.width << "x" << roi.height << " k " << k;
+    ASSERT_TRUE(first.guards);
+    kbrtest::expectSameAtEveryBlockOffset(cycle);
+}
+
+TEST(LayerDownBlock, EveryLayoutAtEveryOffset) {
+    // Regular states (their smallest levels take the small path), the fused
+    // 8u path at rate 2, the 3-tap, 5-tap and any-size kernels, and small
+    // states.
+    sweepDown<uint8_t, 1>({37, 13}, 2.0f, 5);
+    sweepDown<uint8_t, 1>({37, 13}, 1.5f, 3);
+    sweepDown<uint8_t, 3>({21, 9}, 2.0f, 7);
+    sweepDown<uint16_t, 1>({29, 11}, 2.5f, 5);
+    sweepDown<uint16_t, 3>({19, 10}, 2.0f, 3);
+    sweepDown<float, 1>({33, 12}, 1.5f, 7);
+    sweepDown<float, 3>({18, 9}, 2.0f, 5);
+    sweepDown<uint8_t, 1>({5, 23}, 2.0f, 7);
+    sweepDown<uint16_t, 3>({6, 4}, 1.5f, 5);
+    sweepDown<float, 3>({3, 17}, 2.0f, 3);
+    // A tall regular state whose next level takes the small path in the
+    // block's tail area.
+    sweepDown<uint16_t, 1>({10, 120}, 1.1f, 9);
+}
+
+// A built state copied into another block (the original freed):
+// StatusBadSpec, nothing written to the destination or the copy.
+template <class T, int C>
+void expectMovedRefused(ImageSize roi, float rate, int k) {
+    using F = Form<T, C>;
+    for (int offset : {0, 7, 21, 40}) {
+        const auto kernel = kernelOf<typename F::Tap>(k, 9);
+        int size = 0, bufSize = 0;
+        ASSERT_EQ(F::size(roi, rate, k, &size, &bufSize), StatusOk);
+        kbrtest::CallerBlock block(size, offset), work(bufSize, 3);
+        PyramidLayerDownState* state = nullptr;
+        ASSERT_EQ(F::init(&state, roi, rate, kernel.data(), k, 2, block.data(),
+                                   bufSize > 0 ? work.data() : nullptr),
+                  StatusOk);
+        kbrtest::CallerBlock moved = kbrtest::moveBlock(block, (offset + 29) % 64);
+        const std::vector<uint8_t> movedBytes = kbrtest::bytesOf(moved.data(), std::size_t(moved.size()));
+        std::mt19937 rng(3);
+        Image<T, C> src(roi.width, roi.height);
+        src.randomFill(rng);
+        const ImageSize next = kbr::pyramidDownSize(roi, rate);
+        Image<T, C> dst(next.width, next.height, 5);
+        const std::vector<uint8_t> before = dst.bytes;
+        EXPECT_EQ(F::layer(src.row(0), src.step, roi, dst.row(0), dst.step, next,
+                                    moved.as<PyramidLayerDownState>()),
+                  StatusBadSpec)
+            << roi.width << "x" << roi.height << " offset " << offset;
+        EXPECT_EQ(dst.bytes, before);
+        EXPECT_EQ(kbrtest::bytesOf(moved.data(), std::size_t(moved.size())), movedBytes);
+        EXPECT_TRUE(moved.guardsIntact());
+    }
+}
+
+TEST(LayerDownBlock, MovedStatesAreRefused) {
+    expectMovedRefused<uint8_t, 1>({16, 12}, 2.0f, 5);
+    expectMovedRefused<uint8_t, 3>({4, 4}, 2.0f, 5);
+    expectMovedRefused<uint16_t, 1>({16, 12}, 1.5f, 3);
+    expectMovedRefused<uint16_t, 3>({16, 12}, 2.0f, 7);
+    expectMovedRefused<float, 1>({3, 9}, 2.0f, 3);
+    expectMovedRefused<float, 3>({16, 12}, 3.0f, 5);
 }
 
 }  // namespace

@@ -218,7 +218,7 @@ TYPED_TEST(TrackerStatus, ChecksInOrder) {
     std::vector<int32_t> odd(a.get()->levelSteps, a.get()->levelSteps + 3);
     odd[2] += 1;
     oddStep.levelSteps = odd.data();
-    // A block of another type, and a moved one.
+    // A block of another type, and a moved one: StatusBadSpec.
     Block<std::conditional_t<std::is_same_v<T, float>, uint8_t, float>> other(7, kSize);
     std::vector<uint8_t> moved(std::size_t(block.size()) + 16);
     std::memcpy(moved.data() + 5, block.data(), std::size_t(block.size()));
@@ -248,8 +248,8 @@ TYPED_TEST(TrackerStatus, ChecksInOrder) {
         {with([&](Args& x) { x.b = small.get(); }), StatusBadSize},
         {with([&](Args& x) { x.b = &shortStep; }), StatusBadStep},
         {with([&](Args& x) { x.b = small.get(), x.a = &oddStep; }), StatusBadSize},
-        {with([&](Args& x) { x.state = other.state(); }), StatusBadArgument},
-        {with([&](Args& x) { x.state = reinterpret_cast<OpticalFlowPyrLKState*>(moved.data() + 5); }), StatusBadArgument},
+        {with([&](Args& x) { x.state = other.state(); }), StatusBadSpec},
+        {with([&](Args& x) { x.state = reinterpret_cast<OpticalFlowPyrLKState*>(moved.data() + 5); }), StatusBadSpec},
         {with([](Args& x) { x.thr = std::numeric_limits<float>::quiet_NaN(); }), StatusOk},
         {good, StatusOk},
     };

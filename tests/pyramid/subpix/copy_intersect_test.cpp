@@ -192,16 +192,21 @@ TEST(CopySubpixIntersect, FloatWindowIsTheEdgeReplicatedInterpolation) {
         Point mn, mx;
         ASSERT_EQ(kbriCopySubpixIntersect_32f_C1R(src.data(), 60, {13, 9}, out.data(), 4 * w, {w, h}, c, &mn, &mx),
                   StatusOk);
-        const double x0 = double(c.x) - 0.5 * (w - 1), y0 = double(c.y) - 0.5 * (h - 1);
+        // The corner placed in single precision, as the window defines it:
+        // X0 = x - (w - 1) / 2, its integer part through X0 + w.
+        const float x0 = c.x - 0.5f * float(w - 1), y0 = c.y - 0.5f * float(h - 1);
+        const int64_t ix0 = int64_t(std::trunc(x0 + float(w))) - w, iy0 = int64_t(std::trunc(y0 + float(h))) - h;
+        const double fx = double(x0 - float(ix0)), fy = double(y0 - float(iy0));
         for (int l = 0; l < h; ++l)
             for (int k = 0; k < w; ++k) {
-                const double x = x0 + k, y = y0 + l, fx = x - std::floor(x), fy = y - std::floor(y);
-                const int64_t ix = int64_t(std::floor(x)), iy = int64_t(std::floor(y));
+                const int64_t ix = ix0 + k, iy = iy0 + l;
                 const double want = (1 - fy) * ((1 - fx) * pixel(ix, iy) + fx * pixel(ix + 1, iy)) +
                                     fy * ((1 - fx) * pixel(ix, iy + 1) + fx * pixel(ix + 1, iy + 1));
-                // Single-precision weights and sums of values below 100, and
-                // a corner placed in single precision: a few units of 1e-5.
-                EXPECT_NEAR(out[std::size_t(l) * w + k], want, 2e-3) << k << ", " << l;
+                // Values below 100: four single-precision weights, each off by
+                // up to three half units of 1, and seven roundings of values
+                // below 100 (products and sums, half a unit being 2^-18).
+                const double bound = 100.0 * 4 * 3 * 0x1p-25 + 7 * 0x1p-18;
+                EXPECT_NEAR(out[std::size_t(l) * w + k], want, bound) << k << ", " << l;
             }
     }
 }
