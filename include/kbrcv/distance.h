@@ -44,8 +44,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriGetDistanceTransformMask_32s(int kerSize, N
  *   pixels are relaxed over the whole 5x5 square (steps of two cost 2a, 2b1).
  * - Float: one single-precision addition per step in the caller's rounding
  *   mode; the forward pass adds precomputed multiples of a to the pixel
- *   before each group of four (the 4th pixel of a row onwards), and the
- *   last 3x3 row also takes the pixel two to the left plus twice the skip
+ *   before each group of four (from the fifth pixel of a row on; the groups
+ *   stop before the last pixel where diagonal steps count, and may end on it
+ *   in the 3x3 transform with orthogonal steps only), and the last 3x3 row also takes the pixel two to the left plus twice the skip
  *   threshold (b when a > b, else a), so results can differ in the last bit
  *   from pixel-by-pixel sums. The 5x5 weight tests (fallback, irregular
  *   path) allow a relative 1e-7 for rounding. Results for weights of 2^103
