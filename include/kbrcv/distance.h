@@ -45,8 +45,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriGetDistanceTransformMask_32s(int kerSize, N
  * - Float: one single-precision addition per step in the caller's rounding
  *   mode; the forward pass adds precomputed multiples of a to the pixel
  *   before each group of four (from the fifth pixel of a row on; the groups
- *   stop before the last pixel where diagonal steps count, and may end on it
- *   in the 3x3 transform with orthogonal steps only), and the last 3x3 row also takes the pixel two to the left plus twice the skip
+ *   may end on the last pixel in the 3x3 transform with orthogonal steps
+ *   only, and stop before the last pixel, 5x5 the last two, otherwise), and
+ *   the last 3x3 row also takes the pixel two to the left plus twice the skip
  *   threshold (b when a > b, else a), so results can differ in the last bit
  *   from pixel-by-pixel sums. The 5x5 weight tests (fallback, irregular
  *   path) allow a relative 1e-7 for rounding. Results for weights of 2^103
