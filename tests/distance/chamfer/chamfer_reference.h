@@ -57,10 +57,10 @@ inline float onePixel3(const Grid<float>& D, int x, int y, int n, Kind3 kind, fl
 
 // The 3x3 forward kernels on a grid whose rows 0..rows exist (D(0, 0) set).
 // Column split of a row (n = width - 1): x = 0 alone; then columns 1 to 3 one
-// at a time, groups of four and the rest one at a time, where the diagonal
-// kernels keep all of these before column n ("while four columns remain
-// before n") and compute x = n last on its own, while the cross kernel's
-// groups run while four columns remain up to n, so a group may end at n.
+// at a time, groups of four while four columns remain, and the rest one at a
+// time. The diagonal kernels count only the columns before n and compute
+// x = n last on its own; the cross kernel counts the columns up to n, so one
+// of its groups may end at n.
 inline void forward3x3(const Grid<uint8_t>& S, Grid<float>& D, const float* t, int n, int rows, Kind3 kind) {
     const float a = t[64], b = t[68];
     if (kind != Kind3::Cross)
