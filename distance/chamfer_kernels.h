@@ -91,7 +91,9 @@ void chamferForward3x3_8u32f_C1R(const uint8_t* pSrc, float* pDst, const Chamfer
 void chamferForward3x3Equal_8u32f_C1R(const uint8_t* pSrc, float* pDst, const ChamferPassTable32f* t,
                                       int64_t srcStep, int64_t dstStep, int64_t n, int64_t rows);
 // Orthogonal steps only (b >= 2a); leaves row 0 to the caller. Rows 1..rows:
-// x = 0 gets D(0, y - 1) + a, the others min(left, up) + a, split as above.
+// x = 0 gets D(0, y - 1) + a, the others min(left, up) + a: x = 1..3 singly,
+// then groups of four while four columns remain up to n (a group may end at
+// n), the rest singly; no column reads its up-right neighbour.
 void chamferForward3x3Cross_8u32f_C1R(const uint8_t* pSrc, float* pDst, const ChamferPassTable32f* t,
                                       int64_t srcStep, int64_t dstStep, int64_t n, int64_t rows);
 

@@ -110,17 +110,24 @@ void forward3x3(const uint8_t* pSrc, float* pDst, const ChamferPassTable32f* t, 
         const float w = M == Mask3::Equal ? rule.b : rule.a;
         for (int64_t x = 1; x <= n; ++x) d.set(x, s[x] == 0 ? 0.0f : d[x - 1] + w);
     }
+    // Columns 1 to 3 singly, then groups of four, then single columns, all
+    // before `end`. The diagonal masks keep them before the last column n,
+    // whose rule lacks the up-right step (a group there would read past the
+    // row), and compute n alone; the cross mask reads nothing to the right,
+    // so its groups run while four columns remain up to n and may end at n.
+    constexpr bool kCross = M == Mask3::Cross;
+    const int64_t end = kCross ? n + 1 : n;
     for (int64_t y = 0; y < rows; ++y) {
         const uint8_t* s = pSrc + y * srcStep;
         const Row d = rowAt(pDst, y * dstStep);
         const Row u = rowAt(d, -dstStep);
         d.set(0, s[0] == 0 ? 0.0f : rule.first(u));
         int64_t x = 1;
-        for (; x < n && x < 4; ++x) d.set(x, s[x] == 0 ? 0.0f : rule.inner(d, u, x));
+        for (; x < end && x < 4; ++x) d.set(x, s[x] == 0 ? 0.0f : rule.inner(d, u, x));
         float p = d[x - 1];
-        for (; x + 4 <= n; x += 4) p = finishGroup(d, x, p, rule.group(s, u, x, t), t);
-        for (; x < n; ++x) d.set(x, s[x] == 0 ? 0.0f : rule.inner(d, u, x));
-        d.set(n, s[n] == 0 ? 0.0f : rule.last(d, u, n));
+        for (; x + 4 <= end; x += 4) p = finishGroup(d, x, p, rule.group(s, u, x, t), t);
+        for (; x < end; ++x) d.set(x, s[x] == 0 ? 0.0f : rule.inner(d, u, x));
+        if constexpr (!kCross) d.set(n, s[n] == 0 ? 0.0f : rule.last(d, u, n));
     }
 }
 

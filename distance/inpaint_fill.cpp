@@ -373,6 +373,10 @@ StatusCode inpaintFill(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int3
     const int64_t rowBytes = int64_t(roi.width) * kCh;
     if (srcStep < rowBytes || dstStep < rowBytes) return StatusBadStep;
     if (plan->count != 0 && pBuffer == nullptr) return StatusNullPointer;
+    // The plan points into its own block (and its morphology specs live
+    // there): a plan copied or moved after Init would send every pass,
+    // the dilations included, into memory that is no longer the plan's.
+    if (!inpaintPlanInPlace(pPlan, header)) return StatusBadSpec;
 
     Form::copy(pSrc, srcStep, pDst, dstStep, roi);
     if (plan->count < 1) return StatusOk;

@@ -87,14 +87,23 @@ struct InpaintLayout {
 
 bool validMethod(int32_t method) { return method == kMethodCubic || method == kMethodQuintic; }
 
+// R = trunc(radius) and the side v = 2R + 1, or false for a radius whose
+// table could not fit a 32-bit size.
+bool neighbourhoodOf(float radius, InpaintLayout* L) {
+    const double rTrunc = std::trunc(double(radius));
+    if (rTrunc > kRadiusLimit) return false;
+    L->R = int32_t(rTrunc);
+    L->v = 2 * L->R + 1;
+    return true;
+}
+
+StatusCode sizeLayout(int64_t n, int32_t method, int32_t ch, InpaintLayout* L);
+
 // Work box, the four morphology sizes, strides and both block sizes, in 64
 // bits; a size beyond 32 bits or a box beyond the key's index field is
 // StatusSizeTooLarge.
 StatusCode layoutPlan(ImageSize roi, Rect box, int32_t n, float radius, int32_t method, int32_t ch, InpaintLayout* L) {
-    const double rTrunc = std::trunc(double(radius));
-    if (rTrunc > kRadiusLimit) return StatusSizeTooLarge;
-    L->R = int32_t(rTrunc);
-    L->v = 2 * L->R + 1;
+    if (!neighbourhoodOf(radius, L)) return StatusSizeTooLarge;
     int64_t x0 = int64_t(box.x) - L->R - 1, W = int64_t(box.width) + 2 * int64_t(L->R) + 2;
     if (x0 < 0) { W += x0; x0 = 0; }
     if (x0 + W > roi.width) W = roi.width - x0;
@@ -103,6 +112,13 @@ StatusCode layoutPlan(ImageSize roi, Rect box, int32_t n, float radius, int32_t 
     if (y0 + H > roi.height) H = roi.height - y0;
     if (W * H > kBoxLimit) return StatusSizeTooLarge;
     L->x0 = int32_t(x0); L->y0 = int32_t(y0); L->W = int32_t(W); L->H = int32_t(H);
+    return sizeLayout(n, method, ch, L);
+}
+
+// The sizes that follow from the work box (L->W, L->H), the neighbourhood
+// (L->R, L->v) and the number of keys the order holds room for.
+StatusCode sizeLayout(int64_t n, int32_t method, int32_t ch, InpaintLayout* L) {
+    const int64_t W = L->W, H = L->H;
     const ImageSize work{L->W, L->H};
     StatusCode st = kbriMorphologyBorderGetSize_8u_C1R(work, ImageSize{L->v, L->v}, &L->Sq, &L->Bq);
     if (st != StatusOk) return st;
@@ -149,14 +165,29 @@ StatusCode inpaintGetSize(const uint8_t* pMask, int32_t maskStep, ImageSize roi,
     return StatusOk;
 }
 
+// The offsets of the table: (dx, dy) other than (0, 0) within r, compared in
+// single precision.
+bool keepsOffset(int32_t dx, int32_t dy, float r2) {
+    const float d2 = float(dx * dx + dy * dy);
+    return !(dx == 0 && dy == 0) && !(d2 > r2);
+}
+
+int32_t countNeighbours(int32_t R, float radius) {
+    const float r2 = radius * radius;
+    int32_t count = 0;
+    for (int32_t dy = -R; dy <= R; ++dy)
+        for (int32_t dx = -R; dx <= R; ++dx) count += keepsOffset(dx, dy, r2);
+    return count;
+}
+
 // The table in dy-major, dx-minor order, keeping the offsets within r.
 int32_t buildNeighbourTable(InpaintNeighbour* table, const InpaintLayout& L, float radius, int32_t method, int32_t ch) {
     const float r2 = radius * radius;
     int32_t count = 0;
     for (int32_t dy = -L.R; dy <= L.R; ++dy) {
         for (int32_t dx = -L.R; dx <= L.R; ++dx) {
+            if (!keepsOffset(dx, dy, r2)) continue;
             const float d2 = float(dx * dx + dy * dy);
-            if ((dx == 0 && dy == 0) || d2 > r2) continue;
             InpaintNeighbour& e = table[count++];
             e.negDx = -dx;
             e.negDy = -dy;
@@ -267,6 +298,60 @@ StatusCode inpaintInit(InpaintPlan** ppPlan, const float* pDist, int32_t distSte
 }
 
 }  // namespace
+
+bool inpaintPlanInPlace(const InpaintPlan* pPlan, const InpaintPlan& h) {
+    const auto at = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    if (!validMethod(h.method) || (h.channels != 1 && h.channels != 3) || !(h.radius >= 1.0f) || h.count < 0)
+        return false;
+    const void* const pointers[] = {h.pHole, h.pKnown, h.pGrad, h.pNormal, h.pDist, h.pOrder, h.pNeighbours,
+                                    h.pSquareSpec, h.pCrossSpec};
+    bool none = true;
+    for (const void* p : pointers) none = none && p == nullptr;
+    // A mask without hole pixels: the plan only names the ROI, and the fill
+    // only copies.
+    if (none) return h.count == 0;
+
+    if (h.boxWidth <= 0 || h.boxHeight <= 0 || h.x0 < 0 || h.y0 < 0 ||
+        int64_t(h.x0) + h.boxWidth > h.roiWidth || int64_t(h.y0) + h.boxHeight > h.roiHeight ||
+        int64_t(h.boxWidth) * h.boxHeight > kBoxLimit)
+        return false;
+    InpaintLayout L{};
+    if (!neighbourhoodOf(h.radius, &L)) return false;
+    L.W = h.boxWidth;
+    L.H = h.boxHeight;
+    if (h.neighbourCount != countNeighbours(L.R, h.radius)) return false;
+
+    // Header, square spec, cross spec; the arrays from the first 64-byte
+    // boundary after them: table, order, hole and known masks, distances,
+    // gradients, normals.
+    const uintptr_t block = at(pPlan);
+    InpaintLayout sized = L;
+    if (sizeLayout(0, h.method, h.channels, &sized) != StatusOk) return false;
+    if (h.maskStride != sized.maskStride || h.distStride != sized.distStride || h.gradStride != sized.gradStride ||
+        h.normalStride != sized.normalStride)
+        return false;
+    if (at(h.pSquareSpec) != block + uintptr_t(kInpaintHeaderBytes) ||
+        at(h.pCrossSpec) != block + uintptr_t(kInpaintHeaderBytes + align16(sized.Sq)))
+        return false;
+    const uintptr_t table = (block + uintptr_t(sized.specBytes) + 63) & ~uintptr_t(63);
+    const uintptr_t order = table + uintptr_t(sized.tableBytes);
+    if (at(h.pNeighbours) != table || at(h.pOrder) != order) return false;
+    // The order holds room for the hole's pixels, of which `count` have keys:
+    // at most the box's pixels.
+    const uintptr_t hole = at(h.pHole);
+    if (hole < order) return false;
+    const uint64_t orderBytes = hole - order;
+    if (orderBytes % 64 != 0 || orderBytes < uint64_t(align64(8 * int64_t(h.count))) ||
+        orderBytes > uint64_t(align64(8 * int64_t(L.W) * L.H)))
+        return false;
+    if (sizeLayout(int64_t(orderBytes / 8), h.method, h.channels, &L) != StatusOk) return false;
+    const uintptr_t known = hole + uintptr_t(L.maskStride * L.H);
+    const uintptr_t dist = known + uintptr_t(L.maskStride * L.H);
+    const uintptr_t grad = dist + uintptr_t(L.distStride * L.H);
+    const uintptr_t normal = h.method == kMethodCubic ? grad + uintptr_t(L.gradStride * L.H) : 0;
+    return at(h.pKnown) == known && at(h.pDist) == dist && at(h.pGrad) == grad && at(h.pNormal) == normal;
+}
+
 }  // namespace kbr
 
 // ---------------------------------------------------------------------------

@@ -55,15 +55,28 @@ constexpr int32_t kInpaintEmptyPlanBytes = 192;
 constexpr int kInpaintIndexBits = 28;
 constexpr uint64_t kInpaintIndexMask = (uint64_t(1) << kInpaintIndexBits) - 1;
 
+// The header's fields end before the record's tail padding; only their bytes
+// are copied to and from the block.
+constexpr std::size_t kInpaintHeaderFieldBytes = offsetof(InpaintPlan, normalStride) + sizeof(int32_t);
+
 // The caller's plan block may start at any byte, so the header is only ever
 // copied out of it and back, never read or written in place. The arrays it
 // points to start at a 64-byte boundary.
 inline InpaintPlan loadPlan(const InpaintPlan* pPlan) {
-    InpaintPlan plan;
-    std::memcpy(&plan, pPlan, sizeof plan);
+    InpaintPlan plan{};
+    std::memcpy(&plan, pPlan, kInpaintHeaderFieldBytes);
     return plan;
 }
-inline void storePlan(InpaintPlan* pPlan, const InpaintPlan& plan) { std::memcpy(pPlan, &plan, sizeof plan); }
+inline void storePlan(InpaintPlan* pPlan, const InpaintPlan& plan) {
+    std::memcpy(pPlan, &plan, kInpaintHeaderFieldBytes);
+}
+
+// True when `header`, read from pPlan, is a plan laid out in this very block:
+// every pointer where the layout of the header's sizes puts it for this
+// block's address, the sizes within the ROI and 32 bits. A plan copied or
+// moved elsewhere still points into its old block and fails. A plan without
+// hole pixels holds no pointer and serves at any address.
+bool inpaintPlanInPlace(const InpaintPlan* pPlan, const InpaintPlan& header);
 
 // Counts the non-zero pixels of the ROI and boxes them ({-1, -1, 0, 0} when none).
 void maskBoundingBox_8u_C1R(const uint8_t* pMask, int32_t maskStep, ImageSize roiSize, int32_t* pCount, Rect* pRect);

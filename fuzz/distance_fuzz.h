@@ -1,9 +1,13 @@
 // The shared run of the fuzz targets whose call maps an 8u mask to a 32f
 // distance image with a work buffer of a queried size (the fast-marching map
 // and the exact Euclidean transform). The target's Call supplies op, env, the
-// size, the steps, leads, fill mode and nulls; the target passes its size
-// query and its call.
+// size, the steps, leads, fill mode, nulls and whether the buffer moves after
+// the call (moveBuffer, to moveLead); the target passes its size query and
+// its call. The buffer is scratch holding no address: moved (copied to
+// another lead, the original freed), it must serve the same call alike.
 #pragma once
+
+#include <vector>
 
 #include "harness.h"
 
@@ -43,11 +47,26 @@ void runMaskToDistance(const Call& c, Bytes data, SizeQuery sizeQuery, Transform
     k.outputs = {&im.dst.block};
     k.scratch = {&buffer};
     const int nulls = c.nulls >= 240 ? c.nulls & 7 : 0;
-    expectContract(k, [&] {
+    int lead = c.bufferLead;
+    auto call = [&] {
         return transform(nulls & 1 ? nullptr : im.src.roi(), int(im.srcStep),
                          nulls & 2 ? nullptr : im.dst.template as<float>(), int(im.dstStep), roi,
-                         nulls & 4 ? nullptr : buffer.data() + c.bufferLead);
-    });
+                         nulls & 4 ? nullptr : buffer.data() + lead);
+    };
+    const StatusCode s = expectContract(k, call);
+    if (!c.moveBuffer) return;
+    // The destination bytes the call must write, as the last run left them.
+    auto written = [&] {
+        std::vector<uint8_t> out;
+        for (std::size_t i = 0; i < im.dst.block.size(); ++i)
+            if (im.dst.block.duty[i] == Write) out.push_back(im.dst.block.data()[i]);
+        return out;
+    };
+    const std::vector<uint8_t> before = written();
+    buffer = moveBlock(buffer, c.bufferLead, c.moveLead);
+    lead = c.moveLead;
+    if (expectContract(k, call) != s) fail("a moved work buffer gave another status");
+    if (s == StatusOk && written() != before) fail("a moved work buffer gave other bytes");
 }
 
 }  // namespace kbrfuzz

@@ -18,6 +18,8 @@ struct Call {
     float radius = 0.0f;
     int fill = 1;
     int nulls = 0;
+    int moveBuffer = 0;  // the buffer moves to moveLead after the call
+    int moveLead = 0;
 };
 
 template <class IO>
@@ -36,6 +38,8 @@ void fields(IO& io, Call& c) {
     io.real(c.radius);
     io.pick(c.fill, 3);
     io.pick(c.nulls, 256);
+    io.pick(c.moveBuffer, 2);
+    io.pick(c.moveLead, 64);
 }
 
 Call seed(int64_t w, int64_t h, float radius, int fill = 1, int bufferLead = 0) {
@@ -64,10 +68,19 @@ Call misplaced(int64_t w, int64_t h, float radius, int dstLead) {
     return c;
 }
 
+// The work buffer moved to another lead after a call.
+Call moved(int64_t w, int64_t h, float radius, int bufferLead, int moveLead) {
+    Call c = seed(w, h, radius, 1, bufferLead);
+    c.moveBuffer = 1;
+    c.moveLead = moveLead;
+    return c;
+}
+
 // The tests' cases: the worked rows and the 2x2 case, a mask without zeros,
 // one row, radii 0.5, 1.5, 10 and infinity, the buffer at odd offsets, the
 // statuses (null pointers, short and misaligned steps, negative and NaN
-// radius), the size query and the destination at odd bytes.
+// radius), the size query, the destination at odd bytes and the buffer moved
+// after a call.
 const std::vector<Call> kSeeds = {
     seed(5, 1, 0.0f),   seed(5, 1, 10.0f),  seed(5, 1, 1.5f),    seed(5, 1, 0.5f),   seed(2, 2, 0.0f),
     seed(9, 7, 0.0f, 0), seed(40, 40, 0.0f, 2), seed(40, 40, 3.0f, 2), seed(33, 17, 1000.0f, 1, 31),
@@ -78,7 +91,7 @@ const std::vector<Call> kSeeds = {
         c.op = 0;
         return c;
     }(),
-    misplaced(23, 9, 0.0f, 1), misplaced(19, 12, 3.0f, 7),
+    misplaced(23, 9, 0.0f, 1), misplaced(19, 12, 3.0f, 7), moved(37, 11, 0.0f, 11, 34), moved(29, 9, 2.0f, 5, 63),
 };
 
 void run(const Call& c, Bytes data) {

@@ -25,6 +25,8 @@ struct Call {
     int distMode = 0;   // 0: small positive values at the hole, 1: raw bytes
     int planLead = 0, bufferLead = 0;
     int nulls = 0;
+    int move = 0;       // after the fill: 1 the plan moves (original freed), 2 a copy
+    int moveLead = 0;   // where the moved or copied plan starts
 };
 
 template <class IO>
@@ -49,11 +51,14 @@ void fields(IO& io, Call& c) {
     io.pick(c.planLead, 64);
     io.pick(c.bufferLead, 64);
     io.pick(c.nulls, 256);
+    io.pick(c.move, 3);
+    io.pick(c.moveLead, 64);
 }
 
 // The tests' cases: radii 1, 1.5, 2.5, 5 with both methods and channel
 // counts, holes touching the edge, an empty mask, a channel mismatch, the
-// three-channel step one short, NaN and 0.999 radii, raw distances.
+// three-channel step one short, NaN and 0.999 radii, raw distances; plans
+// moved and copied after a fill (an empty one too, and with a null buffer).
 const std::vector<Call> kSeeds = {
     {0, 0, 0, 0, 12, 9, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 40, 0, 0, 0, 0},
     {1, 1, 1, 0, 17, 11, 4, 3, 4, 8, 4, 5, 0, 0, 1.5f, 60, 0, 3, 5, 0},
@@ -65,6 +70,10 @@ const std::vector<Call> kSeeds = {
     {0, 0, 0, 0, 8, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0.999f, 40, 0, 0, 0, 0},
     {0, 0, 1, 0, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 3.0f, 120, 1, 0, 0, 0},
     {1, 1, 0, 3, 1, 30, 0, 0, 0, 0, 0, 0, 0, 0, 2.5f, 200, 0, 0, 0, 0},
+    {0, 0, 0, 0, 13, 11, 0, 0, 0, 0, 0, 0, 0, 0, 2.5f, 40, 0, 5, 7, 0, 1, 40},
+    {1, 1, 1, 0, 17, 12, 0, 0, 0, 0, 0, 0, 0, 0, 2.0f, 60, 0, 0, 3, 0, 2, 13},
+    {0, 0, 1, 0, 9, 7, 0, 0, 0, 0, 0, 0, 0, 0, 3.0f, 0, 0, 33, 0, 0, 1, 62},
+    {0, 0, 0, 0, 8, 6, 0, 0, 0, 0, 0, 0, 0, 0, 1.5f, 40, 0, 0, 0, 249, 1, 9},
 };
 
 void run(const Call& c, Bytes data) {
@@ -156,10 +165,48 @@ void run(const Call& c, Bytes data) {
     f.inouts = {Contract::InOut{&plan, std::vector<uint8_t>(plan.data(), plan.data() + plan.size())}};
     auto fill = fillCh == 1 ? kbriInpaint_8u_C1R : kbriInpaint_8u_C3R;
     InpaintPlan* p = reinterpret_cast<InpaintPlan*>(pPlanBlock);
-    expectContract(f, [&] {
+    const StatusCode fs = expectContract(f, [&] {
         return fill(c.nulls == 255 ? nullptr : src.roi(), srcStep, dst.roi(), dstStep, roi, p,
                     c.nulls == 249 ? nullptr : pBuffer);
     });
+    if (c.move == 0) return;
+
+    // The plan elsewhere: moved (the original freed, so a use is a use after
+    // free) or copied (a use would write the original's scratch). A plan
+    // holding addresses (its first field, the hole mask's) must be refused
+    // after the checks that precede it, with nothing written; one without
+    // (no hole pixels) must serve alike.
+    std::vector<uint8_t> written;
+    for (std::size_t i = 0; i < dst.block.size(); ++i)
+        if (dst.block.duty[i] == Write) written.push_back(dst.block.data()[i]);
+    void* hole = nullptr;
+    std::memcpy(&hole, pPlanBlock, sizeof hole);
+    const bool holdsAddresses = hole != nullptr;
+    Block other;
+    if (c.move == 1) {
+        other = moveBlock(plan, c.planLead, c.moveLead);
+    } else {
+        const std::size_t body = plan.size() - std::size_t(c.planLead);
+        other = leadBlock(int64_t(body), c.moveLead);
+        std::memcpy(other.data() + c.moveLead, plan.data() + c.planLead, body);
+        std::copy(plan.duty.begin() + c.planLead, plan.duty.end(), other.duty.begin() + c.moveLead);
+    }
+    f.inouts = {Contract::InOut{&other, std::vector<uint8_t>(other.data(), other.data() + other.size())}};
+    InpaintPlan* q = reinterpret_cast<InpaintPlan*>(other.data() + c.moveLead);
+    const StatusCode ms = expectContract(f, [&] {
+        return fill(c.nulls == 255 ? nullptr : src.roi(), srcStep, dst.roi(), dstStep, roi, q,
+                    c.nulls == 249 ? nullptr : pBuffer);
+    });
+    if (holdsAddresses) {
+        if (fs == StatusOk ? ms != StatusBadSpec : ms != fs) fail("a plan moved or copied after Init was not refused");
+        return;
+    }
+    if (ms != fs) fail("a plan without addresses gave another status elsewhere");
+    if (ms != StatusOk) return;
+    std::vector<uint8_t> again;
+    for (std::size_t i = 0; i < dst.block.size(); ++i)
+        if (dst.block.duty[i] == Write) again.push_back(dst.block.data()[i]);
+    if (again != written) fail("a plan without addresses gave other bytes elsewhere");
 }
 
 }  // namespace

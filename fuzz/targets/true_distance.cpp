@@ -15,6 +15,8 @@ struct Call {
     int srcLead = 0, dstLead = 0, bufferLead = 0;
     int fill = 1;
     int nulls = 0;
+    int moveBuffer = 0;  // the buffer moves to moveLead after the call
+    int moveLead = 0;
 };
 
 template <class IO>
@@ -32,6 +34,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.bufferLead, 32);
     io.pick(c.fill, 3);
     io.pick(c.nulls, 256);
+    io.pick(c.moveBuffer, 2);
+    io.pick(c.moveLead, 64);
 }
 
 Call seed(int64_t w, int64_t h, int fill = 1, int bufferLead = 0) {
@@ -59,10 +63,19 @@ Call misplaced(int64_t w, int64_t h, int dstLead) {
     return c;
 }
 
+// The work buffer moved to another lead after a call.
+Call moved(int64_t w, int64_t h, int bufferLead, int moveLead) {
+    Call c = seed(w, h, 1, bufferLead);
+    c.moveBuffer = 1;
+    c.moveLead = moveLead;
+    return c;
+}
+
 // The tests' cases: all zeros, no zero (mode 1 of a constant input is
 // rare: raw bytes of a short input), widths and heights 1 and 70, a long (8192)
 // row, the buffer at odd offsets, the statuses (null pointers, short and
-// misaligned steps), the size query for 1x1 and the destination at odd bytes.
+// misaligned steps), the size query for 1x1, the destination at odd bytes
+// and the buffer moved after a call.
 const std::vector<Call> kSeeds = {
     seed(7, 5, 2),   seed(9, 4, 0),   seed(1, 9),       seed(9, 1),       seed(70, 70, 1, 15),
     seed(70, 3, 2, 5), seed(8192, 1, 1, 9), seed(60, 60, 1, 1), seed(37, 23, 2, 3),
@@ -71,7 +84,7 @@ const std::vector<Call> kSeeds = {
         c.op = 0;
         return c;
     }(),
-    misplaced(23, 9, 1), misplaced(41, 6, 7),
+    misplaced(23, 9, 1), misplaced(41, 6, 7), moved(23, 13, 3, 50), moved(9, 26, 0, 63),
 };
 
 void run(const Call& c, Bytes data) {

@@ -44,8 +44,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriGetDistanceTransformMask_32s(int kerSize, N
  *   pixels are relaxed over the whole 5x5 square (steps of two cost 2a, 2b1).
  * - Float: one single-precision addition per step in the caller's rounding
  *   mode; the forward pass adds precomputed multiples of a to the pixel
- *   before each group of four (the 4th pixel of a row onwards), and the
- *   last 3x3 row also takes the pixel two to the left plus twice the skip
+ *   before each group of four (from the fifth pixel of a row on; the groups
+ *   may end on the last pixel in the 3x3 transform with orthogonal steps
+ *   only, and stop before the last pixel, 5x5 the last two, otherwise), and
+ *   the last 3x3 row also takes the pixel two to the left plus twice the skip
  *   threshold (b when a > b, else a), so results can differ in the last bit
  *   from pixel-by-pixel sums. The 5x5 weight tests (fallback, irregular
  *   path) allow a relative 1e-7 for rounding. Results for weights of 2^103
@@ -87,8 +89,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriDistanceTransform_5x5_8u32f_C1R(const uint8
  * within radius (+ 1e-5) of the edge of the zero region get minus their
  * distance from it, the edge pixels themselves -1e-10, deeper ones 0. A mask
  * without any zero pixel gives distances grown from 999999.0 at (0, 0), with
- * StatusOk. The work buffer holds the size the query reports (its first 32
- * bytes may go unused); it is rewritten by every call.
+ * StatusOk. The work buffer holds the size the query reports, at any byte
+ * address with the same results (its first 32 bytes may go unused); it is
+ * scratch, rewritten by every call, holds no address between calls and may
+ * be moved or reused freely.
  * GetBufferSize statuses: StatusNullPointer, StatusBadSize (width, then
  * height, not positive), StatusSizeTooLarge (above INT32_MAX); nothing is
  * written on failure.
@@ -110,11 +114,17 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFastMarching_8u32f_C1R(const uint8_t* pSrc,
 /* The exact Euclidean distance transform of an 8-bit image: every pixel gets
  * sqrt(min dx^2 + dy^2) over the pixels whose source is 0 (0 at those), as a
  * float; the squares are rounded once to single precision (exact up to 4096).
- * The root is the library's fast square root: within 2 units in the last
- * place of the correctly rounded one, its last bits may depend on the
- * processor and on the destination row's 16-byte alignment. An image
- * without any zero pixel gives sqrt(FLT_MAX) = 1.8446742e19 everywhere. The work buffer holds 52 x max(align4(w), align4(h)) + 84
- * bytes (from its first 16-byte boundary); it is scratch.
+ * The root is the library's fast square root, one Newton step on the
+ * processor's reciprocal-square-root estimate: not correctly rounded (within
+ * a relative 2^-21 of the exact root in the default rounding mode, 2^-20 in
+ * the others), its last bits may depend on the processor and on the
+ * destination row's 16-byte alignment. An image without any zero pixel
+ * gives sqrt(FLT_MAX) = 1.8446742e19 everywhere (the squares and the
+ * envelope follow the caller's rounding mode: rounding upward, FLT_MAX plus
+ * a square becomes infinity). The work buffer holds 52 x max(align4(w),
+ * align4(h)) + 84 bytes, at any byte address with the same results (its
+ * tables start at its first 16-byte boundary); it is scratch, holds no
+ * address between calls and may be moved or reused freely.
  * GetBufferSize statuses: StatusNullPointer, StatusBadSize (width, then
  * height, not positive), StatusSizeTooLarge (above INT32_MAX); nothing is
  * written on failure.
@@ -150,10 +160,12 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriTrueDistanceTransform_8u32f_C1R(const uint8
  * more than 2^28 pixels), or the status of the morphology size query.
  *
  * kbriInpaintInit_8u_C1R / _C3R build the plan in pPlanBlock (the reported
- * size, at any byte address; it must stay in place and unchanged while used;
- * the plan's own arrays start at the first 64-byte boundary past its header
- * and specs, which the reported size allows for) and store its address
- * in *ppPlan. Statuses in order: StatusNullPointer (pMask), StatusBadSize,
+ * size, at any byte address, with the same results at every address; the
+ * plan's own arrays start at the first 64-byte boundary past its header and
+ * specs, which the reported size allows for) and store its address in
+ * *ppPlan. The plan holds addresses inside its block: it serves only there,
+ * unchanged; a fill refuses a plan copied or moved elsewhere (StatusBadSpec),
+ * except the plan of a mask without hole pixels, which holds none. Statuses in order: StatusNullPointer (pMask), StatusBadSize,
  * StatusBadStep (mask step below the width), StatusNullPointer (pDist, then
  * ppPlan), StatusBadStep (distance step below 4 x width),
  * StatusMisalignedStep (distance step not a multiple of 4), StatusNullPointer
@@ -178,7 +190,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriTrueDistanceTransform_8u32f_C1R(const uint8
  * pDst, pPlan), StatusBadSize (a side not positive, then a size other than the
  * plan's), StatusBadNumChannels (a plan of the other channel count),
  * StatusBadStep (a step below width x channels), StatusNullPointer (pBuffer,
- * only when the plan has hole pixels). Nothing is written on failure. */
+ * only when the plan has hole pixels), StatusBadSpec (a plan not in the block
+ * its Init built it in, or whose header no longer matches its layout; checked
+ * before the plan's morphology specs or arrays are used). Nothing is written
+ * on failure. */
 typedef int InpaintMethod;
 enum {
     InpaintMethodCubicWeight = 0,

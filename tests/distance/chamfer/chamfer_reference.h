@@ -56,16 +56,23 @@ inline float onePixel3(const Grid<float>& D, int x, int y, int n, Kind3 kind, fl
 }
 
 // The 3x3 forward kernels on a grid whose rows 0..rows exist (D(0, 0) set).
+// Column split of a row (n = width - 1): x = 0 alone; then columns 1 to 3 one
+// at a time, groups of four while four columns remain, and the rest one at a
+// time. The diagonal kernels count only the columns before n and compute
+// x = n last on its own; the cross kernel counts the columns up to n, so one
+// of its groups may end at n.
 inline void forward3x3(const Grid<uint8_t>& S, Grid<float>& D, const float* t, int n, int rows, Kind3 kind) {
     const float a = t[64], b = t[68];
     if (kind != Kind3::Cross)
         for (int x = 1; x <= n; ++x) D.at(x, 0) = S.at(x, 0) == 0 ? 0.0f : D.at(x - 1, 0) + (kind == Kind3::Equal ? b : a);
+    // The first column past the singles and groups: n + 1 (cross) or n.
+    const int end = kind == Kind3::Cross ? n + 1 : n;
     for (int y = 1; y <= rows; ++y) {
         auto single = [&](int x) { D.at(x, y) = S.at(x, y) == 0 ? 0.0f : onePixel3(D, x, y, n, kind, a, b); };
         single(0);
         int x = 1;
-        while (x < n && x <= 3) single(x++);
-        while (x + 4 <= n) {
+        while (x < end && x <= 3) single(x++);
+        while (x + 3 < end) {
             const float p = D.at(x - 1, y);
             int m = 0;
             for (int k = 0; k < 4; ++k) m |= (S.at(x + k, y) == 0) << k;
@@ -79,8 +86,8 @@ inline void forward3x3(const Grid<uint8_t>& S, Grid<float>& D, const float* t, i
             }
             x += 4;
         }
-        while (x < n) single(x++);
-        single(n);
+        while (x < end) single(x++);
+        if (kind != Kind3::Cross) single(n);
     }
 }
 

@@ -34,10 +34,11 @@ struct Metrics5 {
     float a, b, c;
 };
 
-// Diagonal (b < 2a, with a > b the detour), equal, orthogonal-only weights.
+// Diagonal (b < 2a, with a > b the detour), equal, orthogonal-only weights
+// (0.3, 0.7: orthogonal with sums that round).
 constexpr Metrics3 kMetrics3[] = {{1.0f, 1.4142135f}, {0.955f, 1.3693f}, {1.5f, 1.5f}, {1.0f, 2.5f},
                                   {1.0f, 2.0f},       {1.3f, 0.7f},       {0.1f, 0.13f}, {7.25f, 9.0f},
-                                  {3.0f, 1.0f},       {1e-3f, 1.7e-3f}};
+                                  {3.0f, 1.0f},       {1e-3f, 1.7e-3f}, {0.3f, 0.7f}};
 // Regular, irregular (b1 = a, c = 2a, c = 1.5 b1 among them) and falling
 // back (c = a + b1).
 constexpr Metrics5 kMetrics5[] = {{1.0f, 1.4f, 2.1969f}, {3.0f, 4.0f, 5.0f},  {1.0f, 1.5f, 2.0f},  {1.0f, 2.0f, 3.0f},
@@ -129,6 +130,26 @@ TEST(ChamferFloat, RoundingOfTheRowChain) {
     EXPECT_EQ(chain, 33.4250031f);
     EXPECT_EQ(bits(run(kbriDistanceTransform_3x3_8u32f_C1R, sourceOf(40, 2, {{0, 1}}), m).at(35, 1)), bits(want));
     EXPECT_EQ(bits(run(kbriDistanceTransform_3x3_8u32f_C1R, sourceOf(64, 3, {{0, 1}}), m).at(35, 1)), bits(want));
+}
+
+// Orthogonal steps only (b >= 2a): the forward kernel's groups of four run
+// while four columns remain up to the last one, so in an 8-wide row pixels
+// 4 to 7 are one group, each the value of pixel 3 plus a precomputed
+// multiple of a. With a = 0.3 that fixes the last bit: (6, 1) is
+// D(3, 1) + 3a, and (6, 0) above it 2.10000014, where single additions
+// along the row give 2.0999999.
+TEST(ChamferFloat, CrossGroupsReachTheLastColumn) {
+    const float m[2] = {0.3f, 0.7f};
+    const Grid<float> g = run(kbriDistanceTransform_3x3_8u32f_C1R, sourceOf(8, 2, {{0, 1}}), m);
+    EXPECT_EQ(bits(g.at(6, 0)), bits(2.10000014f));
+    EXPECT_NE(bits(2.10000014f), bits(2.0999999f));
+    const float three = (0.3f + 0.3f) + 0.3f;
+    const float multiples[4] = {0.3f, 0.3f + 0.3f, (0.3f + 0.3f) + 0.3f, ((0.3f + 0.3f) + 0.3f) + 0.3f};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(bits(g.at(4 + k, 1)), bits(three + multiples[k])) << 4 + k;
+    EXPECT_EQ(bits(g.at(6, 0)), bits((three + multiples[2]) + 0.3f));
+    // A width of 9 leaves column 8 to itself after the group 4..7.
+    const Grid<float> nine = run(kbriDistanceTransform_3x3_8u32f_C1R, sourceOf(9, 2, {{0, 1}}), m);
+    EXPECT_EQ(bits(nine.at(8, 1)), bits((three + multiples[3]) + 0.3f));
 }
 
 TEST(ChamferFloat, CapAndSmallImages) {

@@ -16,6 +16,7 @@
 #include "fast_marching_reference.h"
 #include "masks.h"
 #include "support/bits.h"
+#include "support/caller_block.h"
 #include "support/image.h"
 
 namespace {
@@ -206,6 +207,53 @@ TEST(FastMarchingBuffer, ExactSizeAtAnyOffsetIsWrittenOnlyInside) {
                       StatusOk);
             EXPECT_TRUE(buf.intact()) << "offset " << offset << " " << w << "x" << h;
         }
+    }
+}
+
+// The work buffer at every offset 0..63 from a 64-byte boundary (the flags
+// start at its first 32-byte boundary): the same values on both paths, on
+// an odd width whose flag rows are padded.
+TEST(FastMarchingBuffer, SameResultsAtEveryBlockOffset) {
+    Rng rng(0x464d3034);
+    TestImage<uint8_t> src(37, 11, 1, 0, 3);
+    distancetest::discMask(src, rng, false);
+    for (float radius : {0.0f, 3.0f}) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        TestImage<float> dst(37, 11, 1, 0, 4);
+        const int size = bufferSize(37, 11);
+        kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+            kbrtest::CallerBlock buf(size, offset, uint8_t(offset * 41));
+            EXPECT_EQ(kbriFastMarching_8u32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {37, 11}, radius,
+                                                 buf.data()),
+                      StatusOk);
+            EXPECT_TRUE(buf.guardsIntact() && dst.guardsIntact()) << "offset " << offset;
+            return kbrtest::bytesOf(dst);
+        });
+        std::vector<float> got(37 * 11);
+        for (int y = 0; y < 11; ++y) std::memcpy(&got[std::size_t(y) * 37], dst.row(y), 37 * sizeof(float));
+        EXPECT_TRUE(sameBits(got, reference(src, radius), 37));
+    }
+}
+
+// The buffer is scratch, rebuilt by every call and holding no address: one
+// moved after a call (copied elsewhere, the original freed) serves the next
+// call alike.
+TEST(FastMarchingBuffer, MovedBufferServesAlike) {
+    Rng rng(0x464d3035);
+    TestImage<uint8_t> src(29, 9);
+    distancetest::randomMask(src, rng, 12);
+    TestImage<float> first(29, 9), second(29, 9);
+    kbrtest::CallerBlock buf(bufferSize(29, 9), 11);
+    for (float radius : {0.0f, 2.0f}) {
+        ASSERT_EQ(kbriFastMarching_8u32f_C1R(src.roi(), src.stepInt(), first.roi(), first.stepInt(), {29, 9}, radius,
+                                             buf.data()),
+                  StatusOk);
+        buf = kbrtest::moveBlock(buf, (buf.offset() + 23) % 64);
+        ASSERT_EQ(kbriFastMarching_8u32f_C1R(src.roi(), src.stepInt(), second.roi(), second.stepInt(), {29, 9},
+                                             radius, buf.data()),
+                  StatusOk);
+        EXPECT_EQ(kbrtest::bytesOf(second), kbrtest::bytesOf(first)) << "radius " << radius;
+        EXPECT_TRUE(buf.guardsIntact());
     }
 }
 

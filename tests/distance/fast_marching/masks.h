@@ -1,12 +1,13 @@
 // Masks and work buffers shared by the distance-map tests: random zero
-// pixels, discs, a serpentine maze, and a buffer placed at any byte of a
-// block filled with canaries.
+// pixels, discs, a serpentine maze, and a buffer placed at any byte between
+// guards, filled with canaries.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "support/caller_block.h"
 #include "support/image.h"
 #include "support/random.h"
 
@@ -51,26 +52,23 @@ inline void mazeMask(kbrtest::TestImage<uint8_t>& m, bool inverted) {
 
 constexpr uint8_t kCanary = 0xCD;
 
-// A work buffer of `size` bytes starting `offset` bytes into a block of
-// canaries; intact() fails when anything outside the buffer was written.
+// A work buffer of `size` bytes starting `offset` bytes past a 64-byte
+// boundary, filled with canaries between guards; intact() fails when a byte
+// outside it was written, untouched() when any byte was.
 class CanaryBuffer {
 public:
-    CanaryBuffer(int size, int offset) : size_(size), offset_(offset), block_(std::size_t(size + offset + 64), kCanary) {}
-    uint8_t* data() { return block_.data() + offset_; }
-    bool intact() const {
-        for (std::size_t i = 0; i < block_.size(); ++i)
-            if ((i < std::size_t(offset_) || i >= std::size_t(offset_ + size_)) && block_[i] != kCanary) return false;
-        return true;
-    }
+    CanaryBuffer(int size, int offset) : block_(size, offset, kCanary) {}
+    uint8_t* data() { return block_.data(); }
+    bool intact() const { return block_.guardsIntact(); }
     bool untouched() const {
-        for (uint8_t b : block_)
-            if (b != kCanary) return false;
-        return true;
+        for (int64_t i = 0; i < block_.size(); ++i)
+            if (block_.data()[i] != kCanary) return false;
+        return intact();
     }
+    kbrtest::CallerBlock& block() { return block_; }
 
 private:
-    int size_, offset_;
-    std::vector<uint8_t> block_;
+    kbrtest::CallerBlock block_;
 };
 
 }  // namespace distancetest

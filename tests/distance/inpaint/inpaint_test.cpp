@@ -12,6 +12,7 @@
 
 #include "distance/inpaint_plan.h"
 #include "kbrcv.h"
+#include "support/caller_block.h"
 #include "support/image.h"
 #include "support/random.h"
 
@@ -276,37 +277,28 @@ std::vector<uint8_t> referenceInpaint(const TestImage<uint8_t>& src, const TestI
 // Running the library
 // ---------------------------------------------------------------------------
 
+// The plan block at `offset` from a 64-byte boundary and the work buffer at
+// its companion offset, each between guards.
 struct Blocks {
-    std::vector<uint8_t> plan, buffer;
+    kbrtest::CallerBlock plan, buffer;
     int planSize = 0, bufferSize = 0;
-    int lead = 0;  // the plan block starts this many bytes into `plan`
+    int offset = 0;
     InpaintPlan* p = nullptr;
 };
-
-constexpr int kCanary = 64;
-constexpr uint8_t kCanaryByte = 0xCD;
 
 StatusCode makePlan(Blocks& b, const TestImage<uint8_t>& mask, const TestImage<float>& dist, float radius, int method,
                     int ch) {
     const ImageSize roi{mask.width(), mask.height()};
     StatusCode st = kbriInpaintGetSize(mask.roi(), mask.stepInt(), roi, radius, method, ch, &b.planSize, &b.bufferSize);
     if (st != StatusOk) return st;
-    b.plan.assign(size_t(b.lead) + size_t(b.planSize) + kCanary, kCanaryByte);
-    b.buffer.assign(size_t(b.bufferSize) + kCanary, kCanaryByte);
+    b.plan = kbrtest::CallerBlock(b.planSize, b.offset);
+    b.buffer = kbrtest::CallerBlock(b.bufferSize, kbrtest::companionOffset(b.offset));
     auto init = ch == 1 ? kbriInpaintInit_8u_C1R : kbriInpaintInit_8u_C3R;
-    return init(&b.p, dist.roi(), dist.stepInt(), mask.roi(), mask.stepInt(), roi, radius, method,
-                b.plan.data() + b.lead, b.buffer.data());
+    return init(&b.p, dist.roi(), dist.stepInt(), mask.roi(), mask.stepInt(), roi, radius, method, b.plan.data(),
+                b.buffer.data());
 }
 
-bool canariesIntact(const Blocks& b) {
-    for (int i = 0; i < b.lead; ++i)
-        if (b.plan[size_t(i)] != kCanaryByte) return false;
-    for (int i = 0; i < kCanary; ++i)
-        if (b.plan[size_t(b.lead) + size_t(b.planSize) + i] != kCanaryByte ||
-            b.buffer[size_t(b.bufferSize) + i] != kCanaryByte)
-            return false;
-    return true;
-}
+bool canariesIntact(const Blocks& b) { return b.plan.guardsIntact() && b.buffer.guardsIntact(); }
 
 StatusCode fill(const TestImage<uint8_t>& src, TestImage<uint8_t>& dst, Blocks& b) {
     auto f = src.channels() == 1 ? kbriInpaint_8u_C1R : kbriInpaint_8u_C3R;
@@ -376,9 +368,9 @@ TEST(InpaintFill, PlanBlockAtAnyByte) {
                 TestImage<uint8_t> src(19, 14, ch, 0, 5), dst(19, 14, ch, 0, 2);
                 smoothImage(src, rng);
                 Blocks b;
-                b.lead = lead;
+                b.offset = lead;
                 ASSERT_EQ(makePlan(b, mask, dist, 2.5f, method, ch), StatusOk);
-                ASSERT_EQ(reinterpret_cast<uint8_t*>(b.p), b.plan.data() + lead);
+                ASSERT_EQ(reinterpret_cast<uint8_t*>(b.p), b.plan.data());
                 const InpaintPlan header = kbr::loadPlan(b.p);
                 EXPECT_EQ(header.channels, ch);
                 EXPECT_EQ(header.method, method);
@@ -424,6 +416,183 @@ TEST(InpaintFill, EmptyPlanCopiesWithNullBuffer) {
     EXPECT_TRUE(dst.sameRoi(src));
 }
 
+// The calling cycle (size query, Init, fill) with the plan block at every
+// offset 0..63 from a 64-byte boundary and the buffer at its companion: the
+// same bytes, equal to the reference, for both methods (with and without the
+// normal image) and both channel counts.
+TEST(InpaintFill, SameResultsAtEveryBlockOffset) {
+    Rng rng(0xb10c);
+    TestImage<uint8_t> mask(13, 11, 1, 0, 3);
+    randomHole(mask, rng, 25);
+    const auto dist = distImage(mask);
+    for (int ch : {1, 3})
+        for (int method : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "channels " << ch << " method " << method);
+            TestImage<uint8_t> src(13, 11, ch, 0, 5);
+            smoothImage(src, rng);
+            const float radius = method == 0 ? 2.5f : 1.5f;
+            const auto ref = referenceInpaint(src, mask, dist, radius, method);
+            kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+                Blocks b;
+                b.offset = offset;
+                TestImage<uint8_t> dst(13, 11, ch, 0, 2);
+                EXPECT_EQ(makePlan(b, mask, dist, radius, method, ch), StatusOk);
+                // Init writes the header's fields, not a padded record: the
+                // rest of its 144 bytes keeps the caller's fill.
+                for (int i = int(kbr::kInpaintHeaderFieldBytes); i < 144; ++i)
+                    EXPECT_EQ(b.plan.data()[i], 0xCD) << "header byte " << i << " at offset " << offset;
+                EXPECT_EQ(fill(src, dst, b), StatusOk);
+                EXPECT_TRUE(canariesIntact(b) && dst.guardsIntact()) << "offset " << offset;
+                return kbrtest::bytesOf(dst);
+            });
+            Blocks b;
+            TestImage<uint8_t> dst(13, 11, ch);
+            ASSERT_EQ(makePlan(b, mask, dist, radius, method, ch), StatusOk);
+            ASSERT_EQ(fill(src, dst, b), StatusOk);
+            for (int y = 0; y < 11; ++y) EXPECT_EQ(0, std::memcmp(dst.row(y), &ref[size_t(y) * 13 * ch], size_t(13) * ch));
+        }
+}
+
+// The bytes a refused fill must leave alone.
+struct Untouched {
+    std::vector<uint8_t> dst, plan, buffer;
+};
+Untouched snapshot(const TestImage<uint8_t>& dst, const kbrtest::CallerBlock& plan, const kbrtest::CallerBlock& buffer) {
+    return {kbrtest::bytesOf(dst), kbrtest::bytesOf(plan.data(), size_t(plan.size())),
+            kbrtest::bytesOf(buffer.data(), size_t(buffer.size()))};
+}
+
+// A plan points into its own block: copied elsewhere, with the original
+// freed (a use would be a use after free) or kept (the fill would write into
+// the original's scratch), it is refused with StatusBadSpec and nothing is
+// written: not the destination, the copy or the buffer.
+TEST(InpaintFill, MovedOrCopiedPlanIsRefused) {
+    Rng rng(0x30fe);
+    TestImage<uint8_t> mask(17, 12, 1, 0, 3);
+    randomHole(mask, rng, 30);
+    const auto dist = distImage(mask);
+    const ImageSize roi{17, 12};
+    for (int ch : {1, 3})
+        for (int method : {0, 1})
+            for (bool keepOriginal : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "channels " << ch << " method " << method << " original "
+                                                << (keepOriginal ? "kept" : "freed"));
+                TestImage<uint8_t> src(17, 12, ch), dst(17, 12, ch, 0, 3);
+                smoothImage(src, rng);
+                dst.fill([](int x, int y, int c) { return (x * 7 + y * 3 + c) & 0xFF; });
+                Blocks b;
+                b.offset = 5;
+                ASSERT_EQ(makePlan(b, mask, dist, 2.0f, method, ch), StatusOk);
+                kbrtest::CallerBlock copy = keepOriginal ? b.plan.copyTo(40) : kbrtest::moveBlock(b.plan, 40);
+                const Untouched before = snapshot(dst, copy, b.buffer);
+                auto f = ch == 1 ? kbriInpaint_8u_C1R : kbriInpaint_8u_C3R;
+                EXPECT_EQ(f(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, copy.as<InpaintPlan>(),
+                            b.buffer.data()),
+                          StatusBadSpec);
+                const Untouched after = snapshot(dst, copy, b.buffer);
+                EXPECT_TRUE(after.dst == before.dst && after.plan == before.plan && after.buffer == before.buffer)
+                    << "written on refusal";
+                EXPECT_TRUE(dst.guardsIntact() && copy.guardsIntact() && canariesIntact(b));
+                if (keepOriginal) {
+                    // The original still serves where Init built it.
+                    ASSERT_EQ(fill(src, dst, b), StatusOk);
+                    const auto ref = referenceInpaint(src, mask, dist, 2.0f, method);
+                    for (int y = 0; y < 12; ++y)
+                        EXPECT_EQ(0, std::memcmp(dst.row(y), &ref[size_t(y) * 17 * ch], size_t(17) * ch));
+                }
+            }
+}
+
+// A plan whose hole pixels have no positive distance fills nothing, but
+// still holds addresses: refused when moved. A plan of a mask without hole
+// pixels holds none: it serves anywhere.
+TEST(InpaintFill, PlansWithoutKeys) {
+    TestImage<uint8_t> mask(9, 7), src(9, 7), dst(9, 7);
+    Rng rng(12);
+    src.fillRandom(rng);
+    mask.at(4, 3) = 1;
+    TestImage<float> zeroDist(9, 7);
+    Blocks b;
+    b.offset = 9;
+    ASSERT_EQ(makePlan(b, mask, zeroDist, 1.0f, 0, 1), StatusOk);
+    ASSERT_EQ(kbr::loadPlan(b.p).count, 0);
+    ASSERT_EQ(kbriInpaint_8u_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {9, 7}, b.p, nullptr), StatusOk);
+    EXPECT_TRUE(dst.sameRoi(src));
+    kbrtest::CallerBlock moved = kbrtest::moveBlock(b.plan, 50);
+    dst.fill([](int, int, int) { return 3; });
+    const auto before = kbrtest::bytesOf(dst);
+    EXPECT_EQ(kbriInpaint_8u_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {9, 7}, moved.as<InpaintPlan>(),
+                                 nullptr),
+              StatusBadSpec);
+    EXPECT_EQ(kbrtest::bytesOf(dst), before);
+
+    TestImage<uint8_t> empty(9, 7);
+    for (int offset : {0, 1, 7, 33}) {
+        kbrtest::CallerBlock plan(192, offset);
+        InpaintPlan* p = nullptr;
+        ASSERT_EQ(kbriInpaintInit_8u_C1R(&p, zeroDist.roi(), zeroDist.stepInt(), empty.roi(), empty.stepInt(), {9, 7},
+                                         3.0f, 1, plan.data(), nullptr),
+                  StatusOk);
+        kbrtest::CallerBlock moved2 = kbrtest::moveBlock(plan, (offset + 29) % 64);
+        dst.fill([](int, int, int) { return 3; });
+        EXPECT_EQ(kbriInpaint_8u_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {9, 7},
+                                     moved2.as<InpaintPlan>(), nullptr),
+                  StatusOk);
+        EXPECT_TRUE(dst.sameRoi(src)) << offset;
+        EXPECT_TRUE(moved2.guardsIntact());
+    }
+}
+
+// A plan in place whose header no longer matches its layout (a pointer, a
+// stride or the neighbour count changed) is refused too.
+TEST(InpaintFill, PlanHeaderOutOfLayoutIsRefused) {
+    Rng rng(0x4ead);
+    TestImage<uint8_t> mask(15, 10);
+    randomHole(mask, rng, 20);
+    const auto dist = distImage(mask);
+    for (int method : {0, 1}) {
+        Blocks b;
+        b.offset = 21;
+        ASSERT_EQ(makePlan(b, mask, dist, 2.0f, method, 1), StatusOk);
+        const InpaintPlan good = kbr::loadPlan(b.p);
+        const std::vector<void (*)(InpaintPlan&)> edits = {
+            [](InpaintPlan& h) { h.pHole += 64; },
+            [](InpaintPlan& h) { h.pKnown += 64; },
+            [](InpaintPlan& h) { h.pGrad += 32; },
+            [](InpaintPlan& h) { h.pNormal = h.pNormal ? h.pNormal + 32 : h.pGrad; },
+            [](InpaintPlan& h) { h.pDist += 16; },
+            [](InpaintPlan& h) { h.pOrder += 8; },
+            [](InpaintPlan& h) { ++h.pNeighbours; },
+            [](InpaintPlan& h) { h.pSquareSpec = h.pCrossSpec; },
+            [](InpaintPlan& h) { h.pCrossSpec = h.pSquareSpec; },
+            [](InpaintPlan& h) { h.maskStride += 64; },
+            [](InpaintPlan& h) { h.gradStride += 64; },
+            [](InpaintPlan& h) { h.neighbourCount += 1; },
+            [](InpaintPlan& h) { h.boxWidth += 1; },
+            [](InpaintPlan& h) { h.x0 = h.roiWidth; },
+            [](InpaintPlan& h) { h.count = h.boxWidth * h.boxHeight + 8; },
+            [](InpaintPlan& h) { h.method = 1 - h.method; },
+            [](InpaintPlan& h) { h.radius = 3.5f; },
+            [](InpaintPlan& h) { h.pHole = nullptr; h.pKnown = nullptr; h.pGrad = nullptr; h.pNormal = nullptr;
+                                 h.pDist = nullptr; h.pOrder = nullptr; h.pNeighbours = nullptr;
+                                 h.pSquareSpec = nullptr; h.pCrossSpec = nullptr; },
+        };
+        TestImage<uint8_t> src(15, 10), dst(15, 10);
+        smoothImage(src, rng);
+        for (size_t i = 0; i < edits.size(); ++i) {
+            InpaintPlan h = good;
+            edits[i](h);
+            kbr::storePlan(b.p, h);
+            dst.fill([](int, int, int) { return 9; });
+            EXPECT_EQ(fill(src, dst, b), StatusBadSpec) << "method " << method << " edit " << i;
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 15; ++x) ASSERT_EQ(dst.at(x, y), 9) << "written on refusal, edit " << i;
+        }
+        kbr::storePlan(b.p, good);
+        EXPECT_EQ(fill(src, dst, b), StatusOk);
+    }
+}
+
 TEST(InpaintFill, StatusOrder) {
     TestImage<uint8_t> mask(8, 6), src(8, 6, 3), dst(8, 6, 3);
     mask.at(3, 3) = 9;
@@ -442,6 +611,10 @@ TEST(InpaintFill, StatusOrder) {
     EXPECT_EQ(kbriInpaint_8u_C3R(src.roi(), 3 * 8 - 1, dst.roi(), d, roi, b.p, nullptr), StatusBadStep);
     EXPECT_EQ(kbriInpaint_8u_C3R(src.roi(), s, dst.roi(), 3 * 8 - 1, roi, b.p, nullptr), StatusBadStep);
     EXPECT_EQ(kbriInpaint_8u_C3R(src.roi(), s, dst.roi(), d, roi, b.p, nullptr), StatusNullPointer);
+    // Last, the plan's place: a moved plan.
+    kbrtest::CallerBlock moved = kbrtest::moveBlock(b.plan, 3);
+    EXPECT_EQ(kbriInpaint_8u_C3R(src.roi(), s, dst.roi(), d, roi, moved.as<InpaintPlan>(), nullptr), StatusNullPointer);
+    EXPECT_EQ(kbriInpaint_8u_C3R(src.roi(), s, dst.roi(), d, roi, moved.as<InpaintPlan>(), buf), StatusBadSpec);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 24; ++x) EXPECT_EQ(dst.row(y)[x], 0) << "written on failure";
     EXPECT_TRUE(dst.guardsIntact());

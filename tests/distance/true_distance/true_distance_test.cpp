@@ -2,8 +2,9 @@
 // over the zero pixels, found exactly in integers (per column the nearest
 // zero, then every column), rounded once to float and rooted: bit for bit on
 // every width and height 1-70 with zero shares 0-30 %, padded steps, ROI
-// offsets inside a random margin, and a long row whose squares round. Also
-// the worked numbers, the buffer bounds, every rounding mode and the statuses.
+// offsets inside a random margin, and a long row whose squares round. Under
+// every rounding mode against the passes' rules computed in that mode. Also
+// the worked numbers, the buffer bounds and offsets, and the statuses.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -17,6 +18,7 @@
 #include "core/vector_math.h"
 #include "kbrcv.h"
 #include "support/bits.h"
+#include "support/caller_block.h"
 #include "support/image.h"
 #include "support/rounding.h"
 
@@ -71,7 +73,8 @@ struct Result {
     std::vector<float> got, want;
 };
 
-Result transform(const TestImage<uint8_t>& src, int dstPad = 8, int dstOffset = 4, int bufOffset = 5) {
+Result transform(const TestImage<uint8_t>& src, int dstPad = 8, int dstOffset = 4, int bufOffset = 5,
+                 const std::vector<float>* reference = nullptr) {
     const int w = src.width(), h = src.height();
     TestImage<float> dst(w, h, 1, 0, dstPad, dstOffset);
     CanaryBuffer buf(bufferSize(w, h), bufOffset);
@@ -81,7 +84,7 @@ Result transform(const TestImage<uint8_t>& src, int dstPad = 8, int dstOffset = 
     EXPECT_TRUE(dst.guardsIntact());
     EXPECT_TRUE(buf.intact());
     Result r;
-    const std::vector<float> sq = squares(src);
+    const std::vector<float> sq = reference ? *reference : squares(src);
     std::vector<float> row(std::size_t(w) + 8);
     const bool nearest = (_mm_getcsr() & 0x6000u) == 0;
     for (int y = 0; y < h; ++y) {
@@ -200,16 +203,110 @@ TEST(TrueDistance, WidthOneAndHeightOne) {
     EXPECT_TRUE(sameBits(transform(row).got, {2, 1, 0, 1, 2, 2, 1, 0, 1}, 9));
 }
 
-// Directed rounding modes change the rounded squares and sums but never the
-// bounds: every call stays inside its images and buffer and ends.
-TEST(TrueDistance, EveryRoundingModeStaysInBounds) {
+// The squared distances as the transform's two passes form them, in the
+// current rounding mode, written from the rules: per column the bottom-up
+// counts (h more below the last row) and the top-down u = min(u + 1, count)
+// looked up in the square table (j^2 rounded once to float, FLT_MAX from h
+// on); per row the lower envelope of the parabolas with the boundaries
+// s = (((f(q) + q^2) - f(v)) - v^2) * (0.5 / (q - v)), every operation one
+// single-precision rounding, and the values square(|x - v|) + f(v).
+std::vector<float> passSquares(const TestImage<uint8_t>& src) {
+    const int w = src.width(), h = src.height();
+    std::vector<float> D(std::size_t(w) * h);
+    std::vector<float> T(std::size_t(2 * h), FLT_MAX);
+    for (int j = 0; j < h; ++j) T[std::size_t(j)] = float(int64_t(j) * j);
+    std::vector<int> count(static_cast<std::size_t>(h));
+    for (int x = 0; x < w; ++x) {
+        int g = h - 1;
+        for (int y = h - 1; y >= 0; --y) count[std::size_t(y)] = g = src.at(x, y) != 0 ? g + 1 : 0;
+        int u = h - 1;
+        for (int y = 0; y < h; ++y) {
+            u = std::min(u + 1, count[std::size_t(y)]);
+            D[std::size_t(y) * w + x] = T[std::size_t(u)];
+        }
+    }
+    std::vector<float> sq(static_cast<std::size_t>(w)), recip(static_cast<std::size_t>(w), 0.0f);
+    std::vector<float> z(static_cast<std::size_t>(w) + 1);
+    std::vector<int> v(static_cast<std::size_t>(w));
+    for (int k = 0; k < w; ++k) sq[std::size_t(k)] = float(int64_t(k) * k);
+    for (int k = 1; k < w; ++k) recip[std::size_t(k)] = 0.5f / float(k);
+    for (int y = 0; y < h; ++y) {
+        const std::vector<float> f(D.begin() + std::ptrdiff_t(y) * w, D.begin() + std::ptrdiff_t(y + 1) * w);
+        int k = 0;
+        v[0] = 0;
+        z[0] = -FLT_MAX;
+        z[1] = FLT_MAX;
+        for (int q = 1; q < w; ++q) {
+            auto cut = [&](int p) {
+                return (((f[std::size_t(q)] + sq[std::size_t(q)]) - f[std::size_t(p)]) - sq[std::size_t(p)]) *
+                       recip[std::size_t(q - p)];
+            };
+            float s = cut(v[std::size_t(k)]);
+            while (s <= z[std::size_t(k)]) s = cut(v[std::size_t(--k)]);
+            ++k;
+            v[std::size_t(k)] = q;
+            z[std::size_t(k)] = s;
+            z[std::size_t(k) + 1] = FLT_MAX;
+        }
+        k = 0;
+        for (int x = 0; x < w; ++x) {
+            while (z[std::size_t(k) + 1] < float(x)) ++k;
+            const int p = v[std::size_t(k)];
+            D[std::size_t(y) * w + x] = sq[std::size_t(std::abs(x - p))] + f[std::size_t(p)];
+        }
+    }
+    return D;
+}
+
+// Every rounding mode: the squares the passes form in that mode (on small
+// images with zero pixels the exact minima, which no rounding reaches; past
+// 4096 rounded squares; without a zero pixel FLT_MAX plus a square, which
+// rounds to infinity upward), rooted by the library's square root at the
+// destination rows' alignment, bit for bit. Also in bounds, and the root
+// within its relative bound of the exact root of the square.
+TEST(TrueDistance, EveryRoundingModeFollowsThePasses) {
     Rng rng(11);
-    TestImage<uint8_t> src(37, 23);
-    distancetest::randomMask(src, rng, 2);
+    std::vector<TestImage<uint8_t>> images;
+    images.emplace_back(37, 23);
+    distancetest::randomMask(images.back(), rng, 2);
     for (int x = 0; x < 37; x += 3)
-        for (int y = 0; y < 23; ++y) src.at(x, y) = 1;  // columns without a zero pixel
+        for (int y = 0; y < 23; ++y) images.back().at(x, y) = 1;  // columns without a zero pixel
+    images.emplace_back(29, 17);
+    distancetest::discMask(images.back(), rng, true);
+    images.emplace_back(45, 4);
+    images.back().fill([](int, int, int) { return 200; });  // no zero pixel
+    images.emplace_back(5000, 1);
+    images.back().fill([](int x, int, int) { return x == 4999 ? 0 : 1; });
+    images.emplace_back(3, 4700);
+    images.back().fill([](int x, int y, int) { return x == 1 && y == 0 ? 0 : 1; });
     kbrtest::forEachRoundingMode([&](const kbrtest::RoundingMode& m) {
-        for (float v : transform(src).got) EXPECT_FALSE(std::isnan(v)) << m.name;
+        for (const TestImage<uint8_t>& src : images) {
+            const int w = src.width(), h = src.height();
+            SCOPED_TRACE(testing::Message() << m.name << " " << w << "x" << h);
+            const std::vector<float> sq = passSquares(src);
+            if (int64_t(w) * h <= 37 * 23) {
+                const std::vector<float> exact = squares(src);
+                for (std::size_t i = 0; i < exact.size(); ++i) {
+                    if (exact[i] < FLT_MAX) {
+                        ASSERT_EQ(bits(sq[i]), bits(exact[i])) << "the passes' square at " << i;
+                    }
+                }
+            }
+            const Result r = transform(src, 8, 4, 5, &sq);
+            ASSERT_TRUE(sameBits(r.got, r.want, w));
+            // One Newton step on an estimate within 1.5 x 2^-12 leaves 1.5 e^2 <
+            // 2^-22, and its four roundings add at most 2^-22 (nearest) or
+            // 2^-21 (directed) relative: below 2^-21 and 2^-20.
+            const double bound = std::ldexp(1.0, m.field == 0 ? -21 : -20);
+            for (std::size_t i = 0; i < sq.size(); ++i) {
+                if (std::isinf(sq[i])) {
+                    ASSERT_TRUE(std::isinf(r.got[i])) << i;
+                    continue;
+                }
+                const double exactRoot = std::sqrt(double(sq[i]));
+                ASSERT_LE(std::fabs(double(r.got[i]) - exactRoot), bound * exactRoot) << i;
+            }
+        }
     });
 }
 
@@ -257,6 +354,48 @@ TEST(TrueDistanceBuffer, ExactSizeAtAnyOffsetIsWrittenOnlyInside) {
             EXPECT_TRUE(buf.intact()) << "offset " << offset;
         }
     }
+}
+
+// The work buffer at every offset 0..63 from a 64-byte boundary (its tables
+// start at its first 16-byte boundary), wider than high and higher than
+// wide: the same values.
+TEST(TrueDistanceBuffer, SameResultsAtEveryBlockOffset) {
+    Rng rng(0x45445435);
+    for (ImageSize roi : {ImageSize{23, 13}, ImageSize{9, 26}}) {
+        SCOPED_TRACE(testing::Message() << roi.width << "x" << roi.height);
+        TestImage<uint8_t> src(roi.width, roi.height, 1, 0, 3);
+        distancetest::randomMask(src, rng, 6);
+        TestImage<float> dst(roi.width, roi.height, 1, 0, 4);
+        const int size = bufferSize(roi.width, roi.height);
+        kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+            kbrtest::CallerBlock buf(size, offset, uint8_t(offset * 41));
+            EXPECT_EQ(kbriTrueDistanceTransform_8u32f_C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi,
+                                                          buf.data()),
+                      StatusOk);
+            EXPECT_TRUE(buf.guardsIntact() && dst.guardsIntact()) << "offset " << offset;
+            return kbrtest::bytesOf(dst);
+        });
+    }
+}
+
+// The buffer is scratch, rebuilt by every call and holding no address: one
+// moved after a call (copied elsewhere, the original freed) serves the next
+// call alike.
+TEST(TrueDistanceBuffer, MovedBufferServesAlike) {
+    Rng rng(0x45445436);
+    TestImage<uint8_t> src(31, 7);
+    distancetest::randomMask(src, rng, 8);
+    TestImage<float> first(31, 7), second(31, 7);
+    kbrtest::CallerBlock buf(bufferSize(31, 7), 3);
+    ASSERT_EQ(kbriTrueDistanceTransform_8u32f_C1R(src.roi(), src.stepInt(), first.roi(), first.stepInt(), {31, 7},
+                                                  buf.data()),
+              StatusOk);
+    buf = kbrtest::moveBlock(buf, 50);
+    ASSERT_EQ(kbriTrueDistanceTransform_8u32f_C1R(src.roi(), src.stepInt(), second.roi(), second.stepInt(), {31, 7},
+                                                  buf.data()),
+              StatusOk);
+    EXPECT_EQ(kbrtest::bytesOf(second), kbrtest::bytesOf(first));
+    EXPECT_TRUE(buf.guardsIntact());
 }
 
 TEST(TrueDistanceStatus, BufferSizeQuery) {
