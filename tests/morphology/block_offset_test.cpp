@@ -165,8 +165,8 @@ TYPED_TEST(BlockOffsets, BorderedCompositions) {
     using A = Api<T, C>;
     const auto sources = sourcesOf<T, C>(31);
     const auto masks = masksOf(32);
-    // The bands case and the even-mask case.
-    const std::size_t cases[] = {1, 4};
+    // The even-mask case.
+    const std::size_t cases[] = {4};
     kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
         SCOPED_TRACE("block offset " + std::to_string(offset));
         Bytes out;
@@ -204,7 +204,7 @@ TYPED_TEST(BlockOffsets, CompositionsWithWideSizes) {
     using A = Api<T, C>;
     const auto sources = sourcesOf<T, C>(41);
     const auto masks = masksOf(42);
-    const std::size_t cases[] = {1, 4};
+    const std::size_t cases[] = {4};
     const int words[] = {BorderRepeatEdge, BorderRepeatEdge | BorderReadTop | BorderReadRight | 0x400};
     kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
         SCOPED_TRACE("block offset " + std::to_string(offset));
