@@ -263,8 +263,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriErode_1u_C1R_L(const uint8_t* pSrc, int64_t
  * dilation (StatusSizeTooLarge for a state beyond an int). kbriMorphSetMode:
  * StatusNullPointer, StatusUnsupportedMode (a mode other than 0, 1, 4, 5),
  * StatusBadSpec (a state away from where Init built it, or never built); on
- * either the state is left as it was. Operations, 8u to 32f: StatusNullPointer (pSrc,
- * pDst, pState, pBuffer; the values of C3 and C4 with BorderFixedValue),
+ * either the state is left as it was. Operations, 8u to 32f:
+ * StatusNullPointer (pSrc, pDst, pState, pBuffer; the values of C3 and C4
+ * with BorderFixedValue),
  * StatusBadSize, StatusBadStep (the gradient: one channel's row),
  * StatusMisalignedStep, StatusBadBorder (opening to black-hat: a word above
  * 0xFFF or an unknown kind without all side flags; the gradient: a word
