@@ -260,6 +260,62 @@ inline void builtSpec(SpecBytes& out, int lead, bool move, int movedLead) {
     }
 }
 
+// The second round of a call on a spec built in place, from two input
+// fields: `movedLead` (0 to 63), where the spec's bytes go when the call
+// asks for a moved spec; `bufferMove` (0: none, else 1 + a lead), where the
+// work buffer goes when the spec stays. A spec that holds addresses serves
+// only where its Init built it: moved (the old block freed, so that a call
+// following an old address is caught), every call refuses it with
+// StatusBadSpec, unless a check before the spec's already failed the call
+// in place. A work buffer holds nothing between calls and its address does
+// not show in the results: elsewhere it gives the same bytes.
+struct SecondRound {
+    bool moveSpec = false;
+    int movedLead = 0;
+    int bufferMove = 0;
+};
+
+// Every byte of a contract's outputs and in-place images.
+inline std::vector<std::vector<uint8_t>> outputsOf(const Contract& k) {
+    std::vector<std::vector<uint8_t>> out;
+    for (const Block* b : k.outputs) out.emplace_back(b->data(), b->data() + b->size());
+    for (const Contract::InOut& io : k.inouts) out.emplace_back(io.block->data(), io.block->data() + io.block->size());
+    return out;
+}
+
+// After a successful first round of `invoke` under `k`: the work buffer
+// (at *bufferLead) moved to the lead that `bufferMove` names, and the call
+// again, which must give the same status and bytes. `invoke` reads the
+// buffer from `*buffer` and `*bufferLead` at each call.
+template <class Invoke>
+void bufferElsewhere(int bufferMove, const Contract& k, StatusCode first, Block& buffer, int* bufferLead,
+                     Invoke&& invoke) {
+    if (bufferMove <= 0 || first < 0) return;
+    const auto before = outputsOf(k);
+    const int64_t body = int64_t(buffer.size()) - *bufferLead;
+    *bufferLead = (bufferMove - 1) % 64;
+    buffer = workBuffer(body, *bufferLead);
+    if (expectContract(k, invoke) != first) fail("a work buffer elsewhere gave another status");
+    if (outputsOf(k) != before) fail("a work buffer elsewhere gave other bytes");
+}
+
+// After the first round (status `first`) of `invoke` under `k`: the spec
+// moved, or the work buffer elsewhere, and the call again. `invoke` reads
+// the spec and the buffer from `spec`, `buffer` and `*bufferLead` at each
+// call.
+template <class Invoke>
+void secondRound(const SecondRound& r, const Contract& k, StatusCode first, SpecBytes& spec, Block& buffer,
+                 int* bufferLead, Invoke&& invoke) {
+    if (r.moveSpec) {
+        spec.block = moveSpecBytes(spec.block, spec.at, r.movedLead);
+        spec.at = std::size_t(r.movedLead);
+        const StatusCode moved = expectContract(k, invoke);
+        if (moved != StatusBadSpec && (first >= 0 || moved != first)) fail("a moved spec served or failed otherwise");
+        return;
+    }
+    bufferElsewhere(r.bufferMove, k, first, buffer, bufferLead, invoke);
+}
+
 // A bit-packed image: w x h pixels, pixel x of a row at bit (bit + x) of the
 // row's bytes, least significant bit first; rows `step` bytes apart; the
 // margins (in pixels) beyond each side that a call may read. An offset

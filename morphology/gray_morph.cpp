@@ -173,14 +173,15 @@ StatusCode grayMorph(const typename Form::Sums::T* pSrc, int srcStep, typename F
     if (sizeof(T) > 1 && (srcStep % int(sizeof(T)) != 0 || dstStep % int(sizeof(T)) != 0)) return StatusMisalignedStep;
     if (border != BorderRepeatEdge) return StatusBadArgument;
     const auto* spec = reinterpret_cast<const uint8_t*>(pSpec);
-    GrayFields f;
-    std::memcpy(&f, spec + kFieldsOffset, sizeof f);
-    if (roi.width > f.roiW || roi.height > f.roiH) return StatusBadSize;
     // The values lie right behind the header of the block Init built; a spec
-    // copied elsewhere still points at the old block, which may be gone.
+    // copied elsewhere still points at the old block, which may be gone, and
+    // a block no Init has seen holds no fields worth reading.
     const uint8_t* values;
     std::memcpy(&values, spec, sizeof values);
     if (values != spec + kHeaderBytes) return StatusBadSpec;
+    GrayFields f;
+    std::memcpy(&f, spec + kFieldsOffset, sizeof f);
+    if (roi.width > f.roiW || roi.height > f.roiH) return StatusBadSize;
     // Destination rows are written while later rows still read the source.
     if (static_cast<const void*>(pSrc) == static_cast<const void*>(pDst)) return StatusInPlaceNotSupported;
     Form::run({reinterpret_cast<const uint8_t*>(pSrc), srcStep, reinterpret_cast<uint8_t*>(pDst), dstStep, roi.width,

@@ -16,9 +16,11 @@ namespace kbr {
 // Shared with the compositions with 64-bit sizes
 // ---------------------------------------------------------------------------
 
-StatusCode morphSetMode(int mode, void* pState, ModeFields f) {
+StatusCode morphSetMode(int mode, void* pState, ModeFields f, bool (*inPlace)(const void*)) {
     if (!pState) return StatusNullPointer;
     if (mode != 0 && mode != 1 && mode != 4 && mode != 5) return StatusUnsupportedMode;
+    // The pointers the mode copies belong to the block only where Init built it.
+    if (!inPlace(pState)) return StatusBadSpec;
     const auto* second = readField<const uint8_t*>(pState, (mode & 1) ? f.maskSpec : f.reflectedMaskSpec);
     writeField<const uint8_t*>(pState, f.secondStepSpec, second);
     writeField<int32_t>(pState, f.modeFlag, (mode & 4) ? 1 : 0);
@@ -48,21 +50,29 @@ bool allSides(int border) { return (border & BorderReadAll) == BorderReadAll; }
 // spec one of the two. A copied state still points into its old block.
 bool stateInPlace(const MorphAdvSpec* pState, bool binary) {
     const auto* first = reinterpret_cast<const MorphologyBorderSpec*>(reinterpret_cast<const uint8_t*>(pState) + kStateHead);
-    if (specAt(pState, kMaskSpec) != first || !(binary ? binarySpecInPlace(first) : borderSpecInPlace(first)))
+    if (!pointsAt(pState, kMaskSpec, pState, kStateHead) ||
+        !(binary ? binarySpecInPlace(first) : borderSpecInPlace(first)))
         return false;
-    int64_t bytes = 0;
+    WideSize bytes = 0;
     if (binary) {
         const BinaryMask m = binaryBorderSpecMask(first);
-        bytes = int64_t(binarySpecSize(m.width, m.height));
+        bytes = binarySpecSize(m.width, m.height);
     } else {
         const MaskGrid m = borderSpecMask(first);
-        bytes = int64_t(morphologyBorderSizesWide(1, 1, m.width, m.height, PixelType8u, 1).spec);
+        bytes = morphologyBorderSizesWide(1, 1, m.width, m.height, PixelType8u, 1).spec;
     }
-    const auto* reflected =
-        reinterpret_cast<const MorphologyBorderSpec*>(reinterpret_cast<const uint8_t*>(first) + bytes);
-    const MorphologyBorderSpec* second = specAt(pState, kSecondSpec);
-    return specAt(pState, kReflectedSpec) == reflected && (second == first || second == reflected) &&
-           (binary ? binarySpecInPlace(reflected) : borderSpecInPlace(reflected));
+    const WideSize reflected = WideSize(kStateHead) + bytes;
+    if (!pointsAt(pState, kReflectedSpec, pState, reflected)) return false;
+    if (!pointsAt(pState, kSecondSpec, pState, kStateHead) && !pointsAt(pState, kSecondSpec, pState, reflected))
+        return false;
+    const MorphologyBorderSpec* second = specAt(pState, kReflectedSpec);
+    return binary ? binarySpecInPlace(second) : borderSpecInPlace(second);
+}
+
+// Either layout (the 1u state's or the other forms'), for the mode setting.
+bool anyStateInPlace(const void* pState) {
+    const auto* state = static_cast<const MorphAdvSpec*>(pState);
+    return stateInPlace(state, false) || stateInPlace(state, true);
 }
 
 // The second step builds its border by the first word's kind; a word of
@@ -410,7 +420,7 @@ KBR_MORPH_ADV_INIT_EXPORT(kbriMorphAdvInit_32f_C4R)
 #undef KBR_MORPH_ADV_SIZE_EXPORT
 #undef KBR_MORPH_ADV_INIT_EXPORT
 
-KBR_API StatusCode KBR_CALL kbriMorphSetMode(MorphMode mode, MorphAdvSpec* pState) { return kbr::morphSetMode(mode, pState, kbr::kAdvModeFields); }
+KBR_API StatusCode KBR_CALL kbriMorphSetMode(MorphMode mode, MorphAdvSpec* pState) { return kbr::morphSetMode(mode, pState, kbr::kAdvModeFields, kbr::anyStateInPlace); }
 
 // ---------------------------------------------------------------------------
 // Compositions

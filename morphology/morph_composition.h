@@ -37,8 +37,9 @@ constexpr ModeFields kAdvModeFields{0, 8, 32, 40};
 constexpr ModeFields kSpecLModeFields{0, 8, 16, 24};
 
 // Bit 0 chooses the second step's spec, bit 2 is kept as the mode flag; any
-// mode but 0, 1, 4 and 5 leaves the state as it is.
-StatusCode morphSetMode(int mode, void* pState, ModeFields fields);
+// mode but 0, 1, 4 and 5, or a state that inPlace finds away from where its
+// Init built it (StatusBadSpec), leaves the state as it is.
+StatusCode morphSetMode(int mode, void* pState, ModeFields fields, bool (*inPlace)(const void*));
 
 // The mask part of a row-major mask turned by 180 degrees.
 void reflectMask(const uint8_t* pMask, int64_t n, uint8_t* pCopy);

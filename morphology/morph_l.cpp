@@ -65,14 +65,17 @@ StatusCode parseMorphBorder(int borderType, int* pKind, int* pFirstGroup, int* p
 // spec still points into its old block.
 bool specInPlace(const MorphSpecL* pSpec) {
     const auto* first = reinterpret_cast<const DilateErodeSpecL*>(reinterpret_cast<const uint8_t*>(pSpec) + kStateHead);
-    if (specAt(pSpec, kMaskSpec) != first || !specLInPlace(first, true)) return false;
+    if (!pointsAt(pSpec, kMaskSpec, pSpec, kStateHead) || !specLInPlace(first, true)) return false;
     const GridReach g = specLGridReach(first);
-    const int64_t bytes = int64_t(dilateErodeSpecSize({specLInitWidth(first), 1}, {g.width, g.height}));
-    const auto* reflected = reinterpret_cast<const DilateErodeSpecL*>(reinterpret_cast<const uint8_t*>(first) + bytes);
-    const DilateErodeSpecL* second = specAt(pSpec, kSecondSpec);
-    return specAt(pSpec, kReflectedSpec) == reflected && (second == first || second == reflected) &&
-           specLInPlace(reflected, true);
+    const WideSize reflected =
+        WideSize(kStateHead) + dilateErodeSpecSize({specLInitWidth(first), 1}, {g.width, g.height});
+    if (!pointsAt(pSpec, kReflectedSpec, pSpec, reflected)) return false;
+    if (!pointsAt(pSpec, kSecondSpec, pSpec, kStateHead) && !pointsAt(pSpec, kSecondSpec, pSpec, reflected))
+        return false;
+    return specLInPlace(specAt(pSpec, kReflectedSpec), true);
 }
+
+bool specInPlaceForMode(const void* pSpec) { return specInPlace(static_cast<const MorphSpecL*>(pSpec)); }
 
 ParsedBorder parse(int border, StatusCode* status) {
     ParsedBorder p{};
@@ -541,7 +544,7 @@ StatusCode morphL_1u(const uint8_t* pSrc, int64_t srcStep, int srcBit, uint8_t* 
 KBR_API StatusCode KBR_CALL kbriMorphGetSpecSize_L(ImageSizeL roiSize, ImageSizeL maskSize, PixelTypeCode dataType, int numChannels, int64_t* pSpecSize) { return kbr::morphGetSpecSize(roiSize, maskSize, dataType, numChannels, pSpecSize); }
 KBR_API StatusCode KBR_CALL kbriMorphGetBufferSize_L(ImageSizeL roiSize, ImageSizeL maskSize, PixelTypeCode dataType, int numChannels, int64_t* pBufferSize) { return kbr::morphGetBufferSize(roiSize, maskSize, dataType, numChannels, pBufferSize); }
 KBR_API StatusCode KBR_CALL kbriMorphInit_L(ImageSizeL roiSize, const uint8_t* pMask, ImageSizeL maskSize, PixelTypeCode dataType, int numChannels, MorphSpecL* pSpec) { return kbr::morphInit(roiSize, pMask, maskSize, dataType, numChannels, pSpec); }
-KBR_API StatusCode KBR_CALL kbriMorphSetMode_L(MorphMode mode, MorphSpecL* pSpec) { return kbr::morphSetMode(mode, pSpec, kbr::kSpecLModeFields); }
+KBR_API StatusCode KBR_CALL kbriMorphSetMode_L(MorphMode mode, MorphSpecL* pSpec) { return kbr::morphSetMode(mode, pSpec, kbr::kSpecLModeFields, kbr::specInPlaceForMode); }
 
 // ---------------------------------------------------------------------------
 // Compositions

@@ -112,17 +112,10 @@ void morphologyBorderSpecInit(const uint8_t* pMask, ImageSize maskSize, Morpholo
     writeField<uint32_t>(pSpec, kBsFlags, computeMorphMaskFlags_L(grid, {gridWidth, gridHeight}));
 }
 
-namespace {
-
-// Whether the pointer stored in a field points `offset` bytes past base,
-// compared as integers: a pointer into another block is no valid operand of
-// pointer arithmetic.
 bool pointsAt(const void* record, std::size_t field, const void* base, WideSize offset) {
     const auto stored = reinterpret_cast<std::uintptr_t>(readField<const uint8_t*>(record, field));
     return WideSize(stored) - WideSize(reinterpret_cast<std::uintptr_t>(base)) == offset;
 }
-
-}  // namespace
 
 bool borderSpecInPlace(const MorphologyBorderSpec* pSpec) { return pointsAt(pSpec, kBsGrid, pSpec, kBorderSpecFixed); }
 

@@ -108,6 +108,10 @@ MaskGrid borderSpecMask(const MorphologyBorderSpec* pSpec);
 // the reverse) points into itself; the exports refuse them with
 // StatusBadSpec before reading anything through a pointer.
 bool borderSpecInPlace(const MorphologyBorderSpec* pSpec);
+// Whether the pointer stored at `field` of a record lies `offset` bytes past
+// base, compared as integers (a pointer into another block, or an offset
+// beyond the address space, is no valid operand of pointer arithmetic).
+bool pointsAt(const void* record, std::size_t field, const void* base, WideSize offset);
 bool binarySpecInPlace(const MorphologyBorderSpec* pSpec);
 
 // The binary bordered spec: layout, size and what the operations read.

@@ -21,7 +21,7 @@ struct Call {
     int init = 0;  // bordered: 0-2 the form's own Init, else form init - 3; wide: a type and channel count
     int64_t initW = 0, initH = 0;  // 0: the call's ROI
     int specLead = 0;
-    int spec = 0;  // 0: where built; 1: moved (the old block freed); 2: never built
+    int spec = 0;  // 0: where built; 1: moved after a call (the old block freed); 2: never built
     int mode = 0;  // 0: no SetMode; else one of kModes
     int border = BorderRepeatEdge;
     float value = 0.0f;
@@ -31,6 +31,8 @@ struct Call {
     int inPlace = 0;             // 7: source and destination one image
     int nulls = 0;
     int fill = 0;
+    int movedLead = 0;   // where a moved state or spec goes (spec 1)
+    int bufferMove = 0;  // 0: none; else 1 + the lead of the work buffer in a second round
 };
 
 template <class IO>
@@ -64,6 +66,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.inPlace, 8);
     io.pick(c.nulls, 256);
     io.pick(c.fill, 2);
+    io.pick(c.movedLead, 64);
+    io.pick(c.bufferMove, 65);
 }
 
 constexpr int kOpen = 0, kClose = 1, kTophat = 2, kBlackhat = 3, kGradient = 4;
@@ -107,6 +111,15 @@ const std::vector<Call> kSeeds = {
     {false, kGradient, 0, 0, 17, 9, 3, 3, 0, 11, 0, 0, 0, 0, 0, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
      1},
     {false, kOpen, 8, 0, 20, 5, 3, 3, 0, 3, 0, 0, 0, 0, 0, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    // States and specs moved to other leads (after a mode), work buffers
+    // moved for a second round, the enlarged path among them.
+    {false, kClose, 6, 0, 37, 9, 5, 3, 1, 0, 0, 0, 9, 1, 2, BorderReflect, 0.0f, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 41},
+    {true, kTophat, 8, 0, 45, 9, 5, 4, 1, 0, 0, 0, 2, 1, 4, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 3, 5, 0, 0, 1,
+     17},
+    {true, kOpen, 5, 0, 37, 9, 4, 2, 1, 0, 0, 0, 0, 0, 0, BorderRepeatEdge | 0x490, 0.0f, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0,
+     0, 1, 0, 20},
+    {false, kGradient, 8, 0, 45, 9, 3, 3, 1, 0, 0, 0, 0, 0, 0, BorderFixedValue, 1.0f, 0, 0, 0, 0, 0, 0, 1, 3, 5, 0, 0, 1,
+     0, 9},
 };
 
 using Adv1uFn = StatusCode (*)(const uint8_t*, int, int, uint8_t*, int, int, ImageSize, BorderWord, uint8_t,
@@ -119,8 +132,8 @@ constexpr Wide1uFn kWide1u[] = {kbriMorphOpen_1u_C1R_L, kbriMorphClose_1u_C1R_L,
                                 kbriMorphBlackhat_1u_C1R_L, kbriMorphGradient_1u_C1R_L};
 
 // The state or spec: sizes and Init of the chosen form (bordered) or type
-// and channel count (wide) for the chosen ROI, the mode; then moved, or a
-// block no Init has seen. False where the Init failed.
+// and channel count (wide) for the chosen ROI, the mode; or a block no Init
+// has seen. False where the Init failed.
 bool makeSpec(const Call& c, const Block& mask, Bytes data, SpecBytes& out) {
     const int64_t iw = c.initW == 0 ? c.w : c.initW, ih = c.initH == 0 ? c.h : c.initH;
     int64_t specBytes = -1, initBufferBytes = 0;
@@ -180,8 +193,25 @@ bool makeSpec(const Call& c, const Block& mask, Bytes data, SpecBytes& out) {
         });
         std::fill(out.block.duty.begin(), out.block.duty.end(), Keep);
     }
-    builtSpec(out, c.specLead, c.spec == 1, c.specLead + 5);
+    // A moved state moves after a first round in place (secondRound).
+    builtSpec(out, c.specLead, false, 0);
     return true;
+}
+
+// After the round on a moved state or spec: the mode setting refuses it too
+// (an accepted mode with StatusBadSpec) and leaves it as it is.
+void setModeMoved(const Call& c, SpecBytes& spec) {
+    if (c.spec != 1 || c.mode == 0) return;
+    Contract mode;
+    mode.inouts = {inPlaceBlock(spec.block)};
+    uint8_t* at = spec.block.data() + spec.at;
+    const StatusCode st = expectContract(mode, [&] {
+        return c.wide ? kbriMorphSetMode_L(kModes[c.mode], reinterpret_cast<MorphSpecL*>(at))
+                      : kbriMorphSetMode(kModes[c.mode], reinterpret_cast<MorphAdvSpec*>(at));
+    });
+    const int m = kModes[c.mode];
+    if (st != (m == 0 || m == 1 || m == 4 || m == 5 ? StatusBadSpec : StatusUnsupportedMode))
+        fail("the mode setting took a moved state");
 }
 
 // The work buffer of the call's ROI, the spec's mask and the call's form.
@@ -261,15 +291,16 @@ void call(const Call& c, F, Bytes data) {
     const int64_t srcStep = im.srcStep, dstStep = im.dstStep;
     Plane &src = im.src, &dst = im.dst;
     if (im.sane && (!im.fit() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = workBuffer(bufferBytes, c.bufferLead);
+    int bufferLead = c.bufferLead;
+    Block buffer = workBuffer(bufferBytes, bufferLead);
     fillElements<T>(src.block, data, c.fill);
     Block values = borderValues<T>(c.value, ch);
 
     const int nulls = c.nulls >= 240 ? c.nulls & 15 : 0;
     const T* v = c.nulls >= 232 && c.nulls < 240 ? nullptr : reinterpret_cast<const T*>(values.data());
-    const uint8_t* p = nulls & 8 ? nullptr : spec.block.data() + spec.at;
-    uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
     auto run = [&](const T* s, int64_t sStep, T* d, int64_t dStep) {
+        const uint8_t* p = nulls & 8 ? nullptr : spec.block.data() + spec.at;
+        uint8_t* b = nulls & 4 ? nullptr : buffer.data() + bufferLead;
         if (c.wide)
             return F::wide[std::size_t(c.op)](s, sStep, d, dStep, ImageSizeL{w, h}, c.border, v,
                                    reinterpret_cast<const MorphSpecL*>(p), b);
@@ -286,9 +317,13 @@ void call(const Call& c, F, Bytes data) {
     k.outputs = {&dst.block};
     k.scratch = {&buffer};
     dst.defineRoi();
-    const StatusCode s = expectContract(k, [&] {
+    const auto invoke = [&] {
         return run(nulls & 1 ? nullptr : src.as<T>(), srcStep, nulls & 2 ? nullptr : dst.as<T>(), dstStep);
-    });
+    };
+    const StatusCode s = expectContract(k, invoke);
+    if (c.spec == 2 && s >= 0) fail("a state no Init built served");
+    if (c.spec != 2) secondRound({c.spec == 1, c.movedLead, c.bufferMove}, k, s, spec, buffer, &bufferLead, invoke);
+    setModeMoved(c, spec);
     // The source image alone must then hold the call (a valid call on a
     // source that did not fit was skipped only through the destination).
     if (c.inPlace != 7 || nulls != 0 || !src.fits()) return;
@@ -341,15 +376,16 @@ void callBinary(const Call& c, Bytes data) {
     BitPlane dst(w, h, dstBit, dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
     if (sane && (!src.fits() || !dst.fits() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = workBuffer(bufferBytes, c.bufferLead);
+    int bufferLead = c.bufferLead;
+    Block buffer = workBuffer(bufferBytes, bufferLead);
     src.block().fill(data);
     Block values = borderValues<uint8_t>(c.value, 1);
 
     const int nulls = c.nulls >= 240 ? c.nulls & 15 : 0;
     const uint8_t* v = c.nulls >= 232 && c.nulls < 240 ? nullptr : values.data();
-    const uint8_t* p = nulls & 8 ? nullptr : spec.block.data() + spec.at;
-    uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
     auto run = [&](const uint8_t* s, int64_t sStep, int sBit, uint8_t* d, int64_t dStep, int dBit) {
+        const uint8_t* p = nulls & 8 ? nullptr : spec.block.data() + spec.at;
+        uint8_t* b = nulls & 4 ? nullptr : buffer.data() + bufferLead;
         if (c.wide)
             return kWide1u[c.op](s, sStep, sBit, d, dStep, dBit, ImageSizeL{w, h}, c.border, v,
                                  reinterpret_cast<const MorphSpecL*>(p), b);
@@ -364,9 +400,13 @@ void callBinary(const Call& c, Bytes data) {
     k.scratch = {&buffer};
     dst.defineRoi();
     k.check = [&](StatusCode st, uint8_t canary) { dst.check(st, canary); };
-    const StatusCode s = expectContract(k, [&] {
+    const auto invoke = [&] {
         return run(nulls & 1 ? nullptr : src.roi(), srcStep, srcBit, nulls & 2 ? nullptr : dst.roi(), dstStep, dstBit);
-    });
+    };
+    const StatusCode s = expectContract(k, invoke);
+    if (c.spec == 2 && s >= 0) fail("a state no Init built served");
+    if (c.spec != 2) secondRound({c.spec == 1, c.movedLead, c.bufferMove}, k, s, spec, buffer, &bufferLead, invoke);
+    setModeMoved(c, spec);
     // The source image alone must then hold the call (a valid call on a
     // source that did not fit was skipped only through the destination).
     if (c.inPlace != 7 || nulls != 0 || !src.fits()) return;

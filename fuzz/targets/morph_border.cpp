@@ -19,7 +19,7 @@ struct Call {
     int init = 0;              // 0-2: the form's own Init; else the Init of form init - 3
     int64_t initW = 0, initH = 0;  // 0: the call's ROI
     int specLead = 0;
-    int spec = 0;              // 0: where built; 1: moved (the old block freed); 2: never built
+    int spec = 0;              // 0: where built; 1: moved after a call (the old block freed); 2: never built
     int border = BorderRepeatEdge;
     float value = 0.0f;
     int srcStepKind = 0, srcStepPad = 0, dstStepKind = 0, dstStepPad = 0;
@@ -28,6 +28,8 @@ struct Call {
     int inPlace = 0;             // 7: source and destination one image
     int nulls = 0;
     int fill = 0;
+    int movedLead = 0;   // where a moved spec goes (spec 1)
+    int bufferMove = 0;  // 0: none; else 1 + the lead of the work buffer in a second round
 };
 
 template <class IO>
@@ -59,6 +61,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.inPlace, 8);
     io.pick(c.nulls, 256);
     io.pick(c.fill, 2);
+    io.pick(c.movedLead, 64);
+    io.pick(c.bufferMove, 65);
 }
 
 // The tests' cases: the shapes that reach every path of the engine (copies,
@@ -94,11 +98,16 @@ const std::vector<Call> kSeeds = {
     {8, true, 0, 20, 5, 3, 3, 0, 0, 0, 0, 2, 1, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {5, true, 0, 17, 9, 5, 5, 1, 11, 0, 0, 0, 0, BorderReflect, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {8, false, 0, 20, 5, 3, 3, 0, 3, 0, 0, 0, 0, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    // Specs moved to other leads, work buffers moved for a second round.
+    {6, true, 0, 37, 9, 5, 3, 1, 0, 0, 0, 7, 1, BorderReflect, 0.0f, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 50},
+    {8, false, 0, 45, 9, 5, 4, 1, 0, 0, 0, 9, 1, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 1, 3, 5, 0, 0, 1, 0},
+    {3, false, 0, 37, 9, 5, 3, 1, 0, 0, 0, 5, 0, BorderReflect, 0.0f, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 30},
+    {8, true, 0, 45, 9, 3, 3, 1, 0, 0, 0, 0, 0, BorderFixedValue, 1.0f, 0, 0, 0, 0, 0, 0, 0, 3, 5, 0, 0, 1, 0, 12},
 };
 
-// The spec: the size query and Init of the chosen form, for the chosen ROI;
-// then moved, or a block no Init has seen. Returns false where no spec can
-// be made (the Init failed).
+// The spec: the size query and Init of the chosen form, for the chosen ROI,
+// or a block no Init has seen. Returns false where no spec can be made (the
+// Init failed).
 bool makeSpec(const Call& c, int callForm, const Block& mask, Bytes data, SpecBytes& out) {
     const int initForm = c.init < 3 ? callForm : c.init - 3;
     const ImageSize roi{int32_t(c.initW == 0 ? c.w : c.initW), int32_t(c.initH == 0 ? c.h : c.initH)};
@@ -124,7 +133,8 @@ bool makeSpec(const Call& c, int callForm, const Block& mask, Bytes data, SpecBy
                                 initBuffer.data());
     });
     if (is != StatusOk) return false;
-    builtSpec(out, c.specLead, c.spec == 1, c.specLead + 1);
+    // A moved spec moves after a first round in place (secondRound).
+    builtSpec(out, c.specLead, false, 0);
     return true;
 }
 
@@ -163,7 +173,8 @@ void call(const Call& c, F, Bytes data) {
     Plane &src = im.src, &dst = im.dst;
     const bool inPlace = c.inPlace == 7;
     if (im.sane && (!im.fit() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = workBuffer(bufferBytes, c.bufferLead);
+    int bufferLead = c.bufferLead;
+    Block buffer = workBuffer(bufferBytes, bufferLead);
     fillElements<T>(src.block, data, c.fill);
     Block values = borderValues<T>(c.value, ch);
 
@@ -177,13 +188,18 @@ void call(const Call& c, F, Bytes data) {
     if (inPlace) d = src.as<T>();
     const T* s = nulls & 1 ? nullptr : src.as<T>();
     if (nulls & 2) d = nullptr;
-    uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
-    const auto* p = nulls & 8 ? nullptr : spec.as<MorphologyBorderSpec>();
     typename F::Value value;
     if constexpr (ch == 1) std::memcpy(&value, values.data(), sizeof value);
     else value = c.nulls >= 232 && c.nulls < 240 ? nullptr : reinterpret_cast<const T*>(values.data());
     const auto fn = c.erode ? F::erodeBorder : F::dilateBorder;
-    expectContract(k, [&] { return fn(s, srcStep, d, dstStep, ImageSize{int(w), int(h)}, word, value, p, b); });
+    const auto invoke = [&] {
+        uint8_t* b = nulls & 4 ? nullptr : buffer.data() + bufferLead;
+        const auto* p = nulls & 8 ? nullptr : spec.as<MorphologyBorderSpec>();
+        return fn(s, srcStep, d, dstStep, ImageSize{int(w), int(h)}, word, value, p, b);
+    };
+    const StatusCode first = expectContract(k, invoke);
+    if (c.spec == 2 && first >= 0) fail("a spec no Init built served");
+    if (c.spec != 2) secondRound({c.spec == 1, c.movedLead, c.bufferMove}, k, first, spec, buffer, &bufferLead, invoke);
 }
 
 inline bool bitAt(const uint8_t* row, int64_t pos) { return (row[pos >> 3] >> (pos & 7)) & 1; }
@@ -245,7 +261,8 @@ void callBinary(const Call& c, Bytes data) {
     BitPlane dst(w, h, dstBit, dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
     if (sane && (!src.fits() || !dst.fits() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = workBuffer(bufferBytes, c.bufferLead);
+    int bufferLead = c.bufferLead;
+    Block buffer = workBuffer(bufferBytes, bufferLead);
     src.block().fill(data);
 
     const int nulls = c.nulls >= 240 ? c.nulls & 15 : 0;
@@ -258,15 +275,18 @@ void callBinary(const Call& c, Bytes data) {
     if (inPlace) d = src.roi();
     const uint8_t* s = nulls & 1 ? nullptr : src.roi();
     if (nulls & 2) d = nullptr;
-    uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
-    const auto* p = nulls & 8 ? nullptr : spec.as<MorphologyBorderSpec>();
     const uint8_t value = valueOf<uint8_t>(c.value);
     const auto fn = c.erode ? kbriErodeBorder_1u_C1R : kbriDilateBorder_1u_C1R;
-    const StatusCode st = expectContract(k, [&] {
+    const auto invoke = [&] {
+        uint8_t* b = nulls & 4 ? nullptr : buffer.data() + bufferLead;
+        const auto* p = nulls & 8 ? nullptr : spec.as<MorphologyBorderSpec>();
         return fn(s, srcStep, srcBit, d, dstStep, dstBit, ImageSize{int(w), int(h)}, word, value, p, b);
-    });
+    };
+    const StatusCode st = expectContract(k, invoke);
+    if (c.spec == 2 && st >= 0) fail("a spec no Init built served");
     if (st == StatusOk && !inPlace && w * h <= 4096)
         compareWith8u(c, mask, src, srcStep, srcBit, dst, dstStep, dstBit, word, value);
+    if (c.spec != 2) secondRound({c.spec == 1, c.movedLead, c.bufferMove}, k, st, spec, buffer, &bufferLead, invoke);
 }
 
 void run(const Call& c, Bytes data) {

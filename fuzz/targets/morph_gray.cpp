@@ -20,13 +20,14 @@ struct Call {
     int names = 0;   // bit 0: the 32f size query, bit 1: the 32f Init
     int64_t initW = 0, initH = 0;  // 0: the call's ROI
     int specLead = 0;
-    int spec = 0;  // 0: where built; 1: moved (the old block freed); 2: copied (the old kept); 3: never built
+    int spec = 0;  // 0: where built; after a call 1: moved (the old block freed), 2: copied (the old kept); 3: never built
     int border = BorderRepeatEdge;
     int srcStepKind = 0, srcStepPad = 0, dstStepKind = 0, dstStepPad = 0;
     int srcLead = 0, dstLead = 0;
     int inPlace = 0;  // 7: source and destination one image
     int nulls = 0;
     int fill = 0;
+    int movedLead = 0;  // where a moved or copied spec goes (spec 1, 2)
 };
 
 template <class IO>
@@ -56,6 +57,7 @@ void fields(IO& io, Call& c) {
     io.pick(c.inPlace, 8);
     io.pick(c.nulls, 256);
     io.pick(c.fill, 2);
+    io.pick(c.movedLead, 64);
 }
 
 // The tests' cases: masks 1x1 to 7x7 with anchors at their corners, a 3x1
@@ -73,6 +75,11 @@ const std::vector<Call> kSeeds = {
     // Finding: float rows a byte off a float boundary.
     {true, false, 0, 21, 4, 3, 2, 1, 0, 1, 3, 0, 0, 0, 0, BorderRepeatEdge, 0, 0, 0, 0, 1, 2, 0, 0, 1},
     {true, true, 0, 7, 3, 5, 3, 2, 1, 1, 3, 0, 0, 0, 0, BorderRepeatEdge, 0, 0, 0, 0, 3, 1, 0, 0, 1},
+    // Specs moved and copied to other leads after a first round, one with a
+    // ROI larger than the spec's (refused as moved first).
+    {false, false, 0, 37, 9, 5, 2, 4, 0, 1, 0, 0, 0, 13, 1, BorderRepeatEdge, 0, 0, 0, 0, 0, 0, 0, 0, 1, 22},
+    {true, true, 0, 37, 9, 3, 3, 1, 1, 1, 3, 0, 0, 2, 2, BorderRepeatEdge, 0, 0, 0, 0, 1, 2, 0, 0, 1, 61},
+    {true, false, 0, 20, 9, 3, 3, 1, 1, 1, 3, 10, 9, 0, 1, BorderRepeatEdge, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3},
 };
 
 // The mask values: w x h 32-bit words, int32 for 8u, float for 32f.
@@ -133,15 +140,6 @@ void call(const Call& c, StatusCode (*dilate)(const T*, int, T*, int, ImageSize,
         if (is != StatusOk) return;
     }
     std::fill(spec.duty.begin(), spec.duty.end(), Keep);
-    Block original;
-    if (c.spec == 1 || c.spec == 2) {
-        Block moved = leadBlock(int64_t(spec.size() - at), c.specLead + 1);
-        std::memcpy(moved.data() + c.specLead + 1, spec.data() + at, spec.size() - at);
-        std::fill(moved.duty.begin(), moved.duty.end(), Keep);
-        if (c.spec == 2) original = std::move(spec);
-        spec = std::move(moved);
-        at = std::size_t(c.specLead + 1);
-    }
 
     FilterImages im = filterImages<T, T>(w, h, 1, c.srcStepKind, c.srcStepPad, c.dstStepKind, c.dstStepPad, true, {},
                                          c.srcLead, c.dstLead);
@@ -151,25 +149,48 @@ void call(const Call& c, StatusCode (*dilate)(const T*, int, T*, int, ImageSize,
     fillElements<T>(src.block, data, c.fill);
 
     const int nulls = c.nulls >= 248 ? c.nulls & 7 : 0;
-    const auto* p = nulls & 4 ? nullptr : reinterpret_cast<const MorphGraySpec*>(spec.data() + at);
+    auto p = [&] { return nulls & 4 ? nullptr : reinterpret_cast<const MorphGraySpec*>(spec.data() + at); };
     const auto fn = c.erode ? erode : dilate;
     Contract k;
     k.env = c.env;
     k.inputs = {&spec};
-    if (original.size() != 0) k.inputs.push_back(&original);
+    // After a first round on the spec where Init built it: the spec's bytes
+    // moved (the old block freed) or copied (the old kept) to another lead
+    // are refused with StatusBadSpec, unless a check before the spec's
+    // failed the first round too.
+    Block original;
+    auto secondRound = [&](StatusCode first, auto&& invoke) {
+        if (c.spec == 3 && first >= 0) fail("a spec no Init built served");
+        if (c.spec != 1 && c.spec != 2) return;
+        Block moved = leadBlock(int64_t(spec.size() - at), c.movedLead);
+        std::memcpy(moved.data() + c.movedLead, spec.data() + at, spec.size() - at);
+        std::fill(moved.duty.begin(), moved.duty.end(), Keep);
+        if (c.spec == 2) {
+            original = std::move(spec);
+            k.inputs.push_back(&original);
+        }
+        spec = std::move(moved);
+        at = std::size_t(c.movedLead);
+        const StatusCode again = expectContract(k, invoke);
+        if (again != StatusBadSpec && (first >= 0 || again != first)) fail("a moved spec served or failed otherwise");
+    };
     if (c.inPlace == 7 && src.fits()) {
         // Refused: nothing may change.
         k.inouts = {inPlaceBlock(src.block)};
-        expectContract(k, [&] { return fn(src.as<T>(), srcStep, src.as<T>(), srcStep, ImageSize{int(w), int(h)}, c.border, p); });
+        const auto invoke = [&] {
+            return fn(src.as<T>(), srcStep, src.as<T>(), srcStep, ImageSize{int(w), int(h)}, c.border, p());
+        };
+        secondRound(expectContract(k, invoke), invoke);
         return;
     }
     dst.defineRoi();
     k.inputs.push_back(&src.block);
     k.outputs = {&dst.block};
-    expectContract(k, [&] {
+    const auto invoke = [&] {
         return fn(nulls & 1 ? nullptr : src.as<T>(), srcStep, nulls & 2 ? nullptr : dst.as<T>(), dstStep,
-                  ImageSize{int(w), int(h)}, c.border, p);
-    });
+                  ImageSize{int(w), int(h)}, c.border, p());
+    };
+    secondRound(expectContract(k, invoke), invoke);
 }
 
 void run(const Call& c, Bytes data) {

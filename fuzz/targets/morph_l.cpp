@@ -19,7 +19,7 @@ struct Call {
     int names = 0;                 // bit 0: Erode sizes, bit 1: Erode Init
     int64_t initW = 0, initH = 0;  // 0: the call's ROI
     int specLead = 0;
-    int spec = 0;  // 0: where built; 1: moved (the old block freed); 2: never built
+    int spec = 0;  // 0: where built; 1: moved after a call (the old block freed); 2: never built
     int queryType = 0, queryChannels = 0;  // another size query: 0 the call's
     int border = BorderRepeatEdge;
     float value = 0.0f;
@@ -29,6 +29,8 @@ struct Call {
     int inPlace = 0;             // 7: source and destination one image
     int nulls = 0;
     int fill = 0;
+    int movedLead = 0;   // where a moved spec goes (spec 1)
+    int bufferMove = 0;  // 0: none; else 1 + the lead of the work buffer in a second round
 };
 
 template <class IO>
@@ -62,6 +64,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.inPlace, 8);
     io.pick(c.nulls, 256);
     io.pick(c.fill, 2);
+    io.pick(c.movedLead, 64);
+    io.pick(c.bufferMove, 65);
 }
 
 constexpr int kQueryTypes[] = {0, PixelType1u, PixelType8u, PixelType16u, PixelType16s, PixelType32f, PixelType64f, 77};
@@ -90,6 +94,11 @@ const std::vector<Call> kSeeds = {
     // Findings: specs moved after their Init (the old block freed).
     {0, false, 0, 17, 9, 3, 3, 0, 0, 0, 0, 0, 1, 0, 0, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {8, true, 0, 20, 5, 3, 3, 0, 0, 0, 0, 4, 1, 0, 0, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    // Specs moved to other leads, work buffers moved for a second round.
+    {7, false, 0, 37, 9, 5, 3, 1, 0, 0, 0, 6, 1, 0, 0, BorderReflect, 0.0f, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 33},
+    {8, true, 0, 45, 9, 5, 4, 1, 0, 0, 0, 1, 1, 0, 0, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 0, 3, 5, 0, 0, 1, 62},
+    {4, true, 0, 37, 9, 3, 3, 0, 0, 0, 0, 3, 0, 0, 0, BorderRepeatEdge, 0.0f, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 40},
+    {8, false, 0, 45, 9, 4, 3, 1, 0, 0, 0, 0, 0, 0, 0, BorderNeutral, 0.0f, 0, 0, 0, 0, 0, 0, 5, 3, 5, 0, 0, 1, 0, 2},
 };
 
 // The spec of the chosen companion names for the chosen ROI; then moved, or
@@ -119,7 +128,8 @@ bool makeSpec(const Call& c, const Block& mask, Bytes data, SpecBytes& out) {
                            : kbriDilateInit_L(roi, mask.data(), maskSize, p);
     });
     if (is != StatusOk) return false;
-    builtSpec(out, c.specLead, c.spec == 1, c.specLead + 3);
+    // A moved spec moves after a first round in place (secondRound).
+    builtSpec(out, c.specLead, false, 0);
     return true;
 }
 
@@ -169,7 +179,8 @@ void call(const Call& c, F, Bytes data) {
     Plane &src = im.src, &dst = im.dst;
     const bool inPlace = c.inPlace == 7;
     if (im.sane && (!im.fit() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = workBuffer(bufferBytes, c.bufferLead);
+    int bufferLead = c.bufferLead;
+    Block buffer = workBuffer(bufferBytes, bufferLead);
     fillElements<T>(src.block, data, c.fill);
     Block values = borderValues<T>(c.value, ch);
 
@@ -183,11 +194,16 @@ void call(const Call& c, F, Bytes data) {
     if (inPlace) d = src.as<T>();
     const T* s = nulls & 1 ? nullptr : src.as<T>();
     if (nulls & 2) d = nullptr;
-    uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
-    const auto* p = nulls & 8 ? nullptr : spec.as<DilateErodeSpecL>();
     const T* v = c.nulls >= 232 && c.nulls < 240 ? nullptr : reinterpret_cast<const T*>(values.data());
     const auto fn = c.erode ? F::erodeL : F::dilateL;
-    expectContract(k, [&] { return fn(s, srcStep, d, dstStep, ImageSizeL{w, h}, word, v, p, b); });
+    const auto invoke = [&] {
+        uint8_t* b = nulls & 4 ? nullptr : buffer.data() + bufferLead;
+        const auto* p = nulls & 8 ? nullptr : spec.as<DilateErodeSpecL>();
+        return fn(s, srcStep, d, dstStep, ImageSizeL{w, h}, word, v, p, b);
+    };
+    const StatusCode first = expectContract(k, invoke);
+    if (c.spec == 2 && first >= 0) fail("a spec no Init built served");
+    if (c.spec != 2) secondRound({c.spec == 1, c.movedLead, c.bufferMove}, k, first, spec, buffer, &bufferLead, invoke);
 }
 
 void callBinary(const Call& c, Bytes data) {
@@ -214,7 +230,8 @@ void callBinary(const Call& c, Bytes data) {
     BitPlane dst(w, h, dstBit, dstStep, {}, c.dstLead);
     const bool sane = w > 0 && h > 0 && srcStep >= row && dstStep >= row;
     if (sane && (!src.fits() || !dst.fits() || bs != StatusOk || bufferBytes > kMaxBlock)) return;
-    Block buffer = workBuffer(bufferBytes, c.bufferLead);
+    int bufferLead = c.bufferLead;
+    Block buffer = workBuffer(bufferBytes, bufferLead);
     src.block().fill(data);
     Block values = borderValues<uint8_t>(c.value, 1);
 
@@ -228,11 +245,16 @@ void callBinary(const Call& c, Bytes data) {
     if (inPlace) d = src.roi();
     const uint8_t* s = nulls & 1 ? nullptr : src.roi();
     if (nulls & 2) d = nullptr;
-    uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
-    const auto* p = nulls & 8 ? nullptr : spec.as<DilateErodeSpecL>();
     const uint8_t* v = c.nulls >= 232 && c.nulls < 240 ? nullptr : values.data();
     const auto fn = c.erode ? kbriErode_1u_C1R_L : kbriDilate_1u_C1R_L;
-    expectContract(k, [&] { return fn(s, srcStep, srcBit, d, dstStep, dstBit, ImageSizeL{w, h}, word, v, p, b); });
+    const auto invoke = [&] {
+        uint8_t* b = nulls & 4 ? nullptr : buffer.data() + bufferLead;
+        const auto* p = nulls & 8 ? nullptr : spec.as<DilateErodeSpecL>();
+        return fn(s, srcStep, srcBit, d, dstStep, dstBit, ImageSizeL{w, h}, word, v, p, b);
+    };
+    const StatusCode first = expectContract(k, invoke);
+    if (c.spec == 2 && first >= 0) fail("a spec no Init built served");
+    if (c.spec != 2) secondRound({c.spec == 1, c.movedLead, c.bufferMove}, k, first, spec, buffer, &bufferLead, invoke);
 }
 
 void run(const Call& c, Bytes data) {

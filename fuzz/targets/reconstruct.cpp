@@ -1,5 +1,6 @@
 // Morphological reconstruction by dilation and by erosion (8u, 16u, 32f,
-// 64f) with the buffer of its size query at any byte: norms, steps, NaN,
+// 64f) with the buffer of its size query at any byte (and moved to another
+// for a second round, which must give the same bytes): norms, steps, NaN,
 // mask and marker one image. The marker is read and written in place. Where
 // neither image holds NaN and the ROI is small, the result is compared with
 // the plain iteration of the definition.
@@ -21,6 +22,7 @@ struct Call {
     bool alias = false;  // mask and marker one image
     int levels = 0;      // 0: the input's bytes; else that many grey levels and sparse markers
     int nulls = 0;
+    int bufferMove = 0;  // 0: none; else 1 + the lead of the work buffer in a second round
 };
 
 template <class IO>
@@ -43,6 +45,7 @@ void fields(IO& io, Call& c) {
     io.flag(c.alias);
     io.pick(c.levels, 6);
     io.pick(c.nulls, 256);
+    io.pick(c.bufferMove, 65);
 }
 
 constexpr int kNorms[] = {NormInf, NormL1, NormInf, NormL1, 0, 5};
@@ -61,6 +64,9 @@ const std::vector<Call> kSeeds = {
     {2, true, 2, 17, 17, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, 0, 0},
     {3, false, 0, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, true, 3, 0},
     {1, false, 0, 3, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, false, 2, 0},
+    // The work buffer moved to another lead for a second round.
+    {0, false, 0, 37, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 3, false, 3, 0, 30},
+    {3, true, 0, 37, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17, false, 4, 0, 2},
 };
 
 // Grey level i of n: 16u around the sign bit, floats on a coarse grid.
@@ -146,7 +152,8 @@ void call(const Call& c, StatusCode (*fn)(const T*, int, T*, int, ImageSize, uin
     Plane marker(w, h, sizeof(T), markerStep, {}, c.markerLead);
     const bool sane = w > 0 && h > 0 && maskStep >= row && markerStep >= row;
     if (sane && (!mask.fits() || !marker.fits() || qs != StatusOk || size.value() > kMaxBlock)) return;
-    Block buffer = leadBlock(qs == StatusOk ? std::min<int64_t>(size.value(), kMaxBlock) : 0, c.bufferLead);
+    int bufferLead = c.bufferLead;
+    Block buffer = leadBlock(qs == StatusOk ? std::min<int64_t>(size.value(), kMaxBlock) : 0, bufferLead);
     fillImage<T>(mask, data, c.levels, false, 0, 0);
     fillImage<T>(marker, data, c.levels, c.levels != 0, c.erode ? c.levels : 0, 7);
     Plane& target = c.alias ? mask : marker;
@@ -187,10 +194,12 @@ void call(const Call& c, StatusCode (*fn)(const T*, int, T*, int, ImageSize, uin
                 if (!(elementAt<T>(target.roi(), markerStep, x, y) == want[std::size_t(y * w + x)]))
                     fail("a reconstruction other than the definition's");
     };
-    expectContract(k, [&] {
+    const auto invoke = [&] {
         return fn(nulls & 1 ? nullptr : mask.as<T>(), maskStep, nulls & 2 ? nullptr : target.as<T>(), markerStep, roi,
-                  nulls & 4 ? nullptr : buffer.data() + c.bufferLead, norm);
-    });
+                  nulls & 4 ? nullptr : buffer.data() + bufferLead, norm);
+    };
+    const StatusCode first = expectContract(k, invoke);
+    bufferElsewhere(c.bufferMove, k, first, buffer, &bufferLead, invoke);
 }
 
 void run(const Call& c, Bytes data) {

@@ -24,13 +24,17 @@
  * Only the bits of the ROI are written.
  *
  * Specs and states are opaque records laid out by their Init functions in
- * blocks of the sizes their size functions report (any alignment). They
- * point into themselves and serve only where Init built them: a copy at
- * another address, a block no Init has seen, or a spec of the other layout
- * (a 1u spec for the other types, or the reverse) is refused with
- * StatusBadSpec. A source and destination that are the same image are
- * refused with StatusInPlaceNotSupported, except by the opening and the
- * closing.
+ * blocks of the sizes their size functions report, starting at any byte;
+ * the results do not depend on where a block lies. They point into
+ * themselves and serve only where Init built them: every call that reads
+ * one (kbriMorphSetMode and kbriMorphSetMode_L too) first checks it against
+ * its own address and refuses a copy at another address, a block no Init
+ * has seen, or a spec of the other layout (a 1u spec for the other types, or
+ * the reverse) with StatusBadSpec, before it writes anything. Work buffers
+ * may start at any byte too and are scratch for one call: they hold nothing
+ * between calls, so any block of the reported size serves. A source and
+ * destination that are the same image are refused with
+ * StatusInPlaceNotSupported, except by the opening and the closing.
  */
 #ifndef KBRCV_MORPHOLOGY_H
 #define KBRCV_MORPHOLOGY_H
@@ -72,14 +76,18 @@ enum {
  * values of C3 and C4 with BorderFixedValue), StatusBadSize (a ROI side
  * below 1), StatusBadStep (a step below the row), StatusMisalignedStep,
  * StatusBadBorder (a word above 0xFFF, or a kind other than the four above
- * unless the word is BorderReadAll), StatusInPlaceNotSupported, StatusBadSpec;
+ * unless the word is BorderReadAll), StatusInPlaceNotSupported, StatusBadSpec
+ * (a spec away from where Init built it, never built, or a 1u spec);
  * 1u: StatusNullPointer, StatusBadSize (a bit offset outside 0 .. 7, a ROI
  * side below 1), StatusBadStep, StatusBadBorder (BorderReflect too),
- * StatusInPlaceNotSupported, StatusBadSpec (also a spec built for a narrower
- * ROI); StatusOk.
+ * StatusInPlaceNotSupported, StatusBadSpec (a spec away from where Init built
+ * it, never built, or one of the other forms); StatusOk.
+ * The spec serves at the address where Init built it, any number of calls;
+ * the work buffer is scratch for one call, at any address.
  * What a caller may not expect: an 8u, 16s, 16u or 32f spec serves every one
- * of those forms; a 1u spec serves ROIs no wider than Init's; even mask sides
- * place the anchor before the middle. */
+ * of those forms; a 1u spec serves ROIs of any width (the work buffer is
+ * sized for the call's); even mask sides place the anchor before the
+ * middle. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphologyBorderGetSize_1u_C1R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphologyBorderGetSize_8u_C1R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphologyBorderGetSize_8u_C3R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize);
@@ -90,8 +98,8 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMorphologyBorderGetSize_32f_C1R(ImageSize r
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphologyBorderGetSize_32f_C3R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphologyBorderGetSize_32f_C4R(ImageSize roiSize, ImageSize maskSize, int* pSpecSize, int* pBufferSize);
 
-/* Lays the spec out from the mask. The 8u, 16s, 16u and 32f specs are one and the
- * same (any of them serves every form); the 1u spec serves ROIs no wider than roiSize. */
+/* Lays the spec out from the mask, at any byte. The 8u, 16s, 16u and 32f specs are one
+ * and the same (any of them serves every form); pBuffer is not used. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphologyBorderInit_1u_C1R(ImageSize roiSize, const uint8_t* pMask, ImageSize maskSize,
     MorphologyBorderSpec* pSpec, uint8_t* pBuffer);
 KBR_EXTERN_C StatusCode KBR_CALL kbriMorphologyBorderInit_8u_C1R(ImageSize roiSize, const uint8_t* pMask, ImageSize maskSize,
@@ -160,8 +168,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriErodeBorder_1u_C1R(const uint8_t* pSrc, int
 
 /* The Dilate and Erode companions are the same operations under two names. One
  * spec serves dilation and erosion of every pixel type and channel count, for
- * ROIs no wider than the one given to Init. dataType is a PixelTypeCode (1u, 8u,
- * 16u, 16s or 32f), numChannels 1, 3 or 4.
+ * ROIs no wider than the one given to Init, at the address where Init built it
+ * (any byte); the work buffer is scratch for one call, at any byte. dataType is
+ * a PixelTypeCode (1u, 8u, 16u, 16s or 32f), numChannels 1, 3 or 4.
  *
  * Statuses, in the order of the checks. Spec and buffer sizes:
  * StatusNullPointer, StatusSizeTooLarge (a ROI or mask side above 2^31 - 1),
@@ -174,13 +183,14 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriErodeBorder_1u_C1R(const uint8_t* pSrc, int
  * StatusInPlaceNotSupported, then a side of exactly 2^31 - 1 and a step of
  * 2^31 - 1 or more (StatusBadSize and StatusBadStep for some forms,
  * StatusSizeTooLarge for the others), StatusNullPointer (the value of C1 with
- * BorderFixedValue), StatusBadSpec. 1u: StatusNullPointer, StatusBadSize (a
+ * BorderFixedValue), StatusBadSpec (a spec away from where Init built it, or
+ * never built). 1u: StatusNullPointer, StatusBadSize (a
  * bit offset outside 0 .. 7, a side below 1), StatusSizeTooLarge,
  * StatusBadStep, StatusBadBorder (a word above 0xFFF), then by the kind:
  * StatusInPlaceNotSupported and for BorderFixedValue StatusNullPointer (the
  * dilation tests the images first, the erosion the value), StatusBadBorder
- * (another kind), StatusBadSpec, StatusBadSize (a ROI wider than Init's);
- * StatusOk. */
+ * (another kind), StatusBadSpec (as above), StatusBadSize (a ROI wider than
+ * Init's); StatusOk. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriDilateGetSpecSize_L(ImageSizeL roiSize, ImageSizeL maskSize, int64_t* pSpecSize);
 KBR_EXTERN_C StatusCode KBR_CALL kbriDilateGetBufferSize_L(ImageSizeL roiSize, ImageSizeL maskSize, PixelTypeCode dataType,
     int numChannels, int64_t* pBufferSize);
@@ -245,21 +255,28 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriErode_1u_C1R_L(const uint8_t* pSrc, int64_t
  * for BorderReadAll). 8u and 16u differences stop at 0, 16s differences keep
  * their sign, 32f differences are raised to 0; binary: a AND NOT b.
  *
+ * The state serves at the address where Init built it (any byte); the work
+ * buffer is scratch for one call, at any byte, and holds the steps' work and
+ * the intermediate image.
+ *
  * Statuses, in the order of the checks. Sizes and Init: as for the bordered
  * dilation (StatusSizeTooLarge for a state beyond an int). kbriMorphSetMode:
- * StatusNullPointer, StatusUnsupportedMode (a mode other than 0, 1, 4, 5; the
- * state is left as it was). Operations, 8u to 32f: StatusNullPointer (pSrc,
- * pDst, pState, pBuffer; the values of C3 and C4 with BorderFixedValue),
+ * StatusNullPointer, StatusUnsupportedMode (a mode other than 0, 1, 4, 5),
+ * StatusBadSpec (a state away from where Init built it, or never built); on
+ * either the state is left as it was. Operations, 8u to 32f:
+ * StatusNullPointer (pSrc, pDst, pState, pBuffer; the values of C3 and C4
+ * with BorderFixedValue),
  * StatusBadSize, StatusBadStep (the gradient: one channel's row),
  * StatusMisalignedStep, StatusBadBorder (opening to black-hat: a word above
  * 0xFFF or an unknown kind without all side flags; the gradient: a word
  * above 0xFF, or a kind other than BorderRepeatEdge, BorderReflect,
  * BorderFixedValue unless BorderReadAll), StatusInPlaceNotSupported (all but
- * the opening and closing), StatusBadSpec, then the status of the first
- * step that fails. 1u: StatusNullPointer, StatusBadSize (the ROI; bit offsets
+ * the opening and closing), StatusBadSpec (a state away from where Init built
+ * it, never built, or a 1u state), then the status of the first step that
+ * fails. 1u: StatusNullPointer, StatusBadSize (the ROI; bit offsets
  * with it, except for the closing and black-hat, which test them after the
  * steps), StatusBadStep, StatusBadBorder (BorderReflect too), then as
- * above; StatusOk.
+ * above (StatusBadSpec also for a state of the other forms); StatusOk.
  * What a caller may not expect: the opening and closing run in place (the
  * others refuse); only the 8u one-channel closing and black-hat pass bits
  * 8-11 on as side flags (their first step is that dilation). */
@@ -397,7 +414,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMorphSetMode(MorphMode mode, MorphAdvSpec* 
  * sizes depend on dataType and numChannels as given here. Side flags of bits 4-7
  * make the first step of opening and closing run over the ROI grown on those
  * sides and the second step read its results; bits 8-11 name sides that exist
- * for the first step only.
+ * for the first step only. One spec serves every form, at the address where
+ * Init built it (any byte); the work buffer is scratch for one call, at any
+ * byte, and holds the steps' work and the intermediate image.
  *
  * Statuses, in the order of the checks. Sizes: StatusNullPointer,
  * StatusBadSize (a side below 1), StatusSizeTooLarge (a ROI side above
@@ -410,8 +429,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMorphSetMode(MorphMode mode, MorphAdvSpec* 
  * BorderFixedValue), StatusBadSize, StatusSizeTooLarge, StatusBadStep,
  * StatusMisalignedStep, StatusBadBorder (a word above 0xFFF; a second group
  * of side flags unless the first is all four), StatusSizeTooLarge (a side of
- * 2^31 - 1), StatusInPlaceNotSupported (top-hat, black-hat), StatusBadSpec,
- * then the status of the first step that fails. Gradient: StatusSizeTooLarge
+ * 2^31 - 1), StatusInPlaceNotSupported (top-hat, black-hat), StatusBadSpec
+ * (a spec away from where Init built it, or never built), then the status of
+ * the first step that fails. Gradient: StatusSizeTooLarge
  * (a side of 2^31 - 1 or more), StatusNullPointer (the value: 8u, 16s, 16u
  * only; the 32f forms leave it to their dilation step), StatusBadBorder first
  * for 32f with three or four channels, StatusBadSize, StatusBadStep (one
@@ -544,8 +564,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMorphGradient_32f_C4R_L(const float* pSrc, 
  * The spec holds the mask values (int32 for the 8u functions, float for 32f;
  * one size and one Init function serve both types under two names each) and
  * the largest ROI that it serves. It points into itself: it serves only at
- * the address where Init built it (any alignment); a spec moved elsewhere is
- * refused with StatusBadSpec. Source and destination must not overlap; the
+ * the address where Init built it (any byte); a spec moved elsewhere or never
+ * built is refused with StatusBadSpec before its fields are read. There is no
+ * work buffer. Source and destination must not overlap; the
  * same image is refused with StatusInPlaceNotSupported.
  */
 typedef struct MorphGraySpec MorphGraySpec;
@@ -571,8 +592,9 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriMorphGrayInit_32f_C1R(MorphGraySpec* pSpec,
  * anchor outside the mask). Dilation and erosion: StatusNullPointer (pSrc,
  * pDst, pSpec), StatusBadSize (a ROI side below 1), StatusBadStep (a step
  * below the row), StatusMisalignedStep (32f), StatusBadArgument (a border
- * word other than BorderRepeatEdge), StatusBadSize (a ROI larger than the
- * spec's), StatusBadSpec (a moved spec), StatusInPlaceNotSupported; StatusOk.
+ * word other than BorderRepeatEdge), StatusBadSpec (a spec away from where
+ * Init built it, or never built), StatusBadSize (a ROI larger than the
+ * spec's), StatusInPlaceNotSupported; StatusOk.
  * What a caller may not expect: the border word is not a side-flag word
  * here: only BorderRepeatEdge is accepted and nothing beyond the ROI is read;
  * a wrong word gives StatusBadArgument, not StatusBadBorder. */

@@ -12,7 +12,9 @@
  * square, both cut at the ROI's edges.
  *
  * pBuffer is scratch for one call, of the size kbriMorphReconstructGetBufferSize
- * reports for the ROI and the pixel type (any alignment). Float images may
+ * reports for the ROI and the pixel type. It may start at any byte (the size
+ * includes the slack its 32-byte aligned rows need) and the results do not
+ * depend on where it lies; it holds nothing between calls. Float images may
  * hold NaN: a NaN mask element bounds nothing, and every call ends.
  *
  * Mask and marker may be one image; the passes then work on it in place, as
