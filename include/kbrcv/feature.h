@@ -271,7 +271,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriCanny_32f8u_C1R_L(const float* pSrcDx, int6
  * The FAST functions take the spec as the caller's byte block itself
  * (uint8_t*), not as an opaque record as the other families do: Init writes
  * into the block's first byte how far into it (1 to 8 bytes) the spec
- * starts, and every function first reads that byte.
+ * starts, and every function first reads that byte. The spec holds no
+ * address of its block, so a copy of the block's bytes at any other address
+ * serves as the original does (its spec then need not lie on an 8-byte
+ * boundary); the work buffer may start at any byte.
  *
  * Statuses, in the order of the checks ("the parameter checks":
  * StatusBadPixelType for a type other than PixelType8u,
