@@ -529,7 +529,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriHoughLine_Region_8u32f_C1R(const uint8_t* p
     uint8_t* pBuffer);
 
 /* The steps and angle table of the probabilistic transform, laid out by
- * kbriHoughProbLineInit_8u32f_C1R (any address). */
+ * kbriHoughProbLineInit_8u32f_C1R (any address). It holds no address and
+ * its bytes do not depend on where it lies: a copy elsewhere serves as the
+ * original does. The work buffers of all three transforms may start at any
+ * byte. */
 typedef struct HoughProbLineSpec HoughProbLineSpec;
 
 /* Sizes of the spec and of the work buffer (9 w h + 4 nRho (nTheta + 1)).
