@@ -2,6 +2,11 @@
  * kbrcv: edge, corner and feature detection.
  *
  * Included by kbrcv.h; include that header instead.
+ *
+ * Work buffers, of the sizes the families' size queries report, may start
+ * at any byte and hold nothing from one call to the next. Specs and records
+ * may start at any byte too; each family says whether a copy elsewhere
+ * serves.
  */
 #ifndef KBRCV_FEATURE_H
 #define KBRCV_FEATURE_H
