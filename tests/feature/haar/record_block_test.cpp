@@ -363,7 +363,7 @@ float combined(const I v[4], int order) {
 }
 
 // A feature's sum in another order: corner order 1 to 3, or (order 4) the
-// specified combinations added from the last rectangle to the first.
+// library's own combinations added from the last rectangle to the first.
 template <class I>
 float otherSum(const Feature<float>& ft, const Table<I>& plain, const Table<I>& tilted, bool mixed, int64_t x,
                int64_t y, int order) {
@@ -441,7 +441,7 @@ void pinSums(Rng& rng, int w, int n, bool tiltedStage, int scale, int* teethOnSi
     const std::vector<int> order = {0};
     for (bool mixed : {false, true}) {
         if (tiltedStage && !mixed) continue;
-        // The reference sums, in the specified order.
+        // The reference sums, in the library's defined order.
         std::vector<float> sums(size_t(w * h));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -498,7 +498,7 @@ void pinAll(uint64_t seed) {
             for (int scale = 0; scale < 4; ++scale)
                 for (bool tiltedStage : {false, true}) pinSums<I>(rng, w, n, tiltedStage, scale, teeth);
     // Every other order gives other sums on some single pixels: the test
-    // tells it from the specified one.
+    // tells it from the defined one.
     for (int o = 1; o <= 4; ++o) EXPECT_GT(teeth[o], 20) << "order " << o;
 }
 
