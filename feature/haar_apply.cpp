@@ -9,10 +9,10 @@
 // adds the features' values in storage order. Four neighbouring pixels are
 // evaluated at once, one pixel a lane, each lane in exactly that order.
 //
-// The record's internal addresses are recomputed from its layout rather
-// than followed, so a record that was copied or moved is read where it now
-// lies. Integral and norm images may lie at any byte address: single
-// elements are read with loadElement.
+// The record serves only where its Init built it (haarRecordInPlace): a
+// copy elsewhere is refused before anything is read through it or written.
+// Integral and norm images may lie at any byte address: single elements are
+// read with loadElement.
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -56,9 +56,11 @@ struct Stage {
     int64_t features, rects;
     const uint8_t* featureRecords;
     const uint8_t* rectRecords;
-    uint8_t* scratch;  // from the layout; only the forms without Mixed write it
+    uint8_t* scratch;  // only the forms without Mixed write it
 };
 
+// The parts of a record that haarRecordInPlace has accepted (the scratch
+// address only for the forms that checked it).
 Stage stageOf(const uint8_t* rec) {
     Stage s;
     s.rec = rec;
@@ -66,9 +68,7 @@ Stage stageOf(const uint8_t* rec) {
     s.rects = haarLoad<int32_t>(rec, kHaarRectCount);
     s.featureRecords = rec + kHaarHeaderBytes;
     s.rectRecords = s.featureRecords + kHaarFeatureBytes * s.features;
-    const uint8_t* end = s.rectRecords + kHaarRectBytes * s.rects;
-    const auto a = reinterpret_cast<std::uintptr_t>(end);
-    s.scratch = const_cast<uint8_t*>(end) + (64 - a % 64) % 64;
+    s.scratch = const_cast<uint8_t*>(haarLoad<const uint8_t*>(rec, kHaarScratch));
     return s;
 }
 
@@ -322,6 +322,7 @@ StatusCode apply(const typename Form::Integral* pSrc, int srcStep, const typenam
     if (srcStep % 4 != 0 || (Form::mixed && tiltStep % 4 != 0) || normStep % 4 != 0) return StatusMisalignedStep;
     if (Form::scaled && scaleFactor > 0) return StatusBadArgument;
     if (!Form::mixed && haarLoad<const uint8_t*>(rec, kHaarScratch) == nullptr) return StatusNullPointer;
+    if (!haarRecordInPlace(rec, !Form::mixed)) return StatusBadSpec;
 
     const Stage s = stageOf(rec);
     if (!cornersReachable(s, Form::mixed)) return StatusBadArgument;

@@ -61,6 +61,31 @@ void haarFinish(uint8_t* rec, int64_t featureCount, int64_t rectCount, int32_t c
     haarStore<const uint8_t*>(rec, kHaarScratch, end + ((64 - a % 64) % 64));
 }
 
+bool haarRecordInPlace(const uint8_t* rec, bool scratchToo) {
+    const int64_t features = haarLoad<int32_t>(rec, kHaarFeatureCount);
+    const int64_t rects = haarLoad<int32_t>(rec, kHaarRectCount);
+    if (features <= 0 || rects <= 0) return false;
+    // Compared as integers: the layout's addresses of a foreign header may
+    // lie far beyond the block.
+    const auto base = reinterpret_cast<std::uintptr_t>(rec);
+    auto stored = [](const uint8_t* p, int64_t at) {
+        return reinterpret_cast<std::uintptr_t>(haarLoad<const uint8_t*>(p, at));
+    };
+    const std::uintptr_t rectRecords = base + std::uintptr_t(kHaarHeaderBytes + kHaarFeatureBytes * features);
+    const std::uintptr_t end = rectRecords + std::uintptr_t(kHaarRectBytes * rects);
+    if (stored(rec, kHaarFeatures) != base + std::uintptr_t(kHaarHeaderBytes)) return false;
+    if (scratchToo && stored(rec, kHaarScratch) != end + ((64 - end % 64) % 64)) return false;
+    int64_t first = 0;
+    for (int64_t k = 0; k < features; ++k) {
+        const uint8_t* f = rec + kHaarHeaderBytes + kHaarFeatureBytes * k;
+        const int64_t n = haarLoad<int32_t>(f, kHaarFeatureRects);
+        if (n <= 0 || n > rects - first) return false;
+        if (stored(f, kHaarFeatureRectPtr) != rectRecords + std::uintptr_t(kHaarRectBytes * first)) return false;
+        first += n;
+    }
+    return first == rects;
+}
+
 bool haarRectTotal(const int* counts, int length, int64_t* total) {
     int64_t r = 0;
     for (int k = 0; k < length; ++k) {
@@ -141,6 +166,7 @@ StatusCode init(HaarClassifier* pState, const Rect* pRects, const typename Form:
 StatusCode windowSize(const HaarClassifier* pState, ImageSize* pSize) {
     const uint8_t* rec = reinterpret_cast<const uint8_t*>(pState);
     if (rec == nullptr || pSize == nullptr) return StatusNullPointer;
+    if (!haarRecordInPlace(rec, false)) return StatusBadSpec;
     const int64_t features = haarLoad<int32_t>(rec, kHaarFeatureCount);
     int64_t rects = 0;
     for (int64_t k = 0; k < features; ++k)

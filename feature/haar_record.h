@@ -21,6 +21,11 @@
 //   the rectangle records. The apply functions without Mixed write the
 //   integral-image offsets of every corner there on each call, so a record
 //   serves one such call at a time (the Mixed forms only read it).
+//
+// The record holds addresses of its own parts, and where its scratch area
+// starts depends on the block's address: it serves only where its Init
+// built it. Every function that reads a built record first checks it with
+// haarRecordInPlace.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +83,16 @@ void haarWriteRect(uint8_t* rec, int64_t featureCount, int64_t index, const Haar
 // Writes the group counts and the scratch address (the last step of both
 // Inits).
 void haarFinish(uint8_t* rec, int64_t featureCount, int64_t rectCount, int32_t count2, int32_t count23);
+
+// Whether the record lies where its Init laid it out: the feature-record
+// and rectangle-record addresses it holds are those of this block (and the
+// features' rectangle counts add up to its rectangle count); with
+// `scratchToo`, the scratch address as well (the forms that write the
+// scratch area; the Init writes it last, so a refused Init leaves none). A
+// copy elsewhere still holds the addresses of the block it came from, which
+// may be gone; a block no Init has seen holds none of them. No feature
+// record is read before the header's feature-record address has passed.
+bool haarRecordInPlace(const uint8_t* rec, bool scratchToo);
 
 // The checks both Inits start with, before they write anything: a null
 // pointer (StatusNullPointer); a feature count or a rectangle count not

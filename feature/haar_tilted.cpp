@@ -60,6 +60,7 @@ StatusCode tiltedInit(HaarClassifier* pState, const Rect* pRects, const typename
 StatusCode tiltFeatures(const uint8_t* pMask, int flag, HaarClassifier* pState) {
     uint8_t* rec = reinterpret_cast<uint8_t*>(pState);
     if (rec == nullptr || pMask == nullptr) return StatusNullPointer;
+    if (!haarRecordInPlace(rec, false)) return StatusBadSpec;
     if ((haarLoad<int32_t>(rec, kHaarTilt) & 1) != 0) return StatusBadArgument;
     const int64_t features = haarLoad<int32_t>(rec, kHaarFeatureCount);
     const HaarShape shape = flag != 0 ? HaarShape::TiltedTopLeft : HaarShape::TiltedBottomLeft;

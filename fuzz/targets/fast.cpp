@@ -1,7 +1,8 @@
 // FAST corners: the spec's size query and Init, the buffer size, the
 // detector over regions clipped against the spec's image, and the listing
-// of a corner map; specs moved after their Init, sized for another radius,
-// or with another first byte.
+// of a corner map; specs sized for another radius or with another first
+// byte, and specs moved after their Init (the original freed), which serve
+// with the results of the original.
 #include "harness.h"
 
 namespace {
@@ -154,116 +155,133 @@ void run(const Call& c, Bytes data) {
     });
     if (is != StatusOk) return;
     std::fill(spec.duty.begin(), spec.duty.end(), Keep);
-    // A moved spec (the same bytes further on), or another first byte.
-    Block moved;
-    if (c.specMode == 1) {
-        moved = leadBlock(specBytes, c.specLead + c.moveBy);
-        std::memcpy(moved.data() + c.specLead + c.moveBy, specAt, std::size_t(specBytes));
-        std::fill(moved.duty.begin(), moved.duty.end(), Keep);
-        specAt = moved.data() + c.specLead + c.moveBy;
-    } else if (c.specMode == 2) {
-        specAt[0] = uint8_t(c.firstByte);
-    }
-    Block& specBlock = c.specMode == 1 ? moved : spec;
+    // Another first byte.
+    if (c.specMode == 2) specAt[0] = uint8_t(c.firstByte);
 
-    const int nulls = c.nulls >= 224 && c.nulls < 255 ? c.nulls & 31 : 0;
-    const int64_t w = int32_t(c.w), h = int32_t(c.h);
-    SizeOut<int> numCorner;
-    if (c.op == 2) {
-        // The listing of a corner map of w x h.
-        const int cornerStep = int32_t(stepFor(c.cornerStepKind, c.cornerStepPad, w, 1));
-        const int scoreStep = int32_t(stepFor(c.scoreStepKind, c.scoreStepPad, w, 1));
-        Plane corners(w, h, 1, cornerStep, {}, c.cornerLead);
-        Plane scores(w, h, 1, scoreStep, {}, c.scoreLead);
-        const int64_t maxLen = int32_t(c.maxLen);
-        const bool sane = w > 0 && h > 0 && maxLen >= 0;
-        if (sane && (!corners.fits() || !scores.fits() || w * h > (int64_t(1) << 18))) return;
-        fillCornerMap(corners.block, data, c.fill);
-        scores.block.fill(data.empty() ? data : data.subspan(data.size() / 2));
-        // The corners the map holds, row by row (overlapping rows once per row).
-        int64_t count = 0;
-        if (corners.fits())
-            for (int64_t y = 0; y < h; ++y)
-                for (int64_t x = 0; x < w; ++x) count += corners.roi()[y * cornerStep + x] != 0;
-        const int64_t listed = sane ? std::min(count, maxLen) : 0;
-        Block list(listed * int64_t(sizeof(FastNCorner)));
-        std::fill(list.duty.begin(), list.duty.end(), Write);
-        if (!sane) list = Block(64);
+    // The call with the spec at `at` in `specBlock`: nothing when it is
+    // skipped, else its status and every byte a successful call writes.
+    auto call = [&](const uint8_t* at, const Block& specBlock) -> std::vector<uint8_t> {
+        const int nulls = c.nulls >= 224 && c.nulls < 255 ? c.nulls & 31 : 0;
+        const int64_t w = int32_t(c.w), h = int32_t(c.h);
+        SizeOut<int> numCorner;
+        std::vector<uint8_t> out;
+        auto outcome = [&](StatusCode s, std::initializer_list<const Block*> blocks) {
+            out.assign(reinterpret_cast<const uint8_t*>(&s), reinterpret_cast<const uint8_t*>(&s) + sizeof s);
+            if (s < 0) return;
+            for (const Block* b : blocks)
+                for (std::size_t i = 0; i < b->size(); ++i)
+                    if (b->duty[i] == Write) out.push_back(b->data()[i]);
+        };
+        if (c.op == 2) {
+            // The listing of a corner map of w x h.
+            const int cornerStep = int32_t(stepFor(c.cornerStepKind, c.cornerStepPad, w, 1));
+            const int scoreStep = int32_t(stepFor(c.scoreStepKind, c.scoreStepPad, w, 1));
+            Plane corners(w, h, 1, cornerStep, {}, c.cornerLead);
+            Plane scores(w, h, 1, scoreStep, {}, c.scoreLead);
+            const int64_t maxLen = int32_t(c.maxLen);
+            const bool sane = w > 0 && h > 0 && maxLen >= 0;
+            if (sane && (!corners.fits() || !scores.fits() || w * h > (int64_t(1) << 18))) return out;
+            fillCornerMap(corners.block, data, c.fill);
+            scores.block.fill(data.empty() ? data : data.subspan(data.size() / 2));
+            // The corners the map holds, row by row (overlapping rows once per row).
+            int64_t count = 0;
+            if (corners.fits())
+                for (int64_t y = 0; y < h; ++y)
+                    for (int64_t x = 0; x < w; ++x) count += corners.roi()[y * cornerStep + x] != 0;
+            const int64_t listed = sane ? std::min(count, maxLen) : 0;
+            Block list(listed * int64_t(sizeof(FastNCorner)));
+            std::fill(list.duty.begin(), list.duty.end(), Write);
+            if (!sane) list = Block(64);
+            Contract k;
+            k.env = c.env;
+            k.inputs = {&corners.block, &scores.block, &specBlock};
+            k.outputs = {&list, &numCorner.block};
+            k.check = [&](StatusCode s, uint8_t) {
+                if (s >= 0 && numCorner.value() != count) fail("a corner count other than the map's");
+            };
+            const StatusCode s = expectContract(k, [&] {
+                return kbriFastN2DToVec_8u(nulls & 1 ? nullptr : corners.as<uint8_t>(), cornerStep,
+                                           nulls & 2 ? nullptr : scores.as<uint8_t>(), scoreStep,
+                                           nulls & 4 ? nullptr : reinterpret_cast<FastNCorner*>(list.data()),
+                                           ImageSize{int(w), int(h)}, int(maxLen),
+                                           nulls & 8 ? nullptr : numCorner.ptr(), nulls & 16 ? nullptr : at);
+            });
+            outcome(s, {&list, &numCorner.block});
+            return out;
+        }
+
+        // The detector: the source is the spec's image; the destinations
+        // cover the region as clipped against it.
+        const int64_t ox = c.offKind == 3 ? c.offX : int8_t(c.offX), oy = c.offKind == 3 ? c.offY : int8_t(c.offY);
+        const Region r = clip(ox, oy, w, h, W, H);
+        SizeOut<int> size;
+        const StatusCode bs =
+            querySizes([&] { return kbriFastNGetBufferSize(at, ImageSize{int(w), int(h)}, size.ptr()); }, size);
+        const int srcStep = int32_t(stepFor(c.srcStepKind, c.srcStepPad, W, 1));
+        const int cornerStep = int32_t(stepFor(c.cornerStepKind, c.cornerStepPad, r.w, 1));
+        const int scoreStep = int32_t(stepFor(c.scoreStepKind, c.scoreStepPad, r.w, 1));
+        Plane src(W, H, 1, srcStep, {}, c.srcLead);
+        Plane corners(r.w, r.h, 1, cornerStep, {}, c.cornerLead);
+        Plane scores(r.w, r.h, 1, scoreStep, {}, c.scoreLead);
+        const bool nonEmpty = r.w > 0 && r.h > 0;
+        // No step is checked: every step whose rows fit serves.
+        const bool sane = w > 0 && h > 0;
+        if (sane && (!src.fits() || (nonEmpty && (!corners.fits() || !scores.fits())))) return out;
+        if (sane && (W * H > (int64_t(1) << 18) || bs != StatusOk || size.value() > kMaxBlock)) return out;
+        Block buffer = leadBlock(bs == StatusOk ? std::min<int64_t>(size.value(), kMaxBlock) : 0, c.bufferLead);
+        fillElements<uint8_t>(src.block, data, c.fill);
+        if (nonEmpty) {
+            corners.defineRoi();
+            if (option & FastNScore) scores.defineRoi();
+        }
+        if (!nonEmpty) numCorner.block.duty.assign(numCorner.block.size(), Keep);
         Contract k;
         k.env = c.env;
-        k.inputs = {&corners.block, &scores.block, &specBlock};
-        k.outputs = {&list, &numCorner.block};
+        k.inputs = {&src.block, &specBlock};
+        k.outputs = {&corners.block, &scores.block, &numCorner.block};
+        k.scratch = {&buffer};
+        // Corner bytes are 0, or an arc kind with the orientation bin; the
+        // count is that of the non-zero bytes; scores are 0 exactly off corners.
         k.check = [&](StatusCode s, uint8_t) {
-            if (s >= 0 && numCorner.value() != count) fail("a corner count other than the map's");
+            if (s < 0 || !nonEmpty) return;
+            int64_t count = 0;
+            for (int64_t y = 0; y < r.h; ++y)
+                for (int64_t x = 0; x < r.w; ++x) {
+                    const uint8_t b = corners.roi()[y * cornerStep + x];
+                    if ((option & FastNScore) && (b != 0) != (scores.roi()[y * scoreStep + x] != 0))
+                        fail("a score that does not match the corner map");
+                    if (b == 0) continue;
+                    ++count;
+                    const uint8_t arc = b & 0xC0, bin = b & 0x3F;
+                    if (arc != FastNBrighterArc && arc != FastNDarkerArc) fail("a corner byte of no arc kind");
+                    if (bin != 0 && (!(option & FastNOrientation) || bin >= c.bins))
+                        fail("an orientation bin out of range");
+                }
+            if (numCorner.value() != count) fail("a corner count other than the map's");
         };
-        expectContract(k, [&] {
-            return kbriFastN2DToVec_8u(nulls & 1 ? nullptr : corners.as<uint8_t>(), cornerStep,
-                                       nulls & 2 ? nullptr : scores.as<uint8_t>(), scoreStep,
-                                       nulls & 4 ? nullptr : reinterpret_cast<FastNCorner*>(list.data()),
-                                       ImageSize{int(w), int(h)}, int(maxLen), nulls & 8 ? nullptr : numCorner.ptr(),
-                                       nulls & 16 ? nullptr : specAt);
+        // Overlapping rows hold the last row's bytes: only distinct rows count.
+        if (r.h > 1 && (std::abs(cornerStep) < r.w || std::abs(scoreStep) < r.w)) k.check = nullptr;
+        const StatusCode s = expectContract(k, [&] {
+            return kbriFastN_8u_C1R(nulls & 1 ? nullptr : src.as<uint8_t>(), srcStep,
+                                    nulls & 2 ? nullptr : corners.as<uint8_t>(), cornerStep,
+                                    nulls & 4 ? nullptr : scores.as<uint8_t>(), scoreStep,
+                                    nulls & 8 ? nullptr : numCorner.ptr(), Point{int(ox), int(oy)},
+                                    ImageSize{int(w), int(h)}, nulls & 16 ? nullptr : at,
+                                    c.nulls == 223 ? nullptr : buffer.data() + c.bufferLead);
         });
-        return;
-    }
-
-    // The detector: the source is the spec's image; the destinations cover
-    // the region as clipped against it.
-    const int64_t ox = c.offKind == 3 ? c.offX : int8_t(c.offX), oy = c.offKind == 3 ? c.offY : int8_t(c.offY);
-    const Region r = clip(ox, oy, w, h, W, H);
-    SizeOut<int> size;
-    const StatusCode bs =
-        querySizes([&] { return kbriFastNGetBufferSize(specAt, ImageSize{int(w), int(h)}, size.ptr()); }, size);
-    const int srcStep = int32_t(stepFor(c.srcStepKind, c.srcStepPad, W, 1));
-    const int cornerStep = int32_t(stepFor(c.cornerStepKind, c.cornerStepPad, r.w, 1));
-    const int scoreStep = int32_t(stepFor(c.scoreStepKind, c.scoreStepPad, r.w, 1));
-    Plane src(W, H, 1, srcStep, {}, c.srcLead);
-    Plane corners(r.w, r.h, 1, cornerStep, {}, c.cornerLead);
-    Plane scores(r.w, r.h, 1, scoreStep, {}, c.scoreLead);
-    const bool nonEmpty = r.w > 0 && r.h > 0;
-    // No step is checked: every step whose rows fit serves.
-    const bool sane = w > 0 && h > 0;
-    if (sane && (!src.fits() || (nonEmpty && (!corners.fits() || !scores.fits())))) return;
-    if (sane && (W * H > (int64_t(1) << 18) || bs != StatusOk || size.value() > kMaxBlock)) return;
-    Block buffer = leadBlock(bs == StatusOk ? std::min<int64_t>(size.value(), kMaxBlock) : 0, c.bufferLead);
-    fillElements<uint8_t>(src.block, data, c.fill);
-    if (nonEmpty) {
-        corners.defineRoi();
-        if (option & FastNScore) scores.defineRoi();
-    }
-    if (!nonEmpty) numCorner.block.duty.assign(numCorner.block.size(), Keep);
-    Contract k;
-    k.env = c.env;
-    k.inputs = {&src.block, &specBlock};
-    k.outputs = {&corners.block, &scores.block, &numCorner.block};
-    k.scratch = {&buffer};
-    // Corner bytes are 0, or an arc kind with the orientation bin; the
-    // count is that of the non-zero bytes; scores are 0 exactly off corners.
-    k.check = [&](StatusCode s, uint8_t) {
-        if (s < 0 || !nonEmpty) return;
-        int64_t count = 0;
-        for (int64_t y = 0; y < r.h; ++y)
-            for (int64_t x = 0; x < r.w; ++x) {
-                const uint8_t b = corners.roi()[y * cornerStep + x];
-                if ((option & FastNScore) && (b != 0) != (scores.roi()[y * scoreStep + x] != 0))
-                    fail("a score that does not match the corner map");
-                if (b == 0) continue;
-                ++count;
-                const uint8_t arc = b & 0xC0, bin = b & 0x3F;
-                if (arc != FastNBrighterArc && arc != FastNDarkerArc) fail("a corner byte of no arc kind");
-                if (bin != 0 && (!(option & FastNOrientation) || bin >= c.bins)) fail("an orientation bin out of range");
-            }
-        if (numCorner.value() != count) fail("a corner count other than the map's");
+        outcome(s, {&corners.block, &scores.block, &numCorner.block});
+        return out;
     };
-    // Overlapping rows hold the last row's bytes: only distinct rows count.
-    if (r.h > 1 && (std::abs(cornerStep) < r.w || std::abs(scoreStep) < r.w)) k.check = nullptr;
-    expectContract(k, [&] {
-        return kbriFastN_8u_C1R(nulls & 1 ? nullptr : src.as<uint8_t>(), srcStep,
-                                nulls & 2 ? nullptr : corners.as<uint8_t>(), cornerStep,
-                                nulls & 4 ? nullptr : scores.as<uint8_t>(), scoreStep,
-                                nulls & 8 ? nullptr : numCorner.ptr(), Point{int(ox), int(oy)},
-                                ImageSize{int(w), int(h)}, nulls & 16 ? nullptr : specAt,
-                                c.nulls == 223 ? nullptr : buffer.data() + c.bufferLead);
-    });
+
+    const std::vector<uint8_t> built = call(specAt, spec);
+    if (c.specMode != 1) return;
+    // The spec moved as a caller might (its bytes copied further on, the
+    // original freed): it holds no address of its block and is found
+    // through its first byte, so it serves with the same results.
+    const int newLead = c.specLead + c.moveBy;
+    Block moved = moveBlock(spec, c.specLead, newLead);
+    std::fill(moved.duty.begin(), moved.duty.end(), Keep);
+    if (call(moved.data() + newLead, moved) != built) fail("a moved spec gave other results");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Haar classifiers: the record's size, the plain and tilted Inits (32f and
 // 32s), tilting, the window size and the six apply forms; records in blocks
-// sized for other counts or the other value type, records moved after they
-// were built, records of one value type applied by a form of the other.
+// sized for other counts or the other value type, records of one value type
+// applied by a form of the other, and records moved after they were built
+// (the original freed), which every function refuses with StatusBadSpec.
 //
 // The stage comes from the input (features, rectangle counts, rectangles,
 // weights, thresholds and values) or is one of the tests' stages. The mask
@@ -22,7 +23,7 @@ struct Call {
     int sizeType = 0;     // the size query's pixel type: 0 the Init's, 1 the other, 2 and 3 none of them
     int sizeCounts = 0;   // 0: the Init's counts, else one count more or fewer, or another length
     int64_t sizeW = 1, sizeH = 1;
-    int recordLead = 0, moveBy = 0;
+    int recordLead = 0, moveBy = 0;  // moveBy: 0 the record stays, else it is moved that much further
     int apply = 0;  // 0..5: 32f, 32s32f, 32s Sfs, Mixed 32f, Mixed 32s32f, Mixed 32s Sfs
     int env = 0;
     int64_t w = 8, h = 8;
@@ -85,6 +86,10 @@ const std::vector<Call> kSeeds = {
     {1, 2, 0, 4, 1, 1, 3, 2, 7, 9, 5, 2, 4, 4, 0.0f, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1},
     {0, 0, 3, 1, 0, 2, 1, 1, 0, 0, 0, 0, 17, 2, 2.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {1, 0, 0, 8, 2, 3, 1, 1, 0, 0, 2, 0, 8, 8, 0.0f, 100, -70, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    // Records moved after they served once: refused.
+    {0, 0, 1, 4, 0, 0, 1, 1, 5, 11, 0, 0, 9, 7, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {2, 0, 0, 3, 0, 0, 1, 1, 0, 1, 3, 1, 11, 6, -1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    {1, 1, 1, 4, 0, 0, 1, 1, 60, 63, 2, 0, 9, 7, 0.0f, -2, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
 };
 
 // A stage as the Inits take it.
@@ -282,16 +287,6 @@ void run(const Call& c, Bytes data) {
     const ImageSize win = window.value();
     if (win.width < 0 || win.height < 0) fail("a negative window");
 
-    // A moved record: the same bytes further on.
-    Block moved;
-    if (c.moveBy != 0) {
-        moved = Block(bytes + c.recordLead + c.moveBy);
-        moved.fill(0xCD);
-        std::memcpy(moved.data() + c.recordLead + c.moveBy, at, std::size_t(bytes));
-        state = reinterpret_cast<HaarClassifier*>(moved.data() + c.recordLead + c.moveBy);
-    }
-    Block& recordBlock = c.moveBy != 0 ? moved : record;
-
     // The images: integral images reaching the window beyond every pixel
     // (the tilted one a row and a column further), norm and mask per pixel.
     const bool mixed = c.apply >= 3;
@@ -327,70 +322,107 @@ void run(const Call& c, Bytes data) {
     }
     const std::vector<uint8_t> maskBefore(mask.block.data(), mask.block.data() + mask.block.size());
 
-    SizeOut<int> positive;
-    Contract k;
-    k.env = c.env;
-    k.inputs = {&src.block, &norm.block};
-    if (mixed) k.inputs.push_back(&tilt.block);
-    // The forms without Mixed write their offset table into the record.
-    if (mixed) k.inputs.push_back(&recordBlock);
-    k.outputs = {&positive.block};
-    std::vector<uint8_t> firstMask;
-    const std::size_t recordAt = std::size_t(reinterpret_cast<uint8_t*>(state) - recordBlock.data());
-    k.check = [&](StatusCode st, uint8_t canary) {
-        // The forms without Mixed write only inside the record.
-        for (std::size_t i = 0; i < recordAt; ++i)
-            if (recordBlock.data()[i] != 0xCD) fail("a byte before the record written");
-        const uint8_t* m = mask.block.data();
-        if (st < 0) {
-            if (std::memcmp(m, maskBefore.data(), maskBefore.size()) != 0) fail("an error status with the mask written");
-            return;
-        }
-        int64_t selected = 0;
-        for (std::size_t i = 0; i < maskBefore.size(); ++i)
-            if (m[i] != maskBefore[i] && m[i] != 0) fail("a mask byte written other than 0");
-        for (int64_t y = 0; y < h; ++y)
-            for (int64_t x = 0; x < w; ++x) {
-                const std::size_t i = std::size_t(mask.roi() - m + y * maskStep + x);
-                if (m[i] != maskBefore[i] && maskBefore[i] == 0) fail("an unselected pixel written");
-                selected += m[i] != 0;
+    // One apply call on the record at `rec` inside `recordBlock`.
+    auto applyTo = [&](Block& recordBlock, HaarClassifier* rec) {
+        SizeOut<int> positive;
+        Contract k;
+        k.env = c.env;
+        k.inputs = {&src.block, &norm.block};
+        if (mixed) k.inputs.push_back(&tilt.block);
+        // The forms without Mixed write their offset table into the record.
+        if (mixed) k.inputs.push_back(&recordBlock);
+        k.outputs = {&positive.block};
+        std::vector<uint8_t> firstMask;
+        const std::vector<uint8_t> recordBefore(recordBlock.data(), recordBlock.data() + recordBlock.size());
+        const std::size_t recordAt = std::size_t(reinterpret_cast<uint8_t*>(rec) - recordBlock.data());
+        k.check = [&](StatusCode st, uint8_t canary) {
+            // The forms without Mixed write only inside the record, and
+            // nothing at all when they refuse the call.
+            for (std::size_t i = 0; i < recordBefore.size(); ++i)
+                if (recordBlock.data()[i] != recordBefore[i] && (st < 0 || i < recordAt))
+                    fail(st < 0 ? "an error status with the record written" : "a byte before the record written");
+            const uint8_t* m = mask.block.data();
+            if (st < 0) {
+                if (std::memcmp(m, maskBefore.data(), maskBefore.size()) != 0)
+                    fail("an error status with the mask written");
+                return;
             }
-        const std::size_t roiFirst = std::size_t(mask.roi() - m);
-        for (std::size_t i = 0; i < maskBefore.size(); ++i) {
-            const bool inRoi = i >= roiFirst && (i - roiFirst) / std::size_t(maskStep) < std::size_t(h) &&
-                               (i - roiFirst) % std::size_t(maskStep) < std::size_t(w);
-            if (!inRoi && m[i] != maskBefore[i]) fail("a mask byte outside the region written");
-        }
-        if (positive.value() != selected) fail("a positive count other than the pixels still selected");
-        if (canary == kCanary1) firstMask.assign(m, m + maskBefore.size());
-        else if (std::memcmp(firstMask.data(), m, maskBefore.size()) != 0) fail("the same call cleared other pixels");
+            int64_t selected = 0;
+            for (std::size_t i = 0; i < maskBefore.size(); ++i)
+                if (m[i] != maskBefore[i] && m[i] != 0) fail("a mask byte written other than 0");
+            for (int64_t y = 0; y < h; ++y)
+                for (int64_t x = 0; x < w; ++x) {
+                    const std::size_t i = std::size_t(mask.roi() - m + y * maskStep + x);
+                    if (m[i] != maskBefore[i] && maskBefore[i] == 0) fail("an unselected pixel written");
+                    selected += m[i] != 0;
+                }
+            const std::size_t roiFirst = std::size_t(mask.roi() - m);
+            for (std::size_t i = 0; i < maskBefore.size(); ++i) {
+                const bool inRoi = i >= roiFirst && (i - roiFirst) / std::size_t(maskStep) < std::size_t(h) &&
+                                   (i - roiFirst) % std::size_t(maskStep) < std::size_t(w);
+                if (!inRoi && m[i] != maskBefore[i]) fail("a mask byte outside the region written");
+            }
+            if (positive.value() != selected) fail("a positive count other than the pixels still selected");
+            if (canary == kCanary1) firstMask.assign(m, m + maskBefore.size());
+            else if (std::memcmp(firstMask.data(), m, maskBefore.size()) != 0)
+                fail("the same call cleared other pixels");
+        };
+        const int nulls = c.nulls >= 224 && c.nulls < 249 ? c.nulls - 224 : 0;
+        const void* pSrc = nulls == 1 ? nullptr : src.roi();
+        const void* pTilt = nulls == 2 ? nullptr : tilt.roi();
+        const void* pNorm = nulls == 3 ? nullptr : norm.roi();
+        uint8_t* pMask = nulls == 4 ? nullptr : mask.as<uint8_t>();
+        int* pPositive = nulls == 5 ? nullptr : positive.ptr();
+        HaarClassifier* pState = nulls == 6 ? nullptr : rec;
+        const ImageSize roi{int(w), int(h)};
+        return expectContract(k, [&] {
+            // Every run starts from the same mask.
+            std::memcpy(mask.block.data(), maskBefore.data(), maskBefore.size());
+            const auto* sf = static_cast<const float*>(pSrc);
+            const auto* si = static_cast<const int32_t*>(pSrc);
+            const auto* tf = static_cast<const float*>(pTilt);
+            const auto* ti = static_cast<const int32_t*>(pTilt);
+            const auto* nf = static_cast<const float*>(pNorm);
+            const auto* ni = static_cast<const int32_t*>(pNorm);
+            switch (c.apply) {
+                case 0: return kbriApplyHaarClassifier_32f_C1R(sf, srcStep, nf, normStep, pMask, maskStep, roi, pPositive, c.threshold, pState);
+                case 1: return kbriApplyHaarClassifier_32s32f_C1R(si, srcStep, nf, normStep, pMask, maskStep, roi, pPositive, c.threshold, pState);
+                case 2: return kbriApplyHaarClassifier_32s_C1RSfs(si, srcStep, ni, normStep, pMask, maskStep, roi, pPositive, c.intThreshold, pState, c.scaleFactor);
+                case 3: return kbriApplyMixedHaarClassifier_32f_C1R(sf, srcStep, tf, tiltStep, nf, normStep, pMask, maskStep, roi, pPositive, c.threshold, pState);
+                case 4: return kbriApplyMixedHaarClassifier_32s32f_C1R(si, srcStep, ti, tiltStep, nf, normStep, pMask, maskStep, roi, pPositive, c.threshold, pState);
+                default: return kbriApplyMixedHaarClassifier_32s_C1RSfs(si, srcStep, ti, tiltStep, ni, normStep, pMask, maskStep, roi, pPositive, c.intThreshold, pState, c.scaleFactor);
+            }
+        });
     };
-    const int nulls = c.nulls >= 224 && c.nulls < 249 ? c.nulls - 224 : 0;
-    const void* pSrc = nulls == 1 ? nullptr : src.roi();
-    const void* pTilt = nulls == 2 ? nullptr : tilt.roi();
-    const void* pNorm = nulls == 3 ? nullptr : norm.roi();
-    uint8_t* pMask = nulls == 4 ? nullptr : mask.as<uint8_t>();
-    int* pPositive = nulls == 5 ? nullptr : positive.ptr();
-    HaarClassifier* pState = nulls == 6 ? nullptr : state;
-    const ImageSize roi{int(w), int(h)};
-    expectContract(k, [&] {
-        // Every run starts from the same mask.
-        std::memcpy(mask.block.data(), maskBefore.data(), maskBefore.size());
-        const auto* sf = static_cast<const float*>(pSrc);
-        const auto* si = static_cast<const int32_t*>(pSrc);
-        const auto* tf = static_cast<const float*>(pTilt);
-        const auto* ti = static_cast<const int32_t*>(pTilt);
-        const auto* nf = static_cast<const float*>(pNorm);
-        const auto* ni = static_cast<const int32_t*>(pNorm);
-        switch (c.apply) {
-            case 0: return kbriApplyHaarClassifier_32f_C1R(sf, srcStep, nf, normStep, pMask, maskStep, roi, pPositive, c.threshold, pState);
-            case 1: return kbriApplyHaarClassifier_32s32f_C1R(si, srcStep, nf, normStep, pMask, maskStep, roi, pPositive, c.threshold, pState);
-            case 2: return kbriApplyHaarClassifier_32s_C1RSfs(si, srcStep, ni, normStep, pMask, maskStep, roi, pPositive, c.intThreshold, pState, c.scaleFactor);
-            case 3: return kbriApplyMixedHaarClassifier_32f_C1R(sf, srcStep, tf, tiltStep, nf, normStep, pMask, maskStep, roi, pPositive, c.threshold, pState);
-            case 4: return kbriApplyMixedHaarClassifier_32s32f_C1R(si, srcStep, ti, tiltStep, nf, normStep, pMask, maskStep, roi, pPositive, c.threshold, pState);
-            default: return kbriApplyMixedHaarClassifier_32s_C1RSfs(si, srcStep, ti, tiltStep, ni, normStep, pMask, maskStep, roi, pPositive, c.intThreshold, pState, c.scaleFactor);
-        }
+    const StatusCode served = applyTo(record, state);
+    if (c.moveBy == 0) return;
+
+    // The record moved as a caller might: its bytes copied further on and
+    // the original freed. It holds the old block's addresses: tilting, the
+    // window and every apply form refuse it with StatusBadSpec, after the
+    // checks that come before the record's (which fail as they did).
+    Block moved = moveBlock(record, c.recordLead, c.recordLead + c.moveBy);
+    std::fill(moved.duty.begin(), moved.duty.end(), Keep);
+    auto* movedState = reinterpret_cast<HaarClassifier*>(moved.data() + c.recordLead + c.moveBy);
+    SizeOut<ImageSize> movedWindow;
+    Contract mk;
+    mk.inputs = {&moved};
+    mk.outputs = {&movedWindow.block};
+    if (expectContract(mk, [&] { return windowSize(movedState, movedWindow.ptr()); }) != StatusBadSpec)
+        fail("the window of a moved record served");
+    Block select(std::max<int64_t>(int64_t(s.counts.size()), 1));
+    select.fill(1);
+    Contract tk;
+    tk.inputs = {&moved, &select};
+    const StatusCode ts = expectContract(tk, [&] {
+        return floats ? kbriTiltHaarFeatures_32f(select.data(), 1, movedState)
+                      : kbriTiltHaarFeatures_32s(select.data(), 1, movedState);
     });
+    if (ts != StatusBadSpec) fail("a moved record tilted");
+    const bool scaled = c.apply % 3 == 2;
+    const bool before = served == StatusNullPointer || served == StatusBadSize || served == StatusBadStep ||
+                        served == StatusMisalignedStep || (served == StatusBadArgument && scaled && c.scaleFactor > 0);
+    if (applyTo(moved, movedState) != (before ? served : StatusBadSpec)) fail("a moved record served");
 }
 
 }  // namespace

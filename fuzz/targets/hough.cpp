@@ -1,7 +1,8 @@
 // Hough line transforms: the standard transform over the whole plane and
 // within a region, the probabilistic transform with its spec; every size
 // query and the Init; steps NaN, infinite, tiny or huge, specs built for
-// another region or other steps.
+// another region or other steps, specs moved after a first call (the
+// original freed), which give the same segments.
 #include "harness.h"
 
 namespace {
@@ -25,6 +26,7 @@ struct Call {
     int srcLead = 0, lineLead = 0, bufferLead = 0, specLead = 0;
     int density = 0;  // edge pixels: 1 in 2^density of the input's bytes
     int nulls = 0;
+    int specMove = 0;  // probabilistic: 0 the spec stays, else it is moved that much further after a first call
 };
 
 template <class IO>
@@ -57,6 +59,7 @@ void fields(IO& io, Call& c) {
     io.pick(c.specLead, 16);
     io.pick(c.density, 5);
     io.pick(c.nulls, 256);
+    io.pick(c.specMove, 64);
 }
 
 // The tests' cases: the pinned steps, more peaks than room, a region with
@@ -77,6 +80,9 @@ const std::vector<Call> kSeeds = {
      0},
     {0, 0, INT32_MAX - 45, INT32_MAX - 45, 8192.0f, 0.1f, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
      0},
+    // The probabilistic spec moved after a first call.
+    {2, 0, 40, 30, 0.7f, 0.013f, 2, 50, 0, 0, 0, 0, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 0, 13},
+    {2, 1, 25, 25, 1.0f, 0.05f, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 2, 0, 60},
 };
 
 // A count the call has not written.
@@ -213,14 +219,32 @@ void run(const Call& c, Bytes data) {
     k.outputs = {&lines, &count};
     k.scratch = {&buffer};
     k.check = [&](StatusCode s, uint8_t canary) { checkList(s, lines, c.lineLead, count, room, 16, canary); };
-    expectContract(k, [&] {
-        return kbriHoughProbLine_8u32f_C1R(nulls & 8 ? nullptr : src.as<uint8_t>(), srcStep, roi, c.threshold,
-                                           int32_t(c.lineLength), int32_t(c.lineGap),
-                                           nulls & 1 ? nullptr : reinterpret_cast<Point*>(lines.data() + c.lineLead),
-                                           int(maxLines), nulls & 2 ? nullptr : reinterpret_cast<int*>(count.data()),
-                                           nulls & 4 ? nullptr : buffer.data() + c.bufferLead,
-                                           reinterpret_cast<const HoughProbLineSpec*>(spec.data() + c.specLead));
-    });
+    // The call with the spec at `at`: its status, count and segments.
+    auto call = [&](const uint8_t* at) {
+        const StatusCode s = expectContract(k, [&] {
+            return kbriHoughProbLine_8u32f_C1R(nulls & 8 ? nullptr : src.as<uint8_t>(), srcStep, roi, c.threshold,
+                                               int32_t(c.lineLength), int32_t(c.lineGap),
+                                               nulls & 1 ? nullptr : reinterpret_cast<Point*>(lines.data() + c.lineLead),
+                                               int(maxLines), nulls & 2 ? nullptr : reinterpret_cast<int*>(count.data()),
+                                               nulls & 4 ? nullptr : buffer.data() + c.bufferLead,
+                                               reinterpret_cast<const HoughProbLineSpec*>(at));
+        });
+        std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(&s), reinterpret_cast<const uint8_t*>(&s) + sizeof s);
+        if (s < 0) return out;
+        int n;
+        std::memcpy(&n, count.data(), sizeof n);
+        out.insert(out.end(), count.data(), count.data() + sizeof n);
+        out.insert(out.end(), lines.data() + c.lineLead, lines.data() + c.lineLead + 16 * int64_t(n));
+        return out;
+    };
+    const std::vector<uint8_t> built = call(spec.data() + c.specLead);
+    if (c.specMove == 0) return;
+    // The spec moved as a caller might (its bytes copied further on, the
+    // original freed): it holds no address, so it serves as before.
+    Block moved = moveBlock(spec, c.specLead, c.specLead + c.specMove);
+    std::fill(moved.duty.begin(), moved.duty.end(), Keep);
+    k.inputs = {&src.block, &moved};
+    if (call(moved.data() + c.specLead + c.specMove) != built) fail("a moved spec gave other segments");
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
  * kbrcv: edge, corner and feature detection.
  *
  * Included by kbrcv.h; include that header instead.
+ *
+ * Work buffers, of the sizes the families' size queries report, may start
+ * at any byte and hold nothing from one call to the next. Specs and records
+ * may start at any byte too; each family says whether a copy elsewhere
+ * serves.
  */
 #ifndef KBRCV_FEATURE_H
 #define KBRCV_FEATURE_H
@@ -271,7 +276,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriCanny_32f8u_C1R_L(const float* pSrcDx, int6
  * The FAST functions take the spec as the caller's byte block itself
  * (uint8_t*), not as an opaque record as the other families do: Init writes
  * into the block's first byte how far into it (1 to 8 bytes) the spec
- * starts, and every function first reads that byte.
+ * starts, and every function first reads that byte. The spec holds no
+ * address of its block, so a copy of the block's bytes at any other address
+ * serves as the original does (its spec then need not lie on an 8-byte
+ * boundary); the work buffer may start at any byte.
  *
  * Statuses, in the order of the checks ("the parameter checks":
  * StatusBadPixelType for a type other than PixelType8u,
@@ -363,7 +371,11 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFastN2DToVec_8u(const uint8_t* pSrcCorner, 
 /* One classifier stage: features, each a weighted sum of rectangle sums over
  * an integral image compared with threshold x norm to choose one of two
  * values; the stage adds the values. Laid out by an Init function in a block
- * of the size kbriHaarClassifierGetSize reports (any address). The apply
+ * of the size kbriHaarClassifierGetSize reports (any address). The record
+ * holds the addresses of its own parts, so it serves only where its Init
+ * built it: a copy at another address (Init it again there) or a block no
+ * Init has laid out is refused with StatusBadSpec, before anything is
+ * written, by tilting, the window query and every apply form. The apply
  * functions without Mixed write per-call tables into the record, so a record
  * serves one of them at a time; the Mixed forms only read it.
  *
@@ -375,21 +387,26 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFastN2DToVec_8u(const uint8_t* pSrcCorner, 
  *   (length or a rectangle count below 1), StatusSizeTooLarge (more than
  *   2^31 - 1 rectangles), StatusBadArgument (a rectangle outside the rules
  *   below, or one whose corners do not fit 32 bits);
- * - kbriTiltHaarFeatures: StatusNullPointer (pMask, pState),
- *   StatusBadArgument (a record already tilted, or a selected rectangle that
- *   cannot be tilted; nothing is changed then);
- * - kbriGetHaarClassifierSize: StatusNullPointer;
+ * - kbriTiltHaarFeatures: StatusNullPointer (pMask, pState), StatusBadSpec
+ *   (a record not at the address its Init built it), StatusBadArgument (a
+ *   record already tilted, or a selected rectangle that cannot be tilted;
+ *   nothing is changed then);
+ * - kbriGetHaarClassifierSize: StatusNullPointer, StatusBadSpec;
  * - apply: StatusNullPointer (pSrc, the tilted image of the Mixed forms,
  *   pNorm, pMask, pPositive, pState), StatusBadSize (a ROI side below 1),
  *   StatusBadStep (an integral, tilted or norm step below 4 bytes a pixel,
  *   the mask step below 1), StatusMisalignedStep (those three not multiples
  *   of 4), StatusBadArgument (Sfs: a scale factor above 0),
- *   StatusNullPointer (a record no Init laid out, forms without Mixed),
- *   StatusBadArgument (a rectangle that reaches before the window); StatusOk.
- * What a caller may not expect: a record is not otherwise checked to be one,
- * so a block no Init has seen is the caller's fault; an Init that refuses a
- * rectangle may have written part of the record; the forms without Mixed
- * read tilted features from the plain integral image. */
+ *   StatusNullPointer (forms without Mixed: the record's scratch address is
+ *   null), StatusBadSpec (a record not at the address its Init built it, or
+ *   one whose Init did not finish), StatusBadArgument (a rectangle that
+ *   reaches before the window); StatusOk.
+ * What a caller may not expect: a copied record is refused even where it
+ * would give the same results; an Init that refuses a rectangle may have
+ * written part of the record, and where it refused the last feature's the
+ * Mixed forms and the window query still take the record (their reads stay
+ * inside it, their results mean nothing); the forms without Mixed read
+ * tilted features from the plain integral image. */
 typedef struct HaarClassifier HaarClassifier;
 
 /* Size of a record for PixelType32f or PixelType32s stages and the
@@ -517,7 +534,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriHoughLine_Region_8u32f_C1R(const uint8_t* p
     uint8_t* pBuffer);
 
 /* The steps and angle table of the probabilistic transform, laid out by
- * kbriHoughProbLineInit_8u32f_C1R (any address). */
+ * kbriHoughProbLineInit_8u32f_C1R (any address). It holds no address and
+ * its bytes do not depend on where it lies: a copy elsewhere serves as the
+ * original does. The work buffers of all three transforms may start at any
+ * byte. */
 typedef struct HoughProbLineSpec HoughProbLineSpec;
 
 /* Sizes of the spec and of the work buffer (9 w h + 4 nRho (nTheta + 1)).

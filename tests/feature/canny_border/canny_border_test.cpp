@@ -9,14 +9,14 @@
 
 #include "feature/canny_border/canny_border_reference.h"
 #include "filter/derivative/derivative.h"
-#include "feature/harris/guarded_buffer.h"
+#include "support/caller_block.h"
 #include "kbrcv.h"
 #include "support/image.h"
 #include "support/random.h"
 
 namespace {
 
-using WorkBuffer = tensortest::GuardedBuffer;
+using WorkBuffer = kbrtest::CallerBlock;
 using kbrtest::Rng;
 using kbrtest::TestImage;
 
@@ -53,7 +53,7 @@ bool check(const TestImage<uint8_t>& src, const Config& g, int offset) {
         ADD_FAILURE() << what << ": status " << st;
         return false;
     }
-    if (!dst.guardsIntact() || !buf.guardIntact()) {
+    if (!dst.guardsIntact() || !buf.guardsIntact()) {
         ADD_FAILURE() << what << ": write outside the destination or the work buffer";
         return false;
     }

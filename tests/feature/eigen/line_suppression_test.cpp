@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "feature/harris/tensor_reference.h"
-#include "feature/harris/guarded_buffer.h"
+#include "support/caller_block.h"
 #include "kbrcv.h"
 #include "support/image.h"
 #include "support/random.h"
 
 namespace {
 
-using WorkBuffer = tensortest::GuardedBuffer;
+using WorkBuffer = kbrtest::CallerBlock;
 using kbrtest::Rng;
 using kbrtest::TestImage;
 
@@ -56,7 +56,7 @@ int check(const TestImage<uint8_t>& src, const TestImage<uint8_t>& feature, cons
         ADD_FAILURE() << what << ": status " << st;
         return -1;
     }
-    if (!dst.guardsIntact() || !buf.guardIntact()) {
+    if (!dst.guardsIntact() || !buf.guardsIntact()) {
         ADD_FAILURE() << what << ": write outside the destination or the buffer";
         return -1;
     }

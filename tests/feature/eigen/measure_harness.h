@@ -13,7 +13,7 @@
 #include <string>
 
 #include "feature/eigen/eigen_reference.h"
-#include "feature/harris/guarded_buffer.h"
+#include "support/caller_block.h"
 #include "support/image.h"
 
 namespace eigentest {
@@ -26,7 +26,7 @@ bool checkMeasure(const kbrtest::TestImage<S>& src, const Case& k, S value, int 
     const std::string what = describe(k, w, h, is8u);
     int size = 0;
     EXPECT_EQ(Measure::size(is8u, ImageSize{w, h}, k.aperture, k.window, &size), StatusOk);
-    tensortest::GuardedBuffer buf(size, offset);
+    kbrtest::CallerBlock buf(size, offset);
     kbrtest::TestImage<float> dst(n * w, h, 1, 0, pad, 4);
     dst.fill([](int, int, int) { return -7.0f; });
     const StatusCode st = Measure::call(src, dst.roi(), dst.stepInt(), k, value, buf.data());
@@ -34,7 +34,7 @@ bool checkMeasure(const kbrtest::TestImage<S>& src, const Case& k, S value, int 
         ADD_FAILURE() << what << ": status " << st;
         return false;
     }
-    if (!dst.guardsIntact() || !buf.guardIntact()) {
+    if (!dst.guardsIntact() || !buf.guardsIntact()) {
         ADD_FAILURE() << what << ": write outside the destination or the buffer";
         return false;
     }

@@ -11,14 +11,14 @@
 #include "feature/eigen/eigen_reference.h"
 #include "feature/eigen/measure_harness.h"
 #include "filter/derivative/derivative.h"
-#include "feature/harris/guarded_buffer.h"
+#include "support/caller_block.h"
 #include "kbrcv.h"
 #include "support/image.h"
 #include "support/random.h"
 
 namespace {
 
-using WorkBuffer = tensortest::GuardedBuffer;
+using WorkBuffer = kbrtest::CallerBlock;
 using eigentest::bits;
 using eigentest::Case;
 using kbrtest::Rng;

@@ -72,9 +72,37 @@ inline int64_t shifted(int64_t s, int64_t k) {
     return int64_t(v);
 }
 
+// The sum of one feature at pixel (x, y): its rectangles in order, each
+// corner combination ((I0 - I1) - I2) + I3 (32f: single precision; 32s:
+// wrapping int32) times the weight, added to the sum (float stages: single
+// precision; int32 stages: wrapping int64). Tilted features (shape not
+// Plain) read `tilted` at (x + 1, y + 1) when mixed, else the plain table.
+template <class I, class C>
+std::conditional_t<std::is_same_v<C, float>, float, int64_t> featureSum(const Feature<C>& ft, const Table<I>& plain,
+                                                                         const Table<I>& tilted, bool mixed,
+                                                                         int64_t x, int64_t y) {
+    const bool tilt = mixed && ft.shape != Shape::Plain;
+    std::conditional_t<std::is_same_v<C, float>, float, int64_t> s = 0;
+    for (size_t j = 0; j < ft.rects.size(); ++j) {
+        const std::vector<Corner> c = corners(ft.shape, ft.rects[j]);
+        I v[4];
+        for (int q = 0; q < 4; ++q)
+            v[q] = tilt ? tilted.at(x + c[size_t(q)].x + 1, y + c[size_t(q)].y + 1)
+                        : plain.at(x + c[size_t(q)].x, y + c[size_t(q)].y);
+        if constexpr (std::is_same_v<I, float>) {
+            const float comb = ((v[0] - v[1]) - v[2]) + v[3];
+            s = s + comb * ft.weights[j];
+        } else {
+            const int32_t comb = int32_t(uint32_t(v[0]) - uint32_t(v[1]) - uint32_t(v[2]) + uint32_t(v[3]));
+            if constexpr (std::is_same_v<C, float>) s = s + float(comb) * ft.weights[j];
+            else s = int64_t(uint64_t(s) + uint64_t(int64_t(comb) * int64_t(ft.weights[j])));
+        }
+    }
+    return s;
+}
+
 // Evaluates the stage at every pixel of the ROI whose mask byte is set,
-// features in `order`. Tilted features (shape not Plain) read `tilted` at
-// (x + 1, y + 1) when mixed, else the plain table. Returns the count.
+// features in `order` (featureSum). Returns the count.
 template <class I, class N, class C>
 int evaluate(const std::vector<Feature<C>>& f, const std::vector<int>& order, const Table<I>& plain,
              const Table<I>& tilted, bool mixed, const Table<N>& norm, std::vector<uint8_t>& mask, int w, int h,
@@ -88,25 +116,7 @@ int evaluate(const std::vector<Feature<C>>& f, const std::vector<int>& order, co
             C total = 0;
             for (int k : order) {
                 const Feature<C>& ft = f[size_t(k)];
-                const bool tilt = mixed && ft.shape != Shape::Plain;
-                using Sum = std::conditional_t<std::is_same_v<C, float>, float, int64_t>;
-                Sum s = 0;
-                for (size_t j = 0; j < ft.rects.size(); ++j) {
-                    const std::vector<Corner> c = corners(ft.shape, ft.rects[j]);
-                    I v[4];
-                    for (int q = 0; q < 4; ++q)
-                        v[q] = tilt ? tilted.at(x + c[size_t(q)].x + 1, y + c[size_t(q)].y + 1)
-                                    : plain.at(x + c[size_t(q)].x, y + c[size_t(q)].y);
-                    if constexpr (std::is_same_v<I, float>) {
-                        const float comb = ((v[0] - v[1]) - v[2]) + v[3];
-                        s = s + comb * ft.weights[j];
-                    } else {
-                        const int32_t comb =
-                            int32_t(uint32_t(v[0]) - uint32_t(v[1]) - uint32_t(v[2]) + uint32_t(v[3]));
-                        if constexpr (std::is_same_v<C, float>) s = s + float(comb) * ft.weights[j];
-                        else s = int64_t(uint64_t(s) + uint64_t(int64_t(comb) * int64_t(ft.weights[j])));
-                    }
-                }
+                const auto s = featureSum(ft, plain, tilted, mixed, x, y);
                 C value;
                 if constexpr (std::is_same_v<C, float>) value = ft.threshold * n > s ? ft.below : ft.above;
                 else value = shifted(s, -int64_t(scaleFactor)) < int64_t(n) * int64_t(ft.threshold) ? ft.below : ft.above;

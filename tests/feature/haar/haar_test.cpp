@@ -552,10 +552,9 @@ TEST(HaarApply, StatusOrder) {
     EXPECT_EQ(kbriApplyMixedHaarClassifier_32s_C1RSfs(imgI.data(), 16, imgI.data(), 16, normI.data(), 16, mask.data(),
                                                       4, roi, &count, 0, rf.get(), 1),
               StatusBadArgument);
-    std::vector<uint8_t> noScratch(rf.storage);
-    uint8_t* ns = noScratch.data() + (rf.p - rf.storage.data());
-    std::memset(ns + 32, 0, 8);
-    HaarClassifier* nsRec = reinterpret_cast<HaarClassifier*>(ns);
+    // The record's scratch address cleared in place.
+    std::memset(rf.p + 32, 0, 8);
+    HaarClassifier* nsRec = rf.get();
     EXPECT_EQ(kbriApplyHaarClassifier_32s_C1RSfs(imgI.data(), 16, normI.data(), 16, mask.data(), 4, roi, &count, 0,
                                                  nsRec, 1),
               StatusBadArgument);
@@ -631,16 +630,16 @@ TEST(HaarApply, ImagesAtAnyByte) {
     }
 }
 
-// A Mixed form on a plain record equals the plain form; the stage does not
-// depend on the record's address (a copy elsewhere gives the same).
-TEST(HaarApply, MixedOnPlainRecordAndMovedRecord) {
+// A Mixed form on a plain record equals the plain form. (A record copied
+// elsewhere is refused: record_block_test.cpp.)
+TEST(HaarApply, MixedOnPlainRecord) {
     Rng rng(65);
     std::vector<Feature<int32_t>> f = randomStage<int32_t>(rng, 17, 7);
     Record r = makeRecord(f, 9);
     Image<int32_t> plain(30, 20, 4, rng, -500, 500);
     Image<int32_t> norm(12, 9, 0, rng, 1, 4);
-    std::vector<uint8_t> m1(12 * 9, 1), m2 = m1, m3 = m1;
-    int c1 = -1, c2 = -2, c3 = -3;
+    std::vector<uint8_t> m1(12 * 9, 1), m2 = m1;
+    int c1 = -1, c2 = -2;
     ASSERT_EQ(kbriApplyHaarClassifier_32s_C1RSfs(plain.origin, int(plain.step), norm.origin, int(norm.step), m1.data(),
                                                  12, ImageSize{12, 9}, &c1, 3, r.get(), -1),
               StatusOk);
@@ -648,18 +647,8 @@ TEST(HaarApply, MixedOnPlainRecordAndMovedRecord) {
                                                       norm.origin, int(norm.step), m2.data(), 12, ImageSize{12, 9}, &c2,
                                                       3, r.get(), -1),
               StatusOk);
-    // The record moved 7 bytes further: its stored addresses are stale.
-    std::vector<uint8_t> moved(r.storage.size() + 64);
-    uint8_t* mp = moved.data() + 7;
-    std::memcpy(mp, r.p, r.storage.size() - size_t(r.p - r.storage.data()));
-    ASSERT_EQ(kbriApplyHaarClassifier_32s_C1RSfs(plain.origin, int(plain.step), norm.origin, int(norm.step), m3.data(),
-                                                 12, ImageSize{12, 9}, &c3, 3, reinterpret_cast<HaarClassifier*>(mp),
-                                                 -1),
-              StatusOk);
     EXPECT_EQ(c1, c2);
     EXPECT_EQ(m1, m2);
-    EXPECT_EQ(c1, c3);
-    EXPECT_EQ(m1, m3);
 }
 
 }  // namespace

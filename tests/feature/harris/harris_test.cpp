@@ -12,14 +12,14 @@
 #include "feature/harris.h"
 #include "filter/derivative/derivative.h"
 #include "feature/harris/tensor_reference.h"
-#include "feature/harris/guarded_buffer.h"
+#include "support/caller_block.h"
 #include "kbrcv.h"
 #include "support/image.h"
 #include "support/random.h"
 
 namespace {
 
-using WorkBuffer = tensortest::GuardedBuffer;
+using WorkBuffer = kbrtest::CallerBlock;
 using kbrtest::Rng;
 using kbrtest::TestImage;
 
@@ -69,7 +69,7 @@ bool check(const TestImage<S>& src, const Config& g, S value, int bufferOffset =
         ADD_FAILURE() << what << ": status " << st;
         return false;
     }
-    if (!dst.guardsIntact() || !buf.guardIntact()) {
+    if (!dst.guardsIntact() || !buf.guardsIntact()) {
         ADD_FAILURE() << what << ": write outside the destination or the work buffer";
         return false;
     }
@@ -285,7 +285,7 @@ TEST(HarrisCorner, BufferSizeCoversEveryBlock) {
             st = call(src, dst, g, 9.0f, buf.data());
         }
         ASSERT_EQ(st, StatusOk) << describe(g, w, h, is8u);
-        ASSERT_TRUE(buf.guardIntact()) << describe(g, w, h, is8u);
+        ASSERT_TRUE(buf.guardsIntact()) << describe(g, w, h, is8u);
         ASSERT_TRUE(dst.guardsIntact()) << describe(g, w, h, is8u);
     };
     for (int h = 1; h <= 40; ++h)
@@ -453,7 +453,7 @@ void checkBlocks(Rng& rng) {
                                                                     g.scale, word, value, buf.data());
                 }
                 ASSERT_EQ(st, StatusOk) << what;
-                ASSERT_TRUE(block.guardsIntact() && buf.guardIntact()) << what;
+                ASSERT_TRUE(block.guardsIntact() && buf.guardsIntact()) << what;
                 ASSERT_TRUE(block.sameRoi(exported)) << what << (word == BorderReadAll ? " (tile)" : " (block)");
             }
         }
