@@ -67,7 +67,7 @@ void borderBlock(const T* src, int64_t srcStep, int64_t w, int64_t h, int32_t bo
         const T* s = rowAt(src, row.index, srcStep);
         auto edge = [&](int64_t j) {
             const AxisSource c = mapAxis(j, w, kind, readLeft, readRight);
-            out[j] = c.fixed ? value : loadElement(s + c.index);
+            storeElement(out + j, c.fixed ? value : loadElement(s + c.index));
         };
         for (int64_t j = col0; j < lo; ++j) edge(j);
         if (hi > lo) Copy(s + lo, out + lo, int(hi - lo));

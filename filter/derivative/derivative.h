@@ -37,7 +37,9 @@ namespace kbr {
 //
 // The 32f forms give the same result in place (dst equal to src, same
 // step). The 8u16s forms pass the low 8 bits of borderValue on. The buffer
-// holds at least the size the matching size function reports.
+// holds at least the size the matching size function reports; like the
+// buffers of the gradient vectors and the box filter below, it may start at
+// any byte, holds nothing between calls and sets no result by its address.
 // ---------------------------------------------------------------------------
 
 // Slots of the derivative kernel tables; the entry points select these five.

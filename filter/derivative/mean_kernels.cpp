@@ -2,9 +2,12 @@
 //
 // Both kernels follow one fixed order of additions (see mean_kernels.h); the
 // horizontal running values are serial along a row, the vertical updates
-// run four columns at a time with the same operations per column.
+// run four columns at a time with the same operations per column. Rows may
+// lie in the caller's work buffer, which starts at any byte: single floats
+// are read and written through the element access of core/element.h.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -22,20 +25,20 @@ namespace {
 template <class Use>
 inline void forEachHorizontalSum(const float* s, int64_t W, int mw, Use&& use) {
     if (mw == 1) {
-        for (int64_t x = 0; x < W; ++x) use(x, s[x]);
+        for (int64_t x = 0; x < W; ++x) use(x, loadElement(s + x));
         return;
     }
-    float v = s[0];
-    for (int i = 1; i < mw - 1; ++i) v = v + s[i];
+    float v = loadElement(s);
+    for (int i = 1; i < mw - 1; ++i) v = v + loadElement(s + i);
     for (int64_t x = 0; x < W; ++x) {
-        v = v + s[x + mw - 1];
+        v = v + loadElement(s + x + mw - 1);
         use(x, v);
-        v = v - s[x];
+        v = v - loadElement(s + x);
     }
 }
 
 inline void horizontalSums(const float* s, int64_t W, int mw, float* out) {
-    forEachHorizontalSum(s, W, mw, [out](int64_t x, float h) { out[x] = h; });
+    forEachHorizontalSum(s, W, mw, [out](int64_t x, float h) { storeElement(out + x, h); });
 }
 
 // The horizontal sums of four rows at once: lane r of the running value is
@@ -45,10 +48,12 @@ inline void horizontalSums(const float* s, int64_t W, int mw, float* out) {
 // forEachHorizontalSum in the same order.
 inline void horizontalSums4(const float* const* s, int64_t W, int mw, float* const* out) {
     if (mw == 1) {
-        for (int r = 0; r < 4; ++r) std::copy(s[r], s[r] + W, out[r]);
+        for (int r = 0; r < 4; ++r) std::memmove(out[r], s[r], std::size_t(W) * sizeof(float));
         return;
     }
-    auto column = [s](int64_t i) { return _mm_setr_ps(s[0][i], s[1][i], s[2][i], s[3][i]); };
+    auto column = [s](int64_t i) {
+        return _mm_setr_ps(loadElement(s[0] + i), loadElement(s[1] + i), loadElement(s[2] + i), loadElement(s[3] + i));
+    };
     __m128 v = column(0);
     for (int i = 1; i < mw - 1; ++i) v = _mm_add_ps(v, column(i));
     int64_t x = 0;
@@ -82,9 +87,9 @@ inline void horizontalSums4(const float* const* s, int64_t W, int mw, float* con
     for (int r = 0; r < 4; ++r) {
         float value = lane[r];
         for (int64_t i = x; i < W; ++i) {
-            value = value + s[r][i + mw - 1];
-            out[r][i] = value;
-            value = value - s[r][i];
+            value = value + loadElement(s[r] + i + mw - 1);
+            storeElement(out[r] + i, value);
+            value = value - loadElement(s[r] + i);
         }
     }
 }
@@ -93,7 +98,7 @@ inline void horizontalSums4(const float* const* s, int64_t W, int mw, float* con
 inline void addRow(float* a, const float* b, int64_t W) {
     int64_t x = 0;
     for (; x + 4 <= W; x += 4) _mm_storeu_ps(a + x, _mm_add_ps(_mm_loadu_ps(a + x), _mm_loadu_ps(b + x)));
-    for (; x < W; ++x) a[x] = a[x] + b[x];
+    for (; x < W; ++x) storeElement(a + x, loadElement(a + x) + loadElement(b + x));
 }
 
 // One output row while the accumulator moves down: A in row a, the new
@@ -111,10 +116,10 @@ inline void movingRow(float* out, float* a, float* h, int64_t W, float f) {
         _mm_storeu_ps(h + x, next);
     }
     for (; x < W; ++x) {
-        const float hv = h[x], s = a[x] + hv, next = s - out[x];
-        out[x] = f * s;
-        a[x] = hv;
-        h[x] = next;
+        const float hv = loadElement(h + x), s = loadElement(a + x) + hv, next = s - loadElement(out + x);
+        storeElement(out + x, f * s);
+        storeElement(a + x, hv);
+        storeElement(h + x, next);
     }
 }
 
@@ -135,7 +140,7 @@ void meanFilterRowSums_32f_C1R(const float* pWindowOrigin, int32_t srcStep, floa
     if (mh == 1) {
         for (int64_t y = 0; y < H; ++y) {
             float* d = dst(y);
-            forEachHorizontalSum(src(y), W, mw, [d, f](int64_t x, float h) { d[x] = f * h; });
+            forEachHorizontalSum(src(y), W, mw, [d, f](int64_t x, float h) { storeElement(d + x, f * h); });
         }
         return;
     }
@@ -147,11 +152,12 @@ void meanFilterRowSums_32f_C1R(const float* pWindowOrigin, int32_t srcStep, floa
     if (k == 1) {
         horizontalSums(src(0), W, mw, acc);
     } else {
-        std::copy(dst(0), dst(0) + W, acc);
+        std::memmove(acc, dst(0), std::size_t(W) * sizeof(float));
         for (int64_t r = 1; r + 1 < k; ++r) addRow(acc, dst(r), W);
     }
     for (int64_t r = std::max<int64_t>(k - 1, 1); r <= mh - 2; ++r)
-        forEachHorizontalSum(src(r), W, mw, [acc](int64_t x, float h) { acc[x] = acc[x] + h; });
+        forEachHorizontalSum(src(r), W, mw,
+                             [acc](int64_t x, float h) { storeElement(acc + x, loadElement(acc + x) + h); });
     int64_t ready = 0;  // rows whose new sums are already in place
     for (int64_t y = 0; y < H; ++y) {
         if (y + mh <= H - 1) {
@@ -176,12 +182,14 @@ void meanFilterRowSums_32f_C1R(const float* pWindowOrigin, int32_t srcStep, floa
         float* const a = dst(H - 1);
         float* const out = dst(y);
         if (y == H - 1) {
-            forEachHorizontalSum(src(y + mh - 1), W, mw, [a, out, f](int64_t x, float h) { out[x] = f * (a[x] + h); });
+            forEachHorizontalSum(src(y + mh - 1), W, mw, [a, out, f](int64_t x, float h) {
+                storeElement(out + x, f * (loadElement(a + x) + h));
+            });
         } else {
             forEachHorizontalSum(src(y + mh - 1), W, mw, [a, out, f](int64_t x, float h) {
-                const float s = a[x] + h;
-                a[x] = s - out[x];
-                out[x] = f * s;
+                const float s = loadElement(a + x) + h;
+                storeElement(a + x, s - loadElement(out + x));
+                storeElement(out + x, f * s);
             });
         }
     }
@@ -201,17 +209,16 @@ void meanFilterColumnSums_32f_C1IR(float* pWindowOrigin, int64_t stepInFloats, I
     auto ring = [&](int64_t i) { return loadElement(ppRingRows + i % ringRows); };
     float* const C = pColumnSums;
     const int64_t columns = W + mw - 1;
-    std::fill(C, C + columns, 0.0f);
+    for (int64_t c = 0; c <= columns; ++c) storeElement(C + c, 0.0f);
     for (int r = 0; r < mh; ++r) addRow(C, row(r), columns);
-    C[columns] = 0.0f;
     const float f = 1.0f / float(mw * mh);
     for (int64_t j = 0; j < H; ++j) {
         float* ringRow = ring(j);
-        float s = C[0];
-        for (int i = 1; i < mw; ++i) s = s + C[i];
+        float s = loadElement(C);
+        for (int i = 1; i < mw; ++i) s = s + loadElement(C + i);
         for (int64_t x = 0; x < W; ++x) {
-            ringRow[x] = f * s;
-            s = s + (C[x + mw] - C[x]);
+            storeElement(ringRow + x, f * s);
+            s = s + (loadElement(C + x + mw) - loadElement(C + x));
         }
         if (j < H - 1) {
             const float* below = row(j + mh);
@@ -220,17 +227,18 @@ void meanFilterColumnSums_32f_C1IR(float* pWindowOrigin, int64_t stepInFloats, I
             for (; c + 4 <= columns; c += 4)
                 _mm_storeu_ps(C + c, _mm_add_ps(_mm_sub_ps(_mm_loadu_ps(below + c), _mm_loadu_ps(above + c)),
                                                 _mm_loadu_ps(C + c)));
-            for (; c < columns; ++c) C[c] = (below[c] - above[c]) + C[c];
+            for (; c < columns; ++c)
+                storeElement(C + c, (loadElement(below + c) - loadElement(above + c)) + loadElement(C + c));
         }
         if (j >= ay) {
             // Output row j - ay replaces image row j, read for the last time.
             const float* ready = ring(j + 1);
-            std::copy(ready, ready + W, row(j) + ax);
+            std::memmove(row(j) + ax, ready, std::size_t(W) * sizeof(float));
         }
     }
     for (int64_t k = std::max<int64_t>(H - ay, 0); k < H; ++k) {
         const float* ready = ring(k);
-        std::copy(ready, ready + W, row(k + ay) + ax);
+        std::memmove(row(k + ay) + ax, ready, std::size_t(W) * sizeof(float));
     }
 }
 

@@ -4,12 +4,20 @@
 //
 // GaussianSpecL (the spec of the 64-bit-size API; any byte address):
 //   +0 int32 kernelSize, +4 int32 tap alignment (64), +8 int32 pixel type,
-//   +12 int32 never written, +16 int32 reserved (0); from the first 64-byte
-//   boundary at or after +20: kernelSize / 2 + 1 floats, the half kernel,
-//   outermost tap first and the centre tap last.
+//   +12 int32 tap place: the bytes from the spec's start to its taps where
+//   Init put them, +16 int32 reserved (0); from the first 64-byte boundary
+//   at or after +20: kernelSize / 2 + 1 floats, the half kernel, outermost
+//   tap first and the centre tap last.
+//   The taps are found again from the spec's address at every call, so the
+//   spec serves where Init built it, or copied to a place the same number of
+//   bytes past a 64-byte boundary; anywhere else the filters would read the
+//   gap or a neighbour for taps. The tap place lets them tell (the spec holds
+//   no address: any copy at the same residue is the same spec).
 //
 // GaussianSpec (the spec of the 32-bit-size API; any byte address): the
-// legacy part, then a GaussianSpecL at the legacy part's size.
+// legacy part, then a GaussianSpecL at the legacy part's size. The legacy
+// taps too are found from the spec's address; the tap place of the
+// GaussianSpecL behind them says whether the whole spec is where Init put it.
 //   +0 int32 kernelSize, +4 int32 tap offset (20), +8 int32 pixel type,
 //   +12 int32 border word, +16 int32 tap shift (12 for 8u, 15 for 16u and
 //   16s, 0 for 32f); from the first 16-byte boundary at or after +20: the
@@ -36,7 +44,8 @@ inline constexpr int kGaussianKernelSize = 0;
 inline constexpr int kGaussianTapAlignment = 4;  // GaussianSpecL
 inline constexpr int kGaussianTapOffset = 4;     // legacy part
 inline constexpr int kGaussianPixelType = 8;
-inline constexpr int kGaussianBorderWord = 12;  // legacy part; never written in a GaussianSpecL
+inline constexpr int kGaussianBorderWord = 12;  // legacy part
+inline constexpr int kGaussianTapPlace = 12;    // GaussianSpecL
 inline constexpr int kGaussianReserved = 16;    // GaussianSpecL
 inline constexpr int kGaussianTapShift = 16;    // legacy part
 inline constexpr int kGaussianHeaderBytes = 20;
@@ -48,6 +57,18 @@ inline void setGaussianSpecField(void* spec, int offset, int32_t v) { storeEleme
 // The half-kernel taps of a GaussianSpecL.
 inline const float* gaussianSpecLTaps(const void* spec) {
     return alignUp<const float>(const_cast<void*>(spec), kGaussianHeaderBytes, 64);
+}
+
+// The bytes from a GaussianSpecL at `spec` to its taps: 20 to 83.
+inline int32_t gaussianSpecLTapPlace(const void* spec) {
+    return int32_t(reinterpret_cast<const uint8_t*>(gaussianSpecLTaps(spec)) - static_cast<const uint8_t*>(spec));
+}
+
+// True when a GaussianSpecL's taps are where its Init put them: it is used
+// where it was built, or at a copy the same number of bytes past a 64-byte
+// boundary. A spec moved to another residue would read misplaced taps.
+inline bool gaussianSpecLInPlace(const void* spec) {
+    return gaussianSpecField(spec, kGaussianTapPlace) == gaussianSpecLTapPlace(spec);
 }
 
 // Bytes of a GaussianSpecL: the header, up to 63 bytes of gap, the taps.

@@ -346,6 +346,10 @@ StatusCode filterGaussianBorder(const typename M::Pixel* pSrc, int srcStep, type
         gaussianSpecField(spec, kGaussianTapOffset) != kGaussianHeaderBytes ||
         gaussianSpecField(spec, kGaussianTapShift) != M::tapShift)
         return StatusBadSpec;
+    // The legacy taps are found from the spec's address too: the tap place of
+    // the GaussianSpecL behind them tells whether the spec still is where its
+    // Init put it (or at a copy with the same offset from a 64-byte boundary).
+    if (!gaussianSpecLInPlace(spec + gaussianLegacySpecSize(k, M::pixelType))) return StatusBadSpec;
     BorderFilter<M>(pSrc, srcStep, pDst, dstStep, roi, value, spec, pBuffer).run();
     return StatusOk;
 }

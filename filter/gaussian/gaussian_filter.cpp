@@ -135,6 +135,9 @@ StatusCode filterGaussianL(const typename Form::Elem* pSrc, int64_t srcStep, typ
     }
     const int k = gaussianSpecField(pSpec, kGaussianKernelSize);
     if (k < 3 || k % 2 == 0) return StatusBadArgument;
+    // The taps are found from the spec's address: a spec moved to another
+    // offset from a 64-byte boundary would hand over the gap for taps.
+    if (!gaussianSpecLInPlace(pSpec)) return StatusBadSpec;
     runRing<Form>(pSrc, srcStep, pDst, dstStep, roi, border, pBorderValue, gaussianSpecLTaps(pSpec), k, pBuffer);
     return StatusOk;
 }

@@ -51,6 +51,7 @@ void writeSpecL(uint8_t* pSpec, int kernelSize, float sigma, int pixelType) {
     setGaussianSpecField(pSpec, kGaussianKernelSize, kernelSize);
     setGaussianSpecField(pSpec, kGaussianTapAlignment, 64);
     setGaussianSpecField(pSpec, kGaussianPixelType, pixelType);
+    setGaussianSpecField(pSpec, kGaussianTapPlace, gaussianSpecLTapPlace(pSpec));
     setGaussianSpecField(pSpec, kGaussianReserved, 0);
 }
 

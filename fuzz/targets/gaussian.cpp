@@ -2,7 +2,10 @@
 // GaussianSpecL, the 32-bit-size ring filter and the bordered filter with a
 // GaussianSpec; every size query, both Inits; specs built for another region,
 // pixel type, channel count, kernel or border word than the call's, and specs
-// moved after their Init.
+// moved after their Init. A spec's taps are found from its address: a spec
+// moved to the same offset from a 64-byte boundary gives the bytes it gave
+// where it was built, one moved anywhere else is refused (StatusBadSpec,
+// nothing written) where the call in place succeeded.
 #include "harness.h"
 
 namespace {
@@ -27,6 +30,7 @@ struct Call {
     int srcLead = 0, dstLead = 0, bufferLead = 0;
     int nulls = 0;
     int fill = 0;
+    bool sameOffset = false;  // a moved spec lands at its offset from a 64-byte boundary
 };
 
 template <class IO>
@@ -57,6 +61,7 @@ void fields(IO& io, Call& c) {
     io.pick(c.bufferLead, 64);
     io.pick(c.nulls, 256);
     io.pick(c.fill, 2);
+    io.flag(c.sameOffset);
 }
 
 constexpr int kSpecTypes[] = {0, 0, 0, 0, PixelType8u, PixelType16s, PixelType32f, PixelType64f};
@@ -83,6 +88,11 @@ const std::vector<Call> kSeeds = {
     {1, 0, 0, 12, 12, 5, 1.0f, BorderRepeatEdge, 0, 0, 6, 5, 3, 40, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {0, 6, 0, 12, 12, 5, 1.0f, BorderReflect, 0, 0, 4, 0, 0, 0, 7, 9, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {2, 7, 0, 12, 12, 5, 1.0f, BorderReflect, 0, 0, 0, 4, 40, 3, 0, 3, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+    // Specs moved to their own offset from a 64-byte boundary, and elsewhere.
+    {0, 2, 0, 21, 9, 5, 1.0f, BorderReflect, 0, 0, 0, 0, 0, 0, 5, 7, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1, true},
+    {1, 7, 0, 11, 12, 7, 1.3f, BorderRepeatEdge, 0, 0, 0, 0, 0, 0, 2, 4, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1, true},
+    {2, 4, 0, 13, 10, 5, 0.9f, BorderFixedValue, 0, 0, 0, 0, 0, 0, 9, 1, 3.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1, true},
+    {2, 1, 0, 13, 10, 3, 0.9f, BorderReflect, 0, 0, 0, 0, 0, 0, 0, 13, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     // Finding: a sigma whose 2 sigma^2 underflows (16-bit taps of 0 / 0).
     {2, 0, 0, 9, 2, 3, 1e-30f, BorderReflect, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1},
     {1, 6, 0, 9, 4, 5, 1e-30f, BorderRepeatEdge, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 1},
@@ -161,15 +171,6 @@ void call(const Call& c, const F& form, Bytes data) {
         if (is != StatusOk) return;
     }
     std::fill(spec.duty.begin(), spec.duty.end(), Keep);
-    // A moved spec: the same bytes at another place (specs hold no addresses).
-    const uint8_t* specAt = spec.data() + c.specLead;
-    Block moved;
-    if (c.moveSpec != 0) {
-        moved = leadBlock(int64_t(spec.size()) - c.specLead, c.specLead + c.moveSpec);
-        std::memcpy(moved.data() + c.specLead + c.moveSpec, specAt, spec.size() - std::size_t(c.specLead));
-        specAt = moved.data() + c.specLead + c.moveSpec;
-    }
-    Block& specBlock = c.moveSpec != 0 ? moved : spec;
 
     // The call's work buffer: its region, form and border word, the spec's
     // kernel.
@@ -211,30 +212,74 @@ void call(const Call& c, const F& form, Bytes data) {
     const T* s = nulls & 1 ? nullptr : src.as<T>();
     T* d = nulls & 2 ? nullptr : dst.as<T>();
     uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
-    const uint8_t* p = nulls & 8 ? nullptr : specAt;
     const T* v = nulls & 16 ? nullptr : reinterpret_cast<const T*>(values.data());
 
-    Contract t;
-    t.env = c.env;
-    t.inputs = {&src.block, &specBlock, &values};
-    t.outputs = {&dst.block};
-    t.scratch = {&buffer};
-    expectContract(t, [&] {
-        switch (c.api) {
-            case 0:
-                return form.filterL(s, srcStep, d, dstStep, ImageSizeL{w, h}, c.border, v,
-                                    reinterpret_cast<const GaussianSpecL*>(p), b);
-            case 1:
-                return form.filter(s, int(srcStep), d, int(dstStep), ImageSize{int(w), int(h)}, c.border, v,
-                                   reinterpret_cast<const GaussianSpec*>(p), b);
-            default: {
-                typename F::BorderValue value;
-                if constexpr (ch == 1) std::memcpy(&value, values.data(), sizeof value);
-                else value = v;
-                return form.border(s, int(srcStep), d, int(dstStep), ImageSize{int(w), int(h)}, value,
-                                   reinterpret_cast<const GaussianSpec*>(p), b);
+    // The filter with the spec at `at`, inside `specBlock`.
+    auto filter = [&](Block& specBlock, const uint8_t* at, std::function<void(StatusCode, uint8_t)> check) {
+        const uint8_t* p = nulls & 8 ? nullptr : at;
+        Contract t;
+        t.env = c.env;
+        t.inputs = {&src.block, &specBlock, &values};
+        t.outputs = {&dst.block};
+        t.scratch = {&buffer};
+        t.check = std::move(check);
+        return expectContract(t, [&] {
+            switch (c.api) {
+                case 0:
+                    return form.filterL(s, srcStep, d, dstStep, ImageSizeL{w, h}, c.border, v,
+                                        reinterpret_cast<const GaussianSpecL*>(p), b);
+                case 1:
+                    return form.filter(s, int(srcStep), d, int(dstStep), ImageSize{int(w), int(h)}, c.border, v,
+                                       reinterpret_cast<const GaussianSpec*>(p), b);
+                default: {
+                    typename F::BorderValue value;
+                    if constexpr (ch == 1) std::memcpy(&value, values.data(), sizeof value);
+                    else value = v;
+                    return form.border(s, int(srcStep), d, int(dstStep), ImageSize{int(w), int(h)}, value,
+                                       reinterpret_cast<const GaussianSpec*>(p), b);
+                }
             }
+        });
+    };
+
+    // The spec where its Init built it.
+    const uint8_t* built = spec.data() + c.specLead;
+    const StatusCode inPlace = filter(spec, built, nullptr);
+    if (c.moveSpec == 0) return;
+
+    // The spec moved, the original freed: to the same offset from a 64-byte
+    // boundary (the bytes after the body are then slack of the placement),
+    // or moveSpec bytes further on.
+    const std::size_t body = spec.size() - std::size_t(c.specLead);
+    std::vector<uint8_t> written;
+    for (std::size_t i = 0; i < dst.block.size(); ++i)
+        if (dst.block.duty[i] == Write) written.push_back(dst.block.data()[i]);
+    const auto residue = reinterpret_cast<std::uintptr_t>(built) % 64;
+    Block moved;
+    int newLead = 0;
+    if (c.sameOffset) {
+        moved = Block(int64_t(body) + 63);
+        newLead = int((residue + 64 - reinterpret_cast<std::uintptr_t>(moved.data()) % 64) % 64);
+        std::memcpy(moved.data() + newLead, built, body);
+        spec = Block();
+    } else {
+        newLead = c.specLead + c.moveSpec;
+        moved = moveBlock(spec, c.specLead, newLead);
+    }
+    const uint8_t* at = moved.data() + newLead;
+    const bool serves = reinterpret_cast<std::uintptr_t>(at) % 64 == residue;
+    filter(moved, at, [&](StatusCode status, uint8_t) {
+        if (!serves) {
+            // Refused after every other check: nothing else may differ.
+            if (status != (inPlace == StatusOk ? StatusBadSpec : inPlace)) fail("a moved spec not refused");
+            return;
         }
+        if (status != inPlace) fail("a spec at its own offset gave another status");
+        if (status != StatusOk) return;
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < dst.block.size(); ++i)
+            if (dst.block.duty[i] == Write && dst.block.data()[i] != written[j++])
+                fail("a spec at its own offset gave other bytes");
     });
 }
 

@@ -1,7 +1,9 @@
 // The general separable filter: spec size, Init (16s and 32f taps, 32-bit
 // and _L), buffer size, and every filter form, with specs built for other
 // types, channel counts and kernels than the call's, moved specs and specs
-// never built.
+// never built. A spec holds the addresses of its own taps: moved (the
+// original freed), it is refused with StatusBadSpec and nothing is written
+// wherever the call with the spec in place succeeded.
 #include "harness.h"
 
 namespace {
@@ -153,16 +155,9 @@ void call(const Call& c, const F& form, Bytes data) {
         spec.fill(data);
     }
     std::fill(spec.duty.begin(), spec.duty.end(), Keep);
-    // A moved spec: the same bytes at another place.
-    Block moved;
-    if (c.moveSpec != 0) {
-        moved = leadBlock(int64_t(spec.size()) - c.specLead, c.specLead + c.moveSpec);
-        std::memcpy(moved.data() + c.specLead + c.moveSpec, specAt, spec.size() - std::size_t(c.specLead));
-        specAt = moved.data() + c.specLead + c.moveSpec;
-    }
-    Block& specBlock = c.moveSpec != 0 ? moved : spec;
-    // A spec that may serve: built where it is used, of the form's tap kind.
-    const bool specServes = built && c.moveSpec == 0 && initTaps == F::tapType && kw > 0 && kh > 0;
+    // A spec that may serve: built (where it is first used), of the form's
+    // tap kind.
+    const bool specServes = built && initTaps == F::tapType && kw > 0 && kh > 0;
 
     // The work buffer of the call's ROI and form and the spec's kernel.
     SizeOut<int64_t> bufferSize;
@@ -202,20 +197,33 @@ void call(const Call& c, const F& form, Bytes data) {
     const Src* s = nulls & 1 ? nullptr : src.as<Src>();
     Dst* d = nulls & 2 ? nullptr : dst.as<Dst>();
     uint8_t* b = nulls & 4 ? nullptr : buffer.data() + c.bufferLead;
-    const auto* pSpec = nulls & 8 ? nullptr : reinterpret_cast<const SeparableFilterSpec*>(specAt);
     typename F::Value value;
     if constexpr (ch == 1) std::memcpy(&value, values.data(), sizeof value);
     else value = nulls & 16 ? nullptr : reinterpret_cast<const Src*>(values.data());
 
-    Contract t;
-    t.env = c.env;
-    t.inputs = {&src.block, &specBlock, &values};
-    t.outputs = {&dst.block};
-    t.scratch = {&buffer};
-    expectContract(t, [&] {
-        if (c.use32)
-            return form.filter(s, int(srcStep), d, int(dstStep), ImageSize{int(w), int(h)}, word, value, pSpec, b);
-        return form.filterL(s, srcStep, d, dstStep, ImageSizeL{w, h}, word, value, pSpec, b);
+    // The filter with the spec at `at`, inside `specBlock`.
+    auto filter = [&](Block& specBlock, const uint8_t* at, std::function<void(StatusCode, uint8_t)> check) {
+        const auto* pSpec = nulls & 8 ? nullptr : reinterpret_cast<const SeparableFilterSpec*>(at);
+        Contract t;
+        t.env = c.env;
+        t.inputs = {&src.block, &specBlock, &values};
+        t.outputs = {&dst.block};
+        t.scratch = {&buffer};
+        t.check = std::move(check);
+        return expectContract(t, [&] {
+            if (c.use32)
+                return form.filter(s, int(srcStep), d, int(dstStep), ImageSize{int(w), int(h)}, word, value, pSpec,
+                                   b);
+            return form.filterL(s, srcStep, d, dstStep, ImageSizeL{w, h}, word, value, pSpec, b);
+        });
+    };
+    const StatusCode inPlace = filter(spec, specAt, nullptr);
+    if (c.moveSpec == 0) return;
+    // The same bytes moveSpec bytes further on, the original freed: the spec
+    // checked last, after every other argument.
+    Block moved = moveBlock(spec, c.specLead, c.specLead + c.moveSpec);
+    filter(moved, moved.data() + c.specLead + c.moveSpec, [&](StatusCode status, uint8_t) {
+        if (status != (inPlace == StatusOk ? StatusBadSpec : inPlace)) fail("a moved spec not refused");
     });
 }
 

@@ -16,7 +16,8 @@
  *   (S x 2621) >> 16 for 5x5 (a flat area of v > 0 gives v - 1).
  *
  * The work buffer holds at least the size its GetBufferSize function reports
- * (any alignment; the size depends on the ROI width and the mask only).
+ * (any alignment; the size depends on the ROI width and the mask only); it
+ * holds nothing between calls and no result depends on its address.
  * Source and destination must not overlap.
  *
  * Statuses, in the order of the checks. Size queries: StatusNullPointer,

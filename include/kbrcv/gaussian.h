@@ -10,7 +10,13 @@
  * - the 32-bit-size API sizes a GaussianSpec and the one work buffer of its
  *   Init and filters with kbriFilterGaussianGetBufferSize and fills it with
  *   kbriFilterGaussianInit; the spec also records the border word.
- * Specs may start at any byte address; they are read-only once built.
+ * Specs may start at any byte address; they are read-only once built. The
+ * taps sit at the first 64-byte boundary inside the spec and are found again
+ * from its address at every call, so a spec serves where its Init built it,
+ * or copied to a place the same number of bytes past a 64-byte boundary (it
+ * holds no address); a spec copied or moved to any other place is refused
+ * with StatusBadSpec, and nothing is written, until an Init builds it there.
+ * Work buffers may start at any byte; no result depends on their address.
  *
  * Statuses, in the order of the checks (a kernel size is odd and at least 3,
  * else StatusBadArgument; then StatusBadPixelType for a type other than 8u,
@@ -29,13 +35,15 @@
  *   StatusBadStep (a step below the row), StatusBadSize, StatusMisalignedStep,
  *   StatusBadBorder (the spec's word), StatusBadArgument (a spec with no valid
  *   kernel size), StatusNullPointer (C3 with BorderFixedValue and no values),
- *   StatusBadSpec (a spec built for another pixel type, or never built);
+ *   StatusBadSpec (a spec built for another pixel type, never built, or
+ *   moved to another offset from a 64-byte boundary);
  * - FilterGaussian _L: StatusNullPointer (pSrc, pDst, pBuffer, pSpec),
  *   StatusBadStep (a step below the row), StatusBadSize,
  *   StatusMisalignedStep, StatusBadBorder (a word above 0xFF), then unless all
  *   four side flags are set StatusNullPointer (BorderFixedValue without
  *   pBorderValue) and StatusBadBorder (another kind), StatusBadArgument (a
- *   spec with no valid kernel size);
+ *   spec with no valid kernel size), StatusBadSpec (a spec moved to another
+ *   offset from a 64-byte boundary);
  * - FilterGaussian, 32-bit: StatusNullPointer (pSrc, pDst, pSpec, pBuffer),
  *   StatusBadStep (a step of 0 or below), StatusBadSize, the kernel checks of
  *   the spec's kernel size, StatusBadSpec (a spec of the other tap class, or

@@ -13,7 +13,9 @@
 /* Row filter pipeline: the first stage of a separable filter. Every source
  * row is extended by the border, convolved with the kernel (tap 0 meets the
  * leftmost sample), divided by the divisor, converted and written through
- * ppDst[i]. The work buffer size depends on the kernel length only.
+ * ppDst[i]. The work buffer size depends on the kernel length only; the
+ * buffer may start at any byte, holds nothing between calls and no result
+ * depends on its address.
  * Border words: kind BorderRepeatEdge, BorderReflect or BorderFixedValue
  * with any side flags, or BorderReadAll; at most 0xFF.
  *
@@ -85,7 +87,8 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFilterRowBorderPipeline_Low_16s_C3R(const i
  * row y is the sum over j of pKernel[j] times row y + j of ppSrc (height +
  * kernelSize - 1 rows of width x channels elements), divided by the divisor
  * and converted to the destination type. The work buffer size depends on the
- * width only; every form needs a non-null buffer.
+ * width only; every form needs a non-null buffer, which may start at any
+ * byte, holds nothing between calls and sets no result by its address.
  *
  * Statuses of the size queries, in the order of the checks: StatusNullPointer
  * (pBufferSize), StatusBadSize (a ROI side or the kernel size below 1),

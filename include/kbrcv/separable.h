@@ -6,8 +6,11 @@
  * the filter's tap kind (int16 taps and a divisor for 8u, 8u16s and 16s;
  * float taps for 16u and 32f), size the work buffer with
  * kbriFilterSeparableGetBufferSize, then filter any number of times. The spec
- * holds absolute pointers to its own taps: a copied or moved spec is refused
- * (StatusBadSpec) until it is initialised again at its new place.
+ * and the work buffer may start at any byte. The spec holds absolute pointers
+ * to its own taps: it serves only where its Init built it, and a copied or
+ * moved spec is refused (StatusBadSpec, nothing written) until it is
+ * initialised again at its new place. The work buffer holds nothing between
+ * calls and no result depends on its address.
  *
  * Statuses, in the order of the checks:
  * - kbriFilterSeparableGetSpecSize: StatusNullPointer (pSpecSize),
@@ -30,9 +33,14 @@
  * What a caller may not expect: the divisor divides the row pass and the
  * column pass alike, so an int16-tap result is the double sum divided by the
  * divisor squared, and a negative divisor is accepted; the channel count given
- * to Init is not checked by the filters; the call runs with the denormal-operand
- * exception masked (a caller who had it unmasked gets the control word back
- * exactly, one who had it masked keeps the flags the call raised).
+ * to Init is not checked by the filters; with a row kernel of 8 taps or more
+ * the one-channel 32f and 16u filters and the three-channel 8u and 8u16s
+ * filters add the row products in an order set by the address of the spec's
+ * taps modulo 16, that is by the spec's offset from a 16-byte boundary, so
+ * where the sums round, two specs at different offsets may give results that
+ * differ in the last bits; the call runs with the denormal-operand exception
+ * masked (a caller who had it unmasked gets the control word back exactly,
+ * one who had it masked keeps the flags the call raised).
  *
  * Included by kbrcv.h; include that header instead. Compiles as C99 and as
  * C++.

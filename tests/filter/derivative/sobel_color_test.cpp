@@ -1,8 +1,11 @@
 // Sobel kernel generation and colour gradient to grey (exported).
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -266,6 +269,82 @@ TEST(GradientColorToGray, RandomImagesAgainstReference) {
     randomCheck<uint8_t>(kbriGradientColorToGray_8u_C3C1R, 42);
     randomCheck<uint16_t>(kbriGradientColorToGray_16u_C3C1R, 420);
     randomCheck<float>(kbriGradientColorToGray_32f_C3C1R, 4200);
+}
+
+// The float L2 result bit for bit: ((c0 c0 + c1 c1) + c2 c2) / 3 in single
+// precision, in that order, then the root the library's vector square root
+// takes of each destination row: correctly rounded up to the row's first
+// 16-byte boundary and for the last fewer than 16 values; in between, blocks
+// of 16 from the processor's reciprocal-square-root estimate r with one
+// Newton step, (x r r - 3)(-0.5 x r), unless one of the block's 16 values
+// makes -0.5 x r infinite or NaN (a zero does), when the whole block is
+// correctly rounded. The estimate is the processor's own instruction here
+// too, so the comparison is exact on any processor.
+float estimatedRoot(float x) {
+    const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+    const float a = x * r;
+    return (a * r - 3.0f) * (-0.5f * a);
+}
+
+bool estimateFails(float x) {
+    const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+    const float h = -0.5f * (x * r);
+    return !std::isfinite(h);
+}
+
+// The roots of one destination row starting at `row`, in place.
+void referenceRowRoots(float* v, int n, const float* row) {
+    const auto misalign = reinterpret_cast<uintptr_t>(row) % 16;
+    int i = std::min(n, misalign == 0 ? 0 : int(16 - misalign) / 4);
+    for (int k = 0; k < i; ++k) v[k] = std::sqrt(v[k]);
+    for (; n - i >= 16; i += 16) {
+        bool fails = false;
+        for (int k = i; k < i + 16; ++k) fails = fails || estimateFails(v[k]);
+        for (int k = i; k < i + 16; ++k) v[k] = fails ? std::sqrt(v[k]) : estimatedRoot(v[k]);
+    }
+    for (; i < n; ++i) v[i] = std::sqrt(v[i]);
+}
+
+TEST(GradientColorToGray, FloatL2BitForBit) {
+    Rng rng(977);
+    int orderMatters = 0, estimated = 0;
+    for (int w : {1, 3, 15, 16, 17, 31, 40, 67, 130})
+        for (int dstOffset : {0, 4, 8, 12}) {
+            const int h = 3;
+            TestImage<float> src(w, h, 3, 0, 12, 4 * int(rng.uniformInt(0, 3)));
+            // Magnitudes spread over many binades, so that the order of the
+            // sum of squares shows; now and then a black pixel, whose zero
+            // sends its block to the correctly rounded roots.
+            src.fill([&](int, int, int) {
+                if (rng.uniformInt(0, 60) == 0) return 0.0f;
+                return float(rng.uniformReal(-1.0, 1.0) * std::ldexp(1.0, int(rng.uniformInt(-24, 24))));
+            });
+            // A step that is not a multiple of 16 moves each row's boundary.
+            TestImage<float> dst(w, h, 1, 0, 4 + 4 * int(rng.uniformInt(0, 3)), dstOffset);
+            ASSERT_EQ(kbriGradientColorToGray_32f_C3C1R(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), {w, h},
+                                                        NormL2),
+                      StatusOk);
+            ASSERT_TRUE(dst.guardsIntact());
+            for (int y = 0; y < h; ++y) {
+                std::vector<float> want(static_cast<std::size_t>(w));
+                for (int x = 0; x < w; ++x) {
+                    const float a = src.at(x, y, 0), b = src.at(x, y, 1), c = src.at(x, y, 2);
+                    want[std::size_t(x)] = ((a * a + b * b) + c * c) / 3.0f;
+                    orderMatters += want[std::size_t(x)] != (a * a + (b * b + c * c)) / 3.0f;
+                }
+                const std::vector<float> squares = want;
+                referenceRowRoots(want.data(), w, dst.row(y));
+                for (int x = 0; x < w; ++x) {
+                    estimated += want[std::size_t(x)] != std::sqrt(squares[std::size_t(x)]);
+                    ASSERT_EQ(bits(dst.at(x, y)), bits(want[std::size_t(x)]))
+                        << "width " << w << ", row " << y << ", x " << x << ", offset " << dstOffset;
+                }
+            }
+        }
+    // The data tells the orders of the sum apart, and the estimate from the
+    // correctly rounded root.
+    EXPECT_GT(orderMatters, 0);
+    EXPECT_GT(estimated, 0);
 }
 
 TEST(GradientColorToGray, StatusOrder) {

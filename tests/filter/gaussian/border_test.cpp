@@ -344,14 +344,25 @@ TYPED_TEST(GaussianBorder, StatusOrder) {
     }
 
     // The spec's border word, then its kernel size, then a missing value.
+    // Altered copies sit at the spec's offset from a 64-byte boundary, where
+    // a copy serves (its taps are found from its address).
+    struct Copy {
+        std::vector<uint8_t> storage;
+        uint8_t* base;
+        uint8_t* data() { return base; }
+    };
     auto withField = [&](int offset, int32_t v) {
-        std::vector<uint8_t> s(good.storage.begin(), good.storage.end());
-        std::memcpy(s.data() + (good.p - good.storage.data()) + offset, &v, 4);
-        return s;
+        Copy c{std::vector<uint8_t>(good.storage.size() + 64), nullptr};
+        const auto shift = (reinterpret_cast<std::uintptr_t>(good.storage.data()) -
+                            reinterpret_cast<std::uintptr_t>(c.storage.data())) % 64;
+        c.base = c.storage.data() + shift;
+        std::memcpy(c.base, good.storage.data(), good.storage.size());
+        std::memcpy(c.base + (good.p - good.storage.data()) + offset, &v, 4);
+        return c;
     };
     const std::ptrdiff_t at = good.p - good.storage.data();
     for (int32_t word : {0x02, 0x04, 0x05, 0x10, 0x00, 0xF2, 0x100, 0x106, -1}) {
-        std::vector<uint8_t> s = withField(12, word);
+        Copy s = withField(12, word);
         // The border word is checked before the kernel size.
         const int32_t badKernel = 4;
         std::memcpy(s.data() + at, &badKernel, 4);
@@ -360,7 +371,7 @@ TYPED_TEST(GaussianBorder, StatusOrder) {
             << word;
     }
     for (int32_t k : {1, 2, 4, -3, 0, INT32_MIN}) {
-        const std::vector<uint8_t> s = withField(0, k);
+        Copy s = withField(0, k);
         EXPECT_EQ(call(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, noValue, s.data() + at, buffer.p),
                   StatusBadArgument)
             << k;
@@ -370,19 +381,19 @@ TYPED_TEST(GaussianBorder, StatusOrder) {
         EXPECT_EQ(call(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, nullptr, spec, buffer.p),
                   StatusNullPointer);
         // With a kind that uses no value, none is needed.
-        const std::vector<uint8_t> s = withField(12, BorderReflect);
+        Copy s = withField(12, BorderReflect);
         EXPECT_EQ(call(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, nullptr, s.data() + at, buffer.p),
                   StatusOk);
     }
     // A spec built for another type, or with another tap layout.
     const int otherType = M::type == PixelType32f ? PixelType8u : PixelType32f;
-    const std::vector<uint8_t> other = withField(8, otherType);
+    Copy other = withField(8, otherType);
     EXPECT_EQ(call(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, value, other.data() + at, buffer.p),
               StatusBadSpec);
-    const std::vector<uint8_t> offset = withField(4, 36);
+    Copy offset = withField(4, 36);
     EXPECT_EQ(call(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, value, offset.data() + at, buffer.p),
               StatusBadSpec);
-    const std::vector<uint8_t> shift = withField(16, M::type == PixelType8u ? 15 : 12);
+    Copy shift = withField(16, M::type == PixelType8u ? 15 : 12);
     EXPECT_EQ(call(src.roi(), src.stepInt(), dst.roi(), dst.stepInt(), roi, value, shift.data() + at, buffer.p),
               StatusBadSpec);
     EXPECT_TRUE(dstUntouched());

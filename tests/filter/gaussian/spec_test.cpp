@@ -262,11 +262,12 @@ TEST(GaussianSpecLayout, LegacyAndLPartsFromAnyOffset) {
             if (type != PixelType32f) {
                 EXPECT_EQ(b.ints16(legacyTaps, k, type == PixelType16u), legacyIntTaps(k, sigma, type));
             }
-            // The GaussianSpecL part at l0: its header, the untouched field at
-            // +12, and its taps.
+            // The GaussianSpecL part at l0: its header, the place of its taps
+            // at +12, and its taps.
             EXPECT_EQ(field(b.p + l0, 0), k);
             EXPECT_EQ(field(b.p + l0, 4), 64);
             EXPECT_EQ(field(b.p + l0, 8), type);
+            EXPECT_EQ(field(b.p + l0, 12), lTaps - l0);
             EXPECT_EQ(field(b.p + l0, 16), 0);
             EXPECT_EQ(b.floats(lTaps, k / 2 + 1), halfTaps(k, sigma));
             // Nothing else changes, and nothing past the reported size.
@@ -274,8 +275,7 @@ TEST(GaussianSpecLayout, LegacyAndLPartsFromAnyOffset) {
             for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(b.storage.size()); ++i) {
                 const std::ptrdiff_t rel = i - at;
                 const bool written = (rel >= 0 && rel < 20) || (rel >= legacyTaps && rel < legacyTaps + legacyBytes) ||
-                                     (rel >= l0 && rel < l0 + 12) || (rel >= l0 + 16 && rel < l0 + 20) ||
-                                     (rel >= lTaps && rel < lTaps + lBytes);
+                                     (rel >= l0 && rel < l0 + 20) || (rel >= lTaps && rel < lTaps + lBytes);
                 if (!written) {
                     ASSERT_EQ(b.storage[size_t(i)], before[size_t(i)]) << "type " << type << " offset " << offset
                                                                         << " byte " << rel;
@@ -303,12 +303,12 @@ TEST(GaussianSpecLayout, LSpecFromAnyOffsetAndItsBufferUntouched) {
         EXPECT_EQ(field(b.p, 0), k);
         EXPECT_EQ(field(b.p, 4), 64);
         EXPECT_EQ(field(b.p, 8), PixelType32f);
+        EXPECT_EQ(field(b.p, 12), taps);  // where the taps are: 20 to 83 bytes in
         EXPECT_EQ(field(b.p, 16), 0);
         const std::ptrdiff_t at = b.p - b.storage.data();
         for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(b.storage.size()); ++i) {
             const std::ptrdiff_t rel = i - at;
-            const bool written = (rel >= 0 && rel < 12) || (rel >= 16 && rel < 20) ||
-                                 (rel >= taps && rel < taps + 4 * (k / 2 + 1));
+            const bool written = (rel >= 0 && rel < 20) || (rel >= taps && rel < taps + 4 * (k / 2 + 1));
             if (!written) {
                 ASSERT_EQ(b.storage[size_t(i)], before[size_t(i)]) << "offset " << offset << " byte " << rel;
             }

@@ -1,6 +1,7 @@
 // The exported column pipelines: argument checks in their order, nothing
-// written on failure, three channels as one channel three times as wide, and
-// the work-buffer sizes with their shared groups.
+// written on failure, three channels as one channel three times as wide, the
+// work-buffer sizes with their shared groups, and the work buffer at every
+// offset from a 64-byte boundary.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -12,6 +13,7 @@
 
 #include "filter/pipeline/column_rows.h"
 #include "kbrcv.h"
+#include "support/caller_block.h"
 #include "support/random.h"
 
 namespace {
@@ -214,6 +216,54 @@ TEST(ColumnPipelineExports, OddAddressesGiveTheValuesOfEvenOnes) {
                 EXPECT_EQ(run(15, 15), even) << "both odd, width " << width << ", " << k.size << " taps";
                 EXPECT_EQ(run(1, 0), run(2, 0)) << "odd rows, aligned destination, width " << width;
             }
+    }
+}
+
+// The work buffer of every export, of exactly the reported size, at every
+// offset from a 64-byte boundary (guarded, poisoned under AddressSanitizer):
+// the same bytes as at offset 0. The destination is 2 bytes past a boundary,
+// which sends the low-precision symmetric 5-tap sums through their buffered
+// kernels, the only ones that keep rows in the buffer besides the 16s-input
+// 3-tap kernels.
+TEST(ColumnPipelineCallerBlocks, WorkBufferAtEveryOffset) {
+    Rng rng(23);
+    for (const Form& f : forms()) {
+        SCOPED_TRACE(f.name);
+        struct Kernel {
+            int size, divisor;
+        };
+        for (const Kernel k : {Kernel{3, 3}, Kernel{5, 16}, Kernel{5, 7}, Kernel{9, 1}}) {
+            constexpr int width = 37, height = 5;
+            const int rowCount = height + k.size - 1;
+            const int srcBytes = f.name.rfind("32f", 0) == 0 ? 4 : 2;
+            const int rowBytes = width * f.channels * srcBytes, slot = (rowBytes + 32 + 63) / 64 * 64;
+            std::vector<uint8_t> rowStore(std::size_t(slot * rowCount + 64));
+            uint8_t* base = rowStore.data() + (64 - reinterpret_cast<uintptr_t>(rowStore.data()) % 64) % 64;
+            std::vector<const void*> rows;
+            for (int i = 0; i < rowCount; ++i) {
+                uint8_t* row = base + i * slot;
+                for (int b = 0; b < rowBytes; ++b) row[b] = uint8_t(rng.uniformInt(0, 255));
+                if (srcBytes == 4)  // ordinary floats: small integers over 8
+                    for (int x = 0; x < rowBytes / 4; ++x) {
+                        const float v = float(rng.uniformInt(-4000, 4000)) / 8.0f;
+                        std::memcpy(row + 4 * x, &v, 4);
+                    }
+                rows.push_back(row);
+            }
+            const int step = (width * f.channels * f.dstBytes + 15) / 16 * 16 + 16;
+            int size = -1;
+            ASSERT_EQ(f.bufferSize({width, height}, k.size, &size), StatusOk);
+            kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+                kbrtest::CallerBlock buffer(size, offset);
+                std::vector<uint8_t> dst(std::size_t(step * height + 256), 0x5A);
+                uint8_t* d = dst.data() + (64 - reinterpret_cast<uintptr_t>(dst.data()) % 64) % 64 + 64 + 2;
+                EXPECT_EQ(f.call(rows.data(), d, step, {width, height}, false, k.size, k.divisor, buffer.data()),
+                          StatusOk);
+                EXPECT_TRUE(buffer.guardsIntact()) << k.size << " taps, offset " << offset;
+                return std::vector<uint8_t>(d - 8, d + step * height);
+            });
+            if (::testing::Test::HasFailure()) return;
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 // Source rows, destination rows and work buffers at addresses that are not a
 // multiple of the element size: 16-bit data at odd addresses, float data at
 // addresses that are not a multiple of 4. Every such call must store, bit for
-// bit, what the same call stores with aligned addresses.
+// bit, what the same call stores with aligned addresses. The work buffer, of
+// exactly the size the export reports, at every offset from a 64-byte
+// boundary.
 //
 // The placements differ only in the byte offsets of the areas from a 64-byte
 // boundary; the bytes themselves are the same. Where a path depends on the
@@ -20,6 +22,7 @@
 
 #include "filter/pipeline/row_kernels.h"
 #include "support/cache_double.h"
+#include "support/caller_block.h"
 #include "support/random.h"
 
 namespace {
@@ -266,6 +269,62 @@ TEST(RowPipelineOddAddresses, ExportsGiveTheValuesOfAlignedCalls) {
 TEST(RowPipelineOddAddresses, StreamingExportsGiveTheValuesOfAlignedCalls) {
     kbrtest::ScopedCacheSize tiny(64);
     exportsAtPlacements({{0, 0, 0}, {1, 1, 1}, {15, 3, 7}}, {{0, 4, 0}, {1, 1, 3}, {2, 2, 1}, {3, 15, 0}});
+}
+
+// The size each export reports for its work buffer.
+int reportedBufferSize(kbr::RowPipelineForm form, ImageSize roi, int k) {
+    using F = kbr::RowPipelineForm;
+    StatusCode (*query)(ImageSize, int, int*) = nullptr;
+    switch (form) {
+        case F::S16C1: query = kbriFilterRowBorderPipelineGetBufferSize_16s_C1R; break;
+        case F::S16C3: query = kbriFilterRowBorderPipelineGetBufferSize_16s_C3R; break;
+        case F::U16C1: query = kbriFilterRowBorderPipelineGetBufferSize_16u_C1R; break;
+        case F::U16C3: query = kbriFilterRowBorderPipelineGetBufferSize_16u_C3R; break;
+        case F::F32C1: query = kbriFilterRowBorderPipelineGetBufferSize_32f_C1R; break;
+        case F::F32C3: query = kbriFilterRowBorderPipelineGetBufferSize_32f_C3R; break;
+        case F::U8S16C1: query = kbriFilterRowBorderPipelineGetBufferSize_8u16s_C1R; break;
+        case F::U8S16C3: query = kbriFilterRowBorderPipelineGetBufferSize_8u16s_C3R; break;
+        case F::Low16sC1: query = kbriFilterRowBorderPipelineGetBufferSize_Low_16s_C1R; break;
+        case F::Low16sC3: query = kbriFilterRowBorderPipelineGetBufferSize_Low_16s_C3R; break;
+    }
+    int size = -1;
+    EXPECT_EQ(query(roi, k, &size), StatusOk);
+    return size;
+}
+
+// The work buffer of every export, of exactly the reported size, at every
+// offset from a 64-byte boundary (guarded, poisoned under AddressSanitizer):
+// the same bytes as at offset 0. An odd width reaches the vector bodies and
+// their tails; each kernel case takes another path (whole-image kernels, the
+// low-precision fast path, the edge builders, the general length).
+TEST(RowPipelineCallerBlocks, WorkBufferAtEveryOffset) {
+    Rng rng(43);
+    const KernelCase cases[] = {kKernels[0], kKernels[1], kKernels[3], kKernels[5], kKernels[6]};
+    for (const ExportForm& f : exportForms()) {
+        SCOPED_TRACE(f.name);
+        for (const KernelCase& kc : cases) {
+            std::vector<int> taps(std::size_t(kc.k));
+            for (int& t : taps) t = int(rng.uniformInt(f.tapLo, f.tapHi));
+            if (kc.k == 5 && kc.divisor == 16) {
+                taps[4] = taps[0];
+                taps[3] = taps[1];
+            }
+            constexpr int width = 37;
+            const Image img = makeImage(rng, f.srcBytes, f.isFloat, f.lo, f.hi, width, 3, f.channels, f.dstBytes);
+            const Args args{{width, img.height}, img.step, kc.k, kc.anchor, kc.word, kc.divisor, taps};
+            const int size = reportedBufferSize(f.form, args.roi, kc.k);
+            kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
+                kbrtest::CallerBlock buffer(size, offset);
+                std::vector<uint8_t> out;
+                runAt(img, 0, {1, 2, 0}, [&](const uint8_t* s, uint8_t* const* d, uint8_t*) {
+                    return f.call(s, d, buffer.data(), args);
+                }).swap(out);
+                EXPECT_TRUE(buffer.guardsIntact()) << kc.k << " taps, offset " << offset;
+                return out;
+            });
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
 }
 
 // The byte-input forms take their int16 taps at any address as well.
