@@ -55,8 +55,9 @@ using Sep8uC4 = SeparableForm<uint8_t, uint8_t, 4, kInt, separableEngine_8u_C4R>
 StatusCode checkBorder(int border) { return isFilterBorderWord(border) ? StatusOk : StatusBadBorder; }
 
 // A spec serves only at the place its Init built it, and only filters of its
-// tap kind: the pointers of that kind point at its own taps (a copied or
-// moved spec points into the old block; the other kind's pointers are null).
+// tap kind: the pointers of that kind point at its own taps, as far from its
+// first byte as Init recorded (a copied or moved spec points into the old
+// block, or records another distance; the other kind's pointers are null).
 // The kernel sizes and the divisor are what the Init accepted.
 template <class Form>
 bool specFits(const SeparableFilterSpec* pSpec) {
@@ -69,7 +70,9 @@ bool specFits(const SeparableFilterSpec* pSpec) {
     const auto at = [&](std::size_t offset) {
         return reinterpret_cast<std::uintptr_t>(loadElementAt<const void*>(pSpec, offset));
     };
-    const std::uintptr_t taps = reinterpret_cast<std::uintptr_t>(pSpec) + kTapData;
+    const uint8_t* taps8 = tapDataOf(pSpec);
+    if (loadElementAt<int32_t>(pSpec, kTapOffset) != taps8 - reinterpret_cast<const uint8_t*>(pSpec)) return false;
+    const std::uintptr_t taps = reinterpret_cast<std::uintptr_t>(taps8);
     return at(intTaps ? kRowTaps16s : kRowTaps32f) == taps &&
            at(intTaps ? kColumnTaps16s : kColumnTaps32f) == taps + std::uintptr_t(kw) * Form::kTapBytes;
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "core/align.h"
 #include "core/element.h"
 #include "core/platform.h"
 #include "kbrcv.h"
@@ -25,8 +26,16 @@ namespace kbr {
 
 // ---------------------------------------------------------------------------
 // The spec record, at any byte of the caller's block: a 64-byte header of
-// naturally aligned fields, then the row taps, then the column taps. Read
-// and written with loadElementAt / storeElementAt.
+// naturally aligned fields, then the row taps, then the column taps, from
+// the first 16-byte boundary at or after byte 64 (tapDataOf). The long row
+// kernels add their products in an order set by the taps' address modulo
+// 16: on a boundary, the taps give every spec the order of a spec on an
+// aligned block, wherever the caller's block lies. The spec size's slack
+// holds the up to 15 bytes. The header's last word records how far from the
+// spec's first byte Init put the taps: a spec moved by a few bytes within
+// one 16-byte window finds the boundary in the same place, and only that
+// word tells it was built elsewhere. Fields are read and written with
+// loadElementAt / storeElementAt.
 // ---------------------------------------------------------------------------
 namespace sepspec {
 constexpr std::size_t kTapKind = 0;  // 0 int16 taps, 1 float taps
@@ -39,7 +48,12 @@ constexpr std::size_t kRowTaps32f = 32;
 constexpr std::size_t kColumnTaps16s = 40;
 constexpr std::size_t kColumnTaps32f = 48;
 constexpr std::size_t kNumChannels = 56;
+constexpr std::size_t kTapOffset = 60;  // int32: tapDataOf(spec) - spec, as Init found it
 constexpr std::size_t kTapData = 64;
+
+inline uint8_t* tapDataOf(const void* spec) {
+    return alignUp<uint8_t>(const_cast<void*>(spec), kTapData, 16);
+}
 
 constexpr int32_t kInt16Taps = 0;
 constexpr int32_t kFloatTaps = 1;

@@ -73,14 +73,13 @@ StatusCode checkInit(const void* pRow, const void* pSpec, const void* pColumn, I
 }
 
 // Writes every field of the record at pSpec (any byte) and copies the taps
-// bit for bit; the padding of the header is left as it was.
+// bit for bit; the header's padding (bytes 20 to 23) is left as it was.
 template <class Tap>
 void writeSpec(SeparableFilterSpec* pSpec, const Tap* pRow, const Tap* pColumn, ImageSize kernel, int divisor,
                int reservedWord, int numChannels) {
     using namespace sepspec;
     constexpr bool intTaps = sizeof(Tap) == 2;
-    uint8_t* block = reinterpret_cast<uint8_t*>(pSpec);
-    uint8_t* rowTaps = block + kTapData;
+    uint8_t* rowTaps = tapDataOf(pSpec);
     uint8_t* columnTaps = rowTaps + std::size_t(kernel.width) * sizeof(Tap);
     std::memcpy(rowTaps, pRow, std::size_t(kernel.width) * sizeof(Tap));
     std::memcpy(columnTaps, pColumn, std::size_t(kernel.height) * sizeof(Tap));
@@ -94,6 +93,7 @@ void writeSpec(SeparableFilterSpec* pSpec, const Tap* pRow, const Tap* pColumn, 
     storeElementAt<const void*>(pSpec, kColumnTaps16s, intTaps ? columnTaps : nullptr);
     storeElementAt<const void*>(pSpec, kColumnTaps32f, intTaps ? nullptr : columnTaps);
     storeElementAt<int32_t>(pSpec, kNumChannels, numChannels);
+    storeElementAt<int32_t>(pSpec, kTapOffset, int32_t(rowTaps - reinterpret_cast<uint8_t*>(pSpec)));
 }
 
 // The divisor is tested last, and a negative one is accepted.

@@ -36,9 +36,9 @@
  * to Init is not checked by the filters; with a row kernel of 8 taps or more
  * the one-channel 32f and 16u filters and the three-channel 8u and 8u16s
  * filters add the row products in an order set by the address of the spec's
- * taps modulo 16, that is by the spec's offset from a 16-byte boundary, so
- * where the sums round, two specs at different offsets may give results that
- * differ in the last bits; the call runs with the denormal-operand exception
+ * taps modulo 16: Init puts the taps on a 16-byte boundary (the first at or
+ * after byte 64 of the spec), so that order is the one of taps at address 0
+ * modulo 16, whatever the spec's address; the call runs with the denormal-operand exception
  * masked (a caller who had it unmasked gets the control word back exactly,
  * one who had it masked keeps the flags the call raised).
  *

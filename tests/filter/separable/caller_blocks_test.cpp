@@ -6,9 +6,9 @@
 // The work buffer is laid out afresh from its first byte at every call. The
 // row passes of long kernels (eight taps and more) of the one-channel 32f
 // and 16u filters and of the three-channel 8-bit filters add their products
-// in an order set by the taps' address modulo 16, that is by the spec's
-// offset: with sums that every order rounds alike the results are the same
-// at every offset, and with any sums they repeat every 16 bytes.
+// in an order set by the taps' address modulo 16; Init puts the taps on a
+// 16-byte boundary, so that order, and every result, is the same at every
+// offset of the spec, with sums that round as well as with exact ones.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -102,9 +102,9 @@ struct FormSetup {
     }
 };
 
-// Spec and buffer at every offset: the same bytes wherever no order follows
-// the taps' address; long kernels with exact sums too; long kernels with any
-// sums the same bytes as at the offset 16, 32 or 48 bytes back.
+// Spec and buffer at every offset: the same bytes for short kernels, and for
+// long kernels with exact sums and with sums that every other order would
+// round differently.
 template <Type t, int CH>
 void sweep(int word) {
     {
@@ -115,19 +115,13 @@ void sweep(int word) {
             return o;
         });
     }
-    {
-        FormSetup<t, CH> s(12, 3, true, 21 + CH);
+    for (const bool exact : {true, false}) {
+        FormSetup<t, CH> s(12, 3, exact, (exact ? 21 : 31) + CH);
         kbrtest::expectSameAtEveryBlockOffset([&](int offset) {
-            return s.run(s.buildSpec(offset), companionOffset(offset), word, false);
+            const Outcome o = s.run(s.buildSpec(offset), companionOffset(offset), word, false);
+            EXPECT_EQ(o.status, StatusOk);
+            return o;
         });
-    }
-    FormSetup<t, CH> s(12, 3, false, 31 + CH);
-    std::vector<Outcome> first;
-    for (int offset = 0; offset < kbrtest::kBlockOffsets; ++offset) {
-        const Outcome o = s.run(s.buildSpec(offset), companionOffset(offset), word, false);
-        ASSERT_EQ(o.status, StatusOk);
-        if (offset < 16) first.push_back(o);
-        else EXPECT_TRUE(o == first[std::size_t(offset % 16)]) << "spec offset " << offset;
     }
 }
 
@@ -149,11 +143,36 @@ TEST(SeparableCallerBlocks, SpecAndBufferAtEveryOffset) {
     sweep<Type::T8u, 4>(BorderReflect | BorderReadTop | BorderReadBottom);
 }
 
-// The address of the taps decides the order: two offsets 4 bytes apart give
-// other bytes for these data (so the sweep above tells the orders apart).
-TEST(SeparableCallerBlocks, LongFloatRowsFollowTheSpecOffset) {
+// The taps' address modulo 16 decides the long rows' order, and these data
+// tell two orders apart: the reference with the taps 4 bytes past a 16-byte
+// boundary differs from the one with the taps on it, which the library gives
+// for a spec 4 bytes past a boundary as for every other (so the sweep above
+// would see taps left off their boundary).
+TEST(SeparableCallerBlocks, LongFloatRowsTellTheOrdersApart) {
     FormSetup<Type::T32f, 1> s(12, 3, false, 5);
-    EXPECT_FALSE(s.run(s.buildSpec(0), 0, BorderReflect, false) == s.run(s.buildSpec(4), 0, BorderReflect, false));
+    alignas(16) static const uint8_t anchor[32] = {};
+    auto reference = [&](const void* orderAddress) {
+        septest::Filter<Type::T32f> ref;
+        ref.W = kW;
+        ref.H = kH;
+        ref.kw = s.kw;
+        ref.kh = s.kh;
+        ref.rowTaps = s.row.data();
+        ref.colTaps = s.column.data();
+        ref.orderAddress = orderAddress;
+        ref.word = BorderReflect;
+        ref.value = {s.value[0]};
+        std::vector<uint8_t> bytes;
+        for (const auto& row : ref.run([&](int64_t x, int64_t y, int c) { return s.src.at(int(x), int(y), c); })) {
+            const auto* b = reinterpret_cast<const uint8_t*>(row.data());
+            bytes.insert(bytes.end(), b, b + row.size() * sizeof(float));
+        }
+        return bytes;
+    };
+    const Outcome got = s.run(s.buildSpec(4), 0, BorderReflect, false);
+    ASSERT_EQ(got.status, StatusOk);
+    EXPECT_EQ(got.bytes, reference(anchor));
+    EXPECT_NE(got.bytes, reference(anchor + 4));
 }
 
 // A built spec moved or copied elsewhere, at the same offset from a 64-byte

@@ -203,10 +203,10 @@ std::string runFilterCase(const FilterCase& fc) {
     ref.kw = fc.kw;
     ref.kh = fc.kh;
     // Tap values from the caller's arrays; the row order from the address
-    // the spec holds the taps at.
+    // the spec holds the taps at: the first 16-byte boundary from byte 64.
     ref.rowTaps = row.data();
     ref.colTaps = col.data();
-    ref.orderAddress = spec.at(64);
+    ref.orderAddress = spec.at(64 + int((16 - reinterpret_cast<std::uintptr_t>(spec.at(64)) % 16) % 16));
     ref.divisor = fc.divisor;
     ref.word = fc.word;
     ref.value = value;

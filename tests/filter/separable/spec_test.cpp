@@ -137,9 +137,10 @@ TEST(SeparableSpec, ChecksInOrderAndNothingWrittenOnFailure) {
     }
 }
 
-// Taps from byte 64, contiguous and bit-identical; the pointers of the Init's
-// kind point at them, the other kind's are null; the scalar fields as the
-// record says; bytes the Init does not write stay as they were.
+// Taps from the first 16-byte boundary at or after byte 64, contiguous and
+// bit-identical; the pointers of the Init's kind point at them, the other
+// kind's are null; the scalar fields as the record says; bytes the Init does
+// not write stay as they were.
 using kbrtest::field;
 
 TEST(SeparableSpec, LayoutAtEveryOffset) {
@@ -147,23 +148,26 @@ TEST(SeparableSpec, LayoutAtEveryOffset) {
         std::vector<uint8_t> block(256 + 16, 0xEE);
         uint8_t* s = block.data() + offset;
         auto* spec = reinterpret_cast<SeparableFilterSpec*>(s);
+        const int t = 64 + int((16 - (reinterpret_cast<std::uintptr_t>(s) + 64) % 16) % 16);
         {
             const int16_t row[3] = {-32768, 7, 32767}, col[5] = {1, -2, 3, -4, 5};
             ASSERT_EQ(kbriFilterSeparableInit_16s_L(row, col, {3, 5}, -9, 1234, PixelType16s, 3, spec), StatusOk);
-            EXPECT_EQ(std::memcmp(s + 64, row, 6), 0);
-            EXPECT_EQ(std::memcmp(s + 70, col, 10), 0);
+            EXPECT_EQ(std::memcmp(s + t, row, 6), 0);
+            EXPECT_EQ(std::memcmp(s + t + 6, col, 10), 0);
             EXPECT_EQ(field<int32_t>(s, 0), 0);
             EXPECT_EQ(field<int32_t>(s, 4), 3);
             EXPECT_EQ(field<int32_t>(s, 8), 5);
             EXPECT_EQ(field<int32_t>(s, 12), -9);
             EXPECT_EQ(field<int32_t>(s, 16), 1234);
-            EXPECT_EQ(field<const void*>(s, 24), s + 64);
+            EXPECT_EQ(field<const void*>(s, 24), s + t);
             EXPECT_EQ(field<const void*>(s, 32), nullptr);
-            EXPECT_EQ(field<const void*>(s, 40), s + 70);
+            EXPECT_EQ(field<const void*>(s, 40), s + t + 6);
             EXPECT_EQ(field<const void*>(s, 48), nullptr);
             EXPECT_EQ(field<int32_t>(s, 56), 3);
-            for (int i : {20, 21, 22, 23, 60, 61, 62, 63}) EXPECT_EQ(s[i], 0xEE) << "byte " << i;
-            EXPECT_EQ(s[80], 0xEE);
+            EXPECT_EQ(field<int32_t>(s, 60), t);
+            for (int i : {20, 21, 22, 23}) EXPECT_EQ(s[i], 0xEE) << "byte " << i;
+            for (int i = 64; i < t; ++i) EXPECT_EQ(s[i], 0xEE) << "byte " << i;
+            EXPECT_EQ(s[t + 16], 0xEE);
         }
         {
             const uint32_t nanBits = 0x7FA12345u;
@@ -171,17 +175,17 @@ TEST(SeparableSpec, LayoutAtEveryOffset) {
             std::memcpy(&nan, &nanBits, 4);
             const float row[3] = {nan, negZero, 1.5f}, col[5] = {0.25f, -1e-40f, 3, nan, negZero};
             ASSERT_EQ(kbriFilterSeparableInit_32f(row, col, {3, 5}, PixelType16u, 4, spec), StatusOk);
-            EXPECT_EQ(std::memcmp(s + 64, row, 12), 0);
-            EXPECT_EQ(std::memcmp(s + 76, col, 20), 0);
+            EXPECT_EQ(std::memcmp(s + t, row, 12), 0);
+            EXPECT_EQ(std::memcmp(s + t + 12, col, 20), 0);
             EXPECT_EQ(field<int32_t>(s, 0), 1);
             EXPECT_EQ(field<int32_t>(s, 12), 1);
             EXPECT_EQ(field<int32_t>(s, 16), 0);
             EXPECT_EQ(field<const void*>(s, 24), nullptr);
-            EXPECT_EQ(field<const void*>(s, 32), s + 64);
+            EXPECT_EQ(field<const void*>(s, 32), s + t);
             EXPECT_EQ(field<const void*>(s, 40), nullptr);
-            EXPECT_EQ(field<const void*>(s, 48), s + 76);
+            EXPECT_EQ(field<const void*>(s, 48), s + t + 12);
             EXPECT_EQ(field<int32_t>(s, 56), 4);
-            EXPECT_EQ(s[96], 0xEE);
+            EXPECT_EQ(s[t + 32], 0xEE);
         }
         for (int i = 0; i < offset; ++i) EXPECT_EQ(block[std::size_t(i)], 0xEE);
     }
