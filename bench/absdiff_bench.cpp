@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "kbrcv.h"
 #include "support/cache_double.h"
 #include "tests/statistics/absdiff/absdiff_exports.h"
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "bench/fgmm_video.h"
+#include "kbrcv.h"
 
 namespace {
 

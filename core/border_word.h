@@ -3,7 +3,7 @@
 // instead. These are the questions every filter asks of it, answered once.
 #pragma once
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

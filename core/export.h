@@ -3,7 +3,7 @@
 // exported names, so only the names of the export manifest ever leave.
 #pragma once
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 #if defined(_WIN32)
 #define KBR_API extern "C"

@@ -1,6 +1,7 @@
 #include "core/frame.h"
 
 #include "core/export.h"
+#include "kbrcv/core.h"
 
 #if defined(_WIN32)
 #include <windows.h>

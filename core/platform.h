@@ -11,7 +11,7 @@
 #include <pmmintrin.h>
 #include <xmmintrin.h>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 // The core library's cache-size query, imported by name. Writes the size in
 // bytes of the largest cache and returns 0; any other result means the

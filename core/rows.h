@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/vector.h"
-#include "kbrcv.h"
 
 namespace kbr {
 

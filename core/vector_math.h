@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/platform.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

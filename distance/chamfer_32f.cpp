@@ -12,6 +12,7 @@
 #include "core/export.h"
 #include "distance/chamfer_engine.h"
 #include "distance/chamfer_kernels.h"
+#include "kbrcv/distance.h"
 
 namespace kbr {
 namespace chamfer {

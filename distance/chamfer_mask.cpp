@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/export.h"
+#include "kbrcv/distance.h"
 
 namespace kbr {
 namespace {

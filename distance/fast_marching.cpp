@@ -16,6 +16,7 @@
 #include "core/export.h"
 #include "core/memory.h"
 #include "distance/fast_marching_kernels.h"
+#include "kbrcv/distance.h"
 
 namespace kbr {
 namespace {

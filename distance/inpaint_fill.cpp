@@ -13,6 +13,8 @@
 #include "distance/inpaint_plan.h"
 #include "image/arith.h"
 #include "image/copy.h"
+#include "kbrcv/distance.h"
+#include "kbrcv/morphology.h"
 
 namespace kbr {
 

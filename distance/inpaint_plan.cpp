@@ -14,6 +14,8 @@
 #include "distance/inpaint_plan.h"
 #include "image/arith.h"
 #include "image/copy.h"
+#include "kbrcv/distance.h"
+#include "kbrcv/morphology.h"
 
 namespace kbr {
 

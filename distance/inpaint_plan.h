@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kbrcv.h"
+#include "kbrcv/distance.h"
+#include "kbrcv/morphology.h"
 
 struct InpaintNeighbour {
     int32_t negDx;       // vector from the neighbour to the pixel being filled

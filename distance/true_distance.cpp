@@ -18,6 +18,7 @@
 #include "core/vector_math.h"
 #include "distance/chamfer_engine.h"
 #include "distance/true_distance.h"
+#include "kbrcv/distance.h"
 
 namespace kbr {
 namespace {

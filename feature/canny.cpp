@@ -21,6 +21,7 @@
 #include "feature/canny.h"
 #include "feature/canny_rules.h"
 #include "image/copy.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 namespace {

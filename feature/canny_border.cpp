@@ -30,6 +30,7 @@
 #include "feature/canny_border.h"
 #include "filter/derivative/derivative.h"
 #include "image/border.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 namespace {

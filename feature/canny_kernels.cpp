@@ -15,7 +15,7 @@
 #include "core/element.h"
 #include "feature/canny.h"
 #include "feature/canny_rules.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 namespace {

@@ -21,6 +21,8 @@
 #include "feature/eigen.h"
 #include "filter/derivative/derivative.h"
 #include "filter/fixed/fixed.h"
+#include "kbrcv/feature.h"
+#include "kbrcv/fixed.h"
 
 namespace kbr {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "core/export.h"
 #include "feature/eigen.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 namespace {

@@ -26,6 +26,7 @@
 #include "feature/fast_kernels.h"
 #include "feature/fast_kernels_avx2.h"
 #include "image/copy.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 namespace {

@@ -18,6 +18,7 @@
 #include "core/export.h"
 #include "core/rows.h"
 #include "core/vector_select.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 namespace {

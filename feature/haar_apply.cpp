@@ -24,6 +24,7 @@
 #include "core/export.h"
 #include "core/rows.h"
 #include "feature/haar_record.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "core/export.h"
 #include "feature/haar_record.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 

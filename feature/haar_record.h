@@ -31,7 +31,7 @@
 #include <cstdint>
 
 #include "core/element.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -15,6 +15,7 @@
 #include "core/export.h"
 #include "core/rows.h"
 #include "feature/harris.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 

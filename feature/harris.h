@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

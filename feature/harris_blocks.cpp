@@ -22,6 +22,7 @@
 #include "feature/harris.h"
 #include "filter/derivative/derivative.h"
 #include "image/border.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "core/float_bits.h"
 #include "feature/hough_grid.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 

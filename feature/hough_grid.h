@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 
 #include "core/platform.h"
-#include "kbrcv.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 

@@ -20,6 +20,7 @@
 #include "core/platform.h"
 #include "core/rows.h"
 #include "feature/hough_grid.h"
+#include "kbrcv/feature.h"
 
 namespace kbr {
 namespace {

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace kbrfuzz {
 

@@ -20,7 +20,7 @@
 #include "core/element.h"
 #include "core/rows.h"
 #include "core/saturate.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -12,7 +12,6 @@
 #include "core/align.h"
 #include "core/element.h"
 #include "image/arith.h"
-#include "kbrcv.h"
 
 namespace kbr {
 

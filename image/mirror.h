@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -2,6 +2,7 @@
 // size and Init, and the forms with 64-bit sizes on the binary part of a
 // DilateErodeSpecL.
 #include "core/export.h"
+#include "kbrcv/morphology.h"
 #include "morphology/binary_kernels.h"
 #include "morphology/morph_spec.h"
 

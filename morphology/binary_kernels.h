@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 #include "morphology/morph_spec.h"
 #include "morphology/morphology.h"
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "core/export.h"
+#include "kbrcv/morphology.h"
 #include "morphology/dilate_erode_engine.h"
 #include "morphology/morph_forms.h"
 #include "morphology/morph_spec.h"

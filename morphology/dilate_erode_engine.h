@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "core/element.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 #include "morphology/morph_spec.h"
 #include "morphology/morphology.h"
 

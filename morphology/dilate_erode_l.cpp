@@ -2,6 +2,7 @@
 // the companions of their spec: argument checks, the effective border word
 // and the engine call.
 #include "core/export.h"
+#include "kbrcv/morphology.h"
 #include "morphology/dilate_erode_engine.h"
 #include "morphology/morph_forms.h"
 #include "morphology/morph_spec.h"

@@ -20,7 +20,7 @@
 #include <type_traits>
 
 #include "core/element.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 #include "morphology/extremum_kernels.h"
 
 namespace kbr::morph {

@@ -16,7 +16,6 @@
 #include <type_traits>
 
 #include "core/vector_select.h"
-#include "kbrcv.h"
 
 namespace kbr::morph {
 

@@ -11,6 +11,7 @@
 #include "core/ordered_float.h"
 #include "core/simd_tier.h"
 #include "core/vector_select.h"
+#include "kbrcv/morphology.h"
 #include "morphology/gray_morph_avx2.h"
 #include "morphology/gray_morph_engine.h"
 

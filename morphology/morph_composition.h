@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "image/arith.h"
-#include "kbrcv.h"
+#include "kbrcv/morphology.h"
 #include "morphology/morph_forms.h"
 #include "morphology/morph_spec.h"
 

@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "image/border.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 #include "morphology/morphology.h"
 
 namespace kbr {

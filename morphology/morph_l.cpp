@@ -7,6 +7,7 @@
 
 #include "core/export.h"
 #include "core/rows.h"
+#include "kbrcv/morphology.h"
 #include "morphology/binary_kernels.h"
 #include "morphology/morph_composition.h"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/memory.h"
+#include "kbrcv/morphology.h"
 
 namespace kbr {
 namespace {

@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "core/element.h"
-#include "kbrcv.h"
+#include "kbrcv/morphology.h"
 #include "morphology/morphology.h"
 
 namespace kbr {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/morphology.h"
 
 namespace kbr {
 

@@ -16,6 +16,7 @@
 #include "core/align.h"
 #include "core/element.h"
 #include "core/export.h"
+#include "kbrcv/pyramid.h"
 #include "pyramid/pyramid.h"
 
 namespace kbr {

@@ -9,6 +9,7 @@
 #include "core/element.h"
 #include "core/export.h"
 #include "core/saturate.h"
+#include "kbrcv/pyramid.h"
 #include "pyramid/down/kernels.h"
 #include "pyramid/layer_down.h"
 #include "pyramid/pyramid.h"

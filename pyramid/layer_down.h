@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 #include "pyramid/down/record.h"
 
 namespace kbr {

@@ -13,6 +13,7 @@
 
 #include "core/element.h"
 #include "core/export.h"
+#include "kbrcv/pyramid.h"
 #include "pyramid/layer_down.h"
 #include "pyramid/pyramid.h"
 

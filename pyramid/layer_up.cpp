@@ -6,6 +6,7 @@
 
 #include "core/align.h"
 #include "core/export.h"
+#include "kbrcv/pyramid.h"
 #include "pyramid/layer_up.h"
 #include "pyramid/pyramid.h"
 

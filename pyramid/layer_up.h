@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kbrcv.h"
 
 namespace kbr {
 

@@ -12,6 +12,7 @@
 #include "core/element.h"
 #include "core/export.h"
 #include "core/saturate.h"
+#include "kbrcv/pyramid.h"
 #include "pyramid/layer_up.h"
 #include "pyramid/pyramid.h"
 

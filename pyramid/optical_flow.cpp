@@ -16,6 +16,7 @@
 #include "core/rows.h"
 #include "filter/derivative/derivative.h"
 #include "image/arith.h"
+#include "kbrcv/pyramid.h"
 #include "pyramid/optical_flow.h"
 
 namespace kbr {

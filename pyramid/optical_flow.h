@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/rows.h"
+#include "kbrcv/pyramid.h"
 #include "pyramid/optical_flow.h"
 #include "pyramid/subpix.h"
 

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/export.h"
+#include "kbrcv/pyramid.h"
 
 namespace kbr {
 namespace {

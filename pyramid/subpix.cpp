@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "core/rows.h"
 #include "core/saturate.h"
+#include "kbrcv/pyramid.h"
 #include "pyramid/subpix.h"
 
 namespace kbr {

@@ -27,7 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

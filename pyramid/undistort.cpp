@@ -8,6 +8,7 @@
 #include "core/align.h"
 #include "core/export.h"
 #include "core/platform.h"
+#include "kbrcv/pyramid.h"
 #include "pyramid/undistort.h"
 
 namespace kbr {

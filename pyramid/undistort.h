@@ -45,7 +45,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kbrcv.h"
 
 namespace kbr {
 

@@ -20,6 +20,7 @@
 #include "core/element.h"
 #include "core/export.h"
 #include "core/rows.h"
+#include "kbrcv/segmentation.h"
 #include "segmentation/bound_segments.h"
 
 namespace kbr::bound {

@@ -11,6 +11,7 @@
 #include "core/element.h"
 #include "core/export.h"
 #include "core/rows.h"
+#include "kbrcv/segmentation.h"
 #include "segmentation/flood_fill.h"
 #include "segmentation/flood_pixels.h"
 #include "segmentation/flood_scan.h"

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "kbrcv.h"
+#include "kbrcv/segmentation.h"
 
 namespace kbr::flood {
 

@@ -15,6 +15,7 @@
 #include "core/element.h"
 #include "core/export.h"
 #include "core/rows.h"
+#include "kbrcv/segmentation.h"
 #include "segmentation/flood_fill.h"
 #include "segmentation/flood_map.h"
 #include "segmentation/flood_pixels.h"

@@ -16,6 +16,7 @@
 #include "core/export.h"
 #include "core/rows.h"
 #include "image/arith.h"
+#include "kbrcv/segmentation.h"
 #include "segmentation/flood_fill.h"
 #include "segmentation/flood_pixels.h"
 

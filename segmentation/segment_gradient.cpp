@@ -14,6 +14,7 @@
 #include "core/align.h"
 #include "core/export.h"
 #include "core/rows.h"
+#include "kbrcv/segmentation.h"
 
 namespace kbr {
 namespace {

@@ -23,6 +23,7 @@
 #include "core/export.h"
 #include "core/memory.h"
 #include "core/rows.h"
+#include "kbrcv/segmentation.h"
 #include "segmentation/flood_fill.h"
 #include "segmentation/speckles.h"
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/export.h"
+#include "kbrcv/segmentation.h"
 #include "segmentation/watershed.h"
 
 namespace kbr {

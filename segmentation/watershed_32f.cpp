@@ -9,6 +9,7 @@
 #include "core/align.h"
 #include "core/export.h"
 #include "core/rows.h"
+#include "kbrcv/segmentation.h"
 #include "segmentation/watershed_32f.h"
 
 namespace kbr {

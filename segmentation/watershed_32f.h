@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 #include "segmentation/watershed.h"
 
 namespace kbr {

@@ -14,6 +14,7 @@
 #include "core/platform.h"
 #include "image/border.h"
 #include "image/copy.h"
+#include "kbrcv/segmentation.h"
 #include "segmentation/watershed.h"
 
 namespace kbr {

@@ -21,6 +21,7 @@
 #include "core/rows.h"
 #include "core/store_mode.h"
 #include "core/stream_decision.h"
+#include "kbrcv/statistics.h"
 
 namespace kbr {
 namespace {

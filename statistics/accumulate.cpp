@@ -19,6 +19,7 @@
 #include "core/store_mode.h"
 #include "core/stream_decision.h"
 #include "core/vector_select.h"
+#include "kbrcv/statistics.h"
 #include "statistics/accumulate_lanes.h"
 
 namespace kbr {

@@ -16,6 +16,7 @@
 #include "core/export.h"
 #include "core/memory.h"
 #include "image/arith.h"
+#include "kbrcv/statistics.h"
 #include "statistics/fgmm_state.h"
 
 namespace kbr {

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "core/align.h"
-#include "kbrcv.h"
 
 namespace kbr {
 

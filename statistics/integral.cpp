@@ -22,6 +22,7 @@
 
 #include "core/element.h"
 #include "core/export.h"
+#include "kbrcv/statistics.h"
 
 namespace kbr {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr::statcheck {
 

@@ -16,6 +16,7 @@
 #include "core/element.h"
 #include "core/export.h"
 #include "core/rows.h"
+#include "kbrcv/statistics.h"
 #include "statistics/masked_checks.h"
 #include "statistics/mean_kernels.h"
 

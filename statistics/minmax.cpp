@@ -17,6 +17,7 @@
 #include "core/element.h"
 #include "core/export.h"
 #include "core/rows.h"
+#include "kbrcv/statistics.h"
 #include "statistics/masked_blocks.h"
 #include "statistics/masked_checks.h"
 #include "statistics/minmax_lanes.h"

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -13,6 +13,7 @@
 #include "core/export.h"
 #include "core/rows.h"
 #include "core/vector_select.h"
+#include "kbrcv/statistics.h"
 #include "statistics/accumulate_lanes.h"
 
 namespace kbr {

@@ -14,6 +14,7 @@
 
 #include "core/element.h"
 #include "core/export.h"
+#include "kbrcv/statistics.h"
 #include "statistics/masked_blocks.h"
 #include "statistics/masked_checks.h"
 #include "statistics/norm_kernels.h"

@@ -18,6 +18,7 @@
 
 #include "core/element.h"
 #include "core/export.h"
+#include "kbrcv/statistics.h"
 
 namespace kbr {
 namespace {

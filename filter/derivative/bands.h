@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/rows.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "filter/derivative/derivative.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -9,6 +9,7 @@
 #include "core/rows.h"
 #include "core/vector_math.h"
 #include "core/vector_select.h"
+#include "kbrcv/derivative.h"
 
 namespace kbr {
 namespace {

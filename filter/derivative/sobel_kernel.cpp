@@ -6,6 +6,7 @@
 
 #include "core/element.h"
 #include "core/export.h"
+#include "kbrcv/derivative.h"
 
 namespace kbr {
 namespace {

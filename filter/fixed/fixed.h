@@ -14,5 +14,4 @@
 //   bit between rows of at most 10 pixels and wider ones).
 #pragma once
 
-#include "kbrcv.h"
 #include "kbrcv/fixed.h"

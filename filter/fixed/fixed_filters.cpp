@@ -14,6 +14,7 @@
 #include "core/export.h"
 #include "filter/fixed/fixed.h"
 #include "filter/fixed/fixed_kernels.h"
+#include "kbrcv/fixed.h"
 
 namespace kbr {
 namespace {

@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

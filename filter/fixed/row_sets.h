@@ -23,7 +23,7 @@
 #include <type_traits>
 
 #include "core/element.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr::fixedrow {
 

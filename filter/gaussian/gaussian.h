@@ -32,7 +32,7 @@
 
 #include "core/align.h"
 #include "core/element.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

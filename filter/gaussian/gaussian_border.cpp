@@ -40,6 +40,7 @@
 #include "filter/gaussian/gaussian_border_forms.h"
 #include "filter/pipeline/column.h"
 #include "filter/pipeline/row.h"
+#include "kbrcv/gaussian.h"
 
 namespace kbr {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "filter/pipeline/column.h"
 #include "filter/pipeline/row.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -17,6 +17,7 @@
 #include "core/stream_decision.h"
 #include "filter/gaussian/gaussian.h"
 #include "filter/gaussian/gaussian_kernels.h"
+#include "kbrcv/gaussian.h"
 
 namespace kbr {
 namespace {

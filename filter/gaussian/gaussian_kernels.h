@@ -23,7 +23,7 @@
 
 #include "core/simd_tier.h"
 #include "filter/gaussian/gaussian_kernel_list.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -12,6 +12,7 @@
 #include "core/export.h"
 #include "core/vector.h"
 #include "filter/gaussian/gaussian.h"
+#include "kbrcv/gaussian.h"
 
 namespace kbr {
 namespace {

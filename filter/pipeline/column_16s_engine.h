@@ -32,7 +32,7 @@
 
 #include "core/inline.h"
 #include "filter/pipeline/lanes128.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr::column16s {
 

@@ -25,7 +25,7 @@
 #include <cstring>
 
 #include "filter/pipeline/lanes128.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr::column16u {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr::avx2 {
 

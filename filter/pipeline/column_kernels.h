@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "filter/pipeline/column.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

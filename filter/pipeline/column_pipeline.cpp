@@ -23,6 +23,7 @@
 
 #include "core/export.h"
 #include "filter/pipeline/column.h"
+#include "kbrcv/pipeline.h"
 
 namespace kbr {
 namespace {

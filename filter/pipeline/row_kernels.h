@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "filter/pipeline/row.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

@@ -9,6 +9,7 @@
 #include "core/border_word.h"
 #include "core/export.h"
 #include "filter/pipeline/row_kernels.h"
+#include "kbrcv/pipeline.h"
 
 namespace kbr {
 namespace {

@@ -10,6 +10,7 @@
 #include "core/export.h"
 #include "core/platform.h"
 #include "filter/separable/separable_kernels.h"
+#include "kbrcv/separable.h"
 
 namespace kbr {
 namespace {

@@ -20,7 +20,7 @@
 #include "core/align.h"
 #include "core/element.h"
 #include "core/platform.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr {
 

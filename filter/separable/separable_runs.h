@@ -15,7 +15,7 @@
 #include "filter/separable/separable_edge_line.h"
 #include "filter/separable/separable_loads.h"
 #include "filter/separable/separable_orders.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 
 namespace kbr::sep {
 

@@ -8,6 +8,7 @@
 #include "core/element.h"
 #include "core/export.h"
 #include "filter/separable/separable_kernels.h"
+#include "kbrcv/separable.h"
 
 namespace kbr {
 namespace {

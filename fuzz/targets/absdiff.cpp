@@ -5,6 +5,7 @@
 // times of every kind, nulls. A successful call's output is compared bit for
 // bit with the tests' reference, computed under the call's MXCSR.
 #include "harness.h"
+#include "kbrcv.h"
 #include "tests/statistics/absdiff/absdiff_exports.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // buffers sized for the call's region or a larger one, and one image handed
 // as both derivatives.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // steps of any sign (the detector checks none), source and destination one
 // image.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // tests' reference of the family's rules, computed in the call's MXCSR
 // setting (float results are defined for finite weights below 2^103).
 #include "harness.h"
+#include "kbrcv.h"
 #include "tests/distance/chamfer/chamfer_reference.h"
 
 namespace {

@@ -4,6 +4,7 @@
 // queries; windows wider than the region, every border word, thresholds of
 // any value, source and destination one image.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Sobel kernel generation (16s, 32f) and the colour gradient to grey (8u,
 // 16u, 32f; C3 to C1).
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

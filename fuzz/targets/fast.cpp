@@ -4,6 +4,7 @@
 // byte, and specs moved after their Init (the original freed), which serve
 // with the results of the original.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // NaN to infinity. Termination is part of the contract: the sweeps must end
 // in every MXCSR setting.
 #include "distance_fuzz.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 // freed): from then on both calls must refuse it with StatusBadSpec once
 // the checks before it pass, and write nothing.
 #include "harness.h"
+#include "kbrcv.h"
 #include "tests/statistics/fgmm/fgmm_reference.h"
 
 namespace {

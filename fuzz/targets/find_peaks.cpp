@@ -1,5 +1,6 @@
 // FindPeaks3x3 (32f and 32s) and its buffer size query.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

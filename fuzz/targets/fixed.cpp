@@ -1,6 +1,7 @@
 // The fixed-kernel border filters (Laplacian, lowpass, cross derivative;
 // 32f and 8-bit forms) with the buffer of their own size query.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "harness.h"
+#include "kbrcv.h"
 #include "segmentation_fuzz.h"
 
 namespace {

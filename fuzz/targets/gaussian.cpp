@@ -7,6 +7,7 @@
 // where it was built, one moved anywhere else is refused (StatusBadSpec,
 // nothing written) where the call in place succeeded.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

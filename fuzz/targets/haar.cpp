@@ -10,6 +10,7 @@
 // mask, and the target checks that only selected bytes turn to 0, that the
 // count is the number still selected, and that an error leaves it whole.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // another region or other steps, specs moved after a first call (the
 // original freed), which give the same segments.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

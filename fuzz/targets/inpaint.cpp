@@ -4,6 +4,7 @@
 // count. The plan block is the fill's in-place state: an error leaves it as
 // Init left it.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 // pointer included). A successful 32s upright table is checked against the
 // exact total, modulo 2^32.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // for another type, channel count or ROI, moved after their Init or never
 // built; in-place calls (opening and closing must give the result they give
 // out of place, the others must refuse).
+#include "kbrcv.h"
 #include "morph_fuzz.h"
 
 namespace {

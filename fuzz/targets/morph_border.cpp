@@ -3,6 +3,7 @@
 // the two 1u forms, with specs built by another form's Init, for another
 // ROI, moved after their Init or never built, and calls in place. Binary
 // results are compared with the 8u form's on the same pixels.
+#include "kbrcv.h"
 #include "morph_fuzz.h"
 
 namespace {

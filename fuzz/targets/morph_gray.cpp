@@ -3,6 +3,7 @@
 // and outside the mask, extreme mask values (int32 limits, NaN and
 // infinities), specs built for another ROI, moved or copied after their
 // Init or never built, and calls in place.
+#include "kbrcv.h"
 #include "morph_fuzz.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // and the two 1u forms, with specs built for another ROI (a narrower one
 // for 1u), moved after their Init or never built, size queries for other
 // types and channel counts, and calls in place.
+#include "kbrcv.h"
 #include "morph_fuzz.h"
 
 namespace {

@@ -7,6 +7,7 @@
 // survive every call; its work area is the tracker's to write. On success
 // every status and error is written; next positions may change.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

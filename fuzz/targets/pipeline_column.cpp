@@ -2,6 +2,7 @@
 // query: height + kernelSize - 1 source rows through a pointer array, the
 // destination at a step.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

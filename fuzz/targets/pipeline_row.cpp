@@ -1,6 +1,7 @@
 // The row filter pipeline (every form) with the buffer of its own size
 // query: source rows at a step, destination rows through a pointer array.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

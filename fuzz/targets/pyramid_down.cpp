@@ -6,6 +6,7 @@
 // fixed fields and taps must survive every call; the rest of the block is
 // the layer's to write.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

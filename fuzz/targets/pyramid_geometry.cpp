@@ -3,6 +3,7 @@
 // up range must hold the size), the size query, and the descriptor laid out
 // in an exact-size block at any byte with an exact-size work buffer.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

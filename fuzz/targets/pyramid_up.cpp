@@ -5,6 +5,7 @@
 // their block. The state's record and taps must survive every call; its work
 // area is the layer's to write.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // mask and marker one image. The marker is read and written in place. Where
 // neither image holds NaN and the ROI is small, the result is compared with
 // the plain iteration of the definition.
+#include "kbrcv.h"
 #include "morph_fuzz.h"
 
 namespace {

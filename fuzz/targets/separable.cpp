@@ -5,6 +5,7 @@
 // original freed), it is refused with StatusBadSpec and nothing is written
 // wherever the call with the spec in place succeeded.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // (the points written on success only), any offsets, centres and scale
 // factors.
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // transform with the buffer at any byte, odd steps and masks from the input
 // (raw, sparse zeros or mostly zeros), in every MXCSR setting.
 #include "distance_fuzz.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // camera undistortion map, the size query and the six line samplings (an
 // output of exactly the line's pixels).
 #include "harness.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "harness.h"
+#include "kbrcv.h"
 #include "segmentation_fuzz.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "core/export.h"
 #include "core/memory.h"
 #include "core/rows.h"
+#include "kbrcv/reconstruct.h"
 #include "morphology/reconstruct/reconstruct.h"
 #include "morphology/reconstruct/reconstruct_engine.h"
 

@@ -11,7 +11,6 @@
 
 #include <cstdint>
 
-#include "kbrcv.h"
 
 namespace kbr {
 

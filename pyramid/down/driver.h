@@ -31,7 +31,7 @@
 #include <cstdint>
 
 #include "core/element.h"
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 #include "pyramid/down/record.h"
 
 namespace kbr {

@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "kbrcv.h"
+#include "kbrcv/types.h"
 #include "pyramid/down/record.h"
 
 namespace kbr {

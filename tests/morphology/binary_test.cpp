@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bit_image.h"
+#include "kbrcv.h"
 #include "morph_reference.h"
 #include "morphology/binary_kernels.h"
 #include "support/random.h"

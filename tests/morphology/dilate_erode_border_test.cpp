@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kbrcv.h"
 #include "morph_api.h"
 #include "morph_cases.h"
 #include "morph_reference.h"

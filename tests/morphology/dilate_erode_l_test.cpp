@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "kbrcv.h"
 #include "morph_api.h"
 #include "morph_cases.h"
 #include "morph_reference.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bit_image.h"
+#include "kbrcv.h"
 #include "morph_api.h"
 #include "morph_cases.h"
 #include "morph_reference.h"

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "filter/pipeline/row_kernels.h"
+#include "kbrcv.h"
 #include "support/cache_double.h"
 #include "support/caller_block.h"
 #include "support/random.h"

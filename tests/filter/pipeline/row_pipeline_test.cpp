@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "filter/pipeline/row_kernels.h"
+#include "kbrcv.h"
 #include "row_reference.h"
 #include "support/bits.h"
 #include "support/border_reference.h"

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "kbrcv.h"
 #include "sep_harness.h"
 #include "support/caller_block.h"
 

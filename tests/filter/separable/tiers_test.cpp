@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+#include "kbrcv.h"
 #include "sep_harness.h"
 #include "support/bits.h"
 #include "support/rounding.h"

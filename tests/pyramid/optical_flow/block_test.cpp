@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flow_support.h"
+#include "kbrcv.h"
 #include "support/caller_block.h"
 
 namespace {

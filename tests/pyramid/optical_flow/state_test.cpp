@@ -11,6 +11,7 @@
 
 #include "filter/derivative/derivative.h"
 #include "flow_support.h"
+#include "kbrcv.h"
 #include "support/bits.h"
 
 namespace {

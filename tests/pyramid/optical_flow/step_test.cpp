@@ -12,6 +12,7 @@
 
 #include "flow_reference.h"
 #include "flow_support.h"
+#include "kbrcv.h"
 #include "pyramid/subpix.h"
 #include "support/bits.h"
 #include "support/random.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kbrcv.h"
 #include "pyramid/subpix.h"
 #include "subpix_reference.h"
 #include "support/bits.h"

@@ -12,6 +12,7 @@
 
 #include "flood_exports.h"
 #include "flood_reference.h"
+#include "kbrcv.h"
 #include "segmentation/flood_fill.h"
 
 namespace floodtest {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/align.h"
+#include "kbrcv.h"
 #include "segmentation/watershed.h"
 #include "watershed_reference.h"
 #include "watershed_run.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kbrcv.h"
 #include "watershed_reference.h"
 #include "watershed_run.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "accumulate_cases.h"
+#include "kbrcv.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "integral_reference.h"
+#include "kbrcv.h"
 #include "support/random.h"
 
 namespace {

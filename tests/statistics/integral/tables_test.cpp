@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "integral_reference.h"
+#include "kbrcv.h"
 #include "support/random.h"
 #include "support/rounding.h"
 

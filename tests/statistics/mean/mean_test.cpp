@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 
+#include "kbrcv.h"
 #include "support/bits.h"
 #include "support/image.h"
 #include "support/rounding.h"

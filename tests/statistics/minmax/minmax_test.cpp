@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "kbrcv.h"
 #include "statistics/minmax_search.h"
 #include "support/bits.h"
 #include "support/image.h"

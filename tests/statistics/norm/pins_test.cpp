@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kbrcv.h"
 #include "norm_cases.h"
 #include "support/rounding.h"
 
