@@ -59,14 +59,6 @@ StatusCode getMaskByCode(int code, float* pMetrics) {
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriGetDistanceTransformMask(int maskType, float* pMetrics) {
-    return kbr::getMaskByCode(maskType, pMetrics);
-}
-
-KBR_API StatusCode KBR_CALL kbriGetDistanceTransformMask_32f(int kerSize, NormCode norm, float* pMetrics) {
-    return kbr::getMask(kerSize, norm, pMetrics);
-}
-
-KBR_API StatusCode KBR_CALL kbriGetDistanceTransformMask_32s(int kerSize, NormCode norm, int32_t* pMetrics) {
-    return kbr::getMask(kerSize, norm, pMetrics);
-}
+KBR_API StatusCode KBR_CALL kbriGetDistanceTransformMask(int maskType, float* pMetrics) { return kbr::getMaskByCode(maskType, pMetrics); }
+KBR_API StatusCode KBR_CALL kbriGetDistanceTransformMask_32f(int kerSize, NormCode norm, float* pMetrics) { return kbr::getMask(kerSize, norm, pMetrics); }
+KBR_API StatusCode KBR_CALL kbriGetDistanceTransformMask_32s(int kerSize, NormCode norm, int32_t* pMetrics) { return kbr::getMask(kerSize, norm, pMetrics); }

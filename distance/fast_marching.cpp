@@ -393,11 +393,9 @@ StatusCode fastMarchingBufferSize(ImageSize roi, int* pBufferSize) {
 }  // namespace
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriFastMarchingGetBufferSize_8u32f_C1R(ImageSize roiSize, int* pBufferSize) {
-    return kbr::fastMarchingBufferSize(roiSize, pBufferSize);
-}
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriFastMarching_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pDst, int dstStep,
-                                                      ImageSize roiSize, float radius, uint8_t* pBuffer) {
-    return kbr::fastMarching(pSrc, srcStep, pDst, dstStep, roiSize, radius, pBuffer);
-}
+KBR_API StatusCode KBR_CALL kbriFastMarchingGetBufferSize_8u32f_C1R(ImageSize roiSize, int* pBufferSize) { return kbr::fastMarchingBufferSize(roiSize, pBufferSize); }
+KBR_API StatusCode KBR_CALL kbriFastMarching_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pDst, int dstStep, ImageSize roiSize, float radius, uint8_t* pBuffer) { return kbr::fastMarching(pSrc, srcStep, pDst, dstStep, roiSize, radius, pBuffer); }

@@ -315,6 +315,7 @@ void estimateCubic(const FillView& v, int32_t x, int32_t y, bool interior, uint8
     }
 }
 
+// The forms: channels and the copy of the whole ROI.
 struct InpaintForm1 {
     static constexpr int kChannels = 1;
     static constexpr auto copy = copy_8u_C1R;
@@ -405,8 +406,14 @@ StatusCode inpaintFill(const uint8_t* pSrc, int32_t srcStep, uint8_t* pDst, int3
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriInpaint_8u_C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
-    ImageSize roiSize, InpaintPlan* pPlan, uint8_t* pBuffer) { return kbr::inpaintFill<kbr::InpaintForm1>(pSrc, srcStep, pDst, dstStep, roiSize, pPlan, pBuffer); }
+// One export per line: NAME is its full name, FORM its record.
+#define KBR_INPAINT_EXPORT(NAME, FORM)                                                                          \
+    KBR_API StatusCode KBR_CALL NAME(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,              \
+                                     ImageSize roiSize, InpaintPlan* pPlan, uint8_t* pBuffer) {                 \
+        return kbr::inpaintFill<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, pPlan, pBuffer);              \
+    }
 
-KBR_API StatusCode KBR_CALL kbriInpaint_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
-    ImageSize roiSize, InpaintPlan* pPlan, uint8_t* pBuffer) { return kbr::inpaintFill<kbr::InpaintForm3>(pSrc, srcStep, pDst, dstStep, roiSize, pPlan, pBuffer); }
+KBR_INPAINT_EXPORT(kbriInpaint_8u_C1R, InpaintForm1)
+KBR_INPAINT_EXPORT(kbriInpaint_8u_C3R, InpaintForm3)
+
+#undef KBR_INPAINT_EXPORT

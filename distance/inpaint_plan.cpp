@@ -204,10 +204,19 @@ int32_t buildNeighbourTable(InpaintNeighbour* table, const InpaintLayout& L, flo
     return count;
 }
 
-template <int32_t kChannels>
+// The forms: the channels of the images the plan serves.
+struct InpaintPlanForm1 {
+    static constexpr int32_t kChannels = 1;
+};
+struct InpaintPlanForm3 {
+    static constexpr int32_t kChannels = 3;
+};
+
+template <class Form>
 StatusCode inpaintInit(InpaintPlan** ppPlan, const float* pDist, int32_t distStep, const uint8_t* pMask,
                        int32_t maskStep, ImageSize roi, float radius, int32_t method, uint8_t* pPlanBlock,
                        uint8_t* pBuffer) {
+    constexpr int32_t kChannels = Form::kChannels;
     if (pMask == nullptr) return StatusNullPointer;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     if (roi.width > maskStep) return StatusBadStep;
@@ -360,15 +369,18 @@ bool inpaintPlanInPlace(const InpaintPlan* pPlan, const InpaintPlan& h) {
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriInpaintGetSize(const uint8_t* pMask, int maskStep, ImageSize roiSize, float radius,
-                                               InpaintMethod method, int channels, int* pPlanSize, int* pBufferSize) {
-    return kbr::inpaintGetSize(pMask, maskStep, roiSize, radius, method, channels, pPlanSize, pBufferSize);
-}
+KBR_API StatusCode KBR_CALL kbriInpaintGetSize(const uint8_t* pMask, int maskStep, ImageSize roiSize, float radius, InpaintMethod method, int channels, int* pPlanSize, int* pBufferSize) { return kbr::inpaintGetSize(pMask, maskStep, roiSize, radius, method, channels, pPlanSize, pBufferSize); }
 
-KBR_API StatusCode KBR_CALL kbriInpaintInit_8u_C1R(InpaintPlan** ppPlan, const float* pDist, int distStep,
-    const uint8_t* pMask, int maskStep, ImageSize roiSize, float radius, InpaintMethod method, uint8_t* pPlanBlock,
-    uint8_t* pBuffer) { return kbr::inpaintInit<1>(ppPlan, pDist, distStep, pMask, maskStep, roiSize, radius, method, pPlanBlock, pBuffer); }
+// One export per line: NAME is its full name, FORM its record.
+#define KBR_INPAINT_INIT_EXPORT(NAME, FORM)                                                                     \
+    KBR_API StatusCode KBR_CALL NAME(InpaintPlan** ppPlan, const float* pDist, int distStep, const uint8_t* pMask, \
+                                     int maskStep, ImageSize roiSize, float radius, InpaintMethod method,       \
+                                     uint8_t* pPlanBlock, uint8_t* pBuffer) {                                   \
+        return kbr::inpaintInit<kbr::FORM>(ppPlan, pDist, distStep, pMask, maskStep, roiSize, radius, method,   \
+                                           pPlanBlock, pBuffer);                                                \
+    }
 
-KBR_API StatusCode KBR_CALL kbriInpaintInit_8u_C3R(InpaintPlan** ppPlan, const float* pDist, int distStep,
-    const uint8_t* pMask, int maskStep, ImageSize roiSize, float radius, InpaintMethod method, uint8_t* pPlanBlock,
-    uint8_t* pBuffer) { return kbr::inpaintInit<3>(ppPlan, pDist, distStep, pMask, maskStep, roiSize, radius, method, pPlanBlock, pBuffer); }
+KBR_INPAINT_INIT_EXPORT(kbriInpaintInit_8u_C1R, InpaintPlanForm1)
+KBR_INPAINT_INIT_EXPORT(kbriInpaintInit_8u_C3R, InpaintPlanForm3)
+
+#undef KBR_INPAINT_INIT_EXPORT

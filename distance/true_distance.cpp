@@ -219,11 +219,9 @@ StatusCode trueDistanceTransform(const uint8_t* pSrc, int srcStep, float* pDst, 
 
 }  // namespace kbr
 
-KBR_API StatusCode KBR_CALL kbriTrueDistanceTransformGetBufferSize_8u32f_C1R(ImageSize roiSize, int* pBufferSize) {
-    return kbr::trueDistanceTransformBufferSize(roiSize, pBufferSize);
-}
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriTrueDistanceTransform_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pDst,
-                                                               int dstStep, ImageSize roiSize, uint8_t* pBuffer) {
-    return kbr::trueDistanceTransform(pSrc, srcStep, pDst, dstStep, roiSize, pBuffer);
-}
+KBR_API StatusCode KBR_CALL kbriTrueDistanceTransformGetBufferSize_8u32f_C1R(ImageSize roiSize, int* pBufferSize) { return kbr::trueDistanceTransformBufferSize(roiSize, pBufferSize); }
+KBR_API StatusCode KBR_CALL kbriTrueDistanceTransform_8u32f_C1R(const uint8_t* pSrc, int srcStep, float* pDst, int dstStep, ImageSize roiSize, uint8_t* pBuffer) { return kbr::trueDistanceTransform(pSrc, srcStep, pDst, dstStep, roiSize, pBuffer); }

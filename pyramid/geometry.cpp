@@ -188,20 +188,7 @@ StatusCode init(PyramidDescriptor** ppPyr, int level, ImageSize roi, float rate,
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriGetPyramidUpROI(ImageSize srcRoi, ImageSize* pDstRoiMin, ImageSize* pDstRoiMax,
-                                                float rate) {
-    return kbr::getUpRoi(srcRoi, pDstRoiMin, pDstRoiMax, rate);
-}
-
-KBR_API StatusCode KBR_CALL kbriGetPyramidDownROI(ImageSize srcRoi, ImageSize* pDstRoi, float rate) {
-    return kbr::getDownRoi(srcRoi, pDstRoi, rate);
-}
-
-KBR_API StatusCode KBR_CALL kbriPyramidGetSize(int* pPyrSize, int* pBufSize, int level, ImageSize roi, float rate) {
-    return kbr::getSize(pPyrSize, pBufSize, level, roi, rate);
-}
-
-KBR_API StatusCode KBR_CALL kbriPyramidInit(PyramidDescriptor** ppPyr, int level, ImageSize roi, float rate,
-                                            uint8_t* pPyrBuf, uint8_t* pBuffer) {
-    return kbr::init(ppPyr, level, roi, rate, pPyrBuf, pBuffer);
-}
+KBR_API StatusCode KBR_CALL kbriGetPyramidUpROI(ImageSize srcRoi, ImageSize* pDstRoiMin, ImageSize* pDstRoiMax, float rate) { return kbr::getUpRoi(srcRoi, pDstRoiMin, pDstRoiMax, rate); }
+KBR_API StatusCode KBR_CALL kbriGetPyramidDownROI(ImageSize srcRoi, ImageSize* pDstRoi, float rate) { return kbr::getDownRoi(srcRoi, pDstRoi, rate); }
+KBR_API StatusCode KBR_CALL kbriPyramidGetSize(int* pPyrSize, int* pBufSize, int level, ImageSize roi, float rate) { return kbr::getSize(pPyrSize, pBufSize, level, roi, rate); }
+KBR_API StatusCode KBR_CALL kbriPyramidInit(PyramidDescriptor** ppPyr, int level, ImageSize roi, float rate, uint8_t* pPyrBuf, uint8_t* pBuffer) { return kbr::init(ppPyr, level, roi, rate, pPyrBuf, pBuffer); }

@@ -209,6 +209,8 @@ Taps<float> floatTaps(const float* kernel, int32_t k, float* out) {
 
 constexpr int16_t kBinomialHead[3] = {1, 4, 6};
 
+// The forms: pixel type, channels and the caller's tap type; a record's size
+// and init are the family's entries.
 template <int32_t Type, int32_t Channels>
 struct StateForm {
     using Tap = std::conditional_t<Type == PixelType32f, float, int16_t>;
@@ -332,6 +334,13 @@ struct StateForm {
     }
 };
 
+using State8uC1 = StateForm<PixelType8u, 1>;
+using State8uC3 = StateForm<PixelType8u, 3>;
+using State16uC1 = StateForm<PixelType16u, 1>;
+using State16uC3 = StateForm<PixelType16u, 3>;
+using State32fC1 = StateForm<PixelType32f, 1>;
+using State32fC3 = StateForm<PixelType32f, 3>;
+
 }  // namespace
 }  // namespace kbr
 
@@ -339,21 +348,31 @@ struct StateForm {
 // Exports
 // ---------------------------------------------------------------------------
 
-#define KBR_DOWN_STATE_EXPORTS(SIZE_NAME, INIT_NAME, TYPE, CH)                                                     \
-    KBR_API StatusCode KBR_CALL SIZE_NAME(ImageSize roi, float rate, int kernelSize, int* pStateSize,              \
-                                          int* pBufSize) {                                                        \
-        return kbr::StateForm<TYPE, CH>::size(roi, rate, kernelSize, pStateSize, pBufSize);                       \
-    }                                                                                                             \
-    KBR_API StatusCode KBR_CALL INIT_NAME(PyramidLayerDownState** ppState, ImageSize roi, float rate,              \
-                                          const kbr::StateForm<TYPE, CH>::Tap* pKernel, int kernelSize, int mode, \
-                                          uint8_t* pStateBuf, uint8_t* pBuffer) {                                 \
-        return kbr::StateForm<TYPE, CH>::init(ppState, roi, rate, pKernel, kernelSize, mode, pStateBuf, pBuffer); \
+// One export per line: NAME is its full name, FORM its record.
+#define KBR_DOWN_STATE_SIZE_EXPORT(NAME, FORM)                                                                    \
+    KBR_API StatusCode KBR_CALL NAME(ImageSize roi, float rate, int kernelSize, int* pStateSize, int* pBufSize) { \
+        return kbr::FORM::size(roi, rate, kernelSize, pStateSize, pBufSize);                                      \
+    }
+#define KBR_DOWN_STATE_INIT_EXPORT(NAME, FORM)                                                                    \
+    KBR_API StatusCode KBR_CALL NAME(PyramidLayerDownState** ppState, ImageSize roi, float rate,                  \
+                                     const kbr::FORM::Tap* pKernel, int kernelSize, int mode, uint8_t* pStateBuf, \
+                                     uint8_t* pBuffer) {                                                          \
+        return kbr::FORM::init(ppState, roi, rate, pKernel, kernelSize, mode, pStateBuf, pBuffer);                \
     }
 
-KBR_DOWN_STATE_EXPORTS(kbriPyramidLayerDownGetSize_8u_C1R, kbriPyramidLayerDownInit_8u_C1R, PixelType8u, 1)
-KBR_DOWN_STATE_EXPORTS(kbriPyramidLayerDownGetSize_8u_C3R, kbriPyramidLayerDownInit_8u_C3R, PixelType8u, 3)
-KBR_DOWN_STATE_EXPORTS(kbriPyramidLayerDownGetSize_16u_C1R, kbriPyramidLayerDownInit_16u_C1R, PixelType16u, 1)
-KBR_DOWN_STATE_EXPORTS(kbriPyramidLayerDownGetSize_16u_C3R, kbriPyramidLayerDownInit_16u_C3R, PixelType16u, 3)
-KBR_DOWN_STATE_EXPORTS(kbriPyramidLayerDownGetSize_32f_C1R, kbriPyramidLayerDownInit_32f_C1R, PixelType32f, 1)
-KBR_DOWN_STATE_EXPORTS(kbriPyramidLayerDownGetSize_32f_C3R, kbriPyramidLayerDownInit_32f_C3R, PixelType32f, 3)
-#undef KBR_DOWN_STATE_EXPORTS
+KBR_DOWN_STATE_SIZE_EXPORT(kbriPyramidLayerDownGetSize_8u_C1R, State8uC1)
+KBR_DOWN_STATE_SIZE_EXPORT(kbriPyramidLayerDownGetSize_8u_C3R, State8uC3)
+KBR_DOWN_STATE_SIZE_EXPORT(kbriPyramidLayerDownGetSize_16u_C1R, State16uC1)
+KBR_DOWN_STATE_SIZE_EXPORT(kbriPyramidLayerDownGetSize_16u_C3R, State16uC3)
+KBR_DOWN_STATE_SIZE_EXPORT(kbriPyramidLayerDownGetSize_32f_C1R, State32fC1)
+KBR_DOWN_STATE_SIZE_EXPORT(kbriPyramidLayerDownGetSize_32f_C3R, State32fC3)
+
+KBR_DOWN_STATE_INIT_EXPORT(kbriPyramidLayerDownInit_8u_C1R, State8uC1)
+KBR_DOWN_STATE_INIT_EXPORT(kbriPyramidLayerDownInit_8u_C3R, State8uC3)
+KBR_DOWN_STATE_INIT_EXPORT(kbriPyramidLayerDownInit_16u_C1R, State16uC1)
+KBR_DOWN_STATE_INIT_EXPORT(kbriPyramidLayerDownInit_16u_C3R, State16uC3)
+KBR_DOWN_STATE_INIT_EXPORT(kbriPyramidLayerDownInit_32f_C1R, State32fC1)
+KBR_DOWN_STATE_INIT_EXPORT(kbriPyramidLayerDownInit_32f_C3R, State32fC3)
+
+#undef KBR_DOWN_STATE_SIZE_EXPORT
+#undef KBR_DOWN_STATE_INIT_EXPORT

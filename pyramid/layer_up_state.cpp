@@ -202,6 +202,13 @@ struct StateForm {
     }
 };
 
+using State8uC1 = StateForm<PixelType8u, 1>;
+using State8uC3 = StateForm<PixelType8u, 3>;
+using State16uC1 = StateForm<PixelType16u, 1>;
+using State16uC3 = StateForm<PixelType16u, 3>;
+using State32fC1 = StateForm<PixelType32f, 1>;
+using State32fC3 = StateForm<PixelType32f, 3>;
+
 }  // namespace
 }  // namespace kbr
 
@@ -209,20 +216,30 @@ struct StateForm {
 // Exports
 // ---------------------------------------------------------------------------
 
-#define KBR_UP_STATE_EXPORTS(SIZE_NAME, INIT_NAME, TYPE, CH)                                                       \
-    KBR_API StatusCode KBR_CALL SIZE_NAME(ImageSize roi, float rate, int kernelSize, int* pStateSize) {            \
-        return kbr::StateForm<TYPE, CH>::size(roi, rate, kernelSize, pStateSize);                                 \
-    }                                                                                                             \
-    KBR_API StatusCode KBR_CALL INIT_NAME(PyramidLayerUpState** ppState, ImageSize roi, float rate,                \
-                                          const kbr::StateForm<TYPE, CH>::Tap* pKernel, int kernelSize, int mode, \
-                                          uint8_t* pStateBuf) {                                                   \
-        return kbr::StateForm<TYPE, CH>::init(ppState, roi, rate, pKernel, kernelSize, mode, pStateBuf);          \
+// One export per line: NAME is its full name, FORM its record.
+#define KBR_UP_STATE_SIZE_EXPORT(NAME, FORM)                                                       \
+    KBR_API StatusCode KBR_CALL NAME(ImageSize roi, float rate, int kernelSize, int* pStateSize) { \
+        return kbr::FORM::size(roi, rate, kernelSize, pStateSize);                                 \
+    }
+#define KBR_UP_STATE_INIT_EXPORT(NAME, FORM)                                                                      \
+    KBR_API StatusCode KBR_CALL NAME(PyramidLayerUpState** ppState, ImageSize roi, float rate,                    \
+                                     const kbr::FORM::Tap* pKernel, int kernelSize, int mode, uint8_t* pStateBuf) { \
+        return kbr::FORM::init(ppState, roi, rate, pKernel, kernelSize, mode, pStateBuf);                         \
     }
 
-KBR_UP_STATE_EXPORTS(kbriPyramidLayerUpGetSize_8u_C1R, kbriPyramidLayerUpInit_8u_C1R, PixelType8u, 1)
-KBR_UP_STATE_EXPORTS(kbriPyramidLayerUpGetSize_8u_C3R, kbriPyramidLayerUpInit_8u_C3R, PixelType8u, 3)
-KBR_UP_STATE_EXPORTS(kbriPyramidLayerUpGetSize_16u_C1R, kbriPyramidLayerUpInit_16u_C1R, PixelType16u, 1)
-KBR_UP_STATE_EXPORTS(kbriPyramidLayerUpGetSize_16u_C3R, kbriPyramidLayerUpInit_16u_C3R, PixelType16u, 3)
-KBR_UP_STATE_EXPORTS(kbriPyramidLayerUpGetSize_32f_C1R, kbriPyramidLayerUpInit_32f_C1R, PixelType32f, 1)
-KBR_UP_STATE_EXPORTS(kbriPyramidLayerUpGetSize_32f_C3R, kbriPyramidLayerUpInit_32f_C3R, PixelType32f, 3)
-#undef KBR_UP_STATE_EXPORTS
+KBR_UP_STATE_SIZE_EXPORT(kbriPyramidLayerUpGetSize_8u_C1R, State8uC1)
+KBR_UP_STATE_SIZE_EXPORT(kbriPyramidLayerUpGetSize_8u_C3R, State8uC3)
+KBR_UP_STATE_SIZE_EXPORT(kbriPyramidLayerUpGetSize_16u_C1R, State16uC1)
+KBR_UP_STATE_SIZE_EXPORT(kbriPyramidLayerUpGetSize_16u_C3R, State16uC3)
+KBR_UP_STATE_SIZE_EXPORT(kbriPyramidLayerUpGetSize_32f_C1R, State32fC1)
+KBR_UP_STATE_SIZE_EXPORT(kbriPyramidLayerUpGetSize_32f_C3R, State32fC3)
+
+KBR_UP_STATE_INIT_EXPORT(kbriPyramidLayerUpInit_8u_C1R, State8uC1)
+KBR_UP_STATE_INIT_EXPORT(kbriPyramidLayerUpInit_8u_C3R, State8uC3)
+KBR_UP_STATE_INIT_EXPORT(kbriPyramidLayerUpInit_16u_C1R, State16uC1)
+KBR_UP_STATE_INIT_EXPORT(kbriPyramidLayerUpInit_16u_C3R, State16uC3)
+KBR_UP_STATE_INIT_EXPORT(kbriPyramidLayerUpInit_32f_C1R, State32fC1)
+KBR_UP_STATE_INIT_EXPORT(kbriPyramidLayerUpInit_32f_C3R, State32fC3)
+
+#undef KBR_UP_STATE_SIZE_EXPORT
+#undef KBR_UP_STATE_INIT_EXPORT

@@ -123,7 +123,9 @@ OpticalFlowWork layoutOpticalFlowWork(uint8_t* workArea, int32_t windowSize, int
 
 namespace {
 
-StatusCode opticalFlowGetSize(int windowSize, ImageSize roi, PixelTypeCode pixelType, int* pStateSize) {
+// The hint changes nothing in the block.
+StatusCode opticalFlowGetSize(int windowSize, ImageSize roi, PixelTypeCode pixelType, int /*hint*/,
+                              int* pStateSize) {
     if (windowSize <= 0) return StatusBadSize;
     if (roi.height <= 0 || roi.width <= 0) return StatusBadSize;
     BlockTerms t;
@@ -137,14 +139,14 @@ StatusCode opticalFlowGetSize(int windowSize, ImageSize roi, PixelTypeCode pixel
 
 uint8_t* workAreaOf(uint8_t* block) { return alignUp<uint8_t>(block, sizeof(OpticalFlowStateRecord), 16); }
 
-template <int32_t PixelType>
+template <class F>
 StatusCode opticalFlowInit(OpticalFlowPyrLKState** ppState, ImageSize roi, int windowSize, int hint,
                            uint8_t* pStateBuf) {
     if (windowSize <= 0) return StatusBadSize;
     if (roi.height <= 0 || roi.width <= 0) return StatusBadSize;
     if (ppState == nullptr || pStateBuf == nullptr) return StatusNullPointer;
-    if (opticalFlowBlockSize(windowSize, roi, PixelType) < 0) return StatusSizeTooLarge;
-    const OpticalFlowStateRecord record{roi, 1, PixelType, hint, windowSize, workAreaOf(pStateBuf)};
+    if (opticalFlowBlockSize(windowSize, roi, F::kPixelType) < 0) return StatusSizeTooLarge;
+    const OpticalFlowStateRecord record{roi, 1, F::kPixelType, hint, windowSize, workAreaOf(pStateBuf)};
     std::memcpy(pStateBuf, &record, sizeof record);
     *ppState = reinterpret_cast<OpticalFlowPyrLKState*>(pStateBuf);
     return StatusOk;
@@ -365,19 +367,28 @@ StatusCode opticalFlow(const PyramidDescriptor* pPyr1, const PyramidDescriptor* 
 // Exports
 // ---------------------------------------------------------------------------
 
-using namespace kbr;
+// One export per line: NAME is its full name, FORM its record.
+#define KBR_FLOW_INIT_EXPORT(NAME, FORM)                                                                        \
+    KBR_API StatusCode KBR_CALL NAME(OpticalFlowPyrLKState** ppState, ImageSize roi, int winSize, int hint,     \
+                                     uint8_t* pStateBuf) {                                                      \
+        return kbr::opticalFlowInit<kbr::FORM>(ppState, roi, winSize, hint, pStateBuf);                         \
+    }
+#define KBR_FLOW_EXPORT(NAME, FORM)                                                                             \
+    KBR_API StatusCode KBR_CALL NAME(const PyramidDescriptor* pPyr1, const PyramidDescriptor* pPyr2,            \
+                                     const PointF* pPrev, PointF* pNext, int8_t* pStatus, float* pError,        \
+                                     int numPoints, int winSize, int maxLev, int maxIter, float threshold,      \
+                                     OpticalFlowPyrLKState* pState) {                                           \
+        return kbr::opticalFlow<kbr::FORM>(pPyr1, pPyr2, pPrev, pNext, pStatus, pError, numPoints, winSize,     \
+                                           maxLev, maxIter, threshold, pState);                                 \
+    }
 
-#define KBR_FLOW_ARGS                                                                                              \
-    const PyramidDescriptor *pPyr1, const PyramidDescriptor *pPyr2, const PointF *pPrev, PointF *pNext,           \
-        int8_t *pStatus, float *pError, int numPoints, int winSize, int maxLev, int maxIter, float threshold,     \
-        OpticalFlowPyrLKState *pState
-#define KBR_FLOW_PASS pPyr1, pPyr2, pPrev, pNext, pStatus, pError, numPoints, winSize, maxLev, maxIter, threshold, pState
-#define KBR_FLOW_INIT_ARGS OpticalFlowPyrLKState **ppState, ImageSize roi, int winSize, int hint, uint8_t *pStateBuf
+KBR_API StatusCode KBR_CALL kbriOpticalFlowPyrLKGetSize(int winSize, ImageSize roi, PixelTypeCode dataType, int hint, int* pStateSize) { return kbr::opticalFlowGetSize(winSize, roi, dataType, hint, pStateSize); }
+KBR_FLOW_INIT_EXPORT(kbriOpticalFlowPyrLKInit_8u_C1R, Flow8u)
+KBR_FLOW_INIT_EXPORT(kbriOpticalFlowPyrLKInit_16u_C1R, Flow16u)
+KBR_FLOW_INIT_EXPORT(kbriOpticalFlowPyrLKInit_32f_C1R, Flow32f)
+KBR_FLOW_EXPORT(kbriOpticalFlowPyrLK_8u_C1R, Flow8u)
+KBR_FLOW_EXPORT(kbriOpticalFlowPyrLK_16u_C1R, Flow16u)
+KBR_FLOW_EXPORT(kbriOpticalFlowPyrLK_32f_C1R, Flow32f)
 
-KBR_API StatusCode KBR_CALL kbriOpticalFlowPyrLKGetSize(int winSize, ImageSize roi, PixelTypeCode dataType, int hint, int* pStateSize) { (void)hint; return opticalFlowGetSize(winSize, roi, dataType, pStateSize); }
-KBR_API StatusCode KBR_CALL kbriOpticalFlowPyrLKInit_8u_C1R(KBR_FLOW_INIT_ARGS) { return opticalFlowInit<PixelType8u>(ppState, roi, winSize, hint, pStateBuf); }
-KBR_API StatusCode KBR_CALL kbriOpticalFlowPyrLKInit_16u_C1R(KBR_FLOW_INIT_ARGS) { return opticalFlowInit<PixelType16u>(ppState, roi, winSize, hint, pStateBuf); }
-KBR_API StatusCode KBR_CALL kbriOpticalFlowPyrLKInit_32f_C1R(KBR_FLOW_INIT_ARGS) { return opticalFlowInit<PixelType32f>(ppState, roi, winSize, hint, pStateBuf); }
-KBR_API StatusCode KBR_CALL kbriOpticalFlowPyrLK_8u_C1R(KBR_FLOW_ARGS) { return opticalFlow<Flow8u>(KBR_FLOW_PASS); }
-KBR_API StatusCode KBR_CALL kbriOpticalFlowPyrLK_16u_C1R(KBR_FLOW_ARGS) { return opticalFlow<Flow16u>(KBR_FLOW_PASS); }
-KBR_API StatusCode KBR_CALL kbriOpticalFlowPyrLK_32f_C1R(KBR_FLOW_ARGS) { return opticalFlow<Flow32f>(KBR_FLOW_PASS); }
+#undef KBR_FLOW_INIT_EXPORT
+#undef KBR_FLOW_EXPORT

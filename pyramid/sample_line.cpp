@@ -66,14 +66,22 @@ using Line32fC3 = LineForm<float, 3>;
 }  // namespace
 }  // namespace kbr
 
-using namespace kbr;
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
 
-#define KBR_LINE_ARGS(T) const T* pSrc, int srcStep, ImageSize roiSize, T* pDst, Point pt1, Point pt2
-#define KBR_LINE_PASS pSrc, srcStep, roiSize, pDst, pt1, pt2
+// One export per line: NAME is its full name, FORM its record.
+#define KBR_SAMPLE_LINE_EXPORT(NAME, FORM)                                                                     \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Elem* pSrc, int srcStep, ImageSize roiSize,              \
+                                     kbr::FORM::Elem* pDst, Point pt1, Point pt2) {                            \
+        return kbr::sampleLine<kbr::FORM>(pSrc, srcStep, roiSize, pDst, pt1, pt2);                             \
+    }
 
-KBR_API StatusCode KBR_CALL kbriSampleLine_8u_C1R(KBR_LINE_ARGS(uint8_t)) { return sampleLine<Line8uC1>(KBR_LINE_PASS); }
-KBR_API StatusCode KBR_CALL kbriSampleLine_8u_C3R(KBR_LINE_ARGS(uint8_t)) { return sampleLine<Line8uC3>(KBR_LINE_PASS); }
-KBR_API StatusCode KBR_CALL kbriSampleLine_16u_C1R(KBR_LINE_ARGS(uint16_t)) { return sampleLine<Line16uC1>(KBR_LINE_PASS); }
-KBR_API StatusCode KBR_CALL kbriSampleLine_16u_C3R(KBR_LINE_ARGS(uint16_t)) { return sampleLine<Line16uC3>(KBR_LINE_PASS); }
-KBR_API StatusCode KBR_CALL kbriSampleLine_32f_C1R(KBR_LINE_ARGS(float)) { return sampleLine<Line32fC1>(KBR_LINE_PASS); }
-KBR_API StatusCode KBR_CALL kbriSampleLine_32f_C3R(KBR_LINE_ARGS(float)) { return sampleLine<Line32fC3>(KBR_LINE_PASS); }
+KBR_SAMPLE_LINE_EXPORT(kbriSampleLine_8u_C1R, Line8uC1)
+KBR_SAMPLE_LINE_EXPORT(kbriSampleLine_8u_C3R, Line8uC3)
+KBR_SAMPLE_LINE_EXPORT(kbriSampleLine_16u_C1R, Line16uC1)
+KBR_SAMPLE_LINE_EXPORT(kbriSampleLine_16u_C3R, Line16uC3)
+KBR_SAMPLE_LINE_EXPORT(kbriSampleLine_32f_C1R, Line32fC1)
+KBR_SAMPLE_LINE_EXPORT(kbriSampleLine_32f_C3R, Line32fC3)
+
+#undef KBR_SAMPLE_LINE_EXPORT

@@ -363,23 +363,52 @@ StatusCode copySubpixIntersect_32f_C1R(const float* pSrc, int srcStep, ImageSize
 
 }  // namespace kbr
 
-using namespace kbr;
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
 
-#define KBR_COPY_ARGS(S, D) const S* pSrc, int srcStep, D* pDst, int dstStep, ImageSize roiSize, float dx, float dy
-#define KBR_COPY_PASS pSrc, srcStep, pDst, dstStep, roiSize, dx, dy
-#define KBR_WINDOW_ARGS(S, D) const S* pSrc, int srcStep, ImageSize srcRoiSize, D* pDst, int dstStep, ImageSize dstRoiSize, PointF point, Point* pMin, Point* pMax
-#define KBR_WINDOW_PASS pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, point, pMin, pMax
+// One export per line: NAME is its full name, FORM its record; the _Sfs
+// forms take a scale factor last.
+#define KBR_COPY_SUBPIX_EXPORT(NAME, FORM)                                                                     \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* pSrc, int srcStep, kbr::FORM::Dst* pDst, int dstStep, \
+                                     ImageSize roiSize, float dx, float dy) {                                  \
+        return kbr::copySubpix<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, dx, dy);                      \
+    }
+#define KBR_COPY_SUBPIX_SFS_EXPORT(NAME, FORM)                                                                 \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* pSrc, int srcStep, kbr::FORM::Dst* pDst, int dstStep, \
+                                     ImageSize roiSize, float dx, float dy, int scaleFactor) {                 \
+        return kbr::copySubpix<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, dx, dy, scaleFactor);         \
+    }
+#define KBR_COPY_SUBPIX_INTERSECT_EXPORT(NAME, FORM)                                                           \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* pSrc, int srcStep, ImageSize srcRoiSize,            \
+                                     kbr::FORM::Dst* pDst, int dstStep, ImageSize dstRoiSize, PointF point,    \
+                                     Point* pMin, Point* pMax) {                                               \
+        return kbr::copySubpixIntersect<kbr::FORM>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, point, \
+                                                   pMin, pMax);                                                \
+    }
+#define KBR_COPY_SUBPIX_INTERSECT_SFS_EXPORT(NAME, FORM)                                                       \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Src* pSrc, int srcStep, ImageSize srcRoiSize,            \
+                                     kbr::FORM::Dst* pDst, int dstStep, ImageSize dstRoiSize, PointF point,    \
+                                     Point* pMin, Point* pMax, int scaleFactor) {                              \
+        return kbr::copySubpixIntersect<kbr::FORM>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, point, \
+                                                   pMin, pMax, scaleFactor);                                   \
+    }
 
-KBR_API StatusCode KBR_CALL kbriCopySubpix_8u_C1R(KBR_COPY_ARGS(uint8_t, uint8_t)) { return copySubpix<Copy8u>(KBR_COPY_PASS); }
-KBR_API StatusCode KBR_CALL kbriCopySubpix_8u16u_C1R_Sfs(KBR_COPY_ARGS(uint8_t, uint16_t), int scaleFactor) { return copySubpix<Copy8u16u>(KBR_COPY_PASS, scaleFactor); }
-KBR_API StatusCode KBR_CALL kbriCopySubpix_8u32f_C1R(KBR_COPY_ARGS(uint8_t, float)) { return copySubpix<Copy8u32f>(KBR_COPY_PASS); }
-KBR_API StatusCode KBR_CALL kbriCopySubpix_16u_C1R(KBR_COPY_ARGS(uint16_t, uint16_t)) { return copySubpix<Copy16u>(KBR_COPY_PASS); }
-KBR_API StatusCode KBR_CALL kbriCopySubpix_16u32f_C1R(KBR_COPY_ARGS(uint16_t, float)) { return copySubpix<Copy16u32f>(KBR_COPY_PASS); }
-KBR_API StatusCode KBR_CALL kbriCopySubpix_32f_C1R(KBR_COPY_ARGS(float, float)) { return copySubpix<Copy32f>(KBR_COPY_PASS); }
+KBR_COPY_SUBPIX_EXPORT(kbriCopySubpix_8u_C1R, Copy8u)
+KBR_COPY_SUBPIX_SFS_EXPORT(kbriCopySubpix_8u16u_C1R_Sfs, Copy8u16u)
+KBR_COPY_SUBPIX_EXPORT(kbriCopySubpix_8u32f_C1R, Copy8u32f)
+KBR_COPY_SUBPIX_EXPORT(kbriCopySubpix_16u_C1R, Copy16u)
+KBR_COPY_SUBPIX_EXPORT(kbriCopySubpix_16u32f_C1R, Copy16u32f)
+KBR_COPY_SUBPIX_EXPORT(kbriCopySubpix_32f_C1R, Copy32f)
 
-KBR_API StatusCode KBR_CALL kbriCopySubpixIntersect_8u_C1R(KBR_WINDOW_ARGS(uint8_t, uint8_t)) { return copySubpixIntersect<Copy8u>(KBR_WINDOW_PASS); }
-KBR_API StatusCode KBR_CALL kbriCopySubpixIntersect_8u16u_C1R_Sfs(KBR_WINDOW_ARGS(uint8_t, uint16_t), int scaleFactor) { return copySubpixIntersect<Copy8u16u>(KBR_WINDOW_PASS, scaleFactor); }
-KBR_API StatusCode KBR_CALL kbriCopySubpixIntersect_8u32f_C1R(KBR_WINDOW_ARGS(uint8_t, float)) { return copySubpixIntersect<Copy8u32f>(KBR_WINDOW_PASS); }
-KBR_API StatusCode KBR_CALL kbriCopySubpixIntersect_16u_C1R(KBR_WINDOW_ARGS(uint16_t, uint16_t)) { return copySubpixIntersect<Copy16u>(KBR_WINDOW_PASS); }
-KBR_API StatusCode KBR_CALL kbriCopySubpixIntersect_16u32f_C1R(KBR_WINDOW_ARGS(uint16_t, float)) { return copySubpixIntersect<Copy16u32f>(KBR_WINDOW_PASS); }
-KBR_API StatusCode KBR_CALL kbriCopySubpixIntersect_32f_C1R(KBR_WINDOW_ARGS(float, float)) { return copySubpixIntersect<Copy32f>(KBR_WINDOW_PASS); }
+KBR_COPY_SUBPIX_INTERSECT_EXPORT(kbriCopySubpixIntersect_8u_C1R, Copy8u)
+KBR_COPY_SUBPIX_INTERSECT_SFS_EXPORT(kbriCopySubpixIntersect_8u16u_C1R_Sfs, Copy8u16u)
+KBR_COPY_SUBPIX_INTERSECT_EXPORT(kbriCopySubpixIntersect_8u32f_C1R, Copy8u32f)
+KBR_COPY_SUBPIX_INTERSECT_EXPORT(kbriCopySubpixIntersect_16u_C1R, Copy16u)
+KBR_COPY_SUBPIX_INTERSECT_EXPORT(kbriCopySubpixIntersect_16u32f_C1R, Copy16u32f)
+KBR_COPY_SUBPIX_INTERSECT_EXPORT(kbriCopySubpixIntersect_32f_C1R, Copy32f)
+
+#undef KBR_COPY_SUBPIX_EXPORT
+#undef KBR_COPY_SUBPIX_SFS_EXPORT
+#undef KBR_COPY_SUBPIX_INTERSECT_EXPORT
+#undef KBR_COPY_SUBPIX_INTERSECT_SFS_EXPORT

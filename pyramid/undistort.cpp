@@ -124,17 +124,26 @@ StatusCode createMapCameraUndistort(float* pxMap, int xStep, float* pyMap, int y
 }  // namespace
 }  // namespace kbr
 
-using namespace kbr;
+// ---------------------------------------------------------------------------
+// Exports
+// ---------------------------------------------------------------------------
 
-#define KBR_RADIAL_ARGS(T) const T* pSrc, int srcStep, T* pDst, int dstStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, uint8_t* pBuffer
-#define KBR_RADIAL_PASS pSrc, srcStep, pDst, dstStep, roiSize, fx, fy, cx, cy, k1, k2, pBuffer
+// One export per line: NAME is its full name, FORM its record.
+#define KBR_UNDISTORT_RADIAL_EXPORT(NAME, FORM)                                                                 \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Elem* pSrc, int srcStep, kbr::FORM::Elem* pDst, int dstStep, \
+                                     ImageSize roiSize, float fx, float fy, float cx, float cy, float k1,        \
+                                     float k2, uint8_t* pBuffer) {                                               \
+        return kbr::undistortRadial<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, fx, fy, cx, cy, k1, k2,   \
+                                               pBuffer);                                                         \
+    }
 
-KBR_API StatusCode KBR_CALL kbriUndistortGetSize(ImageSize roiSize, int* pBufferSize) { return undistortGetSize(roiSize, pBufferSize); }
-KBR_API StatusCode KBR_CALL kbriUndistortRadial_8u_C1R(KBR_RADIAL_ARGS(uint8_t)) { return undistortRadial<Radial8uC1>(KBR_RADIAL_PASS); }
-KBR_API StatusCode KBR_CALL kbriUndistortRadial_8u_C3R(KBR_RADIAL_ARGS(uint8_t)) { return undistortRadial<Radial8uC3>(KBR_RADIAL_PASS); }
-KBR_API StatusCode KBR_CALL kbriUndistortRadial_16u_C1R(KBR_RADIAL_ARGS(uint16_t)) { return undistortRadial<Radial16uC1>(KBR_RADIAL_PASS); }
-KBR_API StatusCode KBR_CALL kbriUndistortRadial_16u_C3R(KBR_RADIAL_ARGS(uint16_t)) { return undistortRadial<Radial16uC3>(KBR_RADIAL_PASS); }
-KBR_API StatusCode KBR_CALL kbriUndistortRadial_32f_C1R(KBR_RADIAL_ARGS(float)) { return undistortRadial<Radial32fC1>(KBR_RADIAL_PASS); }
-KBR_API StatusCode KBR_CALL kbriUndistortRadial_32f_C3R(KBR_RADIAL_ARGS(float)) { return undistortRadial<Radial32fC3>(KBR_RADIAL_PASS); }
+KBR_API StatusCode KBR_CALL kbriUndistortGetSize(ImageSize roiSize, int* pBufferSize) { return kbr::undistortGetSize(roiSize, pBufferSize); }
+KBR_UNDISTORT_RADIAL_EXPORT(kbriUndistortRadial_8u_C1R, Radial8uC1)
+KBR_UNDISTORT_RADIAL_EXPORT(kbriUndistortRadial_8u_C3R, Radial8uC3)
+KBR_UNDISTORT_RADIAL_EXPORT(kbriUndistortRadial_16u_C1R, Radial16uC1)
+KBR_UNDISTORT_RADIAL_EXPORT(kbriUndistortRadial_16u_C3R, Radial16uC3)
+KBR_UNDISTORT_RADIAL_EXPORT(kbriUndistortRadial_32f_C1R, Radial32fC1)
+KBR_UNDISTORT_RADIAL_EXPORT(kbriUndistortRadial_32f_C3R, Radial32fC3)
+KBR_API StatusCode KBR_CALL kbriCreateMapCameraUndistort_32f_C1R(float* pxMap, int xStep, float* pyMap, int yStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, float p1, float p2, uint8_t* pBuffer) { return kbr::createMapCameraUndistort(pxMap, xStep, pyMap, yStep, roiSize, fx, fy, cx, cy, k1, k2, p1, p2, pBuffer); }
 
-KBR_API StatusCode KBR_CALL kbriCreateMapCameraUndistort_32f_C1R(float* pxMap, int xStep, float* pyMap, int yStep, ImageSize roiSize, float fx, float fy, float cx, float cy, float k1, float k2, float p1, float p2, uint8_t* pBuffer) { return createMapCameraUndistort(pxMap, xStep, pyMap, yStep, roiSize, fx, fy, cx, cy, k1, k2, p1, p2, pBuffer); }
+#undef KBR_UNDISTORT_RADIAL_EXPORT

@@ -7,16 +7,16 @@
 # tests are 64-bit only, so wine64 is enough: no i386 architecture and no
 # wine32 are needed. ccache caches compilations between builds; pkg-config is
 # what the install check builds the demo with. clang and its runtime
-# libraries (libFuzzer and the sanitizers) build the fuzz targets. Packages
-# named as arguments are installed along with them (the benchmark table adds
-# OpenCV and python3).
+# libraries (libFuzzer and the sanitizers) build the fuzz targets. python3
+# runs the export style check among the tests. Packages named as arguments
+# are installed along with them (the benchmark table adds OpenCV and python3).
 #
 #   bash scripts/install-deps.sh [package ...]
 set -euo pipefail
 if [ "${KBR_DEPS:-all}" = build ]; then
   pkgs=(cmake make g++ ccache "$@")
 else
-  pkgs=(cmake make g++ ccache pkgconf libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev "$@")
+  pkgs=(cmake make g++ ccache pkgconf libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 "$@")
   [ "${KBR_WITH_WINDOWS:-1}" = 1 ] && pkgs+=(g++-mingw-w64-x86-64 googletest wine64 wine)
 fi
 missing=()

@@ -197,11 +197,14 @@ StatusCode boundSegments(typename Form::T* markers, int markersStep, ImageSize r
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriBoundSegments_8u_C1IR(uint8_t* markers, int markersStep, ImageSize roiSize,
-                                                     uint8_t boundaryValue, NormCode norm) {
-    return kbr::bound::boundSegments<kbr::bound::Bound8u>(markers, markersStep, roiSize, boundaryValue, norm);
-}
-KBR_API StatusCode KBR_CALL kbriBoundSegments_16u_C1IR(uint16_t* markers, int markersStep, ImageSize roiSize,
-                                                      uint16_t boundaryValue, NormCode norm) {
-    return kbr::bound::boundSegments<kbr::bound::Bound16u>(markers, markersStep, roiSize, boundaryValue, norm);
-}
+// One export per line: NAME is its full name, FORM its record.
+#define KBR_BOUND_SEGMENTS_EXPORT(NAME, FORM)                                                                   \
+    KBR_API StatusCode KBR_CALL NAME(kbr::bound::FORM::T* markers, int markersStep, ImageSize roiSize,          \
+                                     kbr::bound::FORM::T boundaryValue, NormCode norm) {                        \
+        return kbr::bound::boundSegments<kbr::bound::FORM>(markers, markersStep, roiSize, boundaryValue, norm); \
+    }
+
+KBR_BOUND_SEGMENTS_EXPORT(kbriBoundSegments_8u_C1IR, Bound8u)
+KBR_BOUND_SEGMENTS_EXPORT(kbriBoundSegments_16u_C1IR, Bound16u)
+
+#undef KBR_BOUND_SEGMENTS_EXPORT

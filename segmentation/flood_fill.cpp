@@ -44,13 +44,8 @@ StatusCode fillEqual(T* image, int imageStep, ImageSize roiSize, Point seed, con
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriFloodFillGetSize(ImageSize roiSize, int* bufferSize) {
-    return kbr::flood::querySize<kbr::flood::equalBufferBytes>(roiSize, bufferSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriFloodFillGetSize_Grad(ImageSize roiSize, int* bufferSize) {
-    return kbr::flood::querySize<kbr::flood::gradBufferBytes>(roiSize, bufferSize);
-}
+KBR_API StatusCode KBR_CALL kbriFloodFillGetSize(ImageSize roiSize, int* bufferSize) { return kbr::flood::querySize<kbr::flood::equalBufferBytes>(roiSize, bufferSize); }
+KBR_API StatusCode KBR_CALL kbriFloodFillGetSize_Grad(ImageSize roiSize, int* bufferSize) { return kbr::flood::querySize<kbr::flood::gradBufferBytes>(roiSize, bufferSize); }
 
 // Each export takes the full name it defines; the entry is instantiated
 // explicitly, so the labelling and the tests can reach it.

@@ -137,30 +137,32 @@ StatusCode labelMarkers(const typename Form::M* markers, int markersStep, typena
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriLabelMarkers_8u_C1IR(uint8_t* markers, int markersStep, ImageSize roiSize,
-                                                    int minLabel, int maxLabel, NormCode norm, int* labelCount,
-                                                    uint8_t* buffer) {
-    return kbr::flood::labelMarkers<kbr::flood::Label8u>(markers, markersStep, markers, markersStep, roiSize, minLabel,
-                                                         maxLabel, norm, labelCount, buffer);
-}
+// One export per line: NAME is its full name, FORM its record. In place,
+// the markers become the labels.
+#define KBR_LABEL_MARKERS_IN_PLACE_EXPORT(NAME, FORM)                                                           \
+    KBR_API StatusCode KBR_CALL NAME(kbr::flood::FORM::M* markers, int markersStep, ImageSize roiSize,          \
+                                     int minLabel, int maxLabel, NormCode norm, int* labelCount,                \
+                                     uint8_t* buffer) {                                                         \
+        return kbr::flood::labelMarkers<kbr::flood::FORM>(markers, markersStep, markers, markersStep, roiSize,  \
+                                                          minLabel, maxLabel, norm, labelCount, buffer);        \
+    }
+#define KBR_LABEL_MARKERS_EXPORT(NAME, FORM)                                                                    \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::flood::FORM::M* markers, int markersStep,                       \
+                                     kbr::flood::FORM::L* labels, int labelsStep, ImageSize roiSize,            \
+                                     int minLabel, int maxLabel, NormCode norm, int* labelCount,                \
+                                     uint8_t* buffer) {                                                         \
+        return kbr::flood::labelMarkers<kbr::flood::FORM>(markers, markersStep, labels, labelsStep, roiSize,    \
+                                                          minLabel, maxLabel, norm, labelCount, buffer);        \
+    }
 
-KBR_API StatusCode KBR_CALL kbriLabelMarkers_16u_C1IR(uint16_t* markers, int markersStep, ImageSize roiSize,
-                                                     int minLabel, int maxLabel, NormCode norm, int* labelCount,
-                                                     uint8_t* buffer) {
-    return kbr::flood::labelMarkers<kbr::flood::Label16u>(markers, markersStep, markers, markersStep, roiSize,
-                                                          minLabel, maxLabel, norm, labelCount, buffer);
-}
+KBR_LABEL_MARKERS_IN_PLACE_EXPORT(kbriLabelMarkers_8u_C1IR, Label8u)
+KBR_LABEL_MARKERS_IN_PLACE_EXPORT(kbriLabelMarkers_16u_C1IR, Label16u)
+KBR_LABEL_MARKERS_EXPORT(kbriLabelMarkers_8u32s_C1R, Label8u32s)
 
-KBR_API StatusCode KBR_CALL kbriLabelMarkers_8u32s_C1R(const uint8_t* markers, int markersStep, int32_t* labels,
-                                                      int labelsStep, ImageSize roiSize, int minLabel, int maxLabel,
-                                                      NormCode norm, int* labelCount, uint8_t* buffer) {
-    return kbr::flood::labelMarkers<kbr::flood::Label8u32s>(markers, markersStep, labels, labelsStep, roiSize,
-                                                            minLabel, maxLabel, norm, labelCount, buffer);
-}
+#undef KBR_LABEL_MARKERS_IN_PLACE_EXPORT
+#undef KBR_LABEL_MARKERS_EXPORT
 
 // One size for the three forms: the fills' buffer.
-KBR_API StatusCode KBR_CALL kbriLabelMarkersGetBufferSize_8u_C1R(ImageSize roiSize, int* bufferSize) {
-    return kbr::flood::querySize<kbr::flood::equalBufferBytes>(roiSize, bufferSize);
-}
+KBR_API StatusCode KBR_CALL kbriLabelMarkersGetBufferSize_8u_C1R(ImageSize roiSize, int* bufferSize) { return kbr::flood::querySize<kbr::flood::equalBufferBytes>(roiSize, bufferSize); }
 KBR_EXPORT_ALIAS(kbriLabelMarkersGetBufferSize_16u_C1R, kbriLabelMarkersGetBufferSize_8u_C1R);
 KBR_EXPORT_ALIAS(kbriLabelMarkersGetBufferSize_8u32s_C1R, kbriLabelMarkersGetBufferSize_8u_C1R);

@@ -218,19 +218,18 @@ StatusCode segmentGradient(const uint8_t* pSrc, int srcStep, uint8_t* pMarker, i
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriSegmentGradientGetBufferSize_8u_C1R(ImageSize roiSize, int* pBufferSize) {
-    return kbr::gradientBufferSizeQuery(roiSize, pBufferSize);
-}
+KBR_API StatusCode KBR_CALL kbriSegmentGradientGetBufferSize_8u_C1R(ImageSize roiSize, int* pBufferSize) { return kbr::gradientBufferSizeQuery(roiSize, pBufferSize); }
 KBR_EXPORT_ALIAS(kbriSegmentGradientGetBufferSize_8u_C3R, kbriSegmentGradientGetBufferSize_8u_C1R);
 
-KBR_API StatusCode KBR_CALL kbriSegmentGradient_8u_C1IR(const uint8_t* pSrc, int srcStep, uint8_t* pMarker,
-                                                        int markerStep, ImageSize roiSize, NormCode norm,
-                                                        SegmentFlags flags, uint8_t* pBuffer) {
-    return kbr::segmentGradient<kbr::GradientC1>(pSrc, srcStep, pMarker, markerStep, roiSize, norm, flags, pBuffer);
-}
+// One export per line: NAME is its full name, FORM its record.
+#define KBR_SEGMENT_GRADIENT_EXPORT(NAME, FORM)                                                                 \
+    KBR_API StatusCode KBR_CALL NAME(const uint8_t* pSrc, int srcStep, uint8_t* pMarker, int markerStep,        \
+                                     ImageSize roiSize, NormCode norm, SegmentFlags flags, uint8_t* pBuffer) {  \
+        return kbr::segmentGradient<kbr::FORM>(pSrc, srcStep, pMarker, markerStep, roiSize, norm, flags,        \
+                                               pBuffer);                                                        \
+    }
 
-KBR_API StatusCode KBR_CALL kbriSegmentGradient_8u_C3IR(const uint8_t* pSrc, int srcStep, uint8_t* pMarker,
-                                                        int markerStep, ImageSize roiSize, NormCode norm,
-                                                        SegmentFlags flags, uint8_t* pBuffer) {
-    return kbr::segmentGradient<kbr::GradientC3>(pSrc, srcStep, pMarker, markerStep, roiSize, norm, flags, pBuffer);
-}
+KBR_SEGMENT_GRADIENT_EXPORT(kbriSegmentGradient_8u_C1IR, GradientC1)
+KBR_SEGMENT_GRADIENT_EXPORT(kbriSegmentGradient_8u_C3IR, GradientC3)
+
+#undef KBR_SEGMENT_GRADIENT_EXPORT

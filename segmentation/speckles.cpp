@@ -185,10 +185,7 @@ StatusCode querySize(ImageSize roiSize, PixelTypeCode pixelType, int numChannels
                                                               speckleArea, neighbourTolerance, norm, buffer);     \
     }
 
-KBR_API StatusCode KBR_CALL kbriMarkSpecklesGetBufferSize(ImageSize roiSize, PixelTypeCode pixelType, int numChannels,
-                                                         int* bufferSize) {
-    return kbr::speckle::querySize(roiSize, pixelType, numChannels, bufferSize);
-}
+KBR_API StatusCode KBR_CALL kbriMarkSpecklesGetBufferSize(ImageSize roiSize, PixelTypeCode pixelType, int numChannels, int* bufferSize) { return kbr::speckle::querySize(roiSize, pixelType, numChannels, bufferSize); }
 KBR_SPECKLE_EXPORT(kbriMarkSpeckles_8u_C1IR, Speckle8u)
 KBR_SPECKLE_EXPORT(kbriMarkSpeckles_16u_C1IR, Speckle16u)
 KBR_SPECKLE_EXPORT(kbriMarkSpeckles_16s_C1IR, Speckle16s)

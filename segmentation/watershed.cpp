@@ -80,22 +80,21 @@ StatusCode watershed(const uint8_t* pSrc, int srcStep, typename Form::Label* pMa
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriSegmentWatershedGetBufferSize_8u16u_C1R(ImageSize roiSize, int* pBufferSize) {
-    return kbr::bufferSize<kbr::Labels16u>(roiSize, pBufferSize);
-}
+// One export per line: NAME is its full name, FORM its record.
+#define KBR_WATERSHED_SIZE_EXPORT(NAME, FORM)                                                                   \
+    KBR_API StatusCode KBR_CALL NAME(ImageSize roiSize, int* pBufferSize) {                                     \
+        return kbr::bufferSize<kbr::FORM>(roiSize, pBufferSize);                                                \
+    }
+#define KBR_WATERSHED_EXPORT(NAME, FORM)                                                                        \
+    KBR_API StatusCode KBR_CALL NAME(const uint8_t* pSrc, int srcStep, kbr::FORM::Label* pMarker, int markerStep, \
+                                     ImageSize roiSize, NormCode norm, SegmentFlags flags, uint8_t* pBuffer) {  \
+        return kbr::watershed<kbr::FORM>(pSrc, srcStep, pMarker, markerStep, roiSize, norm, flags, pBuffer);    \
+    }
 
-KBR_API StatusCode KBR_CALL kbriSegmentWatershedGetBufferSize_8u_C1R(ImageSize roiSize, int* pBufferSize) {
-    return kbr::bufferSize<kbr::Labels8u>(roiSize, pBufferSize);
-}
+KBR_WATERSHED_SIZE_EXPORT(kbriSegmentWatershedGetBufferSize_8u16u_C1R, Labels16u)
+KBR_WATERSHED_SIZE_EXPORT(kbriSegmentWatershedGetBufferSize_8u_C1R, Labels8u)
+KBR_WATERSHED_EXPORT(kbriSegmentWatershed_8u16u_C1IR, Labels16u)
+KBR_WATERSHED_EXPORT(kbriSegmentWatershed_8u_C1IR, Labels8u)
 
-KBR_API StatusCode KBR_CALL kbriSegmentWatershed_8u16u_C1IR(const uint8_t* pSrc, int srcStep, uint16_t* pMarker,
-                                                            int markerStep, ImageSize roiSize, NormCode norm,
-                                                            SegmentFlags flags, uint8_t* pBuffer) {
-    return kbr::watershed<kbr::Labels16u>(pSrc, srcStep, pMarker, markerStep, roiSize, norm, flags, pBuffer);
-}
-
-KBR_API StatusCode KBR_CALL kbriSegmentWatershed_8u_C1IR(const uint8_t* pSrc, int srcStep, uint8_t* pMarker,
-                                                         int markerStep, ImageSize roiSize, NormCode norm,
-                                                         SegmentFlags flags, uint8_t* pBuffer) {
-    return kbr::watershed<kbr::Labels8u>(pSrc, srcStep, pMarker, markerStep, roiSize, norm, flags, pBuffer);
-}
+#undef KBR_WATERSHED_SIZE_EXPORT
+#undef KBR_WATERSHED_EXPORT

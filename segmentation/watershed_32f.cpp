@@ -206,12 +206,5 @@ StatusCode watershed32f(const float* pSrc, int srcStep, uint16_t* pMarker, int m
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriSegmentWatershedGetBufferSize_32f16u_C1R(ImageSize roiSize, int* pBufferSize) {
-    return kbr::bufferSize32f(roiSize, pBufferSize);
-}
-
-KBR_API StatusCode KBR_CALL kbriSegmentWatershed_32f16u_C1IR(const float* pSrc, int srcStep, uint16_t* pMarker,
-                                                             int markerStep, ImageSize roiSize, NormCode norm,
-                                                             SegmentFlags flags, uint8_t* pBuffer) {
-    return kbr::watershed32f(pSrc, srcStep, pMarker, markerStep, roiSize, norm, flags, pBuffer);
-}
+KBR_API StatusCode KBR_CALL kbriSegmentWatershedGetBufferSize_32f16u_C1R(ImageSize roiSize, int* pBufferSize) { return kbr::bufferSize32f(roiSize, pBufferSize); }
+KBR_API StatusCode KBR_CALL kbriSegmentWatershed_32f16u_C1IR(const float* pSrc, int srcStep, uint16_t* pMarker, int markerStep, ImageSize roiSize, NormCode norm, SegmentFlags flags, uint8_t* pBuffer) { return kbr::watershed32f(pSrc, srcStep, pMarker, markerStep, roiSize, norm, flags, pBuffer); }

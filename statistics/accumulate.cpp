@@ -224,6 +224,13 @@ constexpr float kNoAlpha = 0.0f;
         return kbr::accumulate<kbr::FORM>(pSrc, srcStep, nullptr, 0, pMask, maskStep, pSrcDst, srcDstStep, \
                                           roiSize, alpha);                                                 \
     }
+// Source 1 is the new image, source 2 the running average.
+#define KBR_ACC_WEIGHTED_R(name, FORM, T)                                                                  \
+    KBR_API StatusCode KBR_CALL name(const T* pSrc1, int src1Step, const T* pSrc2, int src2Step, float* pDst, \
+                                     int dstStep, ImageSize roiSize, float alpha) {                        \
+        return kbr::accumulate<kbr::FORM>(pSrc1, src1Step, pSrc2, src2Step, nullptr, 0, pDst, dstStep,      \
+                                          roiSize, alpha);                                                 \
+    }
 
 KBR_ACC_IR(kbriAdd_8u32f_C1IR, Add8u, uint8_t)
 KBR_ACC_IMR(kbriAdd_8u32f_C1IMR, Add8uM, uint8_t)
@@ -251,14 +258,7 @@ KBR_ACC_WEIGHTED_IR(kbriAddWeighted_16u32f_C1IR, Weighted16u, uint16_t)
 KBR_ACC_WEIGHTED_IMR(kbriAddWeighted_16u32f_C1IMR, Weighted16uM, uint16_t)
 KBR_ACC_WEIGHTED_IR(kbriAddWeighted_32f_C1IR, Weighted32f, float)
 KBR_ACC_WEIGHTED_IMR(kbriAddWeighted_32f_C1IMR, Weighted32fM, float)
-
-// Source 1 is the new image, source 2 the running average.
-KBR_API StatusCode KBR_CALL kbriAddWeighted_32f_C1R(const float* pSrc1, int src1Step, const float* pSrc2,
-                                                    int src2Step, float* pDst, int dstStep, ImageSize roiSize,
-                                                    float alpha) {
-    return kbr::accumulate<kbr::Weighted32fTo>(pSrc1, src1Step, pSrc2, src2Step, nullptr, 0, pDst, dstStep, roiSize,
-                                               alpha);
-}
+KBR_ACC_WEIGHTED_R(kbriAddWeighted_32f_C1R, Weighted32fTo, float)
 
 #undef KBR_ACC_IR
 #undef KBR_ACC_IMR
@@ -266,3 +266,4 @@ KBR_API StatusCode KBR_CALL kbriAddWeighted_32f_C1R(const float* pSrc1, int src1
 #undef KBR_ACC_PRODUCT_IMR
 #undef KBR_ACC_WEIGHTED_IR
 #undef KBR_ACC_WEIGHTED_IMR
+#undef KBR_ACC_WEIGHTED_R

@@ -423,19 +423,7 @@ StatusCode backgroundEntry(uint8_t* pDst, int dstStep, ImageSize roi, const uint
 // Exports
 // ---------------------------------------------------------------------------
 
-KBR_API StatusCode KBR_CALL kbriFGMMGetBufferSize_8u_C3R(ImageSize roi, int componentCapacity, int* pSize) {
-    return kbr::sizeEntry<kbr::Fgmm8uC3>(roi, componentCapacity, pSize);
-}
-KBR_API StatusCode KBR_CALL kbriFGMMInit_8u_C3R(ImageSize roi, int componentCapacity, const FGMMParams* pParams,
-                                                uint8_t* pBlock) {
-    return kbr::initEntry<kbr::Fgmm8uC3>(roi, componentCapacity, pParams, pBlock);
-}
-KBR_API StatusCode KBR_CALL kbriFGMMForeground_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pMask, int maskStep,
-                                                      ImageSize roi, uint8_t* pBlock, const FGMMParams* pParams,
-                                                      double rate) {
-    return kbr::foregroundEntry<kbr::Fgmm8uC3>(pSrc, srcStep, pMask, maskStep, roi, pBlock, pParams, rate);
-}
-KBR_API StatusCode KBR_CALL kbriFGMMBackground_8u_C3R(uint8_t* pDst, int dstStep, ImageSize roi,
-                                                      const uint8_t* pBlock) {
-    return kbr::backgroundEntry<kbr::Fgmm8uC3>(pDst, dstStep, roi, pBlock);
-}
+KBR_API StatusCode KBR_CALL kbriFGMMGetBufferSize_8u_C3R(ImageSize roi, int componentCapacity, int* pSize) { return kbr::sizeEntry<kbr::Fgmm8uC3>(roi, componentCapacity, pSize); }
+KBR_API StatusCode KBR_CALL kbriFGMMInit_8u_C3R(ImageSize roi, int componentCapacity, const FGMMParams* pParams, uint8_t* pBlock) { return kbr::initEntry<kbr::Fgmm8uC3>(roi, componentCapacity, pParams, pBlock); }
+KBR_API StatusCode KBR_CALL kbriFGMMForeground_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pMask, int maskStep, ImageSize roi, uint8_t* pBlock, const FGMMParams* pParams, double rate) { return kbr::foregroundEntry<kbr::Fgmm8uC3>(pSrc, srcStep, pMask, maskStep, roi, pBlock, pParams, rate); }
+KBR_API StatusCode KBR_CALL kbriFGMMBackground_8u_C3R(uint8_t* pDst, int dstStep, ImageSize roi, const uint8_t* pBlock) { return kbr::backgroundEntry<kbr::Fgmm8uC3>(pDst, dstStep, roi, pBlock); }
