@@ -7,6 +7,24 @@
 
 namespace kbrfuzz {
 
+// The fields both targets read after the form, alike: the control word,
+// the size, the channel of interest, the image's and the mask's steps and
+// leads, the results' lead, the mask pattern and the fill.
+template <class IO, class Call>
+void maskedImageFields(IO& io, Call& c) {
+    io.pick(c.env, 16);
+    io.dim(c.w);
+    io.dim(c.h);
+    io.pick(c.coi, 6);
+    io.step(c.stepKind, c.stepPad);
+    io.step(c.stepKindM, c.stepPadM);
+    io.pick(c.lead, 16);
+    io.pick(c.leadM, 16);
+    io.pick(c.resultLead, 8);
+    io.pick(c.mask, 4);
+    io.pick(c.fill, 2);
+}
+
 struct MaskedImage {
     int64_t w, h;
     int step, stepM;

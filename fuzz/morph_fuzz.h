@@ -66,6 +66,28 @@ inline Margins sideMargins(int sides, int64_t left, int64_t right, int64_t top, 
 // The reach of the odd grid that the 8u to 32f specs make of a mask side.
 inline int64_t gridReach(int64_t maskSide) { return ((maskSide | 1) - 1) / 2; }
 
+// The fields that the targets on a spec (bordered, with 64-bit sizes, the
+// compositions) read last, alike: the border word and value, the images'
+// steps, leads and bit offsets, the work buffer's lead, in place, nulls,
+// the fill, where a moved spec goes and the work buffer's second round.
+template <class IO, class Call>
+void morphImageFields(IO& io, Call& c) {
+    io.border(c.border);
+    io.real(c.value);
+    io.step(c.srcStepKind, c.srcStepPad);
+    io.step(c.dstStepKind, c.dstStepPad);
+    io.pick(c.srcLead, 16);
+    io.pick(c.dstLead, 16);
+    io.pick(c.bufferLead, 64);
+    io.pick(c.srcBit, 10);
+    io.pick(c.dstBit, 10);
+    io.pick(c.inPlace, 8);
+    io.pick(c.nulls, 256);
+    io.pick(c.fill, 2);
+    io.pick(c.movedLead, 64);
+    io.pick(c.bufferMove, 65);
+}
+
 // ---------------------------------------------------------------------------
 // The pixel forms of the dilation, erosion and composition targets
 // ---------------------------------------------------------------------------

@@ -1,16 +1,33 @@
-// What the segmentation targets add to the harness: the work buffer of a
-// call moved elsewhere between two calls. Every segmentation buffer is
+// What the segmentation targets add to the harness: the contract of a call
+// that labels a marker image in place, and the work buffer of a call moved
+// elsewhere between two calls. Every segmentation buffer is
 // scratch for one call and keeps nothing between calls, so a buffer at
 // another address, holding whatever the last call left in it, must give the
 // same status and the same bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "harness.h"
 
 namespace kbrfuzz {
+
+// The contract of a call that labels `marker` in place from `src` with
+// `buffer` as scratch: the call may write any byte of the marker's ROI (the
+// target judges the labels) and none beside it.
+inline Contract markerContract(int env, const Plane& src, Plane& marker, Block& buffer) {
+    marker.defineRoi();
+    std::replace(marker.block.duty.begin(), marker.block.duty.end(), Write, May);
+    Contract k;
+    k.env = env;
+    k.inputs = {&src.block};
+    k.scratch = {&buffer};
+    k.inouts = {Contract::InOut{&marker.block,
+                                std::vector<uint8_t>(marker.block.data(), marker.block.data() + marker.block.size())}};
+    return k;
+}
 
 // After expectContract(k, call) returned s: when `move` is set, the work
 // buffer (its body `lead` bytes into `buffer`) is copied into a new block

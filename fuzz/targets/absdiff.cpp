@@ -36,12 +36,9 @@ void fields(IO& io, Call& c) {
     io.pick(c.env, 16);
     io.dim(c.w);
     io.dim(c.h);
-    io.pick(c.stepKindA, 12);
-    io.pick(c.stepPadA, 256);
-    io.pick(c.stepKindB, 12);
-    io.pick(c.stepPadB, 256);
-    io.pick(c.stepKindD, 12);
-    io.pick(c.stepPadD, 256);
+    io.step(c.stepKindA, c.stepPadA);
+    io.step(c.stepKindB, c.stepPadB);
+    io.step(c.stepKindD, c.stepPadD);
     io.pick(c.leadA, 16);
     io.pick(c.leadB, 16);
     io.pick(c.leadD, 16);

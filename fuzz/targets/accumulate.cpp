@@ -35,14 +35,10 @@ void fields(IO& io, Call& c) {
     io.pick(c.env, 16);
     io.dim(c.w);
     io.dim(c.h);
-    io.pick(c.stepKind1, 12);
-    io.pick(c.stepPad1, 256);
-    io.pick(c.stepKind2, 12);
-    io.pick(c.stepPad2, 256);
-    io.pick(c.stepKindM, 12);
-    io.pick(c.stepPadM, 256);
-    io.pick(c.stepKindA, 12);
-    io.pick(c.stepPadA, 256);
+    io.step(c.stepKind1, c.stepPad1);
+    io.step(c.stepKind2, c.stepPad2);
+    io.step(c.stepKindM, c.stepPadM);
+    io.step(c.stepKindA, c.stepPadA);
     io.pick(c.lead1, 16);
     io.pick(c.lead2, 16);
     io.pick(c.leadM, 16);

@@ -33,12 +33,9 @@ void fields(IO& io, Call& c) {
     io.real(c.low);
     io.real(c.high);
     io.pick(c.norm, 4);
-    io.pick(c.dxStepKind, 12);
-    io.pick(c.dxStepPad, 256);
-    io.pick(c.dyStepKind, 12);
-    io.pick(c.dyStepPad, 256);
-    io.pick(c.dstStepKind, 12);
-    io.pick(c.dstStepPad, 256);
+    io.step(c.dxStepKind, c.dxStepPad);
+    io.step(c.dyStepKind, c.dyStepPad);
+    io.step(c.dstStepKind, c.dstStepPad);
     io.pick(c.dxLead, 16);
     io.pick(c.dyLead, 16);
     io.pick(c.dstLead, 16);

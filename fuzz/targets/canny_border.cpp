@@ -38,10 +38,8 @@ void fields(IO& io, Call& c) {
     io.real(c.high);
     io.pick(c.queryFilter, 4);
     io.pick(c.queryNorm, 4);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
-    io.pick(c.dstStepKind, 12);
-    io.pick(c.dstStepPad, 256);
+    io.step(c.srcStepKind, c.srcStepPad);
+    io.step(c.dstStepKind, c.dstStepPad);
     io.pick(c.srcLead, 16);
     io.pick(c.dstLead, 16);
     io.pick(c.bufferLead, 64);

@@ -57,12 +57,9 @@ void fields(IO& io, Call& c) {
     io.border(c.border);
     io.real(c.value);
     io.pick(c.queryOther, 8);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
-    io.pick(c.dstStepKind, 12);
-    io.pick(c.dstStepPad, 256);
-    io.pick(c.featureStepKind, 12);
-    io.pick(c.featureStepPad, 256);
+    io.step(c.srcStepKind, c.srcStepPad);
+    io.step(c.dstStepKind, c.dstStepPad);
+    io.step(c.featureStepKind, c.featureStepPad);
     io.pick(c.srcLead, 16);
     io.pick(c.dstLead, 16);
     io.pick(c.featureLead, 16);

@@ -53,12 +53,9 @@ void fields(IO& io, Call& c) {
     io.raw(c.offY);
     io.dim(c.w);
     io.dim(c.h);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
-    io.pick(c.cornerStepKind, 12);
-    io.pick(c.cornerStepPad, 256);
-    io.pick(c.scoreStepKind, 12);
-    io.pick(c.scoreStepPad, 256);
+    io.step(c.srcStepKind, c.srcStepPad);
+    io.step(c.cornerStepKind, c.cornerStepPad);
+    io.step(c.scoreStepKind, c.scoreStepPad);
     io.pick(c.srcLead, 16);
     io.pick(c.cornerLead, 16);
     io.pick(c.scoreLead, 16);

@@ -27,8 +27,7 @@ void fields(IO& io, Call& c) {
     io.pick(c.env, 16);
     io.dim(c.w);
     io.dim(c.h);
-    io.pick(c.stepKind, 12);
-    io.pick(c.stepPad, 256);
+    io.step(c.stepKind, c.stepPad);
     io.pick(c.lead, 16);
     io.pick(c.bufferLead, 64);
     io.pick(c.peakLead, 8);

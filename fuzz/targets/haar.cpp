@@ -58,14 +58,10 @@ void fields(IO& io, Call& c) {
     io.real(c.threshold);
     io.raw(c.intThreshold);
     io.range(c.scaleFactor, -70, 2);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
-    io.pick(c.tiltStepKind, 12);
-    io.pick(c.tiltStepPad, 256);
-    io.pick(c.normStepKind, 12);
-    io.pick(c.normStepPad, 256);
-    io.pick(c.maskStepKind, 12);
-    io.pick(c.maskStepPad, 256);
+    io.step(c.srcStepKind, c.srcStepPad);
+    io.step(c.tiltStepKind, c.tiltStepPad);
+    io.step(c.normStepKind, c.normStepPad);
+    io.step(c.maskStepKind, c.maskStepPad);
     io.pick(c.srcLead, 16);
     io.pick(c.tiltLead, 16);
     io.pick(c.normLead, 16);

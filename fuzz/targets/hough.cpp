@@ -52,8 +52,7 @@ void fields(IO& io, Call& c) {
     io.real(c.specRho);
     io.real(c.specTheta);
     io.raw(c.specThreshold);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
+    io.step(c.srcStepKind, c.srcStepPad);
     io.pick(c.srcLead, 16);
     io.pick(c.lineLead, 8);
     io.pick(c.bufferLead, 64);

@@ -38,14 +38,10 @@ void fields(IO& io, Call& c) {
     io.pick(c.env, 16);
     io.dim(c.w);
     io.dim(c.h);
-    io.pick(c.maskStepKind, 12);
-    io.pick(c.maskStepPad, 256);
-    io.pick(c.distStepKind, 12);
-    io.pick(c.distStepPad, 256);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
-    io.pick(c.dstStepKind, 12);
-    io.pick(c.dstStepPad, 256);
+    io.step(c.maskStepKind, c.maskStepPad);
+    io.step(c.distStepKind, c.distStepPad);
+    io.step(c.srcStepKind, c.srcStepPad);
+    io.step(c.dstStepKind, c.dstStepPad);
     io.real(c.radius);
     io.pick(c.density, 256);
     io.pick(c.distMode, 2);

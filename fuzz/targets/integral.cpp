@@ -33,12 +33,9 @@ void fields(IO& io, Call& c) {
     io.dim(c.ry);
     io.dim(c.rw);
     io.dim(c.rh);
-    io.pick(c.stepKindS, 12);
-    io.pick(c.stepPadS, 256);
-    io.pick(c.stepKindT, 12);
-    io.pick(c.stepPadT, 256);
-    io.pick(c.stepKindQ, 12);
-    io.pick(c.stepPadQ, 256);
+    io.step(c.stepKindS, c.stepPadS);
+    io.step(c.stepKindT, c.stepPadT);
+    io.step(c.stepKindQ, c.stepPadQ);
     io.pick(c.leadS, 16);
     io.pick(c.leadT, 16);
     io.pick(c.leadQ, 16);

@@ -37,10 +37,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.env, 16);
     io.dim(c.w);
     io.dim(c.h);
-    io.pick(c.markersStepKind, 12);
-    io.pick(c.markersStepPad, 256);
-    io.pick(c.labelsStepKind, 12);
-    io.pick(c.labelsStepPad, 256);
+    io.step(c.markersStepKind, c.markersStepPad);
+    io.step(c.labelsStepKind, c.labelsStepPad);
     io.raw(c.minLabel);
     io.raw(c.maxLabel);
     io.pick(c.norm, 6);

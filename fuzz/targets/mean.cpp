@@ -27,19 +27,7 @@ struct Call {
 template <class IO>
 void fields(IO& io, Call& c) {
     io.pick(c.form, 18);
-    io.pick(c.env, 16);
-    io.dim(c.w);
-    io.dim(c.h);
-    io.pick(c.coi, 6);
-    io.pick(c.stepKind, 12);
-    io.pick(c.stepPad, 256);
-    io.pick(c.stepKindM, 12);
-    io.pick(c.stepPadM, 256);
-    io.pick(c.lead, 16);
-    io.pick(c.leadM, 16);
-    io.pick(c.resultLead, 8);
-    io.pick(c.mask, 4);
-    io.pick(c.fill, 2);
+    maskedImageFields(io, c);
     io.pick(c.nulls, 256);
 }
 

@@ -48,22 +48,7 @@ void fields(IO& io, Call& c) {
     io.dim(c.initH);
     io.pick(c.specLead, 64);
     io.pick(c.spec, 3);
-    io.border(c.border);
-    io.real(c.value);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
-    io.pick(c.dstStepKind, 12);
-    io.pick(c.dstStepPad, 256);
-    io.pick(c.srcLead, 16);
-    io.pick(c.dstLead, 16);
-    io.pick(c.bufferLead, 64);
-    io.pick(c.srcBit, 10);
-    io.pick(c.dstBit, 10);
-    io.pick(c.inPlace, 8);
-    io.pick(c.nulls, 256);
-    io.pick(c.fill, 2);
-    io.pick(c.movedLead, 64);
-    io.pick(c.bufferMove, 65);
+    morphImageFields(io, c);
 }
 
 // The tests' cases: the shapes that reach every path of the engine (copies,

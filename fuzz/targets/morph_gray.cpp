@@ -49,10 +49,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.specLead, 64);
     io.pick(c.spec, 4);
     io.border(c.border);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
-    io.pick(c.dstStepKind, 12);
-    io.pick(c.dstStepPad, 256);
+    io.step(c.srcStepKind, c.srcStepPad);
+    io.step(c.dstStepKind, c.dstStepPad);
     io.pick(c.srcLead, 16);
     io.pick(c.dstLead, 16);
     io.pick(c.inPlace, 8);

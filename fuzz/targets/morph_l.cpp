@@ -51,22 +51,7 @@ void fields(IO& io, Call& c) {
     io.pick(c.spec, 3);
     io.pick(c.queryType, 8);
     io.pick(c.queryChannels, 8);
-    io.border(c.border);
-    io.real(c.value);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
-    io.pick(c.dstStepKind, 12);
-    io.pick(c.dstStepPad, 256);
-    io.pick(c.srcLead, 16);
-    io.pick(c.dstLead, 16);
-    io.pick(c.bufferLead, 64);
-    io.pick(c.srcBit, 10);
-    io.pick(c.dstBit, 10);
-    io.pick(c.inPlace, 8);
-    io.pick(c.nulls, 256);
-    io.pick(c.fill, 2);
-    io.pick(c.movedLead, 64);
-    io.pick(c.bufferMove, 65);
+    morphImageFields(io, c);
 }
 
 constexpr int kQueryTypes[] = {0, PixelType1u, PixelType8u, PixelType16u, PixelType16s, PixelType32f, PixelType64f, 77};

@@ -35,12 +35,9 @@ void fields(IO& io, Call& c) {
     io.dim(c.w);
     io.dim(c.h);
     io.pick(c.coi, 6);
-    io.pick(c.stepKindA, 12);
-    io.pick(c.stepPadA, 256);
-    io.pick(c.stepKindB, 12);
-    io.pick(c.stepPadB, 256);
-    io.pick(c.stepKindM, 12);
-    io.pick(c.stepPadM, 256);
+    io.step(c.stepKindA, c.stepPadA);
+    io.step(c.stepKindB, c.stepPadB);
+    io.step(c.stepKindM, c.stepPadM);
     io.pick(c.leadA, 16);
     io.pick(c.leadB, 16);
     io.pick(c.leadM, 16);

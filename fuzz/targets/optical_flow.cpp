@@ -56,10 +56,8 @@ void fields(IO& io, Call& c) {
     io.range(c.points, 0, 9);
     io.real(c.x);
     io.real(c.y);
-    io.pick(c.stepKind1, 12);
-    io.pick(c.stepPad1, 256);
-    io.pick(c.stepKind2, 12);
-    io.pick(c.stepPad2, 256);
+    io.step(c.stepKind1, c.stepPad1);
+    io.step(c.stepKind2, c.stepPad2);
     io.pick(c.shrink, 2);
     io.pick(c.stateForm, 3);
     io.pick(c.stateLead, 32);

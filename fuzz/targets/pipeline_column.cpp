@@ -31,8 +31,7 @@ void fields(IO& io, Call& c) {
     io.dim(c.kernelSize);
     io.pick(c.divisorKind, 5);
     io.raw(c.divisor);
-    io.pick(c.stepKind, 12);
-    io.pick(c.stepPad, 256);
+    io.step(c.stepKind, c.stepPad);
     io.pick(c.dstLead, 16);
     io.pick(c.srcLead, 16);
     io.pick(c.bufferLead, 64);

@@ -36,10 +36,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.norm, 6);
     io.pick(c.queryType, 8);
     io.pick(c.queryChannels, 4);
-    io.pick(c.maskStepKind, 12);
-    io.pick(c.maskStepPad, 256);
-    io.pick(c.markerStepKind, 12);
-    io.pick(c.markerStepPad, 256);
+    io.step(c.maskStepKind, c.maskStepPad);
+    io.step(c.markerStepKind, c.markerStepPad);
     io.pick(c.maskLead, 16);
     io.pick(c.markerLead, 16);
     io.pick(c.bufferLead, 64);

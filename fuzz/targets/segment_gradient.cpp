@@ -38,10 +38,8 @@ void fields(IO& io, Call& c) {
     io.dim(c.h);
     io.pick(c.norm, 5);
     io.pick(c.flags, 8);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
-    io.pick(c.markerStepKind, 12);
-    io.pick(c.markerStepPad, 256);
+    io.step(c.srcStepKind, c.srcStepPad);
+    io.step(c.markerStepKind, c.markerStepPad);
     io.pick(c.srcLead, 16);
     io.pick(c.markerLead, 16);
     io.pick(c.bufferLead, 64);
@@ -110,14 +108,7 @@ void run(const Call& c, Bytes data) {
         }
     }
 
-    marker.defineRoi();
-    std::replace(marker.block.duty.begin(), marker.block.duty.end(), Write, May);
-    Contract k;
-    k.env = c.env;
-    k.inputs = {&src.block};
-    k.scratch = {&buffer};
-    k.inouts = {Contract::InOut{&marker.block,
-                                std::vector<uint8_t>(marker.block.data(), marker.block.data() + marker.block.size())}};
+    Contract k = markerContract(c.env, src, marker, buffer);
     k.check = [&](StatusCode s, uint8_t) {
         if (s != want) fail("a status other than the checks' order gives");
     };

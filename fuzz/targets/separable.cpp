@@ -51,10 +51,8 @@ void fields(IO& io, Call& c) {
     io.pick(c.moveSpec, 16);
     io.border(c.border);
     io.real(c.value);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
-    io.pick(c.dstStepKind, 12);
-    io.pick(c.dstStepPad, 256);
+    io.step(c.srcStepKind, c.srcStepPad);
+    io.step(c.dstStepKind, c.dstStepPad);
     io.pick(c.srcLead, 16);
     io.pick(c.dstLead, 16);
     io.pick(c.bufferLead, 64);

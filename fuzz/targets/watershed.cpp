@@ -38,10 +38,8 @@ void fields(IO& io, Call& c) {
     io.dim(c.h);
     io.pick(c.norm, 6);
     io.pick(c.flags, 14);
-    io.pick(c.srcStepKind, 12);
-    io.pick(c.srcStepPad, 256);
-    io.pick(c.markerStepKind, 12);
-    io.pick(c.markerStepPad, 256);
+    io.step(c.srcStepKind, c.srcStepPad);
+    io.step(c.markerStepKind, c.markerStepPad);
     io.pick(c.srcLead, 16);
     io.pick(c.markerLead, 16);
     io.pick(c.bufferLead, 64);
@@ -153,13 +151,7 @@ void call(const Call& c, Bytes data) {
                 sc.labels.push_back(labelAt(x, y));
             }
 
-    marker.defineRoi();
-    std::replace(marker.block.duty.begin(), marker.block.duty.end(), Write, May);
-    Contract k;
-    k.env = c.env;
-    k.inputs = {&src.block};
-    k.scratch = {&buffer};
-    k.inouts = {Contract::InOut{&marker.block, std::vector<uint8_t>(marker.block.data(), marker.block.data() + marker.block.size())}};
+    Contract k = markerContract(c.env, src, marker, buffer);
     const int nulls = c.nulls >= 248 ? c.nulls & 7 : 0;
     const int norm = kNorms[c.norm], flags = kFlags[c.flags];
     std::vector<int> expected;
