@@ -14,7 +14,8 @@
 # prints executions, coverage (edges and features) and the findings; it
 # exits non-zero when a target found something. KBR_FUZZ_RUNS sets the CI
 # run's mutations (2000), KBR_FUZZ_CXX the compiler (clang++), KBR_JOBS the
-# build's jobs, KBR_FUZZ_BUILD=0 skips the build.
+# build's jobs and how many targets run at once (nproc), KBR_FUZZ_BUILD=0
+# skips the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ccache.sh
@@ -52,15 +53,18 @@ fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1
-found=0
-printf '%-16s %12s %8s %8s  %s\n' target executions edges features findings
-for t in "${targets[@]}"; do
-  seeds=fuzz/corpus/$t
+# One target's run; prints its table line (and the first lines of what it
+# found) and fails when it found something.
+fuzz_target() {
+  local t=$1 work log status runs cov edges features artifacts args
+  local seeds=fuzz/corpus/$t findings=build-fuzz/findings/$t
   mkdir -p "$seeds"
   # The seeds follow the target's own list (finding-* inputs stay as they are).
   rm -f "$seeds"/seed-*
-  KBR_FUZZ_WRITE_SEEDS="$seeds" "build-fuzz/fuzz_$t"
-  findings=build-fuzz/findings/$t
+  if ! KBR_FUZZ_WRITE_SEEDS="$seeds" "build-fuzz/fuzz_$t"; then
+    echo "$t: writing its seeds failed"
+    return 1
+  fi
   rm -rf "$findings"
   mkdir -p "$findings"
   if [ $ci = 1 ]; then
@@ -85,11 +89,32 @@ for t in "${targets[@]}"; do
   features=$(echo "$cov" | awk '{ print $4 }')
   artifacts=$(find "$findings" -type f ! -name log.txt -printf '%f ' 2>/dev/null)
   if [ $status != 0 ] || [ -n "$artifacts" ]; then
-    found=1
     printf '%-16s %12s %8s %8s  %s\n' "$t" "${runs:-?}" "${edges:-?}" "${features:-?}" "FOUND: ${artifacts:-exit $status} (log: $log)"
     grep -E 'ERROR|runtime error|contract broken|^SUMMARY' "$log" | head -5 | sed 's/^/    /'
-  else
-    printf '%-16s %12s %8s %8s  %s\n' "$t" "$runs" "$edges" "$features" none
+    return 1
   fi
+  printf '%-16s %12s %8s %8s  %s\n' "$t" "$runs" "$edges" "$features" none
+}
+
+# The targets run side by side, as many at once as there are jobs; their
+# lines come out in the targets' order.
+jobs=${KBR_JOBS:-$(nproc)}
+lines=$(mktemp -d)
+printf '%-16s %12s %8s %8s  %s\n' target executions edges features findings
+running=0
+for t in "${targets[@]}"; do
+  if [ $running -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  { fuzz_target "$t" >"$lines/$t" 2>&1 && touch "$lines/$t.ok"; } &
+  running=$((running + 1))
 done
+wait
+found=0
+for t in "${targets[@]}"; do
+  cat "$lines/$t"
+  [ -e "$lines/$t.ok" ] || found=1
+done
+rm -rf "$lines"
 exit $found
