@@ -31,6 +31,7 @@
 
 #include "core/align.h"
 #include "core/element.h"
+#include "core/reflect.h"
 #include "image/border.h"
 #include "pyramid/layer_up.h"
 
@@ -53,14 +54,6 @@ constexpr float kInt32Low = -2147483648.0f;
 constexpr float kInt32High = 2147483520.0f;
 // Relative slack for the roundings of a product and of a conversion.
 constexpr double kSlack = 1.0 + 0x1p-20;
-
-int64_t mirrorIndex(int64_t i, int64_t n) {
-    if (n == 1) return 0;
-    const int64_t period = 2 * (n - 1);
-    int64_t m = i % period;
-    if (m < 0) m += period;
-    return m >= n ? period - m : m;
-}
 
 inline int64_t alignPiece(int64_t bytes) { return (bytes + kPiece - 1) & ~(kPiece - 1); }
 
@@ -176,18 +169,18 @@ void buildCopy(const UpImage& im, int64_t e, typename F::Pixel* b4, int64_t grou
         for (int64_t i = 0; i < kLanes; ++i) {
             const int64_t t = std::min(g * kLanes + i, rowsOfCopy - 1) - e;
             rows[i] = reinterpret_cast<const T*>(static_cast<const uint8_t*>(im.src) +
-                                                 mirrorIndex(t, im.srcHeight) * im.srcStep);
+                                                 reflectIndex(t, im.srcHeight) * im.srcStep);
         }
         T* out = b4 + g * kLanes * nc;
         interleave4(rows, out + e * C * kLanes, w * C);
         for (int64_t s = -e; s < 0; ++s)
             for (int64_t c = 0; c < C; ++c)
                 for (int64_t i = 0; i < kLanes; ++i)
-                    out[((s + e) * C + c) * kLanes + i] = loadElement(rows[i] + mirrorIndex(s, w) * C + c);
+                    out[((s + e) * C + c) * kLanes + i] = loadElement(rows[i] + reflectIndex(s, w) * C + c);
         for (int64_t s = w; s < w + e; ++s)
             for (int64_t c = 0; c < C; ++c)
                 for (int64_t i = 0; i < kLanes; ++i)
-                    out[((s + e) * C + c) * kLanes + i] = loadElement(rows[i] + mirrorIndex(s, w) * C + c);
+                    out[((s + e) * C + c) * kLanes + i] = loadElement(rows[i] + reflectIndex(s, w) * C + c);
     }
 }
 
