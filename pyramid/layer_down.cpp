@@ -8,6 +8,7 @@
 
 #include "core/element.h"
 #include "core/export.h"
+#include "core/reflect.h"
 #include "core/saturate.h"
 #include "kbrcv/pyramid.h"
 #include "pyramid/down/kernels.h"
@@ -89,17 +90,6 @@ void pyrDownSmooth(const typename F::Pixel* src, int64_t srcStep, ImageSize roi,
     kernel(src, step, out.data, s.kernelRecord, int32_t(out.rowLength), roi, k, F::shift, kBorderFlags, 0);
 }
 
-// The index that i outside 0..n-1 mirrors to: reflection about the edge pixel
-// without repeating it, bouncing back and forth when i lies further out than
-// the size.
-int64_t mirrorIndex(int64_t i, int64_t n) {
-    if (n == 1) return 0;
-    const int64_t period = 2 * (n - 1);
-    int64_t m = i % period;
-    if (m < 0) m += period;
-    return m < n ? m : period - m;
-}
-
 // The value that the small path's integer sums add before the final shift.
 template <class F>
 constexpr uint32_t smallRounding() {
@@ -119,14 +109,14 @@ void pyrDownSmoothSmall(const typename F::Pixel* src, int64_t srcStep, ImageSize
     B* border = reinterpret_cast<B*>(out.row(h));
     const auto bpix = [&](int64_t y, int64_t x) { return border + (y * bw + x) * C; };
     for (int64_t y = 0; y < bh; ++y) {
-        const int64_t sy = y < r || y >= r + h ? mirrorIndex(y - r, h) : y - r;
+        const int64_t sy = y < r || y >= r + h ? reflectIndex(y - r, h) : y - r;
         const auto* row = reinterpret_cast<const typename F::Pixel*>(reinterpret_cast<const uint8_t*>(src) +
                                                                      sy * srcStep);
         for (int64_t x = 0; x < w * C; ++x) bpix(y, r)[x] = B(loadElement(row + x));
         for (int64_t i = 0; i < r; ++i)
             for (int64_t c = 0; c < C; ++c) {
-                bpix(y, r - 1 - i)[c] = bpix(y, r + mirrorIndex(-1 - i, w))[c];
-                bpix(y, r + w + i)[c] = bpix(y, r + mirrorIndex(w + i, w))[c];
+                bpix(y, r - 1 - i)[c] = bpix(y, r + reflectIndex(-1 - i, w))[c];
+                bpix(y, r + w + i)[c] = bpix(y, r + reflectIndex(w + i, w))[c];
             }
     }
     for (int64_t y = 0; y < h; ++y)

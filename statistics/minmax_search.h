@@ -126,14 +126,6 @@ void findValueInRow_16u_C3(const uint16_t* pFirst, int64_t width, uint16_t value
 void findValueInRow_32f_C1(const float* pFirst, int64_t width, float value, int* pX);
 void findValueInRow_32f_C3(const float* pFirst, int64_t width, float value, int* pX);
 
-// The maximum of length floats and the index of its first occurrence:
-// StatusNullPointer for a null src or pMax, StatusBadSize for a length
-// below 1; a null pIndex gives max_32f's result. Up to 33 elements a scan
-// on four lanes; from 34 a scan of 2048-element blocks, the index of a
-// block's maximum found by its bit pattern (so a block whose maximum is a
-// zero reports the first zero of that maximum's sign).
-StatusCode maxWithIndex_32f(const float* src, int length, float* pMax, int* pIndex);
-
 // ---------------------------------------------------------------------------
 // Shared with the exports
 // ---------------------------------------------------------------------------

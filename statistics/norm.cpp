@@ -25,14 +25,6 @@ namespace {
 enum class Family { Norm, Diff, Rel };
 enum class NormKind { Inf, L1, L2 };
 
-// How a kernel takes its arguments (norm_kernels.h):
-// - PointersFirst: the images, the mask and the slot(s) before the steps;
-// - Interleaved: each image and the mask followed by its step, then height,
-//   width, channel index and the slot(s);
-// - InterleavedWidthFirst: as Interleaved with width before height;
-// - InterleavedPair: as Interleaved with one pointer to both slots.
-enum class KernelOrder { PointersFirst, Interleaved, InterleavedWidthFirst, InterleavedPair };
-
 // The kernel's result type by norm and element type: the maximum in the
 // element type; sums in double, of floats in float; sums of squares of 8u
 // in int64, of 16u in double, of floats in float.
@@ -42,9 +34,8 @@ using SlotOf = std::conditional_t<
     std::conditional_t<std::is_same_v<T, float>, float,
                        std::conditional_t<N == NormKind::L2 && std::is_same_v<T, uint8_t>, int64_t, double>>>;
 
-// One export: family, norm, element type, channels, its kernel and how the
-// kernel takes its arguments.
-template <Family F, NormKind N, class T, int C, auto Kernel, KernelOrder O = KernelOrder::PointersFirst>
+// One export: family, norm, element type, channels and its kernel.
+template <Family F, NormKind N, class T, int C, auto Kernel>
 struct NormForm {
     static constexpr Family family = F;
     static constexpr NormKind norm = N;
@@ -52,18 +43,10 @@ struct NormForm {
     using Slot = SlotOf<N, T>;
     static constexpr int channels = C;
     static constexpr auto kernel = Kernel;
-    static constexpr KernelOrder order = O;
-    // The 16u kernels take the channel of interest, the others its index.
-    static constexpr int channelBase = std::is_same_v<T, uint16_t> ? 0 : 1;
     // Steps of 16u and 32f images are whole elements.
     static constexpr int64_t stepMultiple = std::is_same_v<T, uint8_t> ? 1 : int64_t(sizeof(T));
     static constexpr int64_t rowBytesPerPixel = C * int64_t(sizeof(T));
 };
-
-constexpr auto PointersFirst = KernelOrder::PointersFirst;
-constexpr auto Interleaved = KernelOrder::Interleaved;
-constexpr auto InterleavedWidthFirst = KernelOrder::InterleavedWidthFirst;
-constexpr auto InterleavedPair = KernelOrder::InterleavedPair;
 
 // ---------------------------------------------------------------------------
 // The forms
@@ -74,26 +57,26 @@ using NormInf8uC3 = NormForm<Family::Norm, NormKind::Inf, uint8_t, 3, normKernel
 using NormInf16uC1 = NormForm<Family::Norm, NormKind::Inf, uint16_t, 1, normKernel_Inf_16u_C1MR>;
 using NormInf16uC3 = NormForm<Family::Norm, NormKind::Inf, uint16_t, 3, normKernel_Inf_16u_C3CMR>;
 using NormInf32fC1 = NormForm<Family::Norm, NormKind::Inf, float, 1, normKernel_Inf_32f_C1MR>;
-using NormInf32fC3 = NormForm<Family::Norm, NormKind::Inf, float, 3, normKernel_Inf_32f_C3CMR, InterleavedWidthFirst>;
+using NormInf32fC3 = NormForm<Family::Norm, NormKind::Inf, float, 3, normKernel_Inf_32f_C3CMR>;
 using NormL18uC1 = NormForm<Family::Norm, NormKind::L1, uint8_t, 1, normKernel_L1_8u_C1MR>;
-using NormL18uC3 = NormForm<Family::Norm, NormKind::L1, uint8_t, 3, normKernel_L1_8u_C3CMR, Interleaved>;
+using NormL18uC3 = NormForm<Family::Norm, NormKind::L1, uint8_t, 3, normKernel_L1_8u_C3CMR>;
 using NormL116uC1 = NormForm<Family::Norm, NormKind::L1, uint16_t, 1, normKernel_L1_16u_C1MR>;
 using NormL116uC3 = NormForm<Family::Norm, NormKind::L1, uint16_t, 3, normKernel_L1_16u_C3CMR>;
 using NormL132fC1 = NormForm<Family::Norm, NormKind::L1, float, 1, normKernel_L1_32f_C1MR>;
-using NormL132fC3 = NormForm<Family::Norm, NormKind::L1, float, 3, normKernel_L1_32f_C3CMR, Interleaved>;
+using NormL132fC3 = NormForm<Family::Norm, NormKind::L1, float, 3, normKernel_L1_32f_C3CMR>;
 using NormL28uC1 = NormForm<Family::Norm, NormKind::L2, uint8_t, 1, normKernel_L2_8u_C1MR>;
-using NormL28uC3 = NormForm<Family::Norm, NormKind::L2, uint8_t, 3, normKernel_L2_8u_C3CMR, Interleaved>;
+using NormL28uC3 = NormForm<Family::Norm, NormKind::L2, uint8_t, 3, normKernel_L2_8u_C3CMR>;
 using NormL216uC1 = NormForm<Family::Norm, NormKind::L2, uint16_t, 1, normKernel_L2_16u_C1MR>;
 using NormL216uC3 = NormForm<Family::Norm, NormKind::L2, uint16_t, 3, normKernel_L2_16u_C3CMR>;
 using NormL232fC1 = NormForm<Family::Norm, NormKind::L2, float, 1, normKernel_L2_32f_C1MR>;
-using NormL232fC3 = NormForm<Family::Norm, NormKind::L2, float, 3, normKernel_L2_32f_C3CMR, Interleaved>;
+using NormL232fC3 = NormForm<Family::Norm, NormKind::L2, float, 3, normKernel_L2_32f_C3CMR>;
 
 using DiffInf8uC1 = NormForm<Family::Diff, NormKind::Inf, uint8_t, 1, normDiffKernel_Inf_8u_C1MR>;
 using DiffInf8uC3 = NormForm<Family::Diff, NormKind::Inf, uint8_t, 3, normDiffKernel_Inf_8u_C3CMR>;
 using DiffInf16uC1 = NormForm<Family::Diff, NormKind::Inf, uint16_t, 1, normDiffKernel_Inf_16u_C1MR>;
 using DiffInf16uC3 = NormForm<Family::Diff, NormKind::Inf, uint16_t, 3, normDiffKernel_Inf_16u_C3CMR>;
 using DiffInf32fC1 = NormForm<Family::Diff, NormKind::Inf, float, 1, normDiffKernel_Inf_32f_C1MR>;
-using DiffInf32fC3 = NormForm<Family::Diff, NormKind::Inf, float, 3, normDiffKernel_Inf_32f_C3CMR, Interleaved>;
+using DiffInf32fC3 = NormForm<Family::Diff, NormKind::Inf, float, 3, normDiffKernel_Inf_32f_C3CMR>;
 using DiffL18uC1 = NormForm<Family::Diff, NormKind::L1, uint8_t, 1, normDiffKernel_L1_8u_C1MR>;
 using DiffL18uC3 = NormForm<Family::Diff, NormKind::L1, uint8_t, 3, normDiffKernel_L1_8u_C3CMR>;
 using DiffL116uC1 = NormForm<Family::Diff, NormKind::L1, uint16_t, 1, normDiffKernel_L1_16u_C1MR>;
@@ -105,57 +88,45 @@ using DiffL28uC3 = NormForm<Family::Diff, NormKind::L2, uint8_t, 3, normDiffKern
 using DiffL216uC1 = NormForm<Family::Diff, NormKind::L2, uint16_t, 1, normDiffKernel_L2_16u_C1MR>;
 using DiffL216uC3 = NormForm<Family::Diff, NormKind::L2, uint16_t, 3, normDiffKernel_L2_16u_C3CMR>;
 using DiffL232fC1 = NormForm<Family::Diff, NormKind::L2, float, 1, normDiffKernel_L2_32f_C1MR>;
-using DiffL232fC3 = NormForm<Family::Diff, NormKind::L2, float, 3, normDiffKernel_L2_32f_C3CMR, Interleaved>;
+using DiffL232fC3 = NormForm<Family::Diff, NormKind::L2, float, 3, normDiffKernel_L2_32f_C3CMR>;
 
 using RelInf8uC1 = NormForm<Family::Rel, NormKind::Inf, uint8_t, 1, normRelKernel_Inf_8u_C1MR>;
 using RelInf8uC3 = NormForm<Family::Rel, NormKind::Inf, uint8_t, 3, normRelKernel_Inf_8u_C3CMR>;
 using RelInf16uC1 = NormForm<Family::Rel, NormKind::Inf, uint16_t, 1, normRelKernel_Inf_16u_C1MR>;
 using RelInf16uC3 = NormForm<Family::Rel, NormKind::Inf, uint16_t, 3, normRelKernel_Inf_16u_C3CMR>;
 using RelInf32fC1 = NormForm<Family::Rel, NormKind::Inf, float, 1, normRelKernel_Inf_32f_C1MR>;
-using RelInf32fC3 = NormForm<Family::Rel, NormKind::Inf, float, 3, normRelKernel_Inf_32f_C3CMR, Interleaved>;
+using RelInf32fC3 = NormForm<Family::Rel, NormKind::Inf, float, 3, normRelKernel_Inf_32f_C3CMR>;
 using RelL18uC1 = NormForm<Family::Rel, NormKind::L1, uint8_t, 1, normRelKernel_L1_8u_C1MR>;
-using RelL18uC3 = NormForm<Family::Rel, NormKind::L1, uint8_t, 3, normRelKernel_L1_8u_C3CMR, Interleaved>;
+using RelL18uC3 = NormForm<Family::Rel, NormKind::L1, uint8_t, 3, normRelKernel_L1_8u_C3CMR>;
 using RelL116uC1 = NormForm<Family::Rel, NormKind::L1, uint16_t, 1, normRelKernel_L1_16u_C1MR>;
 using RelL116uC3 = NormForm<Family::Rel, NormKind::L1, uint16_t, 3, normRelKernel_L1_16u_C3CMR>;
 using RelL132fC1 = NormForm<Family::Rel, NormKind::L1, float, 1, normRelKernel_L1_32f_C1MR>;
-using RelL132fC3 = NormForm<Family::Rel, NormKind::L1, float, 3, normRelKernel_L1_32f_C3CMR, Interleaved>;
+using RelL132fC3 = NormForm<Family::Rel, NormKind::L1, float, 3, normRelKernel_L1_32f_C3CMR>;
 using RelL28uC1 = NormForm<Family::Rel, NormKind::L2, uint8_t, 1, normRelKernel_L2_8u_C1MR>;
 using RelL28uC3 = NormForm<Family::Rel, NormKind::L2, uint8_t, 3, normRelKernel_L2_8u_C3CMR>;
 using RelL216uC1 = NormForm<Family::Rel, NormKind::L2, uint16_t, 1, normRelKernel_L2_16u_C1MR>;
 using RelL216uC3 = NormForm<Family::Rel, NormKind::L2, uint16_t, 3, normRelKernel_L2_16u_C3CMR>;
 using RelL232fC1 = NormForm<Family::Rel, NormKind::L2, float, 1, normRelKernel_L2_32f_C1MR>;
-using RelL232fC3 = NormForm<Family::Rel, NormKind::L2, float, 3, normRelKernel_L2_32f_C3CMR, InterleavedPair>;
+using RelL232fC3 = NormForm<Family::Rel, NormKind::L2, float, 3, normRelKernel_L2_32f_C3CMR>;
 
 // ---------------------------------------------------------------------------
 // The entry
 // ---------------------------------------------------------------------------
 
-// Calls the form's kernel in its argument order on region a with the
-// channel as the kernel takes it, and slots s (two adjacent ones for
-// NormRel, the difference's first).
+// Calls the form's kernel on region a with channel index c (C3 forms) and
+// slots s (two adjacent ones for NormRel, the difference's first).
 template <class Form>
-void callKernel(const maskk::Region<typename Form::Element>& a, int64_t channel, typename Form::Slot* s) {
+void callKernel(const maskk::Region<typename Form::Element>& a, int64_t c, typename Form::Slot* s) {
     constexpr auto k = Form::kernel;
     constexpr bool c3 = Form::channels == 3;
     if constexpr (Form::family == Family::Norm) {
-        if constexpr (Form::order == InterleavedWidthFirst)
-            k(a.src1, a.step1, a.mask, a.maskStep, a.width, a.height, channel, s);
-        else if constexpr (Form::order == Interleaved)
-            k(a.src1, a.step1, a.mask, a.maskStep, a.height, a.width, channel, s);
-        else if constexpr (c3) k(a.src1, a.mask, s, a.step1, a.maskStep, a.height, a.width, channel);
+        if constexpr (c3) k(a.src1, a.mask, s, a.step1, a.maskStep, a.height, a.width, c);
         else k(a.src1, a.mask, s, a.step1, a.maskStep, a.height, a.width);
     } else if constexpr (Form::family == Family::Diff) {
-        if constexpr (Form::order == Interleaved)
-            k(a.src1, a.step1, a.src2, a.step2, a.mask, a.maskStep, a.height, a.width, channel, s);
-        else if constexpr (c3) k(a.src1, a.src2, a.mask, s, a.step1, a.step2, a.maskStep, a.height, a.width, channel);
+        if constexpr (c3) k(a.src1, a.src2, a.mask, s, a.step1, a.step2, a.maskStep, a.height, a.width, c);
         else k(a.src1, a.src2, a.mask, s, a.step1, a.step2, a.maskStep, a.height, a.width);
     } else {
-        if constexpr (Form::order == InterleavedPair)
-            k(a.src1, a.step1, a.src2, a.step2, a.mask, a.maskStep, a.height, a.width, channel, s);
-        else if constexpr (Form::order == Interleaved)
-            k(a.src1, a.step1, a.src2, a.step2, a.mask, a.maskStep, a.height, a.width, channel, s, s + 1);
-        else if constexpr (c3)
-            k(a.src1, a.src2, a.mask, s, s + 1, a.step1, a.step2, a.maskStep, a.height, a.width, channel);
+        if constexpr (c3) k(a.src1, a.src2, a.mask, s, s + 1, a.step1, a.step2, a.maskStep, a.height, a.width, c);
         else k(a.src1, a.src2, a.mask, s, s + 1, a.step1, a.step2, a.maskStep, a.height, a.width);
     }
 }
@@ -208,7 +179,7 @@ StatusCode maskedNorm(const typename Form::Element* pSrc1, int step1, const type
     const maskk::Region<typename Form::Element> region{pSrc1, step1, two ? pSrc2 : pSrc1, two ? step2 : step1,
                                                        pMask, maskStep, roi.height, roi.width};
     typename Form::Slot slots[2] = {};  // sums that the kernel adds to start at 0
-    callKernel<Form>(region, Form::channels == 3 ? coi - Form::channelBase : 0, slots);
+    callKernel<Form>(region, Form::channels == 3 ? coi - 1 : 0, slots);
     if constexpr (Form::family == Family::Rel) {
         return relativeResult<Form>(slots[0], slots[1], pResult);
     } else {

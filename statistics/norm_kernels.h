@@ -10,9 +10,9 @@
 // NormRel kernels write two: that of the difference, then that of the second
 // image.
 //
-// Argument orders differ between kernels, as below. Steps are bytes; "coi"
-// is the channel of interest 1 to 3 (the 16u kernels take it), "c" the
-// channel index 0 to 2 (the 8u and 32f kernels take it).
+// Every kernel of a family takes its arguments in one order: the images,
+// the mask, the slot(s), the images' steps, the mask step, height, width and,
+// in the C3 forms, the channel index c (0 to 2). Steps are bytes.
 //
 // The slots marked "adds" are read: the kernel adds its row sums to what the
 // slot holds. Every other kernel stores its slot once, at the end.
@@ -23,8 +23,7 @@
 namespace kbr {
 
 // ---------------------------------------------------------------------------
-// One image: image, mask, slot, image step, mask step, height, width [, coi]
-// unless the line says otherwise.
+// One image: image, mask, slot, image step, mask step, height, width [, c].
 // ---------------------------------------------------------------------------
 
 void normKernel_Inf_8u_C1MR(const uint8_t* pSrc, const uint8_t* pMask, uint8_t* pSlot, int64_t srcStep,
@@ -34,43 +33,42 @@ void normKernel_Inf_8u_C3CMR(const uint8_t* pSrc, const uint8_t* pMask, uint8_t*
 void normKernel_Inf_16u_C1MR(const uint16_t* pSrc, const uint8_t* pMask, uint16_t* pSlot, int64_t srcStep,
                              int64_t maskStep, int64_t height, int64_t width);
 void normKernel_Inf_16u_C3CMR(const uint16_t* pSrc, const uint8_t* pMask, uint16_t* pSlot, int64_t srcStep,
-                              int64_t maskStep, int64_t height, int64_t width, int64_t coi);
+                              int64_t maskStep, int64_t height, int64_t width, int64_t c);
 void normKernel_Inf_32f_C1MR(const float* pSrc, const uint8_t* pMask, float* pSlot, int64_t srcStep,
                              int64_t maskStep, int64_t height, int64_t width);
-// Width before height.
-void normKernel_Inf_32f_C3CMR(const float* pSrc, int64_t srcStep, const uint8_t* pMask, int64_t maskStep,
-                              int64_t width, int64_t height, int64_t c, float* pSlot);
+void normKernel_Inf_32f_C3CMR(const float* pSrc, const uint8_t* pMask, float* pSlot, int64_t srcStep,
+                              int64_t maskStep, int64_t height, int64_t width, int64_t c);
 
 // Adds.
 void normKernel_L1_8u_C1MR(const uint8_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
                            int64_t maskStep, int64_t height, int64_t width);
-void normKernel_L1_8u_C3CMR(const uint8_t* pSrc, int64_t srcStep, const uint8_t* pMask, int64_t maskStep,
-                            int64_t height, int64_t width, int64_t c, double* pSlot);
+void normKernel_L1_8u_C3CMR(const uint8_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
+                            int64_t maskStep, int64_t height, int64_t width, int64_t c);
 void normKernel_L1_16u_C1MR(const uint16_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
                             int64_t maskStep, int64_t height, int64_t width);
 void normKernel_L1_16u_C3CMR(const uint16_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
-                             int64_t maskStep, int64_t height, int64_t width, int64_t coi);
+                             int64_t maskStep, int64_t height, int64_t width, int64_t c);
 void normKernel_L1_32f_C1MR(const float* pSrc, const uint8_t* pMask, float* pSlot, int64_t srcStep,
                             int64_t maskStep, int64_t height, int64_t width);
-void normKernel_L1_32f_C3CMR(const float* pSrc, int64_t srcStep, const uint8_t* pMask, int64_t maskStep,
-                             int64_t height, int64_t width, int64_t c, float* pSlot);
+void normKernel_L1_32f_C3CMR(const float* pSrc, const uint8_t* pMask, float* pSlot, int64_t srcStep,
+                             int64_t maskStep, int64_t height, int64_t width, int64_t c);
 
 void normKernel_L2_8u_C1MR(const uint8_t* pSrc, const uint8_t* pMask, int64_t* pSlot, int64_t srcStep,
                            int64_t maskStep, int64_t height, int64_t width);
-void normKernel_L2_8u_C3CMR(const uint8_t* pSrc, int64_t srcStep, const uint8_t* pMask, int64_t maskStep,
-                            int64_t height, int64_t width, int64_t c, int64_t* pSlot);
+void normKernel_L2_8u_C3CMR(const uint8_t* pSrc, const uint8_t* pMask, int64_t* pSlot, int64_t srcStep,
+                            int64_t maskStep, int64_t height, int64_t width, int64_t c);
 void normKernel_L2_16u_C1MR(const uint16_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
                             int64_t maskStep, int64_t height, int64_t width);
 void normKernel_L2_16u_C3CMR(const uint16_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
-                             int64_t maskStep, int64_t height, int64_t width, int64_t coi);
+                             int64_t maskStep, int64_t height, int64_t width, int64_t c);
 void normKernel_L2_32f_C1MR(const float* pSrc, const uint8_t* pMask, float* pSlot, int64_t srcStep,
                             int64_t maskStep, int64_t height, int64_t width);
-void normKernel_L2_32f_C3CMR(const float* pSrc, int64_t srcStep, const uint8_t* pMask, int64_t maskStep,
-                             int64_t height, int64_t width, int64_t c, float* pSlot);
+void normKernel_L2_32f_C3CMR(const float* pSrc, const uint8_t* pMask, float* pSlot, int64_t srcStep,
+                             int64_t maskStep, int64_t height, int64_t width, int64_t c);
 
 // ---------------------------------------------------------------------------
 // Difference of two images: first, second, mask, result, first step, second
-// step, mask step, height, width [, coi or c] unless the line says otherwise.
+// step, mask step, height, width [, c].
 // ---------------------------------------------------------------------------
 
 void normDiffKernel_Inf_8u_C1MR(const uint8_t* pSrc1, const uint8_t* pSrc2, const uint8_t* pMask, uint8_t* pResult,
@@ -83,14 +81,12 @@ void normDiffKernel_Inf_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, c
                                  int64_t height, int64_t width);
 void normDiffKernel_Inf_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask,
                                   uint16_t* pResult, int64_t src1Step, int64_t src2Step, int64_t maskStep,
-                                  int64_t height, int64_t width, int64_t coi);
+                                  int64_t height, int64_t width, int64_t c);
 void normDiffKernel_Inf_32f_C1MR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pResult,
                                  int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width);
-// Interleaved: each image with its step, the mask with its step, height,
-// width, c, result.
-void normDiffKernel_Inf_32f_C3CMR(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step,
-                                  const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                                  float* pResult);
+void normDiffKernel_Inf_32f_C3CMR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pResult,
+                                  int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width,
+                                  int64_t c);
 
 // Adds.
 void normDiffKernel_L1_8u_C1MR(const uint8_t* pSrc1, const uint8_t* pSrc2, const uint8_t* pMask, double* pResult,
@@ -103,7 +99,7 @@ void normDiffKernel_L1_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, co
                                 int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width);
 void normDiffKernel_L1_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, double* pResult,
                                  int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width,
-                                 int64_t coi);
+                                 int64_t c);
 void normDiffKernel_L1_32f_C1MR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pResult,
                                 int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width);
 void normDiffKernel_L1_32f_C3CMR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pResult,
@@ -119,19 +115,16 @@ void normDiffKernel_L2_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, co
                                 int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width);
 void normDiffKernel_L2_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, double* pResult,
                                  int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width,
-                                 int64_t coi);
+                                 int64_t c);
 void normDiffKernel_L2_32f_C1MR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pResult,
                                 int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width);
-// Interleaved, as normDiffKernel_Inf_32f_C3CMR.
-void normDiffKernel_L2_32f_C3CMR(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step,
-                                 const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                                 float* pResult);
+void normDiffKernel_L2_32f_C3CMR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pResult,
+                                 int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width,
+                                 int64_t c);
 
 // ---------------------------------------------------------------------------
 // Relative: first, second, mask, difference result, second-image result,
-// first step, second step, mask step, height, width [, coi or c] unless the
-// line says otherwise. "Interleaved": each image with its step, the mask
-// with its step, height, width, c, then the results.
+// first step, second step, mask step, height, width [, c].
 // ---------------------------------------------------------------------------
 
 void normRelKernel_Inf_8u_C1MR(const uint8_t* pSrc1, const uint8_t* pSrc2, const uint8_t* pMask, uint8_t* pDiff,
@@ -145,36 +138,33 @@ void normRelKernel_Inf_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, co
                                 int64_t height, int64_t width);
 void normRelKernel_Inf_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, uint16_t* pDiff,
                                  uint16_t* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep,
-                                 int64_t height, int64_t width, int64_t coi);
+                                 int64_t height, int64_t width, int64_t c);
 void normRelKernel_Inf_32f_C1MR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pDiff,
                                 float* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
                                 int64_t width);
-// Interleaved.
-void normRelKernel_Inf_32f_C3CMR(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step,
-                                 const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                                 float* pDiff, float* pSecond);
+void normRelKernel_Inf_32f_C3CMR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pDiff,
+                                 float* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
+                                 int64_t width, int64_t c);
 
 // Adds.
 void normRelKernel_L1_8u_C1MR(const uint8_t* pSrc1, const uint8_t* pSrc2, const uint8_t* pMask, double* pDiff,
                               double* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
                               int64_t width);
-// Interleaved.
-void normRelKernel_L1_8u_C3CMR(const uint8_t* pSrc1, int64_t src1Step, const uint8_t* pSrc2, int64_t src2Step,
-                               const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                               double* pDiff, double* pSecond);
+void normRelKernel_L1_8u_C3CMR(const uint8_t* pSrc1, const uint8_t* pSrc2, const uint8_t* pMask, double* pDiff,
+                               double* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
+                               int64_t width, int64_t c);
 void normRelKernel_L1_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, double* pDiff,
                                double* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
                                int64_t width);
 void normRelKernel_L1_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, double* pDiff,
                                 double* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep,
-                                int64_t height, int64_t width, int64_t coi);
+                                int64_t height, int64_t width, int64_t c);
 void normRelKernel_L1_32f_C1MR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pDiff,
                                float* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
                                int64_t width);
-// Interleaved.
-void normRelKernel_L1_32f_C3CMR(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step,
-                                const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                                float* pDiff, float* pSecond);
+void normRelKernel_L1_32f_C3CMR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pDiff,
+                                float* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
+                                int64_t width, int64_t c);
 
 void normRelKernel_L2_8u_C1MR(const uint8_t* pSrc1, const uint8_t* pSrc2, const uint8_t* pMask, int64_t* pDiff,
                               int64_t* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
@@ -187,14 +177,12 @@ void normRelKernel_L2_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, con
                                int64_t width);
 void normRelKernel_L2_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, double* pDiff,
                                 double* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep,
-                                int64_t height, int64_t width, int64_t coi);
+                                int64_t height, int64_t width, int64_t c);
 void normRelKernel_L2_32f_C1MR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pDiff,
                                float* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
                                int64_t width);
-// Interleaved, with one result pointer: two adjacent floats, the difference's
-// first.
-void normRelKernel_L2_32f_C3CMR(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step,
-                                const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                                float* pResults);
+void normRelKernel_L2_32f_C3CMR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pDiff,
+                                float* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
+                                int64_t width, int64_t c);
 
 }  // namespace kbr

@@ -206,16 +206,16 @@ void normKernel_Inf_16u_C1MR(const uint16_t* pSrc, const uint8_t* pMask, uint16_
     image<MaxU16, 1>(pSrc, pMask, pSlot, srcStep, maskStep, height, width, 0);
 }
 void normKernel_Inf_16u_C3CMR(const uint16_t* pSrc, const uint8_t* pMask, uint16_t* pSlot, int64_t srcStep,
-                              int64_t maskStep, int64_t height, int64_t width, int64_t coi) {
-    image<MaxU16, 3>(pSrc, pMask, pSlot, srcStep, maskStep, height, width, coi - 1);
+                              int64_t maskStep, int64_t height, int64_t width, int64_t c) {
+    image<MaxU16, 3>(pSrc, pMask, pSlot, srcStep, maskStep, height, width, c);
 }
 
 void normKernel_L1_8u_C1MR(const uint8_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
                            int64_t maskStep, int64_t height, int64_t width) {
     image<SumU8, 1>(pSrc, pMask, pSlot, srcStep, maskStep, height, width, 0, {SumU8{*pSlot}});
 }
-void normKernel_L1_8u_C3CMR(const uint8_t* pSrc, int64_t srcStep, const uint8_t* pMask, int64_t maskStep,
-                            int64_t height, int64_t width, int64_t c, double* pSlot) {
+void normKernel_L1_8u_C3CMR(const uint8_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
+                            int64_t maskStep, int64_t height, int64_t width, int64_t c) {
     image<SumU8, 3>(pSrc, pMask, pSlot, srcStep, maskStep, height, width, c);
 }
 void normKernel_L1_16u_C1MR(const uint16_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
@@ -223,16 +223,16 @@ void normKernel_L1_16u_C1MR(const uint16_t* pSrc, const uint8_t* pMask, double* 
     image<SumU16, 1>(pSrc, pMask, pSlot, srcStep, maskStep, height, width, 0);
 }
 void normKernel_L1_16u_C3CMR(const uint16_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
-                             int64_t maskStep, int64_t height, int64_t width, int64_t coi) {
-    image<SumU16, 3>(pSrc, pMask, pSlot, srcStep, maskStep, height, width, coi - 1);
+                             int64_t maskStep, int64_t height, int64_t width, int64_t c) {
+    image<SumU16, 3>(pSrc, pMask, pSlot, srcStep, maskStep, height, width, c);
 }
 
 void normKernel_L2_8u_C1MR(const uint8_t* pSrc, const uint8_t* pMask, int64_t* pSlot, int64_t srcStep,
                            int64_t maskStep, int64_t height, int64_t width) {
     image<SquaresU8, 1>(pSrc, pMask, pSlot, srcStep, maskStep, height, width, 0);
 }
-void normKernel_L2_8u_C3CMR(const uint8_t* pSrc, int64_t srcStep, const uint8_t* pMask, int64_t maskStep,
-                            int64_t height, int64_t width, int64_t c, int64_t* pSlot) {
+void normKernel_L2_8u_C3CMR(const uint8_t* pSrc, const uint8_t* pMask, int64_t* pSlot, int64_t srcStep,
+                            int64_t maskStep, int64_t height, int64_t width, int64_t c) {
     image<SquaresU8, 3>(pSrc, pMask, pSlot, srcStep, maskStep, height, width, c);
 }
 
@@ -256,8 +256,8 @@ void normDiffKernel_Inf_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, c
 }
 void normDiffKernel_Inf_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask,
                                   uint16_t* pResult, int64_t src1Step, int64_t src2Step, int64_t maskStep,
-                                  int64_t height, int64_t width, int64_t coi) {
-    difference<MaxU16, 3>(pSrc1, pSrc2, pMask, pResult, src1Step, src2Step, maskStep, height, width, coi - 1);
+                                  int64_t height, int64_t width, int64_t c) {
+    difference<MaxU16, 3>(pSrc1, pSrc2, pMask, pResult, src1Step, src2Step, maskStep, height, width, c);
 }
 
 void normDiffKernel_L1_8u_C1MR(const uint8_t* pSrc1, const uint8_t* pSrc2, const uint8_t* pMask, double* pResult,
@@ -277,8 +277,8 @@ void normDiffKernel_L1_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, co
 }
 void normDiffKernel_L1_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, double* pResult,
                                  int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width,
-                                 int64_t coi) {
-    difference<SumU16, 3>(pSrc1, pSrc2, pMask, pResult, src1Step, src2Step, maskStep, height, width, coi - 1);
+                                 int64_t c) {
+    difference<SumU16, 3>(pSrc1, pSrc2, pMask, pResult, src1Step, src2Step, maskStep, height, width, c);
 }
 
 void normDiffKernel_L2_8u_C1MR(const uint8_t* pSrc1, const uint8_t* pSrc2, const uint8_t* pMask, int64_t* pResult,
@@ -312,8 +312,8 @@ void normRelKernel_Inf_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, co
 }
 void normRelKernel_Inf_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, uint16_t* pDiff,
                                  uint16_t* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep,
-                                 int64_t height, int64_t width, int64_t coi) {
-    relative<MaxU16, 3>(pSrc1, pSrc2, pMask, pDiff, pSecond, src1Step, src2Step, maskStep, height, width, coi - 1);
+                                 int64_t height, int64_t width, int64_t c) {
+    relative<MaxU16, 3>(pSrc1, pSrc2, pMask, pDiff, pSecond, src1Step, src2Step, maskStep, height, width, c);
 }
 
 void normRelKernel_L1_8u_C1MR(const uint8_t* pSrc1, const uint8_t* pSrc2, const uint8_t* pMask, double* pDiff,
@@ -322,9 +322,9 @@ void normRelKernel_L1_8u_C1MR(const uint8_t* pSrc1, const uint8_t* pSrc2, const 
     relative<SumU8, 1>(pSrc1, pSrc2, pMask, pDiff, pSecond, src1Step, src2Step, maskStep, height, width, 0,
                        {SumU8{*pDiff}, SumU8{*pSecond}});
 }
-void normRelKernel_L1_8u_C3CMR(const uint8_t* pSrc1, int64_t src1Step, const uint8_t* pSrc2, int64_t src2Step,
-                               const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                               double* pDiff, double* pSecond) {
+void normRelKernel_L1_8u_C3CMR(const uint8_t* pSrc1, const uint8_t* pSrc2, const uint8_t* pMask, double* pDiff,
+                               double* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
+                               int64_t width, int64_t c) {
     relative<SumU8, 3>(pSrc1, pSrc2, pMask, pDiff, pSecond, src1Step, src2Step, maskStep, height, width, c);
 }
 void normRelKernel_L1_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, double* pDiff,
@@ -334,8 +334,8 @@ void normRelKernel_L1_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, con
 }
 void normRelKernel_L1_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, double* pDiff,
                                 double* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep,
-                                int64_t height, int64_t width, int64_t coi) {
-    relative<SumU16, 3>(pSrc1, pSrc2, pMask, pDiff, pSecond, src1Step, src2Step, maskStep, height, width, coi - 1);
+                                int64_t height, int64_t width, int64_t c) {
+    relative<SumU16, 3>(pSrc1, pSrc2, pMask, pDiff, pSecond, src1Step, src2Step, maskStep, height, width, c);
 }
 
 void normRelKernel_L2_8u_C1MR(const uint8_t* pSrc1, const uint8_t* pSrc2, const uint8_t* pMask, int64_t* pDiff,

@@ -416,24 +416,24 @@ void normKernel_Inf_32f_C1MR(const float* pSrc, const uint8_t* pMask, float* pSl
                              int64_t maskStep, int64_t height, int64_t width) {
     *pSlot = imageMaximum(image(pSrc, srcStep, pMask, maskStep, height, width));
 }
-void normKernel_Inf_32f_C3CMR(const float* pSrc, int64_t srcStep, const uint8_t* pMask, int64_t maskStep,
-                              int64_t width, int64_t height, int64_t c, float* pSlot) {
+void normKernel_Inf_32f_C3CMR(const float* pSrc, const uint8_t* pMask, float* pSlot, int64_t srcStep,
+                              int64_t maskStep, int64_t height, int64_t width, int64_t c) {
     *pSlot = laneMaxima<Measure::Image, 3, 8, true, true>(image(pSrc, srcStep, pMask, maskStep, height, width), c)[0];
 }
 void normKernel_L1_32f_C1MR(const float* pSrc, const uint8_t* pMask, float* pSlot, int64_t srcStep,
                             int64_t maskStep, int64_t height, int64_t width) {
     *pSlot = imageSum<false>(image(pSrc, srcStep, pMask, maskStep, height, width));
 }
-void normKernel_L1_32f_C3CMR(const float* pSrc, int64_t srcStep, const uint8_t* pMask, int64_t maskStep,
-                             int64_t height, int64_t width, int64_t c, float* pSlot) {
+void normKernel_L1_32f_C3CMR(const float* pSrc, const uint8_t* pMask, float* pSlot, int64_t srcStep,
+                             int64_t maskStep, int64_t height, int64_t width, int64_t c) {
     *pSlot = laneSums<Measure::Image, 3, false, 8>(image(pSrc, srcStep, pMask, maskStep, height, width), c, 0)[0];
 }
 void normKernel_L2_32f_C1MR(const float* pSrc, const uint8_t* pMask, float* pSlot, int64_t srcStep,
                             int64_t maskStep, int64_t height, int64_t width) {
     *pSlot = imageSum<true>(image(pSrc, srcStep, pMask, maskStep, height, width));
 }
-void normKernel_L2_32f_C3CMR(const float* pSrc, int64_t srcStep, const uint8_t* pMask, int64_t maskStep,
-                             int64_t height, int64_t width, int64_t c, float* pSlot) {
+void normKernel_L2_32f_C3CMR(const float* pSrc, const uint8_t* pMask, float* pSlot, int64_t srcStep,
+                             int64_t maskStep, int64_t height, int64_t width, int64_t c) {
     *pSlot = laneSums<Measure::Image, 3, true, 8>(image(pSrc, srcStep, pMask, maskStep, height, width), c, 0)[0];
 }
 void normKernel_L2_16u_C1MR(const uint16_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
@@ -442,9 +442,8 @@ void normKernel_L2_16u_C1MR(const uint16_t* pSrc, const uint8_t* pMask, double* 
 }
 // Blocks of 16 into DA (A0, A1) and DB (A2, A3), single pixels into DB0.
 void normKernel_L2_16u_C3CMR(const uint16_t* pSrc, const uint8_t* pMask, double* pSlot, int64_t srcStep,
-                             int64_t maskStep, int64_t height, int64_t width, int64_t coi) {
-    *pSlot = fourTotals16u<Measure::Image, 3, false, 2>(image(pSrc, srcStep, pMask, maskStep, height, width),
-                                                        coi - 1)[0];
+                             int64_t maskStep, int64_t height, int64_t width, int64_t c) {
+    *pSlot = fourTotals16u<Measure::Image, 3, false, 2>(image(pSrc, srcStep, pMask, maskStep, height, width), c)[0];
 }
 
 // ---------------------------------------------------------------------------
@@ -456,9 +455,9 @@ void normDiffKernel_Inf_32f_C1MR(const float* pSrc1, const float* pSrc2, const u
     *pResult = laneMaxima<Measure::Difference, 1, 4, false, false>(
         pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), 0)[0];
 }
-void normDiffKernel_Inf_32f_C3CMR(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step,
-                                  const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                                  float* pResult) {
+void normDiffKernel_Inf_32f_C3CMR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pResult,
+                                  int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width,
+                                  int64_t c) {
     *pResult = laneMaxima<Measure::Difference, 3, 8, true, true>(
         pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), c)[0];
 }
@@ -479,9 +478,9 @@ void normDiffKernel_L2_32f_C1MR(const float* pSrc1, const float* pSrc2, const ui
     *pResult = laneSums<Measure::Difference, 1, true, 4>(
         pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), 0, 0)[0];
 }
-void normDiffKernel_L2_32f_C3CMR(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step,
-                                 const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                                 float* pResult) {
+void normDiffKernel_L2_32f_C3CMR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pResult,
+                                 int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width,
+                                 int64_t c) {
     *pResult = laneSums<Measure::Difference, 3, true, 8>(
         pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), c, 0)[0];
 }
@@ -492,9 +491,9 @@ void normDiffKernel_L2_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, co
 }
 void normDiffKernel_L2_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, double* pResult,
                                  int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height, int64_t width,
-                                 int64_t coi) {
+                                 int64_t c) {
     *pResult = foldedTotals16u<Measure::Difference, 3, 4, false, false>(
-        pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), coi - 1)[0];
+        pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), c)[0];
 }
 
 // ---------------------------------------------------------------------------
@@ -508,9 +507,9 @@ void normRelKernel_Inf_32f_C1MR(const float* pSrc1, const float* pSrc2, const ui
                pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), 0),
            pDiff, pSecond);
 }
-void normRelKernel_Inf_32f_C3CMR(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step,
-                                 const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                                 float* pDiff, float* pSecond) {
+void normRelKernel_Inf_32f_C3CMR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pDiff,
+                                 float* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
+                                 int64_t width, int64_t c) {
     store2(laneMaxima<Measure::Relative, 3, 8, true, true>(
                pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), c),
            pDiff, pSecond);
@@ -522,9 +521,9 @@ void normRelKernel_L1_32f_C1MR(const float* pSrc1, const float* pSrc2, const uin
                pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), 0, 0),
            pDiff, pSecond);
 }
-void normRelKernel_L1_32f_C3CMR(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step,
-                                const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                                float* pDiff, float* pSecond) {
+void normRelKernel_L1_32f_C3CMR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pDiff,
+                                float* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
+                                int64_t width, int64_t c) {
     store2(laneSums<Measure::Relative, 3, false, 8>(
                pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), c, 0),
            pDiff, pSecond);
@@ -536,12 +535,12 @@ void normRelKernel_L2_32f_C1MR(const float* pSrc1, const float* pSrc2, const uin
                pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), 0, 0),
            pDiff, pSecond);
 }
-void normRelKernel_L2_32f_C3CMR(const float* pSrc1, int64_t src1Step, const float* pSrc2, int64_t src2Step,
-                                const uint8_t* pMask, int64_t maskStep, int64_t height, int64_t width, int64_t c,
-                                float* pResults) {
+void normRelKernel_L2_32f_C3CMR(const float* pSrc1, const float* pSrc2, const uint8_t* pMask, float* pDiff,
+                                float* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
+                                int64_t width, int64_t c) {
     store2(laneSums<Measure::Relative, 3, true, 8>(
                pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), c, 0),
-           pResults, pResults + 1);
+           pDiff, pSecond);
 }
 void normRelKernel_L2_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, double* pDiff,
                                double* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep, int64_t height,
@@ -552,9 +551,9 @@ void normRelKernel_L2_16u_C1MR(const uint16_t* pSrc1, const uint16_t* pSrc2, con
 }
 void normRelKernel_L2_16u_C3CMR(const uint16_t* pSrc1, const uint16_t* pSrc2, const uint8_t* pMask, double* pDiff,
                                 double* pSecond, int64_t src1Step, int64_t src2Step, int64_t maskStep,
-                                int64_t height, int64_t width, int64_t coi) {
+                                int64_t height, int64_t width, int64_t c) {
     store2(foldedTotals16u<Measure::Relative, 3, 2, false, false>(
-               pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), coi - 1),
+               pair(pSrc1, src1Step, pSrc2, src2Step, pMask, maskStep, height, width), c),
            pDiff, pSecond);
 }
 

@@ -16,6 +16,7 @@
 
 #include "core/align.h"
 #include "core/platform.h"
+#include "core/reflect.h"
 #include "core/rows.h"
 #include "core/saturate.h"
 #include "filter/fixed/fixed_kernels.h"
@@ -70,16 +71,6 @@ FixedFilterBuffer fixedFilterLayout(FixedData data, ImageSize roi, int n, int ro
 }
 
 namespace {
-
-// Source row of a virtual row v outside 0 .. h - 1 by reflection without
-// repeating the edge row, period 2 (h - 1); a one-row image is always row 0.
-int64_t reflectRow(int64_t v, int64_t h) {
-    if (h == 1) return 0;
-    const int64_t period = 2 * (h - 1);
-    v %= period;
-    if (v < 0) v += period;
-    return v < h ? v : period - v;
-}
 
 // The three instances differ in element types, steps, the constant row and
 // the share of the cache from which destinations are streamed.
@@ -176,7 +167,7 @@ StatusCode fixedFilterDriver(const typename T::Src* pSrc, int srcStep, typename 
     } else if (kind == BorderReflect) {
         for (int t = 1; t <= a; ++t) {
             Ring* row = borderRow(a - t);
-            filterRows(readBottom ? t : reflectRow(-t, h), &row, 1);
+            filterRows(readBottom ? t : reflectIndex(-t, h), &row, 1);
             P[n - t] = row;
         }
     } else {
@@ -222,7 +213,7 @@ StatusCode fixedFilterDriver(const typename T::Src* pSrc, int srcStep, typename 
     } else if (kind == BorderReflect) {
         for (int t = 1; t <= a; ++t) {
             Ring* row = borderRow(a + t);
-            filterRows(readTop ? int64_t(h) - 1 - t : reflectRow(int64_t(h) - 1 + t, h), &row, 1);
+            filterRows(readTop ? int64_t(h) - 1 - t : reflectIndex(int64_t(h) - 1 + t, h), &row, 1);
             below[t - 1] = row;
         }
     } else {

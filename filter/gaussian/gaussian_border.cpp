@@ -35,6 +35,7 @@
 #include "core/border_word.h"
 #include "core/export.h"
 #include "core/memory.h"
+#include "core/reflect.h"
 #include "core/rows.h"
 #include "filter/gaussian/gaussian.h"
 #include "filter/gaussian/gaussian_border_forms.h"
@@ -118,17 +119,6 @@ using Border16sC1 = Member<int16_t, int16_t, int16_t, PixelType16s, 1, rowPipeli
 using Border16sC3 = Member<int16_t, int16_t, int16_t, PixelType16s, 3, rowPipelineDispatch_16s_C3R, ColumnsTo16s>;
 using Border32fC1 = Member<float, float, float, PixelType32f, 1, rowPipelineDispatch_32f_C1R, ColumnsOver32f>;
 using Border32fC3 = Member<float, float, float, PixelType32f, 3, rowPipelineDispatch_32f_C3R, ColumnsOver32f>;
-
-// Image row y of a reflected border (mirror without repeating the edge row)
-// for a region of h rows: periodic with period 2 (h - 1), one row repeats
-// itself.
-int64_t reflectRow(int64_t y, int64_t h) {
-    const int64_t period = 2 * (h - 1);
-    if (period == 0) return 0;
-    int64_t t = y % period;
-    if (t < 0) t += period;
-    return t <= h - 1 ? t : period - t;
-}
 
 // ---------------------------------------------------------------------------
 // One call, after the checks.
@@ -243,12 +233,12 @@ private:
         const int64_t r = r_, h = h_;
         if (!readTop_ && kind_ != BorderFixedValue)
             for (int64_t d = 1; d <= r; ++d) {
-                const int64_t y = kind_ == BorderRepeatEdge ? 0 : readBottom_ ? d : reflectRow(-d, h);
+                const int64_t y = kind_ == BorderRepeatEdge ? 0 : readBottom_ ? d : reflectIndex(-d, h);
                 slots_[r - d] = slots_[r + y];
             }
         if (!readBottom_ && kind_ != BorderFixedValue)
             for (int64_t d = 1; d <= r; ++d) {
-                const int64_t y = kind_ == BorderRepeatEdge ? h - 1 : readTop_ ? h - 1 - d : reflectRow(h - 1 + d, h);
+                const int64_t y = kind_ == BorderRepeatEdge ? h - 1 : readTop_ ? h - 1 - d : reflectIndex(h - 1 + d, h);
                 slots_[r + h - 1 + d] = slots_[r + y];
             }
         filter(srcRow(readTop_ ? -r : 0), readTop_ ? 0 : r, h + r * (int64_t(readTop_) + int64_t(readBottom_)));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kbrcv.h"
+#include "statistics/max_with_index.h"
 #include "statistics/minmax_search.h"
 #include "support/bits.h"
 #include "support/image.h"

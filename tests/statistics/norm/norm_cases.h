@@ -80,11 +80,11 @@ inline const std::vector<KernelCase<uint8_t>>& kernels8u() {
         {"normKernel_L1_8u_C1MR", F::Norm, K::L1, 1,
          [](const A& a, S s) { normKernel_L1_8u_C1MR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w); }},
         {"normKernel_L1_8u_C3CMR", F::Norm, K::L1, 3,
-         [](const A& a, S s) { normKernel_L1_8u_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<double>(s, 0)); }},
+         [](const A& a, S s) { normKernel_L1_8u_C3CMR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w, a.c); }},
         {"normKernel_L2_8u_C1MR", F::Norm, K::L2, 1,
          [](const A& a, S s) { normKernel_L2_8u_C1MR(a.a, a.m, slot<int64_t>(s, 0), a.sa, a.sm, a.h, a.w); }},
         {"normKernel_L2_8u_C3CMR", F::Norm, K::L2, 3,
-         [](const A& a, S s) { normKernel_L2_8u_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<int64_t>(s, 0)); }},
+         [](const A& a, S s) { normKernel_L2_8u_C3CMR(a.a, a.m, slot<int64_t>(s, 0), a.sa, a.sm, a.h, a.w, a.c); }},
         {"normDiffKernel_Inf_8u_C1MR", F::Diff, K::Inf, 1,
          [](const A& a, S s) {
              normDiffKernel_Inf_8u_C1MR(a.a, a.b, a.m, slot<uint8_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
@@ -126,8 +126,8 @@ inline const std::vector<KernelCase<uint8_t>>& kernels8u() {
          }},
         {"normRelKernel_L1_8u_C3CMR", F::Rel, K::L1, 3,
          [](const A& a, S s) {
-             normRelKernel_L1_8u_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<double>(s, 0),
-                                       slot<double>(s, 1));
+             normRelKernel_L1_8u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                       a.w, a.c);
          }},
         {"normRelKernel_L2_8u_C1MR", F::Rel, K::L2, 1,
          [](const A& a, S s) {
@@ -152,23 +152,23 @@ inline const std::vector<KernelCase<uint16_t>>& kernels16u() {
          [](const A& a, S s) { normKernel_Inf_16u_C1MR(a.a, a.m, slot<uint16_t>(s, 0), a.sa, a.sm, a.h, a.w); }},
         {"normKernel_Inf_16u_C3CMR", F::Norm, K::Inf, 3,
          [](const A& a, S s) {
-             normKernel_Inf_16u_C3CMR(a.a, a.m, slot<uint16_t>(s, 0), a.sa, a.sm, a.h, a.w, a.c + 1);
+             normKernel_Inf_16u_C3CMR(a.a, a.m, slot<uint16_t>(s, 0), a.sa, a.sm, a.h, a.w, a.c);
          }},
         {"normKernel_L1_16u_C1MR", F::Norm, K::L1, 1,
          [](const A& a, S s) { normKernel_L1_16u_C1MR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w); }},
         {"normKernel_L1_16u_C3CMR", F::Norm, K::L1, 3,
-         [](const A& a, S s) { normKernel_L1_16u_C3CMR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w, a.c + 1); }},
+         [](const A& a, S s) { normKernel_L1_16u_C3CMR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w, a.c); }},
         {"normKernel_L2_16u_C1MR", F::Norm, K::L2, 1,
          [](const A& a, S s) { normKernel_L2_16u_C1MR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w); }},
         {"normKernel_L2_16u_C3CMR", F::Norm, K::L2, 3,
-         [](const A& a, S s) { normKernel_L2_16u_C3CMR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w, a.c + 1); }},
+         [](const A& a, S s) { normKernel_L2_16u_C3CMR(a.a, a.m, slot<double>(s, 0), a.sa, a.sm, a.h, a.w, a.c); }},
         {"normDiffKernel_Inf_16u_C1MR", F::Diff, K::Inf, 1,
          [](const A& a, S s) {
              normDiffKernel_Inf_16u_C1MR(a.a, a.b, a.m, slot<uint16_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
          }},
         {"normDiffKernel_Inf_16u_C3CMR", F::Diff, K::Inf, 3,
          [](const A& a, S s) {
-             normDiffKernel_Inf_16u_C3CMR(a.a, a.b, a.m, slot<uint16_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1);
+             normDiffKernel_Inf_16u_C3CMR(a.a, a.b, a.m, slot<uint16_t>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c);
          }},
         {"normDiffKernel_L1_16u_C1MR", F::Diff, K::L1, 1,
          [](const A& a, S s) {
@@ -176,7 +176,7 @@ inline const std::vector<KernelCase<uint16_t>>& kernels16u() {
          }},
         {"normDiffKernel_L1_16u_C3CMR", F::Diff, K::L1, 3,
          [](const A& a, S s) {
-             normDiffKernel_L1_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1);
+             normDiffKernel_L1_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c);
          }},
         {"normDiffKernel_L2_16u_C1MR", F::Diff, K::L2, 1,
          [](const A& a, S s) {
@@ -184,7 +184,7 @@ inline const std::vector<KernelCase<uint16_t>>& kernels16u() {
          }},
         {"normDiffKernel_L2_16u_C3CMR", F::Diff, K::L2, 3,
          [](const A& a, S s) {
-             normDiffKernel_L2_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c + 1);
+             normDiffKernel_L2_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c);
          }},
         {"normRelKernel_Inf_16u_C1MR", F::Rel, K::Inf, 1,
          [](const A& a, S s) {
@@ -194,7 +194,7 @@ inline const std::vector<KernelCase<uint16_t>>& kernels16u() {
         {"normRelKernel_Inf_16u_C3CMR", F::Rel, K::Inf, 3,
          [](const A& a, S s) {
              normRelKernel_Inf_16u_C3CMR(a.a, a.b, a.m, slot<uint16_t>(s, 0), slot<uint16_t>(s, 1), a.sa, a.sb, a.sm,
-                                         a.h, a.w, a.c + 1);
+                                         a.h, a.w, a.c);
          }},
         {"normRelKernel_L1_16u_C1MR", F::Rel, K::L1, 1,
          [](const A& a, S s) {
@@ -204,7 +204,7 @@ inline const std::vector<KernelCase<uint16_t>>& kernels16u() {
         {"normRelKernel_L1_16u_C3CMR", F::Rel, K::L1, 3,
          [](const A& a, S s) {
              normRelKernel_L1_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h,
-                                        a.w, a.c + 1);
+                                        a.w, a.c);
          }},
         {"normRelKernel_L2_16u_C1MR", F::Rel, K::L2, 1,
          [](const A& a, S s) {
@@ -214,7 +214,7 @@ inline const std::vector<KernelCase<uint16_t>>& kernels16u() {
         {"normRelKernel_L2_16u_C3CMR", F::Rel, K::L2, 3,
          [](const A& a, S s) {
              normRelKernel_L2_16u_C3CMR(a.a, a.b, a.m, slot<double>(s, 0), slot<double>(s, 1), a.sa, a.sb, a.sm, a.h,
-                                        a.w, a.c + 1);
+                                        a.w, a.c);
          }},
     };
     return v;
@@ -227,22 +227,22 @@ inline const std::vector<KernelCase<float>>& kernels32f() {
         {"normKernel_Inf_32f_C1MR", F::Norm, K::Inf, 1,
          [](const A& a, S s) { normKernel_Inf_32f_C1MR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w); }},
         {"normKernel_Inf_32f_C3CMR", F::Norm, K::Inf, 3,
-         [](const A& a, S s) { normKernel_Inf_32f_C3CMR(a.a, a.sa, a.m, a.sm, a.w, a.h, a.c, slot<float>(s, 0)); }},
+         [](const A& a, S s) { normKernel_Inf_32f_C3CMR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w, a.c); }},
         {"normKernel_L1_32f_C1MR", F::Norm, K::L1, 1,
          [](const A& a, S s) { normKernel_L1_32f_C1MR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w); }},
         {"normKernel_L1_32f_C3CMR", F::Norm, K::L1, 3,
-         [](const A& a, S s) { normKernel_L1_32f_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0)); }},
+         [](const A& a, S s) { normKernel_L1_32f_C3CMR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w, a.c); }},
         {"normKernel_L2_32f_C1MR", F::Norm, K::L2, 1,
          [](const A& a, S s) { normKernel_L2_32f_C1MR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w); }},
         {"normKernel_L2_32f_C3CMR", F::Norm, K::L2, 3,
-         [](const A& a, S s) { normKernel_L2_32f_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0)); }},
+         [](const A& a, S s) { normKernel_L2_32f_C3CMR(a.a, a.m, slot<float>(s, 0), a.sa, a.sm, a.h, a.w, a.c); }},
         {"normDiffKernel_Inf_32f_C1MR", F::Diff, K::Inf, 1,
          [](const A& a, S s) {
              normDiffKernel_Inf_32f_C1MR(a.a, a.b, a.m, slot<float>(s, 0), a.sa, a.sb, a.sm, a.h, a.w);
          }},
         {"normDiffKernel_Inf_32f_C3CMR", F::Diff, K::Inf, 3,
          [](const A& a, S s) {
-             normDiffKernel_Inf_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0));
+             normDiffKernel_Inf_32f_C3CMR(a.a, a.b, a.m, slot<float>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c);
          }},
         {"normDiffKernel_L1_32f_C1MR", F::Diff, K::L1, 1,
          [](const A& a, S s) {
@@ -258,7 +258,7 @@ inline const std::vector<KernelCase<float>>& kernels32f() {
          }},
         {"normDiffKernel_L2_32f_C3CMR", F::Diff, K::L2, 3,
          [](const A& a, S s) {
-             normDiffKernel_L2_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0));
+             normDiffKernel_L2_32f_C3CMR(a.a, a.b, a.m, slot<float>(s, 0), a.sa, a.sb, a.sm, a.h, a.w, a.c);
          }},
         {"normRelKernel_Inf_32f_C1MR", F::Rel, K::Inf, 1,
          [](const A& a, S s) {
@@ -267,8 +267,8 @@ inline const std::vector<KernelCase<float>>& kernels32f() {
          }},
         {"normRelKernel_Inf_32f_C3CMR", F::Rel, K::Inf, 3,
          [](const A& a, S s) {
-             normRelKernel_Inf_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0),
-                                         slot<float>(s, 1));
+             normRelKernel_Inf_32f_C3CMR(a.a, a.b, a.m, slot<float>(s, 0), slot<float>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                         a.w, a.c);
          }},
         {"normRelKernel_L1_32f_C1MR", F::Rel, K::L1, 1,
          [](const A& a, S s) {
@@ -276,8 +276,8 @@ inline const std::vector<KernelCase<float>>& kernels32f() {
          }},
         {"normRelKernel_L1_32f_C3CMR", F::Rel, K::L1, 3,
          [](const A& a, S s) {
-             normRelKernel_L1_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0),
-                                        slot<float>(s, 1));
+             normRelKernel_L1_32f_C3CMR(a.a, a.b, a.m, slot<float>(s, 0), slot<float>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                        a.w, a.c);
          }},
         {"normRelKernel_L2_32f_C1MR", F::Rel, K::L2, 1,
          [](const A& a, S s) {
@@ -285,7 +285,8 @@ inline const std::vector<KernelCase<float>>& kernels32f() {
          }},
         {"normRelKernel_L2_32f_C3CMR", F::Rel, K::L2, 3,
          [](const A& a, S s) {
-             normRelKernel_L2_32f_C3CMR(a.a, a.sa, a.b, a.sb, a.m, a.sm, a.h, a.w, a.c, slot<float>(s, 0));
+             normRelKernel_L2_32f_C3CMR(a.a, a.b, a.m, slot<float>(s, 0), slot<float>(s, 1), a.sa, a.sb, a.sm, a.h,
+                                        a.w, a.c);
          }},
     };
     return v;

@@ -327,7 +327,7 @@ TEST(NormDiffPins, L1KernelsAddToTheirSlot) {
             kbr::normDiffKernel_L1_8u_C3CMR(a.a, a.b, a.m, slot, a.sa, a.sb, a.sm, a.h, a.w, a.c);
             EXPECT_EQ(slot[0], 15.0);
             // The other three-channel kernels store their sums.
-            kbr::normKernel_L1_8u_C3CMR(a.a, a.sa, a.m, a.sm, a.h, a.w, a.c, slot);
+            kbr::normKernel_L1_8u_C3CMR(a.a, a.m, slot, a.sa, a.sm, a.h, a.w, a.c);
             EXPECT_EQ(slot[0], 10.0);
         }
     }
