@@ -131,7 +131,7 @@ void grayPixel(const GrayRowsCall& c, typename S::T start, int x, int y) {
 
 // Blocks registers of outputs from x0 on, every cell's source inside the row.
 template <int Blocks, class S>
-void grayVectors(const GrayRowsCall& c, typename S::T start, int x0, int y) {
+KBR_INLINE void grayVectors(const GrayRowsCall& c, typename S::T start, int x0, int y) {
     using T = typename S::T;
     constexpr int L = S::kLanes;
     typename S::V acc[Blocks];
