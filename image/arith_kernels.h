@@ -11,6 +11,7 @@
 
 #include "core/align.h"
 #include "core/element.h"
+#include "core/simd_tier.h"
 #include "image/arith.h"
 
 namespace kbr {
@@ -165,6 +166,27 @@ void thresholdTwoSidedFirst3Kernel_32f_C4R(KBR_THRESHOLD_HEAD(float), const floa
                                            const float* pLowerValues);
 
 #undef KBR_THRESHOLD_HEAD
+
+// ---------------------------------------------------------------------------
+// The kernels with an AVX2 twin, by tier: one set per tier from one template
+// (arith_engine.h), and the one place where the family reads the tier.
+// subRow_32f and thresholdClampKernel_32f_C1R run the set of the process's
+// tier.
+// ---------------------------------------------------------------------------
+struct ArithKernelSet {
+    void (*subRow32f)(const float* pSrc1Row, const float* pSrc2Row, float* pDstRow, int32_t n);
+    void (*clamp32fC1)(const float* pSrc, int srcStep, float* pDst, int dstStep, int width, int height,
+                       const float* pThreshold, ThresholdForm form);
+};
+
+// By SimdTier: [0] the SSE3 set, [1] its AVX2 twin (the same bits).
+extern const ArithKernelSet* const arithKernelSets[2];
+
+namespace avx2 {
+extern const ArithKernelSet arithKernelSet;
+}
+
+inline const ArithKernelSet& arithKernels() { return *arithKernelSets[useAvx2() ? 1 : 0]; }
 
 }  // namespace kbr
 

@@ -2,9 +2,7 @@
 // integer types and plain single precision for 32f.
 #include "core/rows.h"
 #include "core/saturate.h"
-#include "core/simd_tier.h"
 #include "image/arith_kernels.h"
-#include "image/arith_kernels_avx2.h"
 #include "image/copy.h"
 
 namespace kbr {
@@ -189,12 +187,7 @@ void subRowSfs_16u(const uint16_t* a, const uint16_t* b, uint16_t* d, int32_t n,
     }
 }
 
-void subRow_32f(const float* a, const float* b, float* d, int32_t n) {
-    if (useAvx2()) return avx2::subRow_32f(a, b, d, n);
-    runRow<float, 11, 2>(
-        d, n, [&](int64_t i) { return loadElement(b + i) - loadElement(a + i); },
-        [&](int64_t i) { return _mm_castps_si128(_mm_sub_ps(_mm_loadu_ps(b + i), _mm_loadu_ps(a + i))); });
-}
+void subRow_32f(const float* a, const float* b, float* d, int32_t n) { arithKernels().subRow32f(a, b, d, n); }
 
 // ------------------------------------------------------ region functions ----
 

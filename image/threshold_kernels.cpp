@@ -11,11 +11,9 @@
 #include "core/align.h"
 #include "core/platform.h"
 #include "core/rows.h"
-#include "core/simd_tier.h"
 #include "core/store_mode.h"
 #include "core/vector_select.h"
 #include "image/arith_kernels.h"
-#include "image/arith_kernels_avx2.h"
 
 namespace kbr {
 
@@ -230,8 +228,7 @@ void thresholdClampFirst3Kernel_16s_C4R(HEAD(int16_t), const int16_t* t, Thresho
     runForm<Clamp, int16_t, 4, true>(form, ARGS, kNoFlag, t);
 }
 void thresholdClampKernel_32f_C1R(HEAD(float), const float* t, ThresholdForm form) {
-    if (useAvx2()) return avx2::thresholdClampKernel_32f_C1R(ARGS, t, form);
-    runForm<Clamp, float, 1>(form, ARGS, kNoFlag, t);
+    arithKernels().clamp32fC1(ARGS, t, form);
 }
 void thresholdClampKernel_32f_C3R(HEAD(float), const float* t, ThresholdForm form) {
     runForm<Clamp, float, 3>(form, ARGS, kNoFlag, t);

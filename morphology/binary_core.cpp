@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/simd_tier.h"
-#include "morphology/binary_core_avx2.h"
-#include "morphology/binary_words_engine.h"
+#include "morphology/morph_kernels.h"
 
 namespace kbr {
 namespace {
@@ -79,24 +77,6 @@ void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits, Words words) 
 template <class Bits>
 void writeBits(uint8_t* dst, int dstBit, int64_t count, Bits bits) {
     writeBits(dst, dstBit, count, bits, [](uint8_t*, int64_t, int64_t) { return int64_t(0); });
-}
-
-// The word loops on 16-byte registers (binary_words_engine.h); the AVX2
-// tier runs the same loops on 32-byte ones.
-struct Sse3Tier;
-using Lanes128 = binary_words::Lanes128<Sse3Tier>;
-
-void copyShifted(uint8_t* dst, const uint8_t* src, int shift, int64_t words) {
-    binary_words::shiftedWords<Lanes128, binary_words::Copy>(dst, src, shift, words);
-}
-void combineShifted(uint8_t* acc, const uint8_t* band, int64_t j, int64_t words, bool dilate) {
-    binary_words::combineShifted<Lanes128>(acc, band, j, words, dilate);
-}
-void andNotShifted(uint8_t* dst, const uint8_t* a, int aShift, const uint8_t* b, int bShift, int64_t words) {
-    binary_words::andNotShiftedWords<Lanes128>(dst, a, aShift, b, bShift, words);
-}
-void combineRows(uint8_t* acc, const uint8_t* row, int64_t words, bool dilate) {
-    binary_words::combineRows<Lanes128>(acc, row, words, dilate);
 }
 
 inline bool bitAt(const uint8_t* p, int64_t pos) { return (p[pos >> 3] >> (pos & 7)) & 1; }
@@ -185,7 +165,7 @@ void copyBits_1u(const uint8_t* pSrc, int64_t srcBitOffset, uint8_t* pDst, int64
     const auto words = [&](uint8_t* dst, int64_t q, int64_t n) {
         const int64_t pos = s.bit + q, byte = pos >> 3;
         const int64_t fit = std::min(n, std::max<int64_t>(0, (nSrc - byte - 1) >> 3));
-        if (fit > 0) (useAvx2() ? avx2::binaryCopyShifted : copyShifted)(dst, s.p + byte, int(pos & 7), fit);
+        if (fit > 0) morphKernels().binary.copyShifted(dst, s.p + byte, int(pos & 7), fit);
         return fit;
     };
     writeBits(
@@ -205,8 +185,7 @@ void andNotBits_1u(const uint8_t* pA, int64_t aBitOffset, const uint8_t* pB, int
         const int64_t fit = std::min({n, std::max<int64_t>(0, (nA - byteA - 1) >> 3),
                                       std::max<int64_t>(0, (nB - byteB - 1) >> 3)});
         if (fit > 0)
-            (useAvx2() ? avx2::binaryAndNotShifted : andNotShifted)(dst, a.p + byteA, int(posA & 7), b.p + byteB,
-                                                                    int(posB & 7), fit);
+            morphKernels().binary.andNotShifted(dst, a.p + byteA, int(posA & 7), b.p + byteB, int(posB & 7), fit);
         return fit;
     };
     writeBits(
@@ -273,8 +252,9 @@ void binaryDilateErode(const BinaryCall& c) {
     auto writeRow = [&](int64_t y, const uint8_t* acc) {
         copyBits_1u(acc, 0, c.dst + y * c.dstStep, c.dstBitOffset, w);
     };
-    const auto shifted = useAvx2() ? avx2::binaryCombineShifted : combineShifted;
-    const auto rows = useAvx2() ? avx2::binaryCombineWords : combineRows;
+    const BinaryWordKernels& kernels = morphKernels().binary;
+    const auto shifted = kernels.combineShifted;
+    const auto rows = kernels.combineRows;
     bool allOnes = true;
     for (int64_t i = 0; i < W * H && allOnes; ++i) allOnes = c.mask.cells[i] != 0;
 

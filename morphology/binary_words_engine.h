@@ -1,9 +1,8 @@
 // The word loops of the binary evaluation and the shifted bit-row copy,
-// written once over a lane-traits type L: binary_core.cpp instantiates them
-// with 16-byte lanes, binary_core_avx2.cpp with 32-byte lanes, whose traits
-// name 16-byte ones (Half) for a last pair of words. L supplies the vector
-// type V, kWords (64-bit words per vector), unaligned load and store, or,
-// and, and-not, and the 64-bit lane shifts down and up by a bit count.
+// written once over a morphology lane type L (morph_lanes.h): each tier
+// instantiates them with its widest form, whose Narrow form takes a last
+// pair of words. From L they use the unaligned loads and stores, or, and,
+// and-not, and the 64-bit lane shifts down64 and up64 by a bit count.
 //
 // Every word is the same OR, AND or copy of the same pixels at every width,
 // so the results do not depend on L, and the bytes read are those of the
@@ -12,35 +11,19 @@
 // out-of-line copy carries either tier's instructions.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstdint>
 #include <cstring>
 
 namespace kbr::binary_words {
 
-// The 16-byte lanes of both tiers. Tier is a type declared by the unit that
-// uses them (in kbr::avx2 for the AVX2 unit), so that each tier's copy of
-// these functions carries its own name and the AVX2 unit's VEX forms never
-// stand in for the SSE3 ones.
-template <class Tier>
-struct Lanes128 {
-    using V = __m128i;
-    static constexpr int64_t kWords = 2;
-    [[gnu::always_inline]] static V load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
-    [[gnu::always_inline]] static void store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-    [[gnu::always_inline]] static V orV(V a, V b) { return _mm_or_si128(a, b); }
-    [[gnu::always_inline]] static V andV(V a, V b) { return _mm_and_si128(a, b); }
-    [[gnu::always_inline]] static V andNot(V a, V b) { return _mm_andnot_si128(b, a); }
-    [[gnu::always_inline]] static V down(V v, int n) { return _mm_srl_epi64(v, _mm_cvtsi32_si128(n)); }
-    [[gnu::always_inline]] static V up(V v, int n) { return _mm_sll_epi64(v, _mm_cvtsi32_si128(n)); }
-};
+template <class L>
+constexpr int64_t kWords = L::kBytes / 8;  // 64-bit words per register
 
 // How a word of the run meets the destination word.
 struct Copy {
     static constexpr bool kReadsDst = false;
     template <class L>
-    [[gnu::always_inline]] static typename L::V vec(typename L::V, typename L::V bits) {
+    [[gnu::always_inline]] static typename L::I vec(typename L::I, typename L::I bits) {
         return bits;
     }
     [[gnu::always_inline]] static uint64_t one(uint64_t, uint64_t bits) { return bits; }
@@ -48,24 +31,24 @@ struct Copy {
 struct Or {
     static constexpr bool kReadsDst = true;
     template <class L>
-    [[gnu::always_inline]] static typename L::V vec(typename L::V d, typename L::V bits) {
-        return L::orV(d, bits);
+    [[gnu::always_inline]] static typename L::I vec(typename L::I d, typename L::I bits) {
+        return L::orSi(d, bits);
     }
     [[gnu::always_inline]] static uint64_t one(uint64_t d, uint64_t bits) { return d | bits; }
 };
 struct And {
     static constexpr bool kReadsDst = true;
     template <class L>
-    [[gnu::always_inline]] static typename L::V vec(typename L::V d, typename L::V bits) {
-        return L::andV(d, bits);
+    [[gnu::always_inline]] static typename L::I vec(typename L::I d, typename L::I bits) {
+        return L::andSi(d, bits);
     }
     [[gnu::always_inline]] static uint64_t one(uint64_t d, uint64_t bits) { return d & bits; }
 };
 
 template <class L, class Op>
-[[gnu::always_inline]] inline void put(uint8_t* dst, typename L::V bits) {
-    if constexpr (Op::kReadsDst) bits = Op::template vec<L>(L::load(dst), bits);
-    L::store(dst, bits);
+[[gnu::always_inline]] inline void put(uint8_t* dst, typename L::I bits) {
+    if constexpr (Op::kReadsDst) bits = Op::template vec<L>(L::loadU(dst), bits);
+    L::storeU(dst, bits);
 }
 
 [[gnu::always_inline]] inline uint64_t word(const uint8_t* p) {
@@ -85,8 +68,8 @@ template <class Op>
 // further on, shifted up by 8 - shift, supplies exactly those top bits and
 // agrees on the others.
 template <class L>
-[[gnu::always_inline]] inline typename L::V shiftedVector(const uint8_t* src, int shift) {
-    return L::orV(L::down(L::load(src), shift), L::up(L::load(src + 1), 8 - shift));
+[[gnu::always_inline]] inline typename L::I shiftedVector(const uint8_t* src, int shift) {
+    return L::orSi(L::down64(L::loadU(src), shift), L::up64(L::loadU(src + 1), 8 - shift));
 }
 [[gnu::always_inline]] inline uint64_t shiftedWord(const uint8_t* src, int shift) {
     return (word(src) >> shift) | ((uint64_t(src[8]) << 1) << (63 - shift));
@@ -96,12 +79,12 @@ template <class L>
 template <class L, class Op>
 [[gnu::always_inline]] inline void shiftedWords(uint8_t* dst, const uint8_t* src, int shift, int64_t words) {
     int64_t k = 0;
-    for (; k + L::kWords <= words; k += L::kWords) put<L, Op>(dst + 8 * k, shiftedVector<L>(src + 8 * k, shift));
-    if constexpr (L::kWords > 2) {
-        using H = typename L::Half;
-        if (k + H::kWords <= words) {
+    for (; k + kWords<L> <= words; k += kWords<L>) put<L, Op>(dst + 8 * k, shiftedVector<L>(src + 8 * k, shift));
+    if constexpr (kWords<L> > 2) {
+        using H = typename L::Narrow;
+        if (k + kWords<H> <= words) {
             put<H, Op>(dst + 8 * k, shiftedVector<H>(src + 8 * k, shift));
-            k += H::kWords;
+            k += kWords<H>;
         }
     }
     for (; k < words; ++k) putWord<Op>(dst + 8 * k, shiftedWord(src + 8 * k, shift));
@@ -111,12 +94,12 @@ template <class L, class Op>
 template <class L, class Op>
 [[gnu::always_inline]] inline void combineWords(uint8_t* dst, const uint8_t* row, int64_t words) {
     int64_t k = 0;
-    for (; k + L::kWords <= words; k += L::kWords) put<L, Op>(dst + 8 * k, L::load(row + 8 * k));
-    if constexpr (L::kWords > 2) {
-        using H = typename L::Half;
-        if (k + H::kWords <= words) {
-            put<H, Op>(dst + 8 * k, H::load(row + 8 * k));
-            k += H::kWords;
+    for (; k + kWords<L> <= words; k += kWords<L>) put<L, Op>(dst + 8 * k, L::loadU(row + 8 * k));
+    if constexpr (kWords<L> > 2) {
+        using H = typename L::Narrow;
+        if (k + kWords<H> <= words) {
+            put<H, Op>(dst + 8 * k, H::loadU(row + 8 * k));
+            k += kWords<H>;
         }
     }
     for (; k < words; ++k) putWord<Op>(dst + 8 * k, word(row + 8 * k));
@@ -129,14 +112,14 @@ template <class L>
 [[gnu::always_inline]] inline void andNotShiftedWords(uint8_t* dst, const uint8_t* a, int aShift, const uint8_t* b,
                                                       int bShift, int64_t words) {
     int64_t k = 0;
-    for (; k + L::kWords <= words; k += L::kWords)
-        L::store(dst + 8 * k, L::andNot(shiftedVector<L>(a + 8 * k, aShift), shiftedVector<L>(b + 8 * k, bShift)));
-    if constexpr (L::kWords > 2) {
-        using H = typename L::Half;
-        if (k + H::kWords <= words) {
-            H::store(dst + 8 * k,
-                     H::andNot(shiftedVector<H>(a + 8 * k, aShift), shiftedVector<H>(b + 8 * k, bShift)));
-            k += H::kWords;
+    for (; k + kWords<L> <= words; k += kWords<L>)
+        L::storeU(dst + 8 * k, L::andNotSi(shiftedVector<L>(a + 8 * k, aShift), shiftedVector<L>(b + 8 * k, bShift)));
+    if constexpr (kWords<L> > 2) {
+        using H = typename L::Narrow;
+        if (k + kWords<H> <= words) {
+            H::storeU(dst + 8 * k,
+                     H::andNotSi(shiftedVector<H>(a + 8 * k, aShift), shiftedVector<H>(b + 8 * k, bShift)));
+            k += kWords<H>;
         }
     }
     for (; k < words; ++k) {

@@ -2,10 +2,9 @@
 #include "morphology/dilate_erode_engine.h"
 
 #include "core/align.h"
-#include "core/simd_tier.h"
 #include "image/border.h"
 #include "morphology/extremum_kernels.h"
-#include "morphology/extremum_kernels_avx2.h"
+#include "morphology/morph_kernels.h"
 #include "morphology/morph_forms.h"
 
 namespace kbr {
@@ -60,8 +59,7 @@ StatusCode runEngine(const EngineCall& c) {
     if ((W == 1 && H == 1) || (c.mask.flags & MorphMaskEmpty))
         return copy_8u_C1R_L(c.src, c.srcStep, c.dst, c.dstStep, {roi.width * P, roi.height});
 
-    const MorphKernel* table = useAvx2() ? avx2::morphBorderKernelTable : morphBorderKernelTable;
-    const MorphKernel kernel = table[c.op * 16 + Form::typeIndex * 4 + Form::layoutIndex];
+    const MorphKernel kernel = morphKernels().engine[c.op * 16 + Form::typeIndex * 4 + Form::layoutIndex];
     const uint8_t* grid = (c.mask.flags & MorphMaskAllOnes) ? nullptr : c.mask.grid;
     const ImageSizeL gridSize{W, H};
     const int64_t ax = (W - 1) / 2, ay = (H - 1) / 2;

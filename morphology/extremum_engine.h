@@ -1,15 +1,16 @@
 // The loops of the extremum kernels, written once for both instruction
-// tiers: every template here takes a lane type E, which supplies the element
+// tiers: every template here takes an element-operation type E
+// (extremum_ops.h over a morphology lane type), which supplies the element
 // type T, the register width kLanes, the start value kStart and the register
 // operations load, store, start, vec (the running value first) and one (the
-// same on single samples), all always inlined. E::Narrow is the lane type of
-// the next narrower register, which rows shorter than one register run on
-// (E itself where there is none). The SSE3 kernels instantiate these with
-// the lane types of extremum_ops.h, the AVX2 twins with their own in
-// namespace kbr::avx2, so the two never share a compiled function; whatever
-// does not depend on E is always inlined for the same reason. The lambdas of
-// the register loops are always inlined as well: with the lane operations
-// forced inline, the inliner's own choice left some of them as calls.
+// same on single samples), all always inlined. E::Narrow is the type of the
+// next narrower register, which rows shorter than one register run on (E
+// itself where there is none). Each tier instantiates these with its own
+// lane type, whose tier tag keeps the two tiers' compiled loops apart;
+// whatever does not depend on E is always inlined for the same reason. The
+// lambdas of the register loops are always inlined as well: with the lane
+// operations forced inline, the inliner's own choice left some of them as
+// calls.
 //
 // Every sample meets its taps, slots or cells in the same order on every
 // register width, so both tiers give the same bits.
@@ -22,6 +23,8 @@
 #include "core/element.h"
 #include "kbrcv/types.h"
 #include "morphology/extremum_kernels.h"
+#include "morphology/extremum_ops.h"
+#include "morphology/morph_lanes.h"
 
 namespace kbr::morph {
 
@@ -325,16 +328,16 @@ void extremumKernel(const uint8_t* pIn, int64_t inStep, uint8_t* pOut, int64_t o
 }
 
 
-// One tier's kernel set. Tier supplies Ext<T, IsMax>, the lane type of an
-// integer element, and with32f<IsMax>(f), which runs f with the 32f lane type
-// that is exact under the caller's MXCSR (chosen once per call, so every pass
-// of the call compares alike).
-template <class Tier>
+// One tier's kernel set, over the tier's widest morphology lane type L
+// (morph_lanes.h). The 32f lane type is chosen once per call by the caller's
+// MXCSR (withPickMode), so every pass of the call compares alike.
+template <class L>
 struct ExtremumTier {
     template <class T, bool IsMax, class F>
     [[gnu::always_inline]] static void withExt(F&& f) {
-        if constexpr (std::is_same_v<T, float>) Tier::template with32f<IsMax>(f);
-        else f(typename Tier::template Ext<T, IsMax>{});
+        if constexpr (std::is_same_v<T, float>)
+            withPickMode([&](auto mode) { f(ExtFloat<L, IsMax, decltype(mode)::kSelect>{}); });
+        else f(ExtInt<L, T, IsMax>{});
     }
     template <class T, bool IsMax>
     static void row(const T* src, T* dst, int64_t count, int64_t taps, int64_t channels) {
@@ -360,7 +363,7 @@ struct ExtremumTier {
         withExt<T, IsMax>(
             [&](auto e) { extremumKernel<decltype(e), C>(pIn, inStep, pOut, outStep, size, grid, mask, ring); });
     }
-    // The engine kernels in the layout of morphBorderKernelTable.
+    // The engine kernels in the layout of MorphKernelSet::engine.
     static constexpr MorphKernel kTable[32] = {
         kernel<uint8_t, true, 1>,   kernel<uint8_t, true, 4>,   kernel<uint8_t, true, 3>,   nullptr,
         kernel<int16_t, true, 1>,   nullptr,                    nullptr,                    nullptr,

@@ -1,23 +1,16 @@
-// The SSE3 instantiation of the extremum loops of extremum_engine.h, and the
-// passes that choose between it and the AVX2 twins.
+// The extremum passes of the process's tier.
 #include "morphology/extremum_kernels.h"
 
-#include "core/simd_tier.h"
-#include "morphology/extremum_engine.h"
-#include "morphology/extremum_kernels_avx2.h"
-#include "morphology/extremum_ops.h"
+#include "morphology/morph_kernels.h"
 
 namespace kbr {
 namespace {
 
-using Engine = morph::ExtremumTier<morph::Sse3Tier>;
 constexpr int kMin = 0, kMax = 1;
 
-const ExtremumKernelSet& passes() { return useAvx2() ? avx2::extremumKernels : Engine::kSet; }
+const ExtremumKernelSet& passes() { return morphKernels().extremum; }
 
 }  // namespace
-
-const MorphKernel (&morphBorderKernelTable)[32] = Engine::kTable;
 
 void morphRowMax_8u(const uint8_t* s, uint8_t* d, int64_t n, int64_t taps, int64_t ch) {
     passes().row8u[kMax](s, d, n, taps, ch);

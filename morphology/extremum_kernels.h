@@ -67,13 +67,8 @@ void morphMaskedMin_32f(const float* src, int64_t srcStep, float* dst, int64_t d
 using MorphKernel = void (*)(const uint8_t* pIn, int64_t inStep, uint8_t* pOut, int64_t outStep, ImageSizeL size,
                              ImageSizeL gridSize, const uint8_t* mask, uint8_t* ring);
 
-// Indexed by MorphOp·16 + type·4 + layout (type 8u 0, 16s 1, 16u 2, 32f 3;
-// layout one channel 0, four 1, three 2); unused entries are null. Both
-// engines (32-bit and 64-bit sizes) run these kernels.
-extern const MorphKernel (&morphBorderKernelTable)[32];
-
 // One instruction tier's passes, each [minimum, maximum]: the functions above
-// choose the tier's set.
+// run the set of the process's tier (morph_kernels.h).
 template <class T>
 using MorphRowPass = void (*)(const T* src, T* dst, int64_t count, int64_t taps, int64_t channels);
 template <class T>

@@ -1,105 +1,69 @@
-// The SSE3 lane types of the extremum loops (extremum_engine.h): the
-// extremum of each element type as a vector and a scalar operation.
+// The element operations of the extremum loops (extremum_engine.h), written
+// once over a morphology lane type L (morph_lanes.h): the extremum of each
+// element type as a register and a scalar operation, on L's register and,
+// through Narrow, on the next narrower one.
 //
-// 16u has no unsigned 16-bit maximum in SSE2: its lanes are compared as
-// signed after flipping the top bit (x ^ 0x8000 keeps the order), and flipped
-// back when stored. The 32f operations keep the running value only where it
-// is strictly greater (smaller) than the tap: maxps/minps with the running
-// value first compute exactly that, and under denormals-are-zero the
-// compare-and-blend of core/vector_select.h keeps the chosen operand's bits.
+// 16u where the tier has no unsigned 16-bit maximum (L::kBiased16u): lanes
+// are compared as signed after flipping the top bit, and flipped back when
+// stored. The 32f operations keep the running value only where it is
+// strictly greater (smaller) than the tap (L::pick).
 #pragma once
-
-#include <emmintrin.h>
 
 #include <cfloat>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
-#include "core/vector_select.h"
+#include "core/inline.h"
 
 namespace kbr::morph {
 
-template <bool IsMax>
-struct Ext8u {
-    using Narrow = Ext8u;  // no narrower register
-    using T = uint8_t;
-    static constexpr int64_t kLanes = 16;
-    static constexpr T kStart = IsMax ? 0 : 255;
-    [[gnu::always_inline]] static __m128i load(const T* p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+template <class L, class U, bool IsMax>
+struct ExtInt {
+    using T = U;
+    using V = typename L::I;
+    using Narrow = ExtInt<typename L::Narrow, U, IsMax>;
+    static constexpr int64_t kLanes = L::kBytes / int64_t(sizeof(T));
+    static constexpr T kStart = IsMax ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+    static constexpr bool kByte = sizeof(T) == 1;
+    static constexpr bool kBiased = std::is_same_v<T, uint16_t> && L::kBiased16u;
+    static constexpr bool kSigned = std::is_same_v<T, int16_t> || kBiased;
+
+    KBR_LANE V bias() { return L::set1i16(INT16_MIN); }
+    KBR_LANE V load(const T* p) {
+        if constexpr (kBiased) return L::xorSi(L::loadU(p), bias());
+        else return L::loadU(p);
     }
-    [[gnu::always_inline]] static void store(T* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    [[gnu::always_inline]] static __m128i start() { return _mm_set1_epi8(char(kStart)); }
-    [[gnu::always_inline]] static __m128i vec(__m128i a, __m128i b) {
-        return IsMax ? _mm_max_epu8(a, b) : _mm_min_epu8(a, b);
+    KBR_LANE void store(T* p, V v) {
+        if constexpr (kBiased) L::storeU(p, L::xorSi(v, bias()));
+        else L::storeU(p, v);
     }
-    [[gnu::always_inline]] static T one(T a, T b) { return IsMax ? (b > a ? b : a) : (b < a ? b : a); }
+    KBR_LANE V start() {
+        if constexpr (kByte) return L::set1i8(int8_t(kStart));
+        else if constexpr (kBiased) return L::set1i16(int16_t(kStart ^ 0x8000));
+        else return L::set1i16(int16_t(kStart));
+    }
+    KBR_LANE V vec(V a, V b) {
+        if constexpr (kByte) return IsMax ? L::maxU8(a, b) : L::minU8(a, b);
+        else if constexpr (kSigned) return IsMax ? L::maxS16(a, b) : L::minS16(a, b);
+        else return IsMax ? L::maxU16(a, b) : L::minU16(a, b);
+    }
+    KBR_LANE T one(T a, T b) { return IsMax ? (b > a ? b : a) : (b < a ? b : a); }
 };
 
-template <bool IsMax>
-struct Ext16s {
-    using Narrow = Ext16s;  // no narrower register
-    using T = int16_t;
-    static constexpr int64_t kLanes = 8;
-    static constexpr T kStart = IsMax ? INT16_MIN : INT16_MAX;
-    [[gnu::always_inline]] static __m128i load(const T* p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    }
-    [[gnu::always_inline]] static void store(T* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    [[gnu::always_inline]] static __m128i start() { return _mm_set1_epi16(kStart); }
-    [[gnu::always_inline]] static __m128i vec(__m128i a, __m128i b) {
-        return IsMax ? _mm_max_epi16(a, b) : _mm_min_epi16(a, b);
-    }
-    [[gnu::always_inline]] static T one(T a, T b) { return IsMax ? (b > a ? b : a) : (b < a ? b : a); }
-};
-
-template <bool IsMax>
-struct Ext16u {
-    using Narrow = Ext16u;  // no narrower register
-    using T = uint16_t;
-    static constexpr int64_t kLanes = 8;
-    static constexpr T kStart = IsMax ? 0 : UINT16_MAX;
-    [[gnu::always_inline]] static __m128i bias() { return _mm_set1_epi16(INT16_MIN); }
-    [[gnu::always_inline]] static __m128i load(const T* p) {
-        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bias());
-    }
-    [[gnu::always_inline]] static void store(T* p, __m128i v) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_xor_si128(v, bias()));
-    }
-    [[gnu::always_inline]] static __m128i start() { return _mm_set1_epi16(int16_t(kStart ^ 0x8000)); }
-    [[gnu::always_inline]] static __m128i vec(__m128i a, __m128i b) {
-        return IsMax ? _mm_max_epi16(a, b) : _mm_min_epi16(a, b);
-    }
-    [[gnu::always_inline]] static T one(T a, T b) { return IsMax ? (b > a ? b : a) : (b < a ? b : a); }
-};
-
-// Instr is simd::MaxInstr or simd::PickGreaterOp (maximum), simd::MinInstr
-// or simd::PickLessOp (minimum); vec(a, b) is a > b ? a : b (a < b ? a : b).
-template <bool IsMax, class Instr>
-struct Ext32f {
-    using Narrow = Ext32f;
+// vec(running, tap) and one(running, tap): L::pick with the running value first.
+template <class L, bool IsMax, bool Select>
+struct ExtFloat {
     using T = float;
-    static constexpr int64_t kLanes = 4;
+    using V = typename L::F;
+    using Narrow = ExtFloat<typename L::Narrow, IsMax, Select>;
+    static constexpr int64_t kLanes = L::N;
     static constexpr T kStart = IsMax ? -FLT_MAX : FLT_MAX;
-    [[gnu::always_inline]] static __m128 load(const T* p) { return _mm_loadu_ps(p); }
-    [[gnu::always_inline]] static void store(T* p, __m128 v) { _mm_storeu_ps(p, v); }
-    [[gnu::always_inline]] static __m128 start() { return _mm_set1_ps(kStart); }
-    [[gnu::always_inline]] static __m128 vec(__m128 running, __m128 tap) { return Instr::vec(running, tap); }
-    [[gnu::always_inline]] static T one(T running, T tap) { return Instr::one(running, tap); }
-};
-
-// The SSE3 tier of the loops of extremum_engine.h.
-struct Sse3Tier {
-    template <class T, bool IsMax>
-    using Ext = std::conditional_t<std::is_same_v<T, uint8_t>, Ext8u<IsMax>,
-                                   std::conditional_t<std::is_same_v<T, int16_t>, Ext16s<IsMax>, Ext16u<IsMax>>>;
-    template <bool IsMax, class F>
-    [[gnu::always_inline]] static void with32f(F&& f) {
-        if constexpr (IsMax)
-            simd::withGreater([&](auto instr) { f(Ext32f<true, decltype(instr)>{}); });
-        else
-            simd::withLess([&](auto instr) { f(Ext32f<false, decltype(instr)>{}); });
-    }
+    KBR_LANE V load(const T* p) { return L::loadU(p); }
+    KBR_LANE void store(T* p, V v) { L::storeU(p, v); }
+    KBR_LANE V start() { return L::set1(kStart); }
+    KBR_LANE V vec(V running, V tap) { return L::template pick<IsMax, Select>(running, tap); }
+    KBR_LANE T one(T running, T tap) { return L::template pickOne<IsMax, Select>(running, tap); }
 };
 
 }  // namespace kbr::morph

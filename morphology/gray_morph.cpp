@@ -1,19 +1,14 @@
 // Grey-scale (non-flat) dilation and erosion: the spec with its size and
-// Init, the checks, and the SSE3 sums and folds of the rows of
-// gray_morph_engine.h.
+// Init, the checks, and the rows of gray_morph_engine.h in the process's
+// tier.
 #include <climits>
 #include <cstdint>
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "core/export.h"
-#include "core/ordered_float.h"
-#include "core/simd_tier.h"
-#include "core/vector_select.h"
 #include "kbrcv/morphology.h"
-#include "morphology/gray_morph_avx2.h"
 #include "morphology/gray_morph_engine.h"
+#include "morphology/morph_kernels.h"
 
 namespace kbr {
 namespace {
@@ -63,110 +58,34 @@ StatusCode grayInit(MorphGraySpec* pSpec, ImageSize roi, const void* pMask, Imag
 }
 
 // ---------------------------------------------------------------------------
-// Sums by pixel type
-// ---------------------------------------------------------------------------
-
-// 8u: the result is clamped to 0..255 and the start value (0 or 255) lies in
-// that range, so clamping every sum before the fold gives the same result as
-// clamping the extreme of exact sums. A saturating add of max(m, 0) followed
-// by a saturating subtract of max(-m, 0) is that clamped sum for any int32 m,
-// 16 pixels at a time, and no mask value can wrap into a wrong extreme.
-struct Sums8u {
-    using Narrow = Sums8u;  // no narrower register
-    using T = uint8_t;
-    using Value = int32_t;
-    using V = __m128i;
-    static constexpr int kLanes = 16;
-    struct Cell {
-        V add, sub;
-    };
-    [[gnu::always_inline]] static Cell cell(int32_t m) {
-        const int64_t up = m < 0 ? 0 : (m > 255 ? 255 : m);
-        const int64_t down = m >= 0 ? 0 : (-int64_t(m) > 255 ? 255 : -int64_t(m));
-        return {_mm_set1_epi8(char(up)), _mm_set1_epi8(char(down))};
-    }
-    [[gnu::always_inline]] static V sum(V s, const Cell& c) { return _mm_subs_epu8(_mm_adds_epu8(s, c.add), c.sub); }
-    [[gnu::always_inline]] static uint8_t sum(uint8_t s, int32_t m) {
-        const int64_t v = int64_t(s) + m;
-        return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
-    }
-    [[gnu::always_inline]] static V load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    [[gnu::always_inline]] static void store(T* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-    [[gnu::always_inline]] static V set1(T v) { return _mm_set1_epi8(char(v)); }
-};
-
-// 32f: single-precision sums, stored unchanged, the source first: where both
-// are NaN the sum keeps the source's payload on every path and tier.
-struct Sums32f {
-    using Narrow = Sums32f;
-    using T = float;
-    using Value = float;
-    using V = __m128;
-    static constexpr int kLanes = 4;
-    using Cell = V;
-    [[gnu::always_inline]] static Cell cell(float m) { return _mm_set1_ps(m); }
-    [[gnu::always_inline]] static V sum(V s, const Cell& c) { return inorder::add(s, c); }
-    [[gnu::always_inline]] static float sum(float s, float m) { return inorder::add(s, m); }
-    [[gnu::always_inline]] static V load(const T* p) { return _mm_loadu_ps(p); }
-    [[gnu::always_inline]] static void store(T* p, V v) { _mm_storeu_ps(p, v); }
-    [[gnu::always_inline]] static V set1(T v) { return _mm_set1_ps(v); }
-};
-
-// The folds of the 8u sums; the float folds are the selections of
-// core/vector_select.h, chosen by the caller's denormal mode.
-struct Max8u {
-    [[gnu::always_inline]] static __m128i vec(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
-    [[gnu::always_inline]] static uint8_t one(uint8_t a, uint8_t b) { return a > b ? a : b; }
-};
-struct Min8u {
-    [[gnu::always_inline]] static __m128i vec(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
-    [[gnu::always_inline]] static uint8_t one(uint8_t a, uint8_t b) { return a < b ? a : b; }
-};
-
-// ---------------------------------------------------------------------------
 // The forms and the entry
 // ---------------------------------------------------------------------------
 
 struct GrayDilate8u {
-    using Sums = Sums8u;
+    using T = uint8_t;
     static constexpr uint8_t kStart = 0;
-    static void run(const morph::GrayRowsCall& call) {
-        if (useAvx2()) return avx2::grayDilateRows_8u(call, kStart);
-        morph::grayRows<Sums, Max8u>(call, kStart);
-    }
+    static void run(const morph::GrayRowsCall& call) { morphKernels().gray.dilate8u(call, kStart); }
 };
 struct GrayErode8u {
-    using Sums = Sums8u;
+    using T = uint8_t;
     static constexpr uint8_t kStart = 255;
-    static void run(const morph::GrayRowsCall& call) {
-        if (useAvx2()) return avx2::grayErodeRows_8u(call, kStart);
-        morph::grayRows<Sums, Min8u>(call, kStart);
-    }
+    static void run(const morph::GrayRowsCall& call) { morphKernels().gray.erode8u(call, kStart); }
 };
-// A sum replaces the running value unless the running value is strictly
-// greater (smaller): the running value is the first operand of every
-// selection, so a NaN sum is taken and the next number replaces it.
 struct GrayDilate32f {
-    using Sums = Sums32f;
+    using T = float;
     static constexpr float kStart = -3.4028235e38f;
-    static void run(const morph::GrayRowsCall& call) {
-        if (useAvx2()) return avx2::grayDilateRows_32f(call, kStart);
-        simd::withGreater([&](auto op) { morph::grayRows<Sums, decltype(op)>(call, kStart); });
-    }
+    static void run(const morph::GrayRowsCall& call) { morphKernels().gray.dilate32f(call, kStart); }
 };
 struct GrayErode32f {
-    using Sums = Sums32f;
+    using T = float;
     static constexpr float kStart = 3.4028235e38f;
-    static void run(const morph::GrayRowsCall& call) {
-        if (useAvx2()) return avx2::grayErodeRows_32f(call, kStart);
-        simd::withLess([&](auto op) { morph::grayRows<Sums, decltype(op)>(call, kStart); });
-    }
+    static void run(const morph::GrayRowsCall& call) { morphKernels().gray.erode32f(call, kStart); }
 };
 
 template <class Form>
-StatusCode grayMorph(const typename Form::Sums::T* pSrc, int srcStep, typename Form::Sums::T* pDst, int dstStep,
+StatusCode grayMorph(const typename Form::T* pSrc, int srcStep, typename Form::T* pDst, int dstStep,
                      ImageSize roi, BorderWord border, const MorphGraySpec* pSpec) {
-    using T = typename Form::Sums::T;
+    using T = typename Form::T;
     if (pSrc == nullptr || pDst == nullptr || pSpec == nullptr) return StatusNullPointer;
     if (roi.width <= 0 || roi.height <= 0) return StatusBadSize;
     const int64_t rowBytes = int64_t(roi.width) * int64_t(sizeof(T));
@@ -205,7 +124,7 @@ KBR_API StatusCode KBR_CALL kbriMorphGrayInit_8u_C1R(MorphGraySpec* pSpec, Image
 KBR_EXPORT_ALIAS(kbriMorphGrayInit_32f_C1R, kbriMorphGrayInit_8u_C1R);
 
 #define KBR_GRAY_EXPORT(NAME, FORM)                                                                         \
-    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::Sums::T* pSrc, int srcStep, kbr::FORM::Sums::T* pDst, \
+    KBR_API StatusCode KBR_CALL NAME(const kbr::FORM::T* pSrc, int srcStep, kbr::FORM::T* pDst, \
                                      int dstStep, ImageSize roiSize, BorderWord borderType,                 \
                                      const MorphGraySpec* pSpec) {                                          \
         return kbr::grayMorph<kbr::FORM>(pSrc, srcStep, pDst, dstStep, roiSize, borderType, pSpec);         \

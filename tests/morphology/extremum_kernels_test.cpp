@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "morphology/extremum_kernels.h"
+#include "morphology/morph_kernels.h"
 #include "support/random.h"
 #include "support/rounding.h"
 
@@ -321,7 +322,7 @@ void checkTableKernels(int typeIndex, Rng& rng, int rounds) {
     static const int kChannels[3] = {1, 4, 3};
     for (int op = 0; op < 2; ++op)
         for (int layout = 0; layout < 3; ++layout)
-            if (const kbr::MorphKernel kernel = kbr::morphBorderKernelTable[op * 16 + typeIndex * 4 + layout])
+            if (const kbr::MorphKernel kernel = kbr::morphKernelSets[0]->engine[op * 16 + typeIndex * 4 + layout])
                 checkKernel<T>(kernel, op == 0, kChannels[layout], rng, rounds);
 }
 

@@ -17,7 +17,7 @@
 #include "kbrcv.h"
 #include "morph_api.h"
 #include "morphology/extremum_kernels.h"
-#include "morphology/extremum_kernels_avx2.h"
+#include "morphology/morph_kernels.h"
 #include "support/random.h"
 #include "support/rounding.h"
 #include "support/simd_tier.h"
@@ -81,8 +81,8 @@ uint8_t* aligned32(std::vector<uint8_t>& storage, int64_t bytes) {
 // One engine kernel of both tables on the same block.
 template <class T>
 void compareKernel(int index, int C, int64_t width, Grid g, Rng& rng) {
-    const kbr::MorphKernel sse3 = kbr::morphBorderKernelTable[index];
-    const kbr::MorphKernel avx2 = kbr::avx2::morphBorderKernelTable[index];
+    const kbr::MorphKernel sse3 = kbr::morphKernelSets[0]->engine[index];
+    const kbr::MorphKernel avx2 = kbr::morphKernelSets[1]->engine[index];
     constexpr int64_t e = sizeof(T);
     static const int64_t kOdd[] = {1, 3, 5, 7, 9};
     int64_t W = kOdd[rng.uniformInt(0, 4)], H = kOdd[rng.uniformInt(0, 4)];
@@ -116,8 +116,8 @@ void compareTableKernels(int typeIndex, Rng& rng) {
     for (int op = 0; op < 2; ++op)
         for (int layout = 0; layout < 3; ++layout) {
             const int index = op * 16 + typeIndex * 4 + layout;
-            if (!kbr::morphBorderKernelTable[index]) continue;
-            ASSERT_NE(kbr::avx2::morphBorderKernelTable[index], nullptr);
+            if (!kbr::morphKernelSets[0]->engine[index]) continue;
+            ASSERT_NE(kbr::morphKernelSets[1]->engine[index], nullptr);
             for (int64_t width = 1; width <= 81; ++width)
                 for (Grid g : {Grid::Full, Grid::Random, Grid::Cross, Grid::Dense})
                     compareKernel<T>(index, kChannels[layout], width == 81 ? 1920 : width, g, rng);
