@@ -4,7 +4,7 @@
 // One traits record per export (element type, channels, constant or second
 // image, streaming factor), one generic entry with the family's checks, and
 // one row kernel per element type and tier (absdiff_engine.h) that works in
-// blocks of two registers, then one, then single elements. Each output
+// blocks of four registers, then one, then single elements. Each output
 // depends only on the inputs at its own place, so a destination equal to a
 // source works and the split changes no value.
 #include <algorithm>

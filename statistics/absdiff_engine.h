@@ -72,8 +72,8 @@ KBR_INLINE T elementAt(const T* p) {
     return v;
 }
 
-// One row of count elements: pairs of registers of W, one register of W,
-// 128-bit registers, then single elements. Stream: non-temporal stores (the
+// One row of count elements: four registers of W at a time, then one,
+// a 128-bit register, then single elements. Stream: non-temporal stores (the
 // row starts on a 16-byte boundary; a wider register's boundary is reached
 // with one 128-bit register first).
 template <class W, class T, bool Two, bool Stream>
@@ -98,15 +98,15 @@ KBR_INLINE void absDiffRow(const T* a, const T* b, T* d, int64_t count, T c) {
     auto block = [&](int64_t at) __attribute__((always_inline)) {
         return Dw::vec(Dw::load(a + at), Two ? Dw::load(b + at) : vc);
     };
-    for (; x + 2 * L <= count; x += 2 * L) {
-        const auto r0 = block(x), r1 = block(x + L);
-        Dw::put(d + x, r0, Stream);
-        Dw::put(d + x + L, r1, Stream);
+    // Four registers a step: the
+    // loop's own instructions spread over more elements.
+    constexpr int64_t kRegs = 4;
+    for (; x + kRegs * L <= count; x += kRegs * L) {
+        decltype(block(x)) r[kRegs];
+        for (int64_t k = 0; k < kRegs; ++k) r[k] = block(x + k * L);
+        for (int64_t k = 0; k < kRegs; ++k) Dw::put(d + x + k * L, r[k], Stream);
     }
-    if (x + L <= count) {
-        Dw::put(d + x, block(x), Stream);
-        x += L;
-    }
+    for (; x + L <= count; x += L) Dw::put(d + x, block(x), Stream);
     if constexpr (L > Ln) {
         if (x + Ln <= count) {
             narrow(x);

@@ -31,6 +31,25 @@ struct AccLanes256 : Lanes256 {
         for (int j = 0; j < 4; ++j) out[j] = floats(p + 8 * j);
     }
 
+    // 8u products as 16-bit integer products (255 x 255 fits), widened and
+    // converted: the exact value the float product gives.
+    KBR_LANE F products(const uint8_t* p, const uint8_t* q) {
+        const __m128i a = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+        const __m128i b = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+        return cvt(_mm256_cvtepu16_epi32(_mm_mullo_epi16(a, b)));
+    }
+    KBR_LANE void productsBlock(const uint8_t* p, const uint8_t* q, F out[4]) {
+        for (int h = 0; h < 2; ++h) {
+            const I a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h)));
+            const I b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * h)));
+            const I m = mullo16(a, b);
+            out[2 * h] = cvt(_mm256_cvtepu16_epi32(lo(m)));
+            out[2 * h + 1] = cvt(_mm256_cvtepu16_epi32(hi(m)));
+        }
+    }
+    // One instruction here: acc where zero is set, r elsewhere.
+    KBR_LANE F keep(F zero, F acc, F r) { return blendF(zero, acc, r); }
+
     KBR_LANE F zeroLanes(const uint8_t* m) {
         const I v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
         return castF(cmpeq32(v, zeroI()));

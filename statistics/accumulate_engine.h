@@ -8,7 +8,10 @@
 // - kBlock: pixels of one block, four registers;
 // - floats(p): W::N pixels of an 8u, 16u or 32f row as floats (exact);
 //   floatsBlock(p, out): a block of them;
+// - products(p, q), productsBlock(p, q, out): the 8u products p x q as
+//   floats, formed as integers (exact);
 // - zeroLanes(m): all ones in the lanes whose mask byte is zero, W::N pixels;
+//   keep(zero, acc, r): acc in those lanes, r in the others, to the bit;
 // - maskEq(m): the byte comparison of a block of mask bytes with zero, whose
 //   movemask8 is kNoneSelected when no pixel of the block is selected and 0
 //   when every one is; zeroLanesBlock(eq, out) spreads it to the four
@@ -183,6 +186,28 @@ struct AccLanes128 : simd::Lanes128<Tier> {
         for (int i = 0; i < 4; ++i) out[i] = B::loadU(p + 4 * i);
     }
 
+    // 8u products as 16-bit integer products (255 x 255 fits in 16 bits),
+    // widened and converted: the exact value the float product gives.
+    KBR_LANE F products(const uint8_t* p, const uint8_t* q) {
+        const I z = B::zeroI();
+        const I m = B::mullo16(B::unpacklo8(B::loadLow32(p), z), B::unpacklo8(B::loadLow32(q), z));
+        return B::cvt(B::unpacklo16(m, z));
+    }
+    KBR_LANE void productsBlock(const uint8_t* p, const uint8_t* q, F out[4]) {
+        const I z = B::zeroI(), v = B::loadU(static_cast<const void*>(p)), w = B::loadU(static_cast<const void*>(q));
+        const I lo = B::mullo16(B::unpacklo8(v, z), B::unpacklo8(w, z));
+        const I hi = B::mullo16(B::unpackhi8(v, z), B::unpackhi8(w, z));
+        out[0] = B::cvt(B::unpacklo16(lo, z));
+        out[1] = B::cvt(B::unpackhi16(lo, z));
+        out[2] = B::cvt(B::unpacklo16(hi, z));
+        out[3] = B::cvt(B::unpackhi16(hi, z));
+    }
+
+    // acc where zero is set, r elsewhere, to the bit: acc ^ ((r ^ acc) &
+    // ~zero), three instructions and no register copy in the two-operand
+    // encoding.
+    KBR_LANE F keep(F zero, F acc, F r) { return B::xorF(acc, B::andNotF(B::xorF(r, acc), zero)); }
+
     KBR_LANE F zeroLanes(const uint8_t* m) {
         const I eq = B::cmpeq8(B::loadLow32(m), B::zeroI());
         const I words = B::unpacklo8(eq, eq);
@@ -235,6 +260,9 @@ KBR_INLINE void accumulateRow(const typename Form::Src* s1, const typename Form:
     using One = typename W::One;
     constexpr bool kFree = !Form::floatSource && !Form::masked;
     constexpr bool kTwo = Form::twoSources;
+    // 8u squares and products as integers; s2 is s1 for the square.
+    constexpr bool kIntProduct =
+        std::is_same_v<typename Form::Src, uint8_t> && (std::is_same_v<Op, SquareOp> || std::is_same_v<Op, ProductOp>);
 
     auto put = [](auto lanes, float* p, auto v) __attribute__((always_inline)) {
         using X = decltype(lanes);
@@ -244,11 +272,16 @@ KBR_INLINE void accumulateRow(const typename Form::Src* s1, const typename Form:
     // One register of the form X at pixel x, blended where the mask is zero.
     auto step = [&](auto lanes, int64_t x) __attribute__((always_inline)) {
         using X = decltype(lanes);
-        const auto a = X::floats(s1 + x);
         const auto acc = X::loadU(in + x);
-        auto r = Op::template vec<kFree, X>(a, kTwo ? X::floats(s2 + x) : a, acc, X::set1(alpha));
+        typename X::F r;
+        if constexpr (kIntProduct) {
+            r = sum<kFree, X>(X::products(s1 + x, s2 + x), acc);
+        } else {
+            const auto a = X::floats(s1 + x);
+            r = Op::template vec<kFree, X>(a, kTwo ? X::floats(s2 + x) : a, acc, X::set1(alpha));
+        }
         // A blend, not an added zero: unselected pixels keep their bits.
-        if constexpr (Form::masked) r = X::blendF(X::zeroLanes(m + x), acc, r);
+        if constexpr (Form::masked) r = X::keep(X::zeroLanes(m + x), acc, r);
         put(lanes, out + x, r);
     };
 
@@ -262,31 +295,38 @@ KBR_INLINE void accumulateRow(const typename Form::Src* s1, const typename Form:
         }
     }
     const auto va = W::set1(alpha);
+    // The block's results from its accumulator values.
+    auto blockValues = [&](int64_t at, const typename W::F acc[4], typename W::F r[4]) __attribute__((always_inline)) {
+        if constexpr (kIntProduct) {
+            W::productsBlock(s1 + at, s2 + at, r);
+            for (int j = 0; j < 4; ++j) r[j] = sum<kFree, W>(r[j], acc[j]);
+        } else {
+            typename W::F a[4], b[4];
+            W::floatsBlock(s1 + at, a);
+            if constexpr (kTwo) W::floatsBlock(s2 + at, b);
+            for (int j = 0; j < 4; ++j) r[j] = Op::template vec<kFree, W>(a[j], kTwo ? b[j] : a[j], acc[j], va);
+        }
+    };
     for (; x + W::kBlock <= width; x += W::kBlock) {
-        typename W::F a[4], b[4], acc[4], zero[4];
+        typename W::F acc[4], r[4];
         if constexpr (Form::masked) {
             const auto eq = W::maskEq(m + x);
             const int bits = W::movemask8(eq);
-            // No pixel selected: the block keeps every bit; all selected:
-            // the plain block, no blend.
+            // No pixel selected: the block keeps every bit.
             if (bits == W::kNoneSelected) continue;
-            if (bits != 0) W::zeroLanesBlock(eq, zero);
-            W::floatsBlock(s1 + x, a);
-            if constexpr (kTwo) W::floatsBlock(s2 + x, b);
-            for (int j = 0; j < 4; ++j) {
-                acc[j] = W::loadU(in + x + W::N * j);
-                auto r = Op::template vec<kFree, W>(a[j], kTwo ? b[j] : a[j], acc[j], va);
-                if (bits != 0) r = W::blendF(zero[j], acc[j], r);
-                put(W{}, out + x + W::N * j, r);
+            for (int j = 0; j < 4; ++j) acc[j] = W::loadU(in + x + W::N * j);
+            blockValues(x, acc, r);
+            if (bits != 0) {
+                typename W::F zero[4];
+                W::zeroLanesBlock(eq, zero);
+                for (int j = 0; j < 4; ++j) r[j] = W::keep(zero[j], acc[j], r[j]);
             }
+            // Else every pixel selected: the plain block, no blend.
         } else {
-            W::floatsBlock(s1 + x, a);
-            if constexpr (kTwo) W::floatsBlock(s2 + x, b);
-            for (int j = 0; j < 4; ++j) {
-                acc[j] = W::loadU(in + x + W::N * j);
-                put(W{}, out + x + W::N * j, Op::template vec<kFree, W>(a[j], kTwo ? b[j] : a[j], acc[j], va));
-            }
+            for (int j = 0; j < 4; ++j) acc[j] = W::loadU(in + x + W::N * j);
+            blockValues(x, acc, r);
         }
+        for (int j = 0; j < 4; ++j) put(W{}, out + x + W::N * j, r[j]);
     }
     for (; x + W::N <= width; x += W::N) step(W{}, x);
     if constexpr (W::N > Nw::N) {
