@@ -295,38 +295,43 @@ KBR_INLINE void accumulateRow(const typename Form::Src* s1, const typename Form:
         }
     }
     const auto va = W::set1(alpha);
-    // The block's results from its accumulator values.
-    auto blockValues = [&](int64_t at, const typename W::F acc[4], typename W::F r[4]) __attribute__((always_inline)) {
+    // One block: its inputs first (one wide load of each narrow source),
+    // then register by register the accumulator value, the result, the
+    // blend where Blend says so, and the store.
+    auto block = [&](int64_t at, auto blend, const typename W::F* zero) __attribute__((always_inline)) {
+        typename W::F a[4], b[4];
         if constexpr (kIntProduct) {
-            W::productsBlock(s1 + at, s2 + at, r);
-            for (int j = 0; j < 4; ++j) r[j] = sum<kFree, W>(r[j], acc[j]);
+            W::productsBlock(s1 + at, s2 + at, a);
         } else {
-            typename W::F a[4], b[4];
             W::floatsBlock(s1 + at, a);
             if constexpr (kTwo) W::floatsBlock(s2 + at, b);
-            for (int j = 0; j < 4; ++j) r[j] = Op::template vec<kFree, W>(a[j], kTwo ? b[j] : a[j], acc[j], va);
+        }
+        for (int j = 0; j < 4; ++j) {
+            const auto acc = W::loadU(in + at + W::N * j);
+            typename W::F r;
+            if constexpr (kIntProduct) r = sum<kFree, W>(a[j], acc);
+            else r = Op::template vec<kFree, W>(a[j], kTwo ? b[j] : a[j], acc, va);
+            if constexpr (decltype(blend)::value) r = W::keep(zero[j], acc, r);
+            put(W{}, out + at + W::N * j, r);
         }
     };
     for (; x + W::kBlock <= width; x += W::kBlock) {
-        typename W::F acc[4], r[4];
         if constexpr (Form::masked) {
             const auto eq = W::maskEq(m + x);
             const int bits = W::movemask8(eq);
-            // No pixel selected: the block keeps every bit.
+            // No pixel selected: the block keeps every bit; every pixel
+            // selected: the plain block, no blend.
             if (bits == W::kNoneSelected) continue;
-            for (int j = 0; j < 4; ++j) acc[j] = W::loadU(in + x + W::N * j);
-            blockValues(x, acc, r);
-            if (bits != 0) {
+            if (bits == 0) {
+                block(x, std::false_type{}, nullptr);
+            } else {
                 typename W::F zero[4];
                 W::zeroLanesBlock(eq, zero);
-                for (int j = 0; j < 4; ++j) r[j] = W::keep(zero[j], acc[j], r[j]);
+                block(x, std::true_type{}, zero);
             }
-            // Else every pixel selected: the plain block, no blend.
         } else {
-            for (int j = 0; j < 4; ++j) acc[j] = W::loadU(in + x + W::N * j);
-            blockValues(x, acc, r);
+            block(x, std::false_type{}, nullptr);
         }
-        for (int j = 0; j < 4; ++j) put(W{}, out + x + W::N * j, r[j]);
     }
     for (; x + W::N <= width; x += W::N) step(W{}, x);
     if constexpr (W::N > Nw::N) {
