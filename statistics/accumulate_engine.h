@@ -40,7 +40,7 @@ namespace kbr::accum {
 // rounding per step in the order written, never fused. s1, s2 are the
 // source values as floats, acc the running value. 8u squares and products
 // are at most 65025, so the float product is the exact integer product;
-// 16u ones are rounded once, as specified.
+// 16u ones are rounded once.
 //
 // Where both operands of a sum or product may be NaN the operation keeps the
 // written order (X::add, X::mul), so the NaN that survives is the same on
