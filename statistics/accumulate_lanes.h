@@ -1,7 +1,9 @@
 // Four pixels of a one-channel 8u, 16u or 32f row in the lanes of an SSE
 // register: as floats (exact for every 8u and 16u value), or as the lane mask
-// of the pixels that are zero. Shared by the accumulation and motion-history
-// kernels, which both widen a narrow row to float lanes.
+// of the pixels that are zero. Used by the motion-history kernel, which
+// widens a narrow row to float lanes (the accumulation kernels have their
+// own lane types, one per tier, in accumulate_engine.h and
+// accumulate_avx2.cpp).
 //
 // The pointers may lie at any byte: the loads are unaligned.
 #pragma once
