@@ -1,9 +1,12 @@
 // The down-sampling pyramid layer on a 1920x1080 source, one thread, the same
 // data: rate 2 with 1 4 6 4 1 beside cv::pyrDown (the same kernel, both
 // mirroring about the edge pixels; the one-channel 8u layer takes its fused
-// path), and rate 1.5 with a 7-tap kernel beside cv::resize INTER_LINEAR
-// (which does not smooth: the layer does more work there). Items are source
-// pixels.
+// path), and rate 1.5 with a 7-tap kernel beside what OpenCV needs for the
+// same job: cv::sepFilter2D with the same taps (1 3 6 8 6 3 1, normalised,
+// BORDER_REFLECT_101: the layer's mirror without the edge pixel repeated)
+// into a full-size image of the source's depth, then cv::resize
+// INTER_LINEAR to the layer's size, timed together ("smooth+resize" in the
+// row's name). Items are source pixels.
 #include <opencv2/imgproc.hpp>
 
 #include <cstdint>
@@ -47,7 +50,7 @@ KBR_PEER_DOWN(float, 3, kbriPyramidLayerDownGetSize_32f_C3R, kbriPyramidLayerDow
 
 template <class T, int C>
 struct Data {
-    cv::Mat src, dst;
+    cv::Mat src, dst, smoothed, taps;
     std::vector<uint8_t> state, work;
     PyramidLayerDownState* pState = nullptr;
     ImageSize down{};
@@ -69,6 +72,13 @@ struct Data {
         work.resize(size_t(bufSize));
         Layer<T, C>::init(&pState, ImageSize{kW, kH}, rate, k == 5 ? binomial : seven, k, 2, state.data(),
                           work.data());
+        taps.create(1, k, CV_32F);
+        for (int j = 0; j < k; ++j) taps.at<float>(0, j) = k == 5 ? float(binomial[j]) / 16.0f : float(seven[j]) / 28.0f;
+    }
+    // OpenCV's smoothing with the layer's taps and its linear resize.
+    void opencvSmoothResize() {
+        cv::sepFilter2D(src, smoothed, src.depth(), taps, taps, cv::Point(-1, -1), 0.0, cv::BORDER_REFLECT_101);
+        cv::resize(smoothed, dst, dst.size(), 0, 0, cv::INTER_LINEAR);
     }
     void ours() {
         Layer<T, C>::run(src.ptr<T>(), int(src.step), ImageSize{kW, kH}, dst.ptr<T>(), int(dst.step), down, pState);
@@ -82,10 +92,9 @@ void addRows(const std::string& type) {
         auto data = std::make_shared<Data<T, C>>(2.0f, 5);
         return kbrpeer::Pair{[data] { data->ours(); }, [data] { cv::pyrDown(data->src, data->dst, data->dst.size()); }};
     });
-    kbrpeer::add("pyramid_layer_down", form + " rate 1.5 k7 (resize)", int64_t(kW) * kH, [] {
+    kbrpeer::add("pyramid_layer_down", form + " rate 1.5 k7 (smooth+resize)", int64_t(kW) * kH, [] {
         auto data = std::make_shared<Data<T, C>>(1.5f, 7);
-        return kbrpeer::Pair{[data] { data->ours(); },
-                             [data] { cv::resize(data->src, data->dst, data->dst.size(), 0, 0, cv::INTER_LINEAR); }};
+        return kbrpeer::Pair{[data] { data->ours(); }, [data] { data->opencvSmoothResize(); }};
     });
 }
 

@@ -22,7 +22,8 @@
 //   body's F is rounded and the two rules may differ by one: defined.
 // Nothing here is sized by the kernel: the taps are read from the record's
 // tap vectors and the edge rows are the record's work rows, so any radius
-// runs through the same loops.
+// runs through the same loops. Like the 3- and 5-tap template, every class
+// here is a template over the lane type L of a tier.
 #pragma once
 
 #include <emmintrin.h>
@@ -38,7 +39,7 @@ namespace kbr {
 // Row pass
 // ---------------------------------------------------------------------------
 
-template <class Sample, int C, int RowShift>
+template <class L, class Sample, int C, int RowShift>
 class AnySizeRowPass {
 public:
     AnySizeRowPass(const PyramidDownKernelRecord& record, int width, int radius)
@@ -72,7 +73,7 @@ private:
     }
 
     const PyramidDownKernelRecord& record_;
-    RowBlocks<Sample, C, 0, RowShift> blocks_;
+    RowBlocks<L, Sample, C, 0, RowShift> blocks_;
     int r_;
     int64_t width_, n_, reach_;
 };
@@ -81,7 +82,7 @@ private:
 // Column pass: the centre product, then the pairs from the nearest outward
 // ---------------------------------------------------------------------------
 
-template <class Out>
+template <class L, class Out>
 class CentreFirstColumns {
 public:
     // n elements, the first `body` by the body rule (see PairsFirstColumns).
@@ -91,28 +92,18 @@ public:
           n_(n),
           body_(body),
           shift_(shift),
-          scale_(_mm_set1_ps(pow2Neg_32f(shift))) {}
+          scale_(pow2Neg_32f(shift)) {}
 
     void operator()(RingWindow<int32_t> window, Out* dst) const {
         const int32_t* centre = window[r_];
-        const __m128 t0 = floatTapVector(record_, 0);
-        int64_t e = 0;
-        for (; e + 8 <= body_; e += 8) {
-            __m128 lo = _mm_mul_ps(ringLoad4(centre + e), t0), hi = _mm_mul_ps(ringLoad4(centre + e + 4), t0);
-            for (int j = 1; j <= r_; ++j) {
-                const int32_t *above = window[r_ - j] + e, *below = window[r_ + j] + e;
-                const __m128 t = floatTapVector(record_, j);
-                lo = _mm_add_ps(lo, _mm_mul_ps(ringPair4(above, below), t));
-                hi = _mm_add_ps(hi, _mm_mul_ps(ringPair4(above + 4, below + 4), t));
-            }
-            BodyRule<Out>::store8(dst + e, _mm_mul_ps(lo, scale_), _mm_mul_ps(hi, scale_));
-        }
+        int64_t e = blocks<L>(window, dst, 0);
+        if constexpr (kHasNarrowForm<L>) e = blocks<typename L::Narrow>(window, dst, e);
         // The body's last elements of a halving kernel, one at a time in the
         // same order.
         for (; e < body_; ++e) {
             float f = float(centre[e]) * floatTap(record_, 0);
             for (int j = 1; j <= r_; ++j) f = f + float(ringPair(window[r_ - j][e], window[r_ + j][e])) * floatTap(record_, j);
-            storeElement(dst + e, BodyRule<Out>::convert1(f * _mm_cvtss_f32(scale_)));
+            storeElement(dst + e, BodyRule<Out>::template convert1<typename L::One>(f * scale_));
         }
         // The exact sum; 64 bits hold it for any radius a record can have,
         // and unsigned arithmetic keeps even the impossible ones defined.
@@ -125,18 +116,38 @@ public:
     }
 
 private:
+    // Blocks of two registers of V from element e on; returns where they
+    // end.
+    template <class V>
+    int64_t blocks(RingWindow<int32_t> window, Out* dst, int64_t e) const {
+        using F = typename V::F;
+        const int32_t* centre = window[r_];
+        const F t0 = floatTapVector<V>(record_, 0), scale = V::set1(scale_);
+        for (; e + 2 * V::N <= body_; e += 2 * V::N) {
+            F lo = V::mulFree(ringLoad<V>(centre + e), t0), hi = V::mulFree(ringLoad<V>(centre + e + V::N), t0);
+            for (int j = 1; j <= r_; ++j) {
+                const int32_t *above = window[r_ - j] + e, *below = window[r_ + j] + e;
+                const F t = floatTapVector<V>(record_, j);
+                lo = V::addFree(lo, V::mulFree(ringPair<V>(above, below), t));
+                hi = V::addFree(hi, V::mulFree(ringPair<V>(above + V::N, below + V::N), t));
+            }
+            BodyRule<Out>::template store<V>(dst + e, V::mulFree(lo, scale), V::mulFree(hi, scale));
+        }
+        return e;
+    }
+
     const PyramidDownKernelRecord& record_;
     int r_;
     int64_t n_, body_;
     int shift_;
-    __m128 scale_;
+    float scale_;
 };
 
 // ---------------------------------------------------------------------------
 // The kernel: the row driver's pass over the two
 // ---------------------------------------------------------------------------
 
-template <class Sample, int C, int RowShift, class OutElement, bool Halves = false>
+template <class L, class Sample, int C, int RowShift, class OutElement, bool Halves = false>
 class AnySizeKernel {
 public:
     using Src = Sample;
@@ -163,8 +174,8 @@ public:
 
 private:
     PyramidDownCall<Src, Out> call_;
-    AnySizeRowPass<Sample, C, RowShift> rows_;
-    CentreFirstColumns<Out> columns_;
+    AnySizeRowPass<L, Sample, C, RowShift> rows_;
+    CentreFirstColumns<L, Out> columns_;
 };
 
 }  // namespace kbr

@@ -31,6 +31,7 @@
 #include <cstdint>
 
 #include "core/element.h"
+#include "core/inline.h"
 #include "kbrcv/types.h"
 #include "pyramid/down/record.h"
 
@@ -58,16 +59,16 @@ struct PyramidDownCall {
     int32_t sliceIndex;
 
     // The record whose row arrays this call uses.
-    PyramidDownKernelRecord& slice() const { return *record->sliceRecords[sliceIndex]; }
-    const Src* srcRow(int64_t y) const { return src + y * srcStep; }
-    Out* bufferRow(int64_t y) const { return buffer + y * rowLength; }
+    [[gnu::always_inline]] PyramidDownKernelRecord& slice() const { return *record->sliceRecords[sliceIndex]; }
+    [[gnu::always_inline]] const Src* srcRow(int64_t y) const { return src + y * srcStep; }
+    [[gnu::always_inline]] Out* bufferRow(int64_t y) const { return buffer + y * rowLength; }
 };
 
 // The ring rows of the window as the column pass reads them.
 template <class Ring>
 struct RingWindow {
     void* const* rows;
-    Ring* operator[](int i) const { return static_cast<Ring*>(rows[i]); }
+    [[gnu::always_inline]] Ring* operator[](int i) const { return static_cast<Ring*>(rows[i]); }
 };
 
 // Runs a call: each output row y in increasing order from the window of
@@ -117,7 +118,7 @@ void pyramidDownRows(const PyramidDownCall<Src, Out>& call, Pass& pass) {
 // left position i + r and at right position i - w + 2r, so the r end pixels
 // on each side find all their neighbours there without a mirror.
 template <int C, class Sample>
-void fillEdgeRows(const Sample* row, int64_t width, int r, Sample* left, Sample* right) {
+KBR_INLINE void fillEdgeRows(const Sample* row, int64_t width, int r, Sample* left, Sample* right) {
     const int64_t last = width - 1;
     for (int64_t p = 0; p < 3 * int64_t(r); ++p) {
         const int64_t fromLeft = p < r ? r - p : p - r;
@@ -132,13 +133,13 @@ void fillEdgeRows(const Sample* row, int64_t width, int r, Sample* left, Sample*
 
 // The halving kernels keep pixels 0, 2, 4, ... of every row: (w + 1) / 2
 // of a w-pixel row.
-inline int64_t keptPixels(int64_t width) { return (width + 1) / 2; }
+KBR_INLINE int64_t keptPixels(int64_t width) { return (width + 1) / 2; }
 
 // How many kept elements of a row of C-channel pixels lie below element
 // `limit` of the whole row. They are a prefix of the kept elements, since
 // the kept elements keep their order.
 template <int C>
-int64_t keptBelow(int64_t width, int64_t limit) {
+KBR_INLINE int64_t keptBelow(int64_t width, int64_t limit) {
     const int64_t kept = keptPixels(width);
     int64_t count = 0;
     for (int64_t c = 0; c < C; ++c) {
@@ -154,7 +155,7 @@ int64_t keptBelow(int64_t width, int64_t limit) {
 // to jC + c. Each step reads its elements before it writes, and writes only
 // below what later steps read.
 template <int C, class Element>
-void keepEvenPixels(Element* row, int64_t width) {
+KBR_INLINE void keepEvenPixels(Element* row, int64_t width) {
     static_assert(sizeof(Element) == 4);
     const int64_t kept = keptPixels(width);
     float* const f = reinterpret_cast<float*>(row);
@@ -180,13 +181,13 @@ void keepEvenPixels(Element* row, int64_t width) {
 // halving drops are never made. Without Halves, nothing changes.
 template <int C, bool Halves>
 struct HalvingRows {
-    static int64_t elements(int64_t width) { return int64_t(C) * (Halves ? keptPixels(width) : width); }
+    KBR_LANE int64_t elements(int64_t width) { return int64_t(C) * (Halves ? keptPixels(width) : width); }
     template <class Element>
-    static void keep(Element* row, int64_t width) {
+    KBR_LANE void keep(Element* row, int64_t width) {
         if constexpr (Halves) keepEvenPixels<C>(row, width);
     }
-    static bool skips(int y) { return Halves && (y & 1) != 0; }
-    static int outputRow(int y) { return Halves ? y / 2 : y; }
+    KBR_LANE bool skips(int y) { return Halves && (y & 1) != 0; }
+    KBR_LANE int outputRow(int y) { return Halves ? y / 2 : y; }
 };
 
 // Builds the pass from the call's arguments and runs it.
@@ -194,6 +195,15 @@ template <class Pass>
 void runPyramidDown(const PyramidDownCall<typename Pass::Src, typename Pass::Out>& call) {
     Pass pass(call);
     pyramidDownRows(call, pass);
+}
+
+// A kernel of the signature of kernels.h on the pass class, for the kernel
+// tables of the tiers (its name carries the pass, and with it the tier).
+template <class Pass>
+void pyramidDownKernel(const typename Pass::Src* src, int32_t srcStep, typename Pass::Out* buffer,
+                       PyramidDownKernelRecord* record, int32_t rowLength, ImageSize roi, int32_t kSize, int32_t shift,
+                       int32_t sliceBorderFlags, int32_t sliceIndex) {
+    runPyramidDown<Pass>({src, srcStep, buffer, record, rowLength, roi, kSize, shift, sliceBorderFlags, sliceIndex});
 }
 
 // Defines the kernel `name` (its full name, as kernels.h declares it) on

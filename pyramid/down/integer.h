@@ -18,7 +18,12 @@
 //   2^shift) on the exact F, limited likewise. The two differ where F lies
 //   halfway: defined results that depend on the width.
 // Vector blocks, scalar edges and tails give the same values, so a row may be
-// split anywhere.
+// split anywhere, and a block of either register width computes every
+// element with the same operations: the passes are templates over the lane
+// type L of a tier (lanes.h, lanes_avx2.h), and take its register width, its
+// 128-bit form (L::Narrow) for what is left of a row, and single elements.
+// Helpers that do not depend on L are always inlined, so no compiled copy is
+// shared between the tiers.
 #pragma once
 
 #include <emmintrin.h>
@@ -28,11 +33,15 @@
 #include <type_traits>
 
 #include "core/element.h"
-#include "core/saturate.h"
+#include "core/inline.h"
 #include "pyramid/down/driver.h"
 #include "pyramid/down/kernels.h"
+#include "pyramid/down/lanes.h"
 
 namespace kbr {
+
+template <class L>
+constexpr bool kHasNarrowForm = !std::is_same_v<typename L::Narrow, L>;
 
 // ---------------------------------------------------------------------------
 // 16-bit samples in signed 16-bit lanes
@@ -43,8 +52,9 @@ namespace kbr {
 // every row sum once. The sum is the same modulo 2^32, so exact.
 struct Samples16u {
     static constexpr uint32_t kBias = 32768;
-    static __m128i load8(const uint16_t* p) {
-        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16(int16_t(0x8000)));
+    template <class V>
+    KBR_LANE typename V::I load8(const uint16_t* p) {
+        return V::xorSi(V::loadU(p), V::set1i16(int16_t(0x8000)));
     }
 };
 
@@ -54,17 +64,22 @@ struct Samples16u {
 
 // Tap j (0 the centre) as the int16 of tapVectors and the float of
 // floatTapVectors.
-inline int16_t integerTap(const PyramidDownKernelRecord& record, int j) {
+KBR_INLINE int16_t integerTap(const PyramidDownKernelRecord& record, int j) {
     return loadElement(static_cast<const int16_t*>(record.tapVectors) + 8 * j);
 }
-inline float floatTap(const PyramidDownKernelRecord& record, int j) { return record.floatTapVectors[4 * j]; }
-
-// Group j as a whole: the eight int16 copies, or the four float copies.
-inline __m128i integerTapVector(const PyramidDownKernelRecord& record, int j) {
-    return _mm_loadu_si128(static_cast<const __m128i*>(record.tapVectors) + j);
+KBR_INLINE float floatTap(const PyramidDownKernelRecord& record, int j) {
+    return loadElement(record.floatTapVectors + 4 * j);
 }
-inline __m128 floatTapVector(const PyramidDownKernelRecord& record, int j) {
-    return _mm_loadu_ps(record.floatTapVectors + 4 * j);
+
+// Group j as a whole: the eight int16 copies, or the four float copies, in
+// every 128 bits of V.
+template <class V>
+KBR_INLINE typename V::I integerTapVector(const PyramidDownKernelRecord& record, int j) {
+    return V::loadGroup(static_cast<const uint8_t*>(record.tapVectors) + 16 * j);
+}
+template <class V>
+KBR_INLINE typename V::F floatTapVector(const PyramidDownKernelRecord& record, int j) {
+    return V::loadGroup(record.floatTapVectors + 4 * j);
 }
 
 // ---------------------------------------------------------------------------
@@ -79,98 +94,117 @@ struct BodyRule;
 // limit already.
 template <>
 struct BodyRule<int32_t> {
-    static __m128i convert4(__m128 v) {
-        const __m128 tooLarge = _mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f));
-        return _mm_xor_si128(_mm_cvtps_epi32(v), _mm_castps_si128(tooLarge));
+    template <class V>
+    KBR_LANE typename V::I convert(typename V::F v) {
+        const typename V::F tooLarge = V::cmple(V::set1(2147483648.0f), v);
+        return V::xorSi(V::round(v), V::castI(tooLarge));
     }
-    static void store8(int32_t* p, __m128 lo, __m128 hi) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), convert4(lo));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), convert4(hi));
+    // 2 * V::N elements from two registers of sums.
+    template <class V>
+    KBR_LANE void store(int32_t* p, typename V::F lo, typename V::F hi) {
+        V::storeU(p, convert<V>(lo));
+        V::storeU(p + V::N, convert<V>(hi));
     }
-    static int32_t convert1(float v) { return _mm_cvtsi128_si32(convert4(_mm_set_ss(v))); }
+    template <class One>
+    KBR_LANE int32_t convert1(float v) {
+        return int32_t(uint32_t(One::round(v)) ^ (v >= 2147483648.0f ? ~uint32_t(0) : 0u));
+    }
 };
 
 // int16 buffer: the scaled sum limited to [-32768.0, 32767.0], then
 // converted. The limits are integers, so converting first and saturating
 // after gives the same: the lower limit is the pack's saturation (a sum
 // below -2^31 converts to INT_MIN, which packs to -32768 as well), only the
-// upper one needs the clamp (2^31 and above convert to INT_MIN).
+// upper one needs the clamp (2^31 and above convert to INT_MIN). The clamp
+// is min(sum, 32767), which gives 32767 for a NaN sum.
 template <>
 struct BodyRule<int16_t> {
-    static __m128i convert4(__m128 v) { return _mm_cvtps_epi32(_mm_min_ps(v, _mm_set1_ps(32767.0f))); }
-    static void store8(int16_t* p, __m128 lo, __m128 hi) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(convert4(lo), convert4(hi)));
+    template <class V>
+    KBR_LANE typename V::I convert(typename V::F v) {
+        return V::round(V::min(v, V::set1(32767.0f)));
     }
-    static int16_t convert1(float v) { return saturate<int16_t>(_mm_cvtsi128_si32(convert4(_mm_set_ss(v)))); }
+    template <class V>
+    KBR_LANE void store(int16_t* p, typename V::F lo, typename V::F hi) {
+        V::storeU(p, V::packs32Seq(convert<V>(lo), convert<V>(hi)));
+    }
+    template <class One>
+    KBR_LANE int16_t convert1(float v) {
+        return clampTo<int16_t>(One::round(One::min(v, 32767.0f)));
+    }
 };
 
 // The tail rule on an exact sum: floor((v + 2^(shift-1)) / 2^shift), limited
 // to the buffer's range.
 template <class Out>
-inline Out roundHalfUp(int64_t v, int shift) {
-    return saturate<Out>((v + ((int64_t(1) << shift) >> 1)) >> shift);
+KBR_INLINE Out roundHalfUp(int64_t v, int shift) {
+    return clampTo<Out>((v + ((int64_t(1) << shift) >> 1)) >> shift);
 }
 
 // A whole float sum as its exact integer (the sums of the integer kernels
 // are whole numbers far inside the int64 range).
-inline int64_t wholeFloat(float f) { return _mm_cvttss_si64(_mm_set_ss(f)); }
+KBR_INLINE int64_t wholeFloat(float f) { return _mm_cvttss_si64(_mm_set_ss(f)); }
 
 // ---------------------------------------------------------------------------
 // Ring values in the column pass
 // ---------------------------------------------------------------------------
 
-// Four ring values as floats, and four pair sums of two ring rows (int32,
+// V::N ring values as floats, and V::N pair sums of two ring rows (int32,
 // wrapping as the lanes do) as floats.
-inline __m128 ringLoad4(const int32_t* p) { return _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
-inline __m128 ringPair4(const int32_t* a, const int32_t* b) {
-    return _mm_cvtepi32_ps(_mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
-                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+template <class V>
+KBR_INLINE typename V::F ringLoad(const int32_t* p) {
+    return V::cvt(V::loadU(p));
+}
+template <class V>
+KBR_INLINE typename V::F ringPair(const int32_t* a, const int32_t* b) {
+    return V::cvt(V::add32(V::loadU(a), V::loadU(b)));
 }
 // One pair sum, wrapping as the lanes do.
-inline int32_t ringPair(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+KBR_INLINE int32_t ringPair(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 // ---------------------------------------------------------------------------
 // Row sums in vector blocks
 // ---------------------------------------------------------------------------
 
 // The row sums of a block of consecutive elements whose samples up to r
-// pixels away all lie in the same array, from the record's tap vectors (a
-// group's eight copies are equal): exact modulo 2^32, shifted right
-// arithmetically by RowShift. R > 0 fixes the radius at compile time, 0
-// takes it at run time. block<W> makes W elements; kWidth is the block of
-// long spans, kNarrowWidth that of spans shorter than kWidth.
-template <class Sample, int C, int R, int RowShift>
+// pixels away all lie in the same array, from the record's taps: exact
+// modulo 2^32, shifted right arithmetically by RowShift. R > 0 fixes the
+// radius at compile time, 0 takes it at run time. block<W> makes W elements;
+// kWidth is the block of long spans, kNarrowWidth that of spans shorter than
+// kWidth.
+template <class L, class Sample, int C, int R, int RowShift>
 class RowBlocks;
 
-// 16-bit samples, eight elements a block, in the signed lanes of
-// Samples16u (the bias added back once): the centre beside a zero
-// against (t0, t0), the two samples of each distance side by side against
-// (tj, tj).
-template <int C, int R, int RowShift>
-class RowBlocks<uint16_t, C, R, RowShift> {
+// 16-bit samples, eight elements a block of 128 bits, in the signed lanes of
+// Samples16u (the bias added back once): the centre beside a zero against
+// (t0, t0), the two samples of each distance side by side against (tj, tj).
+template <class L, int C, int R, int RowShift>
+class RowBlocks<L, uint16_t, C, R, RowShift> {
+    using V = typename L::Narrow;
+    using I = typename V::I;
+
 public:
     static constexpr int kWidth = 8, kNarrowWidth = 8;
 
     RowBlocks(const PyramidDownKernelRecord& record, int radius) : record_(record), r_(R > 0 ? R : radius) {
         uint32_t tapSum = uint32_t(int32_t(integerTap(record, 0)));
         for (int j = 1; j <= r_; ++j) tapSum += 2u * uint32_t(int32_t(integerTap(record, j)));
-        bias_ = _mm_set1_epi32(int32_t(Samples16u::kBias * tapSum));
+        bias_ = int32_t(Samples16u::kBias * tapSum);
     }
 
     template <int Width>
     void block(const uint16_t* c, int32_t* out) const {
         static_assert(Width == 8);
-        const __m128i zero = _mm_setzero_si128(), centre = Samples16u::load8(c), t0 = integerTapVector(record_, 0);
-        __m128i lo = _mm_add_epi32(bias_, _mm_madd_epi16(_mm_unpacklo_epi16(centre, zero), t0));
-        __m128i hi = _mm_add_epi32(bias_, _mm_madd_epi16(_mm_unpackhi_epi16(centre, zero), t0));
+        const I zero = V::zeroI(), centre = Samples16u::load8<V>(c), t0 = integerTapVector<V>(record_, 0);
+        const I bias = V::set1i32(bias_);
+        I lo = V::add32(bias, V::madd16(V::unpacklo16(centre, zero), t0));
+        I hi = V::add32(bias, V::madd16(V::unpackhi16(centre, zero), t0));
         for (int j = 1; j <= radius(); ++j) {
-            const __m128i a = Samples16u::load8(c - C * j), b = Samples16u::load8(c + C * j);
-            const __m128i t = integerTapVector(record_, j);
-            lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), t));
-            hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), t));
+            const I a = Samples16u::load8<V>(c - C * j), b = Samples16u::load8<V>(c + C * j);
+            const I t = integerTapVector<V>(record_, j);
+            lo = V::add32(lo, V::madd16(V::unpacklo16(a, b), t));
+            hi = V::add32(hi, V::madd16(V::unpackhi16(a, b), t));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_srai_epi32(lo, RowShift));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_srai_epi32(hi, RowShift));
+        V::storeHalves(out, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
     }
 
 private:
@@ -178,65 +212,70 @@ private:
 
     const PyramidDownKernelRecord& record_;
     int r_;
-    __m128i bias_;
+    int32_t bias_;
 };
 
-// 8-bit samples, sixteen elements a block (eight in short spans): the pair
-// sum of a distance is at most 510 and fits a 16-bit lane, so the terms
-// (centre, pair 1, pair 2, ...) go two to a 32-bit lane against (t0, t1),
-// (t2, t3), ..., a missing last term as 0.
-template <int C, int R, int RowShift>
-class RowBlocks<uint8_t, C, R, RowShift> {
+// 8-bit samples, one register of bytes a block (sixteen or thirty-two),
+// eight in short spans: the pair sum of a distance is at most 510 and fits
+// a 16-bit lane, so the terms (centre, pair 1, pair 2, ...) go two to a
+// 32-bit lane against (t0, t1), (t2, t3), ..., a missing last term as 0.
+template <class L, int C, int R, int RowShift>
+class RowBlocks<L, uint8_t, C, R, RowShift> {
 public:
-    static constexpr int kWidth = 16, kNarrowWidth = 8;
+    static constexpr int kWidth = L::kBytes, kNarrowWidth = 8;
 
     RowBlocks(const PyramidDownKernelRecord& record, int radius) : record_(record), r_(R > 0 ? R : radius) {}
 
     template <int Width>
     void block(const uint8_t* c, int32_t* out) const {
-        static_assert(Width == 8 || Width == 16);
-        const __m128i zero = _mm_setzero_si128();
-        // Width samples from p in 16-bit lanes: the first eight in lo, the
-        // next eight in hi.
-        const auto load = [&](const uint8_t* p, __m128i& lo, __m128i& hi) {
-            if constexpr (Width == 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                lo = _mm_unpacklo_epi8(v, zero);
-                hi = _mm_unpackhi_epi8(v, zero);
+        static_assert(Width == L::kBytes || Width == 8);
+        // Eight samples run on the 128-bit form, in its lower half.
+        using V = std::conditional_t<Width == L::kBytes, L, typename L::Narrow>;
+        using I = typename V::I;
+        constexpr bool kHalf = Width == 8;
+        const I zero = V::zeroI();
+        // The samples from p in 16-bit lanes: unpacklo8 in lo, unpackhi8 in
+        // hi (a register of eight in lo alone).
+        const auto load = [&](const uint8_t* p, I& lo, I& hi) __attribute__((always_inline)) {
+            if constexpr (!kHalf) {
+                const I v = V::loadU(p);
+                lo = V::unpacklo8(v, zero);
+                hi = V::unpackhi8(v, zero);
             } else {
-                lo = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+                lo = V::unpacklo8(V::loadLow64(p), zero);
                 hi = zero;
             }
         };
         // Term j: the centre (0), the pair sum of distance j, 0 beyond r.
-        const auto term = [&](int j, __m128i& lo, __m128i& hi) {
+        const auto term = [&](int j, I& lo, I& hi) __attribute__((always_inline)) {
             lo = hi = zero;
             if (j == 0) {
                 load(c, lo, hi);
             } else if (j <= radius()) {
-                __m128i aLo, aHi, bLo, bHi;
+                I aLo, aHi, bLo, bHi;
                 load(c - C * j, aLo, aHi);
                 load(c + C * j, bLo, bHi);
-                lo = _mm_add_epi16(aLo, bLo);
-                hi = _mm_add_epi16(aHi, bHi);
+                lo = V::add16(aLo, bLo);
+                hi = V::add16(aHi, bHi);
             }
         };
-        __m128i acc[4] = {zero, zero, zero, zero};
+        I acc[4] = {zero, zero, zero, zero};
         for (int j = 0; j <= radius(); j += 2) {
-            __m128i aLo, aHi, bLo, bHi;
+            I aLo, aHi, bLo, bHi;
             term(j, aLo, aHi);
             term(j + 1, bLo, bHi);
-            const __m128i t = _mm_unpacklo_epi16(integerTapVector(record_, j),
-                                                 j + 1 <= radius() ? integerTapVector(record_, j + 1) : zero);
-            acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi16(aLo, bLo), t));
-            acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi16(aLo, bLo), t));
-            if constexpr (Width == 16) {
-                acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi16(aHi, bHi), t));
-                acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi16(aHi, bHi), t));
+            const I t = V::unpacklo16(integerTapVector<V>(record_, j),
+                                      j + 1 <= radius() ? integerTapVector<V>(record_, j + 1) : zero);
+            acc[0] = V::add32(acc[0], V::madd16(V::unpacklo16(aLo, bLo), t));
+            acc[1] = V::add32(acc[1], V::madd16(V::unpackhi16(aLo, bLo), t));
+            if constexpr (!kHalf) {
+                acc[2] = V::add32(acc[2], V::madd16(V::unpacklo16(aHi, bHi), t));
+                acc[3] = V::add32(acc[3], V::madd16(V::unpackhi16(aHi, bHi), t));
             }
         }
-        for (int i = 0; i < Width / 4; ++i)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_srai_epi32(acc[i], RowShift));
+        for (I& a : acc) a = V::template srai32<RowShift>(a);
+        if constexpr (kHalf) V::storeHalves(out, acc[0], acc[1]);
+        else V::storeQuarters(out, acc[0], acc[1], acc[2], acc[3]);
     }
 
 private:
@@ -251,8 +290,8 @@ private:
 // store the same values), or scalar(i) one by one in spans shorter than a
 // narrow block.
 template <class Blocks, class Sample, class Scalar>
-void rowSpan(const Blocks& blocks, const Sample* centre, int32_t* out, int64_t count, const Scalar& scalar) {
-    const auto run = [&](auto width) {
+KBR_INLINE void rowSpan(const Blocks& blocks, const Sample* centre, int32_t* out, int64_t count, const Scalar& scalar) {
+    const auto run = [&](auto width) __attribute__((always_inline)) {
         constexpr int W = decltype(width)::value;
         int64_t e = 0;
         for (; e + W <= count; e += W) blocks.template block<W>(centre + e, out + e);
@@ -268,7 +307,7 @@ void rowSpan(const Blocks& blocks, const Sample* centre, int32_t* out, int64_t c
 // Row pass, 3 and 5 taps
 // ---------------------------------------------------------------------------
 
-template <class Sample, int C, int R, int RowShift>
+template <class L, class Sample, int C, int R, int RowShift>
 class IntegerRowPass {
 public:
     IntegerRowPass(const PyramidDownKernelRecord& record, int width)
@@ -298,7 +337,7 @@ public:
     }
 
 private:
-    RowBlocks<Sample, C, R, RowShift> blocks_;
+    RowBlocks<L, Sample, C, R, RowShift> blocks_;
     int64_t width_, n_;
     int16_t taps_[R + 1];
 };
@@ -307,51 +346,55 @@ private:
 // (0, 2, 4, ...), each at the row's front. The row sums are exact modulo
 // 2^32, so summing them in another grouping than IntegerRowPass gives the
 // same bits. Samples go into signed 16-bit lanes (16u biased as in
-// RowBlocks); kept pixels whose window leaves the row, or whose block would
-// read past it, take IntegerRowPass's scalar element.
-template <class Sample, int C, int R, int RowShift>
+// RowBlocks) of the 128-bit form; kept pixels whose window leaves the row,
+// or whose block would read past it, take IntegerRowPass's scalar element.
+template <class L, class Sample, int C, int R, int RowShift>
 class HalvingRowPass {
+    using V = typename L::Narrow;
+    using I = typename V::I;
+
 public:
     HalvingRowPass(const PyramidDownKernelRecord& record, int width)
         : whole_(record, width), record_(record), width_(width), kept_(keptPixels(width)) {
         uint32_t tapSum = uint32_t(int32_t(integerTap(record, 0)));
         for (int j = 1; j <= R; ++j) tapSum += 2u * uint32_t(int32_t(integerTap(record, j)));
-        bias_ = _mm_set1_epi32(std::is_same_v<Sample, uint16_t> ? int32_t(Samples16u::kBias * tapSum) : 0);
+        bias_ = std::is_same_v<Sample, uint16_t> ? int32_t(Samples16u::kBias * tapSum) : 0;
     }
 
     void operator()(const Sample* x, int32_t* ring) const {
         // Kept pixels from `first` on have their whole window in the row.
         constexpr int64_t first = (R + 1) / 2;
+        const I bias = V::set1i32(bias_);
         int64_t j = 0;
         for (; j < first && j < kept_; ++j) scalar(x, ring, j);
         if constexpr (C == 1) {
             // Four kept pixels a block: their samples are the even lanes.
+            const I low = V::set1i32(0xFFFF);
             for (; 2 * j + R + 7 < width_; j += 4) {
                 const Sample* c = x + 2 * j;
-                const __m128i low = _mm_set1_epi32(0xFFFF);
-                __m128i acc = _mm_add_epi32(bias_, _mm_madd_epi16(_mm_and_si128(lanes8(c), low), tap(0)));
+                I acc = V::add32(bias, V::madd16(V::andSi(lanes8(c), low), tap(0)));
                 for (int d = 1; d <= R; ++d) {
-                    const __m128i pair = _mm_or_si128(_mm_and_si128(lanes8(c - d), low), _mm_slli_epi32(lanes8(c + d), 16));
-                    acc = _mm_add_epi32(acc, _mm_madd_epi16(pair, tap(d)));
+                    const I pair = V::orSi(V::andSi(lanes8(c - d), low), V::template slli32<16>(lanes8(c + d)));
+                    acc = V::add32(acc, V::madd16(pair, tap(d)));
                 }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + j), _mm_srai_epi32(acc, RowShift));
+                V::storeU(ring + j, V::template srai32<RowShift>(acc));
             }
         } else {
             // Two kept pixels a block, each with the sample after it (a
             // lane whose result the next store overwrites).
-            const __m128i zero = _mm_setzero_si128();
+            const I zero = V::zeroI();
             for (; 2 * j + R + 3 < width_; j += 2) {
                 const Sample* c = x + 2 * j * C;
-                const __m128i centre = pixels2(c);
-                __m128i lo = _mm_add_epi32(bias_, _mm_madd_epi16(_mm_unpacklo_epi16(centre, zero), tap(0)));
-                __m128i hi = _mm_add_epi32(bias_, _mm_madd_epi16(_mm_unpackhi_epi16(centre, zero), tap(0)));
+                const I centre = pixels2(c);
+                I lo = V::add32(bias, V::madd16(V::unpacklo16(centre, zero), tap(0)));
+                I hi = V::add32(bias, V::madd16(V::unpackhi16(centre, zero), tap(0)));
                 for (int d = 1; d <= R; ++d) {
-                    const __m128i a = pixels2(c - C * d), b = pixels2(c + C * d);
-                    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), tap(d)));
-                    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), tap(d)));
+                    const I a = pixels2(c - C * d), b = pixels2(c + C * d);
+                    lo = V::add32(lo, V::madd16(V::unpacklo16(a, b), tap(d)));
+                    hi = V::add32(hi, V::madd16(V::unpackhi16(a, b), tap(d)));
                 }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + j * C), _mm_srai_epi32(lo, RowShift));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(ring + j * C + C), _mm_srai_epi32(hi, RowShift));
+                V::storeU(ring + j * C, V::template srai32<RowShift>(lo));
+                V::storeU(ring + j * C + C, V::template srai32<RowShift>(hi));
             }
         }
         for (; j < kept_; ++j) scalar(x, ring, j);
@@ -361,33 +404,26 @@ private:
     void scalar(const Sample* x, int32_t* ring, int64_t j) const {
         for (int c = 0; c < C; ++c) ring[j * C + c] = whole_.element(x, 2 * j * C + c);
     }
-    __m128i tap(int d) const { return integerTapVector(record_, d); }
+    I tap(int d) const { return integerTapVector<V>(record_, d); }
     // Eight samples from p in signed 16-bit lanes.
-    static __m128i lanes8(const Sample* p) {
-        if constexpr (std::is_same_v<Sample, uint16_t>) {
-            return Samples16u::load8(p);
-        } else {
-            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-        }
+    static I lanes8(const Sample* p) {
+        if constexpr (std::is_same_v<Sample, uint16_t>) return Samples16u::load8<V>(p);
+        else return V::unpacklo8(V::loadLow64(p), V::zeroI());
     }
     // Four samples from p, then four from p + 2C, in signed 16-bit lanes.
-    static __m128i pixels2(const Sample* p) {
+    static I pixels2(const Sample* p) {
         if constexpr (std::is_same_v<Sample, uint16_t>) {
-            const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * C)));
-            return _mm_xor_si128(v, _mm_set1_epi16(int16_t(0x8000)));
+            const I v = V::unpacklo64(V::loadLow64(p), V::loadLow64(p + 2 * C));
+            return V::xorSi(v, V::set1i16(int16_t(0x8000)));
         } else {
-            int32_t a, b;
-            std::memcpy(&a, p, sizeof a);
-            std::memcpy(&b, p + 2 * C, sizeof b);
-            return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)), _mm_setzero_si128());
+            return V::unpacklo8(V::unpacklo32(V::loadLow32(p), V::loadLow32(p + 2 * C)), V::zeroI());
         }
     }
 
-    IntegerRowPass<Sample, C, R, RowShift> whole_;
+    IntegerRowPass<L, Sample, C, R, RowShift> whole_;
     const PyramidDownKernelRecord& record_;
     int64_t width_, kept_;
-    __m128i bias_;
+    int32_t bias_;
 };
 
 // ---------------------------------------------------------------------------
@@ -399,40 +435,47 @@ private:
 // floor(n / 8) of the whole row; for a halving kernel, the kept ones among
 // them.
 template <int C>
-int64_t bodyElements(int64_t width, bool halves) {
+KBR_INLINE int64_t bodyElements(int64_t width, bool halves) {
     const int64_t body = (int64_t(C) * width) & ~int64_t(7);
     return halves ? keptBelow<C>(width, body) : body;
 }
 
 // Makes n elements, the first `body` by the body rule (n & ~7 for a whole
-// row; a halving kernel's kept elements end their body anywhere).
-template <int R, class Out>
+// row; a halving kernel's kept elements end their body anywhere): blocks of
+// two registers of L, then of its 128-bit form, then single elements.
+template <class L, int R, class Out>
 class PairsFirstColumns {
 public:
     PairsFirstColumns(const PyramidDownKernelRecord& record, int64_t n, int64_t body, int shift)
-        : n_(n), body_(body), shift_(shift), scale_(_mm_set1_ps(pow2Neg_32f(shift))), scale1_(pow2Neg_32f(shift)) {
-        for (int j = 0; j <= R; ++j) {
-            taps_[j] = floatTap(record, j);
-            tapVectors_[j] = _mm_set1_ps(taps_[j]);
-        }
+        : n_(n), body_(body), shift_(shift), scale1_(pow2Neg_32f(shift)) {
+        for (int j = 0; j <= R; ++j) taps_[j] = floatTap(record, j);
     }
 
     void operator()(RingWindow<int32_t> window, Out* dst) const {
         const int32_t* rows[2 * R + 1];
         for (int i = 0; i <= 2 * R; ++i) rows[i] = window[i];
-        int64_t e = 0;
-        for (; e + 8 <= body_; e += 8)
-            BodyRule<Out>::store8(dst + e, _mm_mul_ps(sum4(rows, e), scale_), _mm_mul_ps(sum4(rows, e + 4), scale_));
-        for (; e < body_; ++e) storeElement(dst + e, BodyRule<Out>::convert1(sum1(rows, e) * scale1_));
+        int64_t e = blocks<L>(rows, dst, 0);
+        if constexpr (kHasNarrowForm<L>) e = blocks<typename L::Narrow>(rows, dst, e);
+        using One = typename L::One;
+        for (; e < body_; ++e) storeElement(dst + e, BodyRule<Out>::template convert1<One>(sum1(rows, e) * scale1_));
         for (; e < n_; ++e) storeElement(dst + e, roundHalfUp<Out>(wholeFloat(sum1(rows, e)), shift_));
     }
 
 private:
-    __m128 sum4(const int32_t* const* rows, int64_t e) const {
-        __m128 f = _mm_mul_ps(ringPair4(rows[R - 1] + e, rows[R + 1] + e), tapVectors_[1]);
-        for (int j = 2; j <= R; ++j)
-            f = _mm_add_ps(f, _mm_mul_ps(ringPair4(rows[R - j] + e, rows[R + j] + e), tapVectors_[j]));
-        return _mm_add_ps(f, _mm_mul_ps(ringLoad4(rows[R] + e), tapVectors_[0]));
+    template <class V>
+    int64_t blocks(const int32_t* const* rows, Out* dst, int64_t e) const {
+        using F = typename V::F;
+        F taps[R + 1];
+        for (int j = 0; j <= R; ++j) taps[j] = V::set1(taps_[j]);
+        const F scale = V::set1(scale1_);
+        const auto sum = [&](int64_t at) __attribute__((always_inline)) {
+            F f = V::mulFree(ringPair<V>(rows[R - 1] + at, rows[R + 1] + at), taps[1]);
+            for (int j = 2; j <= R; ++j) f = V::addFree(f, V::mulFree(ringPair<V>(rows[R - j] + at, rows[R + j] + at), taps[j]));
+            return V::addFree(f, V::mulFree(ringLoad<V>(rows[R] + at), taps[0]));
+        };
+        for (; e + 2 * V::N <= body_; e += 2 * V::N)
+            BodyRule<Out>::template store<V>(dst + e, V::mulFree(sum(e), scale), V::mulFree(sum(e + V::N), scale));
+        return e;
     }
     // The same sum for one element; the pair wraps as the vector lanes do.
     float sum1(const int32_t* const* rows, int64_t e) const {
@@ -444,10 +487,8 @@ private:
 
     int64_t n_, body_;
     int shift_;
-    __m128 scale_;
     float scale1_;
     float taps_[R + 1];
-    __m128 tapVectors_[R + 1];
 };
 
 // ---------------------------------------------------------------------------
@@ -455,7 +496,7 @@ private:
 // ---------------------------------------------------------------------------
 
 // Halves: keep only the even rows and columns (see HalvingRows in driver.h).
-template <class Sample, int C, int R, int RowShift, class OutElement, bool Halves = false>
+template <class L, class Sample, int C, int R, int RowShift, class OutElement, bool Halves = false>
 class IntegerKernel {
 public:
     using Src = Sample;
@@ -477,8 +518,9 @@ public:
 
 private:
     PyramidDownCall<Src, Out> call_;
-    std::conditional_t<Halves, HalvingRowPass<Sample, C, R, RowShift>, IntegerRowPass<Sample, C, R, RowShift>> rows_;
-    PairsFirstColumns<R, Out> columns_;
+    std::conditional_t<Halves, HalvingRowPass<L, Sample, C, R, RowShift>, IntegerRowPass<L, Sample, C, R, RowShift>>
+        rows_;
+    PairsFirstColumns<L, R, Out> columns_;
 };
 
 }  // namespace kbr
