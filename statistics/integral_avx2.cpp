@@ -32,16 +32,14 @@ struct IntegralLanes256 : Lanes256 {
     };
     KBR_LANE Block block(const uint8_t* s) {
         const I p16 = _mm256_cvtepu8_epi16(Narrow::loadU(s));
-        // The prefix within each half (at most 8 x 255), then the first
-        // half's total added to the second (at most 16 x 255: 16 bits).
+        // The prefix within each half (at most 8 x 255), widened; the first
+        // half's total then joins the second.
         I r16 = add16(p16, bytesLeft<2>(p16));
         r16 = add16(r16, bytesLeft<4>(r16));
         r16 = add16(r16, bytesLeft<8>(r16));
-        I t = _mm256_shufflehi_epi16(r16, _MM_SHUFFLE(3, 3, 3, 3));
-        t = _mm256_unpackhi_epi64(t, t);
-        r16 = add16(r16, _mm256_permute2x128_si256(t, t, 0x08));
-        return {_mm256_cvtepu16_epi32(lo(r16)), _mm256_cvtepu16_epi32(hi(r16)), _mm256_cvtepu16_epi32(lo(p16)),
-                _mm256_cvtepu16_epi32(hi(p16))};
+        const I r0 = _mm256_cvtepu16_epi32(lo(r16));
+        const I r1 = add32(_mm256_cvtepu16_epi32(hi(r16)), last(r0));
+        return {r0, r1, _mm256_cvtepu16_epi32(lo(p16)), _mm256_cvtepu16_epi32(hi(p16))};
     }
     // Inclusive prefix over the eight int32 lanes (wrapping).
     KBR_LANE I prefix(I v) {

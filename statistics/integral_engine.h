@@ -245,10 +245,10 @@ KBR_INLINE int64_t uprightBlocks(const uint8_t* s, int64_t x, int64_t end, const
     auto carry = L::set1i32(int32_t(r));
     auto carryQ = L::set1i32(int32_t(rq));                    // 32s squares
     auto carryQd = L::set1D(double(rq));                       // 64f squares
-    for (; x + L::kBlock <= end; x += L::kBlock) {
-        const auto b = L::block(s + x);
-        const Sum* a = above + 1 + x;
-        Sum* o = out + 1 + x;
+    auto step = [&](int64_t at) __attribute__((always_inline)) {
+        const auto b = L::block(s + at);
+        const Sum* a = above + 1 + at;
+        Sum* o = out + 1 + at;
         if constexpr (std::is_same_v<Sum, float>) {
             L::storeU(o, L::addFree(L::loadU(a), L::cvt(L::add32(b.r0, carry))));
             L::storeU(o + N, L::addFree(L::loadU(a + N), L::cvt(L::add32(b.r1, carry))));
@@ -262,8 +262,8 @@ KBR_INLINE int64_t uprightBlocks(const uint8_t* s, int64_t x, int64_t end, const
             // most 2N x 65025) is exact in int32.
             const auto q0 = L::prefix(L::madd16(b.p0, b.p0));
             const auto q1 = L::add32(L::prefix(L::madd16(b.p1, b.p1)), L::last(q0));
-            const Sqr* aq = aboveQ + 1 + x;
-            Sqr* oq = outQ + 1 + x;
+            const Sqr* aq = aboveQ + 1 + at;
+            Sqr* oq = outQ + 1 + at;
             if constexpr (std::is_same_v<Sqr, double>) {
                 // Exact integers in double: the sum with the carry is exact.
                 L::storeD(oq, L::addD(L::loadD(aq), L::addD(carryQd, L::template toD<0>(q0))));
@@ -277,15 +277,32 @@ KBR_INLINE int64_t uprightBlocks(const uint8_t* s, int64_t x, int64_t end, const
                 carryQ = L::add32(carryQ, L::last(q1));
             }
         }
+    };
+    // Two blocks a step: the loop's own work spread over more pixels.
+    for (; x + 2 * L::kBlock <= end; x += 2 * L::kBlock) {
+        step(x);
+        step(x + L::kBlock);
     }
+    for (; x + L::kBlock <= end; x += L::kBlock) step(x);
     r = uint32_t(L::first(carry));
     if constexpr (std::is_same_v<Sqr, double>) rq = int64_t(L::firstD(carryQd));
     else if constexpr (Form::squares) rq = uint32_t(L::first(carryQ));
     return x;
 }
 
+// Entries from p until the first one on a boundary of `bytes`: 0 when the
+// entries do not lie on their own size, so never beyond bytes / size.
+template <class T>
+KBR_INLINE int64_t entriesToBoundary(const T* p, int64_t bytes) {
+    const auto at = int64_t(reinterpret_cast<uintptr_t>(p) & uintptr_t(bytes - 1));
+    return at % int64_t(sizeof(T)) != 0 ? 0 : (bytes - at) % bytes / int64_t(sizeof(T));
+}
+
 // One row of an 8u upright table (and of its squares): out[0] is the start
-// value, out[x + 1] = above[x + 1] + the prefix through pixel x.
+// value, out[x + 1] = above[x + 1] + the prefix through pixel x. Single
+// entries lead up to a register boundary of the table with the most bytes
+// per pixel, so that the block stores after them do not straddle cache
+// lines, and finish the row after the blocks.
 template <class L, class Form>
 KBR_INLINE void uprightRow(const uint8_t* s, int64_t w, const typename Form::Sum* above, typename Form::Sum* out,
                            const typename Form::Sqr* aboveQ, typename Form::Sqr* outQ, typename Form::Sum val,
@@ -294,26 +311,36 @@ KBR_INLINE void uprightRow(const uint8_t* s, int64_t w, const typename Form::Sum
     storeElement(out, val);
     if constexpr (Form::squares) storeElement(outQ, valSqr);
 
-    const int64_t vecEnd = floatSum && w > kExactPrefixPixels ? kExactPrefixPixels : w;
-    uint32_t r32 = 0;
+    // Float tables carry the prefix in 64 bits so that it stays exact in
+    // rows of any length; the blocks take it while it fits int32.
+    using Prefix = std::conditional_t<floatSum, int64_t, uint32_t>;
+    Prefix r = 0;
     SquarePrefix<Form> rq = 0;
-    int64_t x = uprightBlocks<L, Form>(s, 0, vecEnd, above, out, aboveQ, outQ, r32, rq);
+    int64_t x = 0;
+    auto single = [&](int64_t end) __attribute__((always_inline)) {
+        for (; x < end; ++x) {
+            const uint32_t p = s[x];
+            r = Prefix(r + p);
+            storeElement(out + 1 + x, uprightEntry(loadElement(above + 1 + x), r));
+            if constexpr (Form::squares) {
+                rq = SquarePrefix<Form>(rq + p * p);
+                storeElement(outQ + 1 + x, uprightEntry(loadElement(aboveQ + 1 + x), rq));
+            }
+        }
+    };
+    const int64_t vecEnd = floatSum && w > kExactPrefixPixels ? kExactPrefixPixels : w;
+    if (vecEnd >= 2 * L::kBlock) {
+        if constexpr (Form::squares && sizeof(typename Form::Sqr) > sizeof(typename Form::Sum))
+            single(entriesToBoundary(outQ + 1, L::kBytes));
+        else
+            single(entriesToBoundary(out + 1, L::kBytes));
+    }
+    uint32_t r32 = uint32_t(r);
+    x = uprightBlocks<L, Form>(s, x, vecEnd, above, out, aboveQ, outQ, r32, rq);
     if constexpr (!std::is_same_v<typename L::Narrow, L>)
         x = uprightBlocks<typename L::Narrow, Form>(s, x, vecEnd, above, out, aboveQ, outQ, r32, rq);
-
-    // The rest one pixel at a time; float tables carry the prefix in 64 bits
-    // so that it stays exact in rows of any length.
-    using Prefix = std::conditional_t<floatSum, int64_t, uint32_t>;
-    Prefix r = Prefix(r32);
-    for (; x < w; ++x) {
-        const uint32_t p = s[x];
-        r = Prefix(r + p);
-        storeElement(out + 1 + x, uprightEntry(loadElement(above + 1 + x), r));
-        if constexpr (Form::squares) {
-            rq = SquarePrefix<Form>(rq + p * p);
-            storeElement(outQ + 1 + x, uprightEntry(loadElement(aboveQ + 1 + x), rq));
-        }
-    }
+    r = Prefix(r32);
+    single(w);
 }
 
 template <class L, class Form>
