@@ -60,6 +60,7 @@ struct IntegralLanes256 : Lanes256 {
     KBR_LANE D addD(D a, D b) { return _mm256_add_pd(a, b); }
     KBR_LANE D subD(D a, D b) { return _mm256_sub_pd(a, b); }
     KBR_LANE double firstD(D v) { return _mm_cvtsd_f64(_mm256_castpd256_pd128(v)); }
+    KBR_LANE D lastD(D v) { return _mm256_permute4x64_pd(v, _MM_SHUFFLE(3, 3, 3, 3)); }
     template <int H>
     KBR_LANE D toD(I v) {
         return _mm256_cvtepi32_pd(H == 0 ? lo(v) : hi(v));

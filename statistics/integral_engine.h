@@ -157,6 +157,7 @@ struct IntegralLanes128 : simd::Lanes128<Tier> {
     KBR_LANE D addD(D a, D b) { return _mm_add_pd(a, b); }
     KBR_LANE D subD(D a, D b) { return _mm_sub_pd(a, b); }
     KBR_LANE double firstD(D v) { return _mm_cvtsd_f64(v); }
+    KBR_LANE D lastD(D v) { return _mm_unpackhi_pd(v, v); }
     // Lanes H DN .. H DN + DN - 1 of an int32 or float register, exactly.
     template <int H>
     KBR_LANE D toD(I v) {
@@ -232,8 +233,10 @@ using SquarePrefix = std::conditional_t<std::is_same_v<typename Form::Sqr, doubl
 // Upright entries x + 1 .. of one row in blocks of L::kBlock pixels while
 // they end at or before `end`, from the prefixes r and rq of the pixels
 // before x; returns the next x with r and rq advanced. Each block's own
-// prefix is formed apart from the carry of the blocks before it, so the
-// carry waits on one addition per block.
+// prefix is formed apart from the carry of the blocks before it, so an
+// integer carry waits on one addition per block; the double carry of the
+// squares is the block's last entry before the table above joins it, which
+// saves the conversion of a separate block total.
 template <class L, class Form>
 KBR_INLINE int64_t uprightBlocks(const uint8_t* s, int64_t x, int64_t end, const typename Form::Sum* above,
                                  typename Form::Sum* out, const typename Form::Sqr* aboveQ, typename Form::Sqr* outQ,
@@ -266,11 +269,12 @@ KBR_INLINE int64_t uprightBlocks(const uint8_t* s, int64_t x, int64_t end, const
             Sqr* oq = outQ + 1 + at;
             if constexpr (std::is_same_v<Sqr, double>) {
                 // Exact integers in double: the sum with the carry is exact.
+                const auto d3 = L::addD(carryQd, L::template toD<1>(q1));
                 L::storeD(oq, L::addD(L::loadD(aq), L::addD(carryQd, L::template toD<0>(q0))));
                 L::storeD(oq + DN, L::addD(L::loadD(aq + DN), L::addD(carryQd, L::template toD<1>(q0))));
                 L::storeD(oq + 2 * DN, L::addD(L::loadD(aq + 2 * DN), L::addD(carryQd, L::template toD<0>(q1))));
-                L::storeD(oq + 3 * DN, L::addD(L::loadD(aq + 3 * DN), L::addD(carryQd, L::template toD<1>(q1))));
-                carryQd = L::addD(carryQd, L::template toD<0>(L::last(q1)));
+                L::storeD(oq + 3 * DN, L::addD(L::loadD(aq + 3 * DN), d3));
+                carryQd = L::lastD(d3);
             } else {
                 L::storeU(oq, L::add32(L::loadU(static_cast<const void*>(aq)), L::add32(q0, carryQ)));
                 L::storeU(oq + N, L::add32(L::loadU(static_cast<const void*>(aq + N)), L::add32(q1, carryQ)));
