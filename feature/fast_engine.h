@@ -1,0 +1,309 @@
+// The FAST segment test, its score and the 3x3 suppression, written once
+// for both instruction tiers over a lane type L of the family (FastLanes128
+// below, or the AVX2 unit's 256-bit form). The SSE3 unit instantiates
+// FastEngine<FastLanes128<simd::Sse3Tier>>, the AVX2 unit its own lanes in
+// namespace kbr::avx2, so the two never share a compiled function; the
+// dispatch reads the tier once, in fast_kernels.cpp.
+//
+// Each circle point of a register of centres is classified at once
+// (brighter: p > c + t, darker: p < c - t, both on saturated bytes). Two
+// rejections that no corner fails end most blocks early: the compass
+// points, then the even points. For the rest a byte counter per lane runs
+// round the circle once and on for n - 1 more points, so that every arc of
+// n points, the wrapping ones too, is seen; its maximum tells the corners.
+// The score, the largest arc minimum, comes from sliding minima over the
+// circle built by doubling the window. Every step is a byte-wise operation,
+// so a pixel gets the same bytes whatever register width computes it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/inline.h"
+#include "core/lanes128.h"
+#include "feature/fast_kernels.h"
+
+namespace kbr {
+
+// The family's 128-bit lanes on either tier: sixteen centres a register.
+template <class Tier>
+struct FastLanes128 : simd::Lanes128<Tier> {
+    using Half = FastLanes128;  // nothing narrower
+    static constexpr int kPixels = 16;
+    static constexpr uint32_t kAll = 0xFFFFu;
+    // Bits set in a 16-bit mask (no popcnt instruction on the SSE3 tier).
+    KBR_LANE int popcount(uint32_t m) {
+        m = m - ((m >> 1) & 0x5555u);
+        m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+        m = (m + (m >> 4)) & 0x0F0Fu;
+        return int((m + (m >> 8)) & 0x1Fu);
+    }
+    KBR_LANE uint32_t bits(typename simd::Lanes128<Tier>::I v) { return uint32_t(simd::Lanes128<Tier>::movemask8(v)); }
+};
+
+template <class L>
+struct FastEngine {
+    using V = typename L::I;
+    using Half = typename L::Half;
+    static constexpr bool kHasHalf = L::kPixels != Half::kPixels;
+
+    KBR_INLINE static V load(const uint8_t* p) { return L::loadU(p); }
+    KBR_INLINE static V loadFlipped(const uint8_t* p) { return L::xorSi(L::loadU(p), L::set1i8(-128)); }
+    // max(a, b) == b on unsigned bytes: a <= b.
+    KBR_INLINE static V notAbove(V a, V b) { return L::cmpeq8(L::maxU8(a, b), b); }
+
+    // Lanes with an arc of n points of one class (in[i]: all-ones bytes where
+    // point i is of the class). A counter per lane grows by one at each point
+    // of the class and drops to 0 elsewhere, once round the circle and on for
+    // n - 1 points, so that the arcs through point 0 are seen too.
+    template <int32_t Len>
+    KBR_INLINE static V arcLanes(const V* in, int32_t n) {
+        V run = L::zeroI(), most = run;
+        for (int32_t i = 0; i < Len; ++i) {
+            run = L::andSi(L::sub8(run, in[i]), in[i]);
+            most = L::maxU8(most, run);
+        }
+        for (int32_t i = 0; i < n - 1; ++i) {
+            run = L::andSi(L::sub8(run, in[i]), in[i]);
+            most = L::maxU8(most, run);
+        }
+        // most >= n as max(most, n - 1) != n - 1 on unsigned bytes.
+        const V nm1 = L::set1i8(int8_t(n - 1));
+        return L::andNotSi(L::set1i8(-1), L::cmpeq8(L::maxU8(most, nm1), nm1));
+    }
+
+    // The score of each lane for one class: the largest minimum of |p_i - c|
+    // over the windows of n points, points of other classes counting 0.
+    // Window minima by doubling: after the steps, m[i] is the minimum over
+    // [i, i + span) for the largest power of two span <= n, and two such
+    // windows cover n points.
+    template <int32_t Len>
+    KBR_INLINE static V bestArc(const V* in, const FastTest& t, const uint8_t* p, V c, bool darker) {
+        V m[Len], w[Len];
+        for (int32_t i = 0; i < Len; ++i) {
+            const V v = load(p + t.off[i]);
+            m[i] = L::andSi(in[i], darker ? L::subsU8(c, v) : L::subsU8(v, c));
+        }
+        int32_t span = 1;
+        for (; 2 * span <= t.n; span *= 2) {
+            for (int32_t i = 0; i < Len; ++i) w[i] = L::minU8(m[i], m[(i + span) % Len]);
+            for (int32_t i = 0; i < Len; ++i) m[i] = w[i];
+        }
+        V best = L::zeroI();
+        for (int32_t i = 0; i < Len; ++i) best = L::maxU8(best, L::minU8(m[i], m[(i + t.n - span) % Len]));
+        return best;
+    }
+
+    // Lanes with min(m, 4) contiguous even points of one class, round the
+    // circle of the len / 2 even points (m >= 2). n contiguous points hold
+    // n / 2 contiguous even points, so lanes with an arc of n pass with
+    // m = n / 2.
+    template <int32_t Len>
+    KBR_INLINE static V evenRunLanes(const V* in, int32_t m) {
+        constexpr int32_t H = Len / 2;
+        auto even = [&](int32_t k) __attribute__((always_inline)) { return in[2 * (k % H)]; };
+        V pairs[H];
+        for (int32_t k = 0; k < H; ++k) pairs[k] = L::andSi(even(k), even(k + 1));
+        V any = L::zeroI();
+        for (int32_t k = 0; k < H; ++k) {
+            const V run = m == 2   ? pairs[k]
+                          : m == 3 ? L::andSi(pairs[k], even(k + 2))
+                                   : L::andSi(pairs[k], pairs[(k + 2) % H]);
+            any = L::orSi(any, run);
+        }
+        return any;
+    }
+
+    // A register of centres and what the first rejection found out about them.
+    struct Block {
+        const uint8_t* p;
+        V c, above, below;  // the centres; c + t and c - t (saturated), flipped
+        bool maybeB, maybeD;
+    };
+
+    // The rest of the test for a block that passed the first rejection: a
+    // second rejection (n / 2 contiguous even points of the arc's class; the
+    // test looks for up to four), then the arcs of the classes still
+    // possible, then the scores. Writes every byte of cls (and pScore) and
+    // returns the number of corners.
+    template <int32_t Len>
+    __attribute__((noinline)) static int finishBlock(const FastTest& t, const Block& b, uint8_t* cls,
+                                                     uint8_t* pScore) {
+        const uint8_t* p = b.p;
+        auto brighter = [&](int32_t i) __attribute__((always_inline)) {
+            return L::cmpgt8(loadFlipped(p + t.off[i]), b.above);
+        };
+        auto darker = [&](int32_t i) __attribute__((always_inline)) {
+            return L::cmpgt8(b.below, loadFlipped(p + t.off[i]));
+        };
+        V bright[Len], dark[Len];
+        bool maybeB = b.maybeB, maybeD = b.maybeD;
+        if (maybeB) {
+            for (int32_t i = 0; i < Len; i += 2) bright[i] = brighter(i);
+            maybeB = L::bits(evenRunLanes<Len>(bright, t.n / 2)) != 0;
+        }
+        if (maybeD) {
+            for (int32_t i = 0; i < Len; i += 2) dark[i] = darker(i);
+            maybeD = L::bits(evenRunLanes<Len>(dark, t.n / 2)) != 0;
+        }
+        V isB = L::zeroI(), isD = isB;
+        if (maybeB) {
+            for (int32_t i = 1; i < Len; i += 2) bright[i] = brighter(i);
+            isB = arcLanes<Len>(bright, t.n);
+        }
+        if (maybeD) {
+            for (int32_t i = 1; i < Len; i += 2) dark[i] = darker(i);
+            isD = arcLanes<Len>(dark, t.n);
+        }
+        const V kind = L::orSi(L::andSi(isB, L::set1i8(int8_t(kFastBrighterArc))),
+                               L::andSi(isD, L::set1i8(int8_t(kFastDarkerArc))));
+        L::storeU(cls, kind);
+        const uint32_t maskB = L::bits(isB), maskD = L::bits(isD);
+        if (pScore != nullptr) {
+            V score = L::zeroI();
+            if (maskB != 0) score = L::andSi(isB, bestArc<Len>(bright, t, p, b.c, false));
+            if (maskD != 0) score = L::orSi(score, L::andSi(isD, bestArc<Len>(dark, t, p, b.c, true)));
+            L::storeU(pScore, score);
+        }
+        return L::popcount(maskB | maskD);
+    }
+
+    // The first rejection, stronger than the four-point test of the rules and
+    // rejecting no corner either: an arc of n > len / 2 contiguous points
+    // holds two neighbouring compass points (i and i + q) of its class. It
+    // also tells which classes can have corners in the block at all. Returns
+    // the number of corners; the rest of the test runs out of line, for the
+    // blocks that pass, so that the block is written to memory only then.
+    template <int32_t Len>
+    KBR_INLINE static int detectBlock(const FastTest& t, const uint8_t* p, uint8_t* cls, uint8_t* pScore) {
+        constexpr int32_t q = Len / 4;
+        const V threshold = L::set1i8(int8_t(t.threshold));
+        const V c = load(p);
+        const V high = L::addsU8(c, threshold), low = L::subsU8(c, threshold);
+        // Non-zero bytes where a compass point is brighter (p - high > 0) or
+        // darker (low - p > 0), saturated; the minimum of two such bytes is
+        // non-zero where both are.
+        V b[4], d[4];
+        for (int k = 0; k < 4; ++k) {
+            const V v = load(p + t.off[k * q]);
+            b[k] = L::subsU8(v, high);
+            d[k] = L::subsU8(low, v);
+        }
+        // Two neighbouring compass points of one class: (0 or 2q) and (q or 3q).
+        const V passB = L::minU8(L::orSi(b[0], b[2]), L::orSi(b[1], b[3]));
+        const V passD = L::minU8(L::orSi(d[0], d[2]), L::orSi(d[1], d[3]));
+        const V zero = L::zeroI();
+        const uint32_t noB = L::bits(L::cmpeq8(passB, zero)), noD = L::bits(L::cmpeq8(passD, zero));
+        const uint32_t pass = ~(noB & noD) & L::kAll;
+        if constexpr (kHasHalf) {
+            // Candidates in one half only: that half finishes on the narrow
+            // form and the other one is 0.
+            constexpr int kH = Half::kPixels;
+            constexpr uint32_t kHalfAll = Half::kAll;
+            if (pass != 0 && ((pass & kHalfAll) == 0 || (pass >> kH) == 0)) {
+                const int h = (pass & kHalfAll) == 0 ? 1 : 0;
+                auto half = [h](V v) __attribute__((always_inline)) { return h != 0 ? L::hi(v) : L::lo(v); };
+                const auto flip = Half::set1i8(-128);
+                const typename FastEngine<Half>::Block blk{p + kH * h,
+                                                           half(c),
+                                                           Half::xorSi(half(high), flip),
+                                                           Half::xorSi(half(low), flip),
+                                                           ((~noB >> (kH * h)) & kHalfAll) != 0,
+                                                           ((~noD >> (kH * h)) & kHalfAll) != 0};
+                Half::storeU(cls + kH * (1 - h), Half::zeroI());
+                if (pScore != nullptr) Half::storeU(pScore + kH * (1 - h), Half::zeroI());
+                return FastEngine<Half>::template finishBlock<Len>(t, blk, cls + kH * h,
+                                                                   pScore != nullptr ? pScore + kH * h : nullptr);
+            }
+        }
+        if (pass != 0) {
+            const V flip = L::set1i8(-128);
+            const Block blk{p, c, L::xorSi(high, flip), L::xorSi(low, flip), noB != L::kAll, noD != L::kAll};
+            return finishBlock<Len>(t, blk, cls, pScore);
+        }
+        L::storeU(cls, zero);
+        if (pScore != nullptr) L::storeU(pScore, zero);
+        return 0;
+    }
+
+    // The segment test of the pixels xa <= x < xb (xb - xa >= 16): wide
+    // registers, then narrow ones, then the last pixels as one more narrow
+    // register ending at xb, whose repeated pixels get the same bytes again
+    // and are not counted twice. Nothing is read beyond the run's pixels.
+    template <int32_t Len>
+    static int64_t detectRun(const FastTest& t, const uint8_t* pRow, int64_t xa, int64_t xb, uint8_t* cls,
+                             uint8_t* pScore) {
+        constexpr int64_t kW = L::kPixels, kN = Half::kPixels;
+        auto score = [&](int64_t x) __attribute__((always_inline)) {
+            return pScore != nullptr ? pScore + (x - xa) : nullptr;
+        };
+        int64_t x = xa, count = 0;
+        for (; x + kW <= xb; x += kW) count += detectBlock<Len>(t, pRow + x, cls + (x - xa), score(x));
+        if constexpr (kHasHalf) {
+            for (; x + kN <= xb; x += kN)
+                count += FastEngine<Half>::template detectBlock<Len>(t, pRow + x, cls + (x - xa), score(x));
+        }
+        if (x == xb) return count;
+        int64_t before = 0;
+        for (int64_t i = xb - kN; i < x; ++i) before += cls[i - xa] != 0;
+        return count +
+               FastEngine<Half>::template detectBlock<Len>(t, pRow + (xb - kN), cls + (xb - kN - xa), score(xb - kN)) -
+               before;
+    }
+
+    // 3x3 suppression of the registers of one row from j on while a whole
+    // register fits in n; returns the new j and adds the survivors to count.
+    KBR_INLINE static int64_t suppressBlocks(const uint8_t* cls, const uint8_t* up, const uint8_t* mid,
+                                             const uint8_t* dn, int64_t j, int64_t n, uint8_t* outCorner,
+                                             uint8_t* outScore, int64_t& count) {
+        for (; j + L::kPixels <= n; j += L::kPixels) {
+            const V none = L::cmpeq8(load(cls + j), L::zeroI());
+            if (L::bits(none) == L::kAll) {
+                // No corner in the register (the common case).
+                L::storeU(outCorner + j, L::zeroI());
+                L::storeU(outScore + j, L::zeroI());
+                continue;
+            }
+            const V s = load(mid + j);
+            V keep = L::andNotSi(L::set1i8(-1), none);
+            const uint8_t* rows[3] = {up, mid, dn};
+            for (const uint8_t* row : rows)
+                for (int64_t d = -1; d <= 1; ++d)
+                    if (row != mid || d != 0) keep = L::andSi(keep, notAbove(load(row + j + d), s));
+            L::storeU(outCorner + j, L::andSi(keep, load(cls + j)));
+            L::storeU(outScore + j, L::andSi(keep, s));
+            count += L::popcount(L::bits(keep));
+        }
+        return j;
+    }
+
+    // 3x3 suppression of one row of n pixels: cls, and the scores up, mid and
+    // down (the rows above, of and below the pixels) readable one entry
+    // before and after. A corner survives when its score is not below any of
+    // its eight neighbours'; survivors keep byte and score, every other pixel
+    // gets 0. Returns the number of survivors.
+    static int64_t suppressRow(const uint8_t* cls, const uint8_t* up, const uint8_t* mid, const uint8_t* dn, int64_t n,
+                               uint8_t* outCorner, uint8_t* outScore) {
+        int64_t count = 0;
+        int64_t j = suppressBlocks(cls, up, mid, dn, 0, n, outCorner, outScore, count);
+        if constexpr (kHasHalf) j = FastEngine<Half>::suppressBlocks(cls, up, mid, dn, j, n, outCorner, outScore, count);
+        for (; j < n; ++j) {
+            const uint8_t s = mid[j];
+            bool keep = cls[j] != 0;
+            for (int64_t d = -1; d <= 1; ++d)
+                keep = keep && s >= up[j + d] && s >= dn[j + d] && (d == 0 || s >= mid[j + d]);
+            outCorner[j] = keep ? cls[j] : 0;
+            outScore[j] = keep ? s : 0;
+            count += keep;
+        }
+        return count;
+    }
+
+    // The kernel set of the tier; the circle's length fixed at compile time
+    // unrolls the loops over its points.
+    static constexpr FastKernelSet kSet = {
+        {detectRun<8>, detectRun<12>, detectRun<16>, detectRun<28>, detectRun<40>, detectRun<52>},
+        suppressRow,
+    };
+};
+
+}  // namespace kbr
