@@ -225,6 +225,127 @@ struct FastEngine {
         return 0;
     }
 
+    // The classes of point i of a register of centres: all-ones bytes where
+    // it is brighter than c + t (above) or darker than c - t (below), both
+    // flipped to signed bytes.
+    struct Centres {
+        V c, above, below;
+        KBR_INLINE explicit Centres(const uint8_t* p, V threshold)
+            : c(load(p)),
+              above(L::xorSi(L::addsU8(c, threshold), L::set1i8(-128))),
+              below(L::xorSi(L::subsU8(c, threshold), L::set1i8(-128))) {}
+        KBR_INLINE V brighter(const uint8_t* q) const { return L::cmpgt8(loadFlipped(q), above); }
+        KBR_INLINE V darker(const uint8_t* q) const { return L::cmpgt8(below, loadFlipped(q)); }
+    };
+
+    // The arcs of one class for the registers of a list: every point's class,
+    // then the counters; lanes without an arc get 0.
+    template <int32_t Len, bool Darker>
+    KBR_INLINE static void arcsOf(const FastTest& t, const uint8_t* p0, V threshold, const int32_t* list, int count,
+                                  uint8_t (*arcs)[L::kPixels]) {
+        for (int j = 0; j < count; ++j) {
+            const int32_t k = list[j];
+            const uint8_t* p = p0 + int64_t(k) * L::kPixels;
+            const Centres ctr(p, threshold);
+            V in[Len];
+            for (int32_t i = 0; i < Len; ++i) in[i] = Darker ? ctr.darker(p + t.off[i]) : ctr.brighter(p + t.off[i]);
+            L::storeU(arcs[k], arcLanes<Len>(in, t.n));
+        }
+    }
+
+    // The segment test of `blocks` whole registers of centres from p0, in
+    // chunks, by lists in place of branches: whether a register holds
+    // candidates of a class is close to a coin toss on natural pictures, and
+    // a list the loops run through keeps the processor from guessing it.
+    // First the compass rejection of every register lists the registers with
+    // candidates (and writes 0 to every byte); then the even-point rejection
+    // of those lists the registers each class may have corners in; then the
+    // arcs of each class run over its list; last the listed registers get
+    // their bytes, and the scores where they have corners. Returns the
+    // number of corners.
+    template <int32_t Len>
+    static int64_t detectRegisters(const FastTest& t, const uint8_t* p0, int64_t blocks, uint8_t* cls,
+                                   uint8_t* pScore) {
+        constexpr int kChunk = 64;
+        constexpr int32_t q = Len / 4;
+        constexpr int64_t kW = L::kPixels;
+        uint8_t arcs[2][kChunk][L::kPixels];
+        int32_t list[3][kChunk];
+        const V threshold = L::set1i8(int8_t(t.threshold));
+        const V zero = L::zeroI();
+        int64_t count = 0;
+        for (int64_t k0 = 0; k0 < blocks; k0 += kChunk) {
+            const int m = blocks - k0 < kChunk ? int(blocks - k0) : kChunk;
+            const uint8_t* pc = p0 + k0 * kW;
+            int nc = 0;
+            for (int k = 0; k < m; ++k) {
+                const int64_t at = (k0 + k) * kW;
+                const uint8_t* p = p0 + at;
+                const V c = load(p);
+                const V high = L::addsU8(c, threshold), low = L::subsU8(c, threshold);
+                // Non-zero bytes where a compass point is brighter (p - high >
+                // 0) or darker (low - p > 0), saturated; the minimum of two such
+                // bytes is non-zero where both are. An arc of n > len / 2
+                // points holds two neighbouring compass points of its class.
+                V b[4], d[4];
+                for (int j = 0; j < 4; ++j) {
+                    const V v = load(p + t.off[j * q]);
+                    b[j] = L::subsU8(v, high);
+                    d[j] = L::subsU8(low, v);
+                }
+                const V pass = L::orSi(L::minU8(L::orSi(b[0], b[2]), L::orSi(b[1], b[3])),
+                                       L::minU8(L::orSi(d[0], d[2]), L::orSi(d[1], d[3])));
+                list[2][nc] = k;
+                nc += L::bits(L::cmpeq8(pass, zero)) != L::kAll;
+                L::storeU(cls + at, zero);
+                if (pScore != nullptr) L::storeU(pScore + at, zero);
+            }
+            int nb = 0, nd = 0;
+            for (int j = 0; j < nc; ++j) {
+                const int k = list[2][j];
+                const uint8_t* p = pc + int64_t(k) * kW;
+                const Centres ctr(p, threshold);
+                V bright[Len], dark[Len];
+                for (int32_t i = 0; i < Len; i += 2) {
+                    bright[i] = ctr.brighter(p + t.off[i]);
+                    dark[i] = ctr.darker(p + t.off[i]);
+                }
+                list[0][nb] = k;
+                nb += L::bits(evenRunLanes<Len>(bright, t.n / 2)) != 0;
+                list[1][nd] = k;
+                nd += L::bits(evenRunLanes<Len>(dark, t.n / 2)) != 0;
+                L::storeU(arcs[0][k], zero);
+                L::storeU(arcs[1][k], zero);
+            }
+            arcsOf<Len, false>(t, pc, threshold, list[0], nb, arcs[0]);
+            arcsOf<Len, true>(t, pc, threshold, list[1], nd, arcs[1]);
+            for (int j = 0; j < nc; ++j) {
+                const int k = list[2][j];
+                const int64_t at = (k0 + k) * kW;
+                const V isB = L::loadU(arcs[0][k]), isD = L::loadU(arcs[1][k]);
+                L::storeU(cls + at, L::orSi(L::andSi(isB, L::set1i8(int8_t(kFastBrighterArc))),
+                                            L::andSi(isD, L::set1i8(int8_t(kFastDarkerArc)))));
+                const uint32_t maskB = L::bits(isB), maskD = L::bits(isD);
+                count += L::popcount(maskB | maskD);
+                if (pScore == nullptr || (maskB | maskD) == 0) continue;
+                const uint8_t* p = p0 + at;
+                const Centres ctr(p, threshold);
+                V in[Len];
+                V score = zero;
+                if (maskB != 0) {
+                    for (int32_t i = 0; i < Len; ++i) in[i] = ctr.brighter(p + t.off[i]);
+                    score = L::andSi(isB, bestArc<Len>(in, t, p, ctr.c, false));
+                }
+                if (maskD != 0) {
+                    for (int32_t i = 0; i < Len; ++i) in[i] = ctr.darker(p + t.off[i]);
+                    score = L::orSi(score, L::andSi(isD, bestArc<Len>(in, t, p, ctr.c, true)));
+                }
+                L::storeU(pScore + at, score);
+            }
+        }
+        return count;
+    }
+
     // The segment test of the pixels xa <= x < xb (xb - xa >= 16): wide
     // registers, then narrow ones, then the last pixels as one more narrow
     // register ending at xb, whose repeated pixels get the same bytes again
@@ -236,8 +357,9 @@ struct FastEngine {
         auto score = [&](int64_t x) __attribute__((always_inline)) {
             return pScore != nullptr ? pScore + (x - xa) : nullptr;
         };
-        int64_t x = xa, count = 0;
-        for (; x + kW <= xb; x += kW) count += detectBlock<Len>(t, pRow + x, cls + (x - xa), score(x));
+        const int64_t blocks = (xb - xa) / kW;
+        int64_t count = detectRegisters<Len>(t, pRow + xa, blocks, cls, pScore);
+        int64_t x = xa + blocks * kW;
         if constexpr (kHasHalf) {
             for (; x + kN <= xb; x += kN)
                 count += FastEngine<Half>::template detectBlock<Len>(t, pRow + x, cls + (x - xa), score(x));
