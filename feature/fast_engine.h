@@ -7,8 +7,9 @@
 //
 // Each circle point of a register of centres is classified at once
 // (brighter: p > c + t, darker: p < c - t, both on saturated bytes). Two
-// rejections that no corner fails end most blocks early: the compass
-// points, then the even points. For the rest a byte counter per lane runs
+// rejections that no corner fails end most registers early: the compass
+// points, then the even points; the whole registers of a run pass them by
+// lists rather than branches (detectRegisters). For the rest a byte counter per lane runs
 // round the circle once and on for n - 1 more points, so that every arc of
 // n points, the wrapping ones too, is seen; its maximum tells the corners.
 // The score, the largest arc minimum, comes from sliding minima over the
@@ -167,12 +168,14 @@ struct FastEngine {
         return L::popcount(maskB | maskD);
     }
 
-    // The first rejection, stronger than the four-point test of the rules and
-    // rejecting no corner either: an arc of n > len / 2 contiguous points
-    // holds two neighbouring compass points (i and i + q) of its class. It
-    // also tells which classes can have corners in the block at all. Returns
-    // the number of corners; the rest of the test runs out of line, for the
-    // blocks that pass, so that the block is written to memory only then.
+    // One register of centres on its own (the narrow registers at a run's
+    // end). The first rejection, stronger than the four-point test of the
+    // rules and rejecting no corner either: an arc of n > len / 2 contiguous
+    // points holds two neighbouring compass points (i and i + q) of its
+    // class. It also tells which classes can have corners in the block at
+    // all. Returns the number of corners; the rest of the test runs out of
+    // line, for the blocks that pass, so that the block is written to memory
+    // only then.
     template <int32_t Len>
     KBR_INLINE static int detectBlock(const FastTest& t, const uint8_t* p, uint8_t* cls, uint8_t* pScore) {
         constexpr int32_t q = Len / 4;
@@ -194,27 +197,6 @@ struct FastEngine {
         const V zero = L::zeroI();
         const uint32_t noB = L::bits(L::cmpeq8(passB, zero)), noD = L::bits(L::cmpeq8(passD, zero));
         const uint32_t pass = ~(noB & noD) & L::kAll;
-        if constexpr (kHasHalf) {
-            // Candidates in one half only: that half finishes on the narrow
-            // form and the other one is 0.
-            constexpr int kH = Half::kPixels;
-            constexpr uint32_t kHalfAll = Half::kAll;
-            if (pass != 0 && ((pass & kHalfAll) == 0 || (pass >> kH) == 0)) {
-                const int h = (pass & kHalfAll) == 0 ? 1 : 0;
-                auto half = [h](V v) __attribute__((always_inline)) { return h != 0 ? L::hi(v) : L::lo(v); };
-                const auto flip = Half::set1i8(-128);
-                const typename FastEngine<Half>::Block blk{p + kH * h,
-                                                           half(c),
-                                                           Half::xorSi(half(high), flip),
-                                                           Half::xorSi(half(low), flip),
-                                                           ((~noB >> (kH * h)) & kHalfAll) != 0,
-                                                           ((~noD >> (kH * h)) & kHalfAll) != 0};
-                Half::storeU(cls + kH * (1 - h), Half::zeroI());
-                if (pScore != nullptr) Half::storeU(pScore + kH * (1 - h), Half::zeroI());
-                return FastEngine<Half>::template finishBlock<Len>(t, blk, cls + kH * h,
-                                                                   pScore != nullptr ? pScore + kH * h : nullptr);
-            }
-        }
         if (pass != 0) {
             const V flip = L::set1i8(-128);
             const Block blk{p, c, L::xorSi(high, flip), L::xorSi(low, flip), noB != L::kAll, noD != L::kAll};
