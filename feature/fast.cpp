@@ -22,9 +22,7 @@
 #include "core/float_bits.h"
 #include "core/memory.h"
 #include "core/rows.h"
-#include "core/simd_tier.h"
 #include "feature/fast_kernels.h"
-#include "feature/fast_kernels_avx2.h"
 #include "image/copy.h"
 #include "kbrcv/feature.h"
 
@@ -161,52 +159,6 @@ int64_t nextNonZero(const uint8_t* row, int64_t x, int64_t end) {
 // The detector
 // ---------------------------------------------------------------------------
 
-// 3x3 suppression of one row of n pixels: cls, and the scores up, mid and
-// down (the rows above, of and below the pixels) readable one entry before
-// and after. A corner survives when its score is not below any of its eight
-// neighbours'; survivors keep byte and score, every other pixel gets 0.
-// Sixteen pixels a step (thirty-two on the AVX2 tier, the rest then here).
-// Returns the number of survivors.
-int64_t suppressRow(const uint8_t* cls, const uint8_t* up, const uint8_t* mid, const uint8_t* dn, int64_t n,
-                    uint8_t* outCorner, uint8_t* outScore) {
-    int64_t count = 0, j = 0;
-    if (useAvx2()) {
-        j = n & ~int64_t(31);
-        count = avx2::fastSuppressRow(cls, up, mid, dn, j, outCorner, outScore);
-    }
-    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    for (; j + 16 <= n; j += 16) {
-        const __m128i none = _mm_cmpeq_epi8(load(cls + j), _mm_setzero_si128());
-        if (_mm_movemask_epi8(none) == 0xFFFF) {
-            // No corner among the sixteen (the common case).
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(outCorner + j), _mm_setzero_si128());
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(outScore + j), _mm_setzero_si128());
-            continue;
-        }
-        const __m128i s = load(mid + j);
-        // s >= t on unsigned bytes: max(s, t) == s.
-        __m128i keep = _mm_andnot_si128(none, _mm_set1_epi8(-1));
-        const uint8_t* rows[3] = {up, mid, dn};
-        for (const uint8_t* row : rows)
-            for (int64_t d = -1; d <= 1; ++d)
-                if (row != mid || d != 0) keep = _mm_and_si128(keep, _mm_cmpeq_epi8(_mm_max_epu8(s, load(row + j + d)), s));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(outCorner + j), _mm_and_si128(keep, load(cls + j)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(outScore + j), _mm_and_si128(keep, s));
-        const unsigned m = unsigned(_mm_movemask_epi8(keep));
-        for (unsigned b = m; b != 0; b &= b - 1) ++count;
-    }
-    for (; j < n; ++j) {
-        const uint8_t s = mid[j];
-        bool keep = cls[j] != 0;
-        for (int64_t d = -1; d <= 1; ++d)
-            keep = keep && s >= up[j + d] && s >= dn[j + d] && (d == 0 || s >= mid[j + d]);
-        outCorner[j] = keep ? cls[j] : 0;
-        outScore[j] = keep ? s : 0;
-        count += keep;
-    }
-    return count;
-}
-
 class FastRun {
 public:
     FastRun(const uint8_t* pSrc, int64_t srcStep, int64_t imageW, int64_t imageH, const FastCircle& circle,
@@ -280,7 +232,7 @@ private:
             const uint8_t* dn = sc[next];
             uint8_t* outCorner = rowAt(pCorner, y - dy0, cornerStep) + (x0 - dx0);
             uint8_t* outScore = rowAt(pScore, y - dy0, scoreStep) + (x0 - dx0);
-            count += suppressRow(cls[cur] + 1, up + 1, mid + 1, dn + 1, ww, outCorner, outScore);
+            count += fastSuppressRow(cls[cur] + 1, up + 1, mid + 1, dn + 1, ww, outCorner, outScore);
             if ((flags_ & FastNOrientation) != 0)
                 for (int64_t i = nextNonZero(outCorner, 0, ww); i < ww; i = nextNonZero(outCorner, i + 1, ww))
                     outCorner[i] = uint8_t(outCorner[i] | fastOrientationBin(orientation_, test_, srcRow(y) + x0 + i));

@@ -1,6 +1,6 @@
 // The FAST segment test over a run of pixels of one row, with the corner
-// score, and the orientation bin of one corner. Used by the FAST detector
-// (fast.cpp) and its tests.
+// score, the 3x3 suppression of a row of corners, and the orientation bin of
+// one corner. Used by the FAST detector (fast.cpp) and its tests.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +39,24 @@ struct FastTest {
 // corner. Returns the number of corners.
 int64_t fastDetectRun(const FastTest& t, const uint8_t* pRow, int64_t xa, int64_t xb, uint8_t* cls,
                       uint8_t* pScore);
+
+// 3x3 suppression of one row of n corners: cls, and the scores up, mid and
+// down (the rows above, of and below the pixels) readable one entry before
+// and after. A corner survives when its score is not below any of its
+// eight neighbours'; survivors keep byte and score, every other pixel gets
+// 0. Returns the number of survivors.
+int64_t fastSuppressRow(const uint8_t* cls, const uint8_t* up, const uint8_t* mid, const uint8_t* dn, int64_t n,
+                        uint8_t* outCorner, uint8_t* outScore);
+
+// One instruction tier's kernels (fast_engine.h): the segment test of runs
+// of at least sixteen pixels, by circle (len 8, 12, 16, 28, 40, 52), and the
+// suppression of a row.
+struct FastKernelSet {
+    int64_t (*detect[6])(const FastTest& t, const uint8_t* pRow, int64_t xa, int64_t xb, uint8_t* cls,
+                         uint8_t* pScore);
+    int64_t (*suppress)(const uint8_t* cls, const uint8_t* up, const uint8_t* mid, const uint8_t* dn, int64_t n,
+                        uint8_t* outCorner, uint8_t* outScore);
+};
 
 // The orientation tables of a call: the angle of point i is
 // theta_i = i * (6.2831855f / len) in float; cos and sin of it in double.
