@@ -381,7 +381,7 @@ void sym16Direct(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int w,
     if (mode == StoreMode::Stream) L::sfence();
 }
 
-// The entries of the kernel sets (column_kernels.h).
+// The entries of the kernel sets (pipeline_kernels.h).
 template <class L>
 void sym16AlignedStream(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width, int height,
                         const int16_t* pKernel) {
