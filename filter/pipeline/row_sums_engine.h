@@ -71,55 +71,67 @@ struct LaneSplit {
             TapOrder::sum<G, V>(taps, k, load, v);
             return;
         }
+        // Each tap is read once for the G vectors.
         typename V::F p[4][G];
-        for (int m = 0; m < 4; ++m)
-            for (int g = 0; g < G; ++g) p[m][g] = V::mul(taps.template at<V>(m), load(m, g));
+        for (int m = 0; m < 4; ++m) {
+            const auto t = taps.template at<V>(m);
+            for (int g = 0; g < G; ++g) p[m][g] = V::mul(t, load(m, g));
+        }
         const int k4 = k & ~3;
         for (int j = 4; j < k4; j += 4)
-            for (int m = 0; m < 4; ++m)
-                for (int g = 0; g < G; ++g)
-                    p[m][g] = V::add(p[m][g], V::mul(taps.template at<V>(j + m), load(j + m, g)));
+            for (int m = 0; m < 4; ++m) {
+                const auto t = taps.template at<V>(j + m);
+                for (int g = 0; g < G; ++g) p[m][g] = V::add(p[m][g], V::mul(t, load(j + m, g)));
+            }
         for (int g = 0; g < G; ++g) v[g] = V::add(V::add(p[0][g], p[2][g]), V::add(p[1][g], p[3][g]));
-        for (int j = k4; j < k; ++j)
-            for (int g = 0; g < G; ++g) v[g] = V::add(v[g], V::mul(taps.template at<V>(j), load(j, g)));
+        for (int j = k4; j < k; ++j) {
+            const auto t = taps.template at<V>(j);
+            for (int g = 0; g < G; ++g) v[g] = V::add(v[g], V::mul(t, load(j, g)));
+        }
     }
 };
 
 // The general-length 16s order: from 0, taps in threes as
-// acc = (acc + p_j) + (p_j+1 + p_j+2), then the one or two left one at a time.
+// acc = (acc + p_j) + (p_j+1 + p_j+2), then the one or two left one at a
+// time. Integer samples times finite taps meet no NaN, so the operands may
+// come in either order (the compiler then folds the loads).
 struct Triple {
     template <int G, class V, class L, class Load>
     KBR_INLINE static void sum(const Taps<L>& taps, int k, Load&& load, typename V::F (&v)[G]) {
         auto p = [&](int j, int g) __attribute__((always_inline)) {
-            return V::mul(taps.template at<V>(j), load(j, g));
+            return V::mulFree(taps.template at<V>(j), load(j, g));
         };
         for (int g = 0; g < G; ++g) v[g] = V::zeroF();
         const int k3 = k - k % 3;
         int j = 0;
         for (; j < k3; j += 3)
-            for (int g = 0; g < G; ++g) v[g] = V::add(V::add(v[g], p(j, g)), V::add(p(j + 1, g), p(j + 2, g)));
+            for (int g = 0; g < G; ++g)
+                v[g] = V::addFree(V::addFree(v[g], p(j, g)), V::addFree(p(j + 1, g), p(j + 2, g)));
         for (; j < k; ++j)
-            for (int g = 0; g < G; ++g) v[g] = V::add(v[g], p(j, g));
+            for (int g = 0; g < G; ++g) v[g] = V::addFree(v[g], p(j, g));
     }
 };
 
-// The fixed orders of the one-channel 3- and 5-tap 16s kernels.
+// The fixed orders of the one-channel 3- and 5-tap 16s kernels (integer
+// samples and finite taps: no NaN, so the operands' order is free, as in
+// Triple).
 template <int K, bool Sym>
 struct Fixed16s {
     template <int G, class V, class L, class Load>
     KBR_INLINE static void sum(const Taps<L>& taps, int, Load&& load, typename V::F (&v)[G]) {
         typename V::F t[K];
         for (int j = 0; j < K; ++j) t[j] = taps.template at<V>(j);
+        auto add = [](typename V::F a, typename V::F b) __attribute__((always_inline)) { return V::addFree(a, b); };
+        auto mul = [](typename V::F a, typename V::F b) __attribute__((always_inline)) { return V::mulFree(a, b); };
         for (int g = 0; g < G; ++g) {
             auto a = [&](int j) __attribute__((always_inline)) { return load(j, g); };
             if constexpr (K == 3) {
-                v[g] = Sym ? V::add(V::mul(t[0], V::add(a(0), a(2))), V::mul(t[1], a(1)))
-                           : V::add(V::add(V::mul(t[0], a(0)), V::mul(t[2], a(2))), V::mul(t[1], a(1)));
+                v[g] = Sym ? add(mul(t[0], add(a(0), a(2))), mul(t[1], a(1)))
+                           : add(add(mul(t[0], a(0)), mul(t[2], a(2))), mul(t[1], a(1)));
             } else {
-                v[g] = Sym ? V::add(V::mul(t[4], V::add(a(0), a(4))),
-                                    V::add(V::mul(t[3], V::add(a(1), a(3))), V::mul(t[2], a(2))))
-                           : V::add(V::add(V::add(V::mul(t[0], a(0)), V::mul(t[3], a(3))), V::mul(t[4], a(4))),
-                                    V::add(V::mul(t[1], a(1)), V::mul(t[2], a(2))));
+                v[g] = Sym ? add(mul(t[4], add(a(0), a(4))), add(mul(t[3], add(a(1), a(3))), mul(t[2], a(2))))
+                           : add(add(add(mul(t[0], a(0)), mul(t[3], a(3))), mul(t[4], a(4))),
+                                 add(mul(t[1], a(1)), mul(t[2], a(2))));
             }
         }
     }
@@ -214,28 +226,49 @@ struct Out16u {
 // The engine
 // ---------------------------------------------------------------------------
 
-// Elements [0, count) of one stretch: two vectors of L while 2 * L::N
-// remain, then single vectors of L, then of four lanes (count is a multiple
-// of four). s points at the samples of element 0 (float copy or the row).
-template <class L, int K, class Sum, class S, class Out>
-KBR_INLINE void sumStretch(const S* s, std::ptrdiff_t count, int ch, const Taps<L>& taps, int k, const Out& out,
-                           std::ptrdiff_t e0) {
-    using NL = typename L::Narrow;
+// Steps of G vectors of L from element e while G * L::N elements remain;
+// returns the element after the last step. CH > 0 fixes the channel count
+// (then ch is CH), so that windows of neighbouring vectors share their loads.
+template <int G, int CH, class L, class Sum, class S, class Out>
+KBR_INLINE std::ptrdiff_t sumSteps(const S* s, std::ptrdiff_t e, std::ptrdiff_t count, int ch, const Taps<L>& taps,
+                                   int k, const Out& out, std::ptrdiff_t e0) {
     constexpr int N = L::N;
-    const int kk = K ? K : k;
-    std::ptrdiff_t e = 0;
-    for (; e + 2 * N <= count; e += 2 * N) {
-        typename L::F v[2];
+    if constexpr (CH > 0) ch = CH;
+    // Local copies stay in registers: the stores may alias any memory, so
+    // fields read through the references would be read again after each.
+    const Out o = out;
+    const Taps<L> t = taps;
+    for (; e + G * N <= count; e += G * N) {
+        typename L::F v[G];
         auto load = [&](int j, int g) __attribute__((always_inline)) { return L::floats(s + e + N * g + ch * j); };
-        Sum::template sum<2, L>(taps, kk, load, v);
-        out.template put2<L>(e0 + e, v[0], v[1]);
+        Sum::template sum<G, L>(t, k, load, v);
+        for (int g = 0; g + 1 < G; g += 2) o.template put2<L>(e0 + e + g * N, v[g], v[g + 1]);
+        if constexpr (G % 2 != 0) o.template put<L>(e0 + e + (G - 1) * N, v[G - 1]);
     }
-    for (; e + N <= count; e += N) {
-        typename L::F v[1];
-        auto load = [&](int j, int) __attribute__((always_inline)) { return L::floats(s + e + ch * j); };
-        Sum::template sum<1, L>(taps, kk, load, v);
-        out.template put<L>(e0 + e, v[0]);
-    }
+    return e;
+}
+
+// Vectors per step. Four-lane registers take more sums at once: a whole
+// block of four three-channel pixels (two blocks for the float tap-order
+// sums), and four vectors for the general 16s sums, so that every tap loaded
+// serves more outputs; wider registers take two.
+template <class L, class Sum, class Out>
+constexpr int kStepOne = L::N == 4 && std::is_same_v<Sum, Triple> ? 4 : 2;
+template <class L, class Sum, class Out>
+constexpr int kStepThree = L::N != 4 ? 2 : std::is_same_v<Sum, TapOrder> && std::is_same_v<Out, Out32f> ? 6 : 3;
+
+// Elements [0, count) of one stretch: steps of several vectors of L, then
+// single vectors of L, then of four lanes (count is a multiple of four). s
+// points at the samples of element 0 (float copy or the row).
+template <class L, int K, class Sum, int CH, class S, class Out>
+KBR_INLINE void sumStretchCh(const S* s, std::ptrdiff_t count, int ch, const Taps<L>& taps, int k, const Out& out,
+                             std::ptrdiff_t e0) {
+    using NL = typename L::Narrow;
+    constexpr int G = CH == 3 ? kStepThree<L, Sum, Out> : kStepOne<L, Sum, Out>;
+    if constexpr (CH > 0) ch = CH;
+    const int kk = K ? K : k;
+    std::ptrdiff_t e = sumSteps<G, CH, L, Sum>(s, 0, count, ch, taps, kk, out, e0);
+    e = sumSteps<1, CH, L, Sum>(s, e, count, ch, taps, kk, out, e0);
     if constexpr (!std::is_same_v<NL, L>) {
         for (; e + 4 <= count; e += 4) {
             typename NL::F v[1];
@@ -244,6 +277,14 @@ KBR_INLINE void sumStretch(const S* s, std::ptrdiff_t count, int ch, const Taps<
             out.template put<NL>(e0 + e, v[0]);
         }
     }
+}
+
+template <class L, int K, class Sum, class S, class Out>
+KBR_INLINE void sumStretch(const S* s, std::ptrdiff_t count, int ch, const Taps<L>& taps, int k, const Out& out,
+                           std::ptrdiff_t e0) {
+    if (ch == 1) sumStretchCh<L, K, Sum, 1>(s, count, ch, taps, k, out, e0);
+    else if (ch == 3) sumStretchCh<L, K, Sum, 3>(s, count, ch, taps, k, out, e0);
+    else sumStretchCh<L, K, Sum, 0>(s, count, ch, taps, k, out, e0);
 }
 
 // Pixels per float copy and the longest kernel whose windows the copy holds
@@ -257,6 +298,10 @@ template <class L, class T>
 KBR_INLINE void stage(const T* src, float* dst, std::ptrdiff_t count) {
     using One = typename L::One;
     std::ptrdiff_t i = 0;
+    for (; i + 2 * L::N <= count; i += 2 * L::N) {
+        L::storeA(dst + i, L::floats(src + i));
+        L::storeA(dst + i + L::N, L::floats(src + i + L::N));
+    }
     for (; i + L::N <= count; i += L::N) L::storeA(dst + i, L::floats(src + i));
     for (; i < count; ++i) One::storeU(dst + i, float(loadElement(src + i)));
 }
