@@ -1,9 +1,10 @@
 // Column stage of the two-stage separable filters, what other areas call:
 // the column steps, which combine a window of consecutive rows of a
 // row-pointer array with a column kernel into each destination row. The
-// column kernels behind them are this family's own (column_kernels.h).
+// column kernels behind them are this family's own, one set per instruction
+// tier (pipeline_kernels.h).
 //
-// Conventions of every function here and in column_kernels.h:
+// Conventions of every function here and of the column kernels:
 // - ppSrc holds height + kernelSize - 1 row pointers; destination row y is
 //   formed from rows y .. y + kernelSize - 1, tap j weighting row y + j.
 // - The width is counted in elements (pixels times channels): a column

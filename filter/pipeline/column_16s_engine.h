@@ -1,5 +1,5 @@
 // The column kernels over 16s rows with 8s, 8u or 16s results, written once
-// for both instruction tiers (column_16s.cpp, column_16s_avx2.cpp).
+// for every instruction tier (pipeline_engine.h builds each tier's set).
 //
 // Each row is computed in vector blocks (the body) and a per-pixel rest (the
 // tail), and the two use different formulas on purpose: the body multiplies
@@ -12,16 +12,13 @@
 //
 // L, the lanes of one tier, supplies (all static, always inlined):
 //   F, I        N float lanes and N int32 lanes; N a multiple of 4
-//   Narrow      the same for 4 lanes (L itself where N is 4), with narrow(F)
-//   set1, add, mul, min, max, round (to int32 in the current mode)
+//   Narrow      the same for 4 lanes (L itself where N is 4)
+//   the core operations (core/lanes128.h); the two converted rows of the
+//   3-tap kernel are 16-byte aligned (loadA16/storeA16), the strip ring
+//   32-byte aligned (loadA/storeA)
 //   scaled1(p), scaled2(p, lo, hi)  N or 2N samples as x * 65536 (exact)
-//   loadRow/storeRow     the two converted rows of the 3-tap kernel (16-byte
-//                        aligned rows, columns a multiple of 4)
-//   loadPs/storePs       32-byte aligned float lanes (the strip ring)
-//   store2<D>(p, a, b), store1<D>(p, a)  2N or N body values saturated to D
-//                        (store4 for the four-lane steps)
-//   trunc(float)         toward zero
-// The four-lane operations come from lanes128.h.
+//                        (pipeline_lanes.h)
+// Body values leave through the saturating stores of pipeline_lanes.h.
 // Everything here depends on L or is always inlined, so each tier's code
 // stays under its own names.
 #pragma once
@@ -30,8 +27,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/element.h"
 #include "core/inline.h"
-#include "filter/pipeline/lanes128.h"
+#include "core/lanes128.h"
+#include "filter/pipeline/pipeline_lanes.h"
 #include "kbrcv/types.h"
 
 namespace kbr::column16s {
@@ -51,7 +50,7 @@ struct Range<int16_t> {
     static constexpr float lo = -32768.0f, hi = 32767.0f;
 };
 
-using pipeline::at16;
+using simd::at16;
 
 KBR_INLINE double magnitude(double v) { return v < 0 ? -v : v; }
 
@@ -60,7 +59,7 @@ KBR_INLINE double magnitude(double v) { return v < 0 ? -v : v; }
 template <class L, class D>
 KBR_INLINE D tailValue(float t) {
     const float m = t < Range<D>::lo ? Range<D>::lo : t;
-    return D(L::trunc(Range<D>::hi < m ? Range<D>::hi : m));
+    return D(L::One::cvtt(Range<D>::hi < m ? Range<D>::hi : m));
 }
 
 // A tail product: the exact integer product rounded once to single precision.
@@ -108,10 +107,10 @@ void column3Rows(const int16_t* const* ppSrc, D* pDst, int dstStep, int W, int h
     constexpr int N = L::N;
     const F c0 = c[0], c1 = c[1], c2 = c[2];
     auto value = [&](F n, int x) {
-        const F oldV = L::loadRow(A + x), mid = L::loadRow(B + x);
-        L::storeRow(A + x, n);
-        const F v = Sym ? L::add(L::mul(mid, c1), L::mul(L::add(oldV, n), c0))
-                        : L::add(L::add(L::mul(oldV, c0), L::mul(mid, c1)), L::mul(n, c2));
+        const F oldV = L::loadA16(A + x), mid = L::loadA16(B + x);
+        L::storeA16(A + x, n);
+        const F v = Sym ? L::addFree(L::mulFree(mid, c1), L::mulFree(L::addFree(oldV, n), c0))
+                        : L::addFree(L::addFree(L::mulFree(oldV, c0), L::mulFree(mid, c1)), L::mulFree(n, c2));
         return bodyInt<L, Clamp>(v);
     };
     for (int y = 1; y < h; ++y) {
@@ -122,11 +121,11 @@ void column3Rows(const int16_t* const* ppSrc, D* pDst, int dstStep, int W, int h
             F n0, n1;
             L::scaled2(rNew + x, n0, n1);
             const auto lo = value(n0, x), hi = value(n1, x + N);
-            L::store2(d + x, lo, hi);
+            pipeline::storeSaturated2<L, D>(d + x, lo, hi);
         }
         if constexpr (N > 4) {
             if (x + N <= W) {
-                L::store1(d + x, value(L::scaled1(rNew + x), x));
+                pipeline::storeSaturated<L, D>(d + x, value(L::scaled1(rNew + x), x));
                 x += N;
             }
         }
@@ -149,7 +148,7 @@ StatusCode column3(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     typename NL::F cn[3];
     for (int j = 0; j < 3; ++j) {
         c[j] = L::set1(scaledTap(k[j], r));
-        cn[j] = L::narrow(c[j]);
+        cn[j] = L::lo(c[j]);
     }
     const int32_t tapSum = (k[0] < 0 ? -int32_t(k[0]) : int32_t(k[0])) +
                            (k[1] < 0 ? -int32_t(k[1]) : int32_t(k[1])) +
@@ -169,9 +168,10 @@ StatusCode column3(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
         const int16_t *r0 = ppSrc[0], *r1 = ppSrc[1], *r2 = ppSrc[2];
         auto block = [&](auto lanes, const auto* taps, auto x0, auto x1, auto x2, int x) {
             using V = decltype(lanes);
-            V::storeRow(A + x, x1);
-            V::storeRow(B + x, x2);
-            const auto v = V::add(V::add(V::mul(x0, taps[0]), V::mul(x1, taps[1])), V::mul(x2, taps[2]));
+            V::storeA16(A + x, x1);
+            V::storeA16(B + x, x2);
+            const auto v =
+                V::addFree(V::addFree(V::mulFree(x0, taps[0]), V::mulFree(x1, taps[1])), V::mulFree(x2, taps[2]));
             return clamp ? bodyInt<V, true>(v) : bodyInt<V, false>(v);
         };
         int x = 0;
@@ -181,18 +181,18 @@ StatusCode column3(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
             L::scaled2(r1 + x, b0, b1);
             L::scaled2(r2 + x, d0, d1);
             const auto lo = block(L{}, c, a0, b0, d0, x), hi = block(L{}, c, a1, b1, d1, x + N);
-            L::store2(pDst + x, lo, hi);
+            pipeline::storeSaturated2<L, D>(pDst + x, lo, hi);
         }
         if constexpr (N > 4) {
             if (x + N <= W) {
                 const auto v = block(L{}, c, L::scaled1(r0 + x), L::scaled1(r1 + x), L::scaled1(r2 + x), x);
-                L::store1(pDst + x, v);
+                pipeline::storeSaturated<L, D>(pDst + x, v);
                 x += N;
             }
         }
         if (x + 4 <= W) {
             const auto v = block(NL{}, cn, NL::scaled1(r0 + x), NL::scaled1(r1 + x), NL::scaled1(r2 + x), x);
-            NL::store4(pDst + x, v);
+            pipeline::storeSaturated<NL, D>(pDst + x, v);
             x += 4;
         }
         tail3<L>(ppSrc, pDst, x, W, k, r);
@@ -233,16 +233,16 @@ KBR_INLINE void stageScaled(const int16_t* src, float* dst, int count) {
     for (; x + 2 * N <= count; x += 2 * N) {
         typename L::F lo, hi;
         L::scaled2(src + x, lo, hi);
-        L::storePs(dst + x, lo);
-        L::storePs(dst + x + N, hi);
+        L::storeA(dst + x, lo);
+        L::storeA(dst + x + N, hi);
     }
     if constexpr (N > 4) {
         if (x + N <= count) {
-            L::storePs(dst + x, L::scaled1(src + x));
+            L::storeA(dst + x, L::scaled1(src + x));
             x += N;
         }
     }
-    if (x < count) NL::storePs(dst + x, NL::scaled1(src + x));
+    if (x < count) NL::storeA(dst + x, NL::scaled1(src + x));
 }
 
 // Calls body(y, x0, width, rows) for every destination row y and every strip
@@ -300,10 +300,10 @@ void column5Bodies(const int16_t* const* ppSrc, D* pDst, int dstStep, int W, int
         const float* const s[5] = {rows[0], rows[1], rows[2], rows[3], rows[4]};
         auto value = [&](auto lanes, int x, auto t0, auto t1, auto t2, auto t3, auto t4) {
             using V = decltype(lanes);
-            const auto p0 = V::mul(V::loadPs(s[0] + x), t0), p1 = V::mul(V::loadPs(s[1] + x), t1);
-            const auto p2 = V::mul(V::loadPs(s[2] + x), t2), p3 = V::mul(V::loadPs(s[3] + x), t3);
-            const auto p4 = V::mul(V::loadPs(s[4] + x), t4);
-            return bodyInt<V, Clamp>(V::add(V::add(p2, p3), V::add(p4, V::add(p0, p1))));
+            const auto p0 = V::mulFree(V::loadA(s[0] + x), t0), p1 = V::mulFree(V::loadA(s[1] + x), t1);
+            const auto p2 = V::mulFree(V::loadA(s[2] + x), t2), p3 = V::mulFree(V::loadA(s[3] + x), t3);
+            const auto p4 = V::mulFree(V::loadA(s[4] + x), t4);
+            return bodyInt<V, Clamp>(V::addFree(V::addFree(p2, p3), V::addFree(p4, V::addFree(p0, p1))));
         };
         D* d = pDst + std::ptrdiff_t(y) * dstStep;
         const int bodyEnd = bodyEnd5(ppSrc + y, d, W) - x0;
@@ -312,15 +312,15 @@ void column5Bodies(const int16_t* const* ppSrc, D* pDst, int dstStep, int W, int
         int x = 0;
         for (; x + 2 * N <= end; x += 2 * N) {
             const auto lo = value(L{}, x, c0, c1, c2, c3, c4), hi = value(L{}, x + N, c0, c1, c2, c3, c4);
-            L::store2(d + x, lo, hi);
+            pipeline::storeSaturated2<L, D>(d + x, lo, hi);
         }
         if constexpr (N > 4) {
             if (x + N <= end) {
-                L::store1(d + x, value(L{}, x, c0, c1, c2, c3, c4));
+                pipeline::storeSaturated<L, D>(d + x, value(L{}, x, c0, c1, c2, c3, c4));
                 x += N;
             }
         }
-        if (x < end) NL::store4(d + x, value(NL{}, x, cn[0], cn[1], cn[2], cn[3], cn[4]));
+        if (x < end) pipeline::storeSaturated<NL, D>(d + x, value(NL{}, x, cn[0], cn[1], cn[2], cn[3], cn[4]));
     });
 }
 
@@ -333,7 +333,7 @@ StatusCode column5(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     typename L::Narrow::F cn[5];
     for (int j = 0; j < 5; ++j) {
         c[j] = L::set1(scaledTap(k[j], r));
-        cn[j] = L::narrow(c[j]);
+        cn[j] = L::lo(c[j]);
     }
     if (sumsFitInt32(k, 5, r)) column5Bodies<L, false>(ppSrc, pDst, dstStep, W, h, c, cn);
     else column5Bodies<L, true>(ppSrc, pDst, dstStep, W, h, c, cn);
@@ -366,10 +366,11 @@ KBR_INLINE void columnNRow(const float* const* rows, D* d, int width, const type
     const float* const* s = K != 0 ? localRows : rows;
     for (int x = 0; x < width; x += 16) {
         F acc[A];
-        for (int i = 0; i < A; ++i) acc[i] = L::mul(L::loadPs(s[0] + x + N * i), t[0]);
+        for (int i = 0; i < A; ++i) acc[i] = L::mulFree(L::loadA(s[0] + x + N * i), t[0]);
         for (int j = 1; j < n; ++j)
-            for (int i = 0; i < A; ++i) acc[i] = L::add(acc[i], L::mul(L::loadPs(s[j] + x + N * i), t[j]));
-        for (int i = 0; i < A; i += 2) L::store2(d + x + N * i, bodyInt<L, Clamp>(acc[i]), bodyInt<L, Clamp>(acc[i + 1]));
+            for (int i = 0; i < A; ++i) acc[i] = L::addFree(acc[i], L::mulFree(L::loadA(s[j] + x + N * i), t[j]));
+        for (int i = 0; i < A; i += 2)
+            pipeline::storeSaturated2<L, D>(d + x + N * i, bodyInt<L, Clamp>(acc[i]), bodyInt<L, Clamp>(acc[i + 1]));
     }
 }
 
@@ -419,20 +420,21 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
                 const F c0 = L::set1(scaledTap(k[0], r));
                 for (int i = 0; i < A; i += 2) {
                     L::scaled2(rows[0] + x + N * i, acc[i], acc[i + 1]);
-                    acc[i] = L::mul(acc[i], c0);
-                    acc[i + 1] = L::mul(acc[i + 1], c0);
+                    acc[i] = L::mulFree(acc[i], c0);
+                    acc[i + 1] = L::mulFree(acc[i + 1], c0);
                 }
                 for (int j = 1; j < n; ++j) {
                     const F cj = L::set1(scaledTap(k[j], r));
                     for (int i = 0; i < A; i += 2) {
                         F p0, p1;
                         L::scaled2(rows[j] + x + N * i, p0, p1);
-                        acc[i] = L::add(acc[i], L::mul(p0, cj));
-                        acc[i + 1] = L::add(acc[i + 1], L::mul(p1, cj));
+                        acc[i] = L::addFree(acc[i], L::mulFree(p0, cj));
+                        acc[i + 1] = L::addFree(acc[i + 1], L::mulFree(p1, cj));
                     }
                 }
                 for (int i = 0; i < A; i += 2)
-                    L::store2(d + x + N * i, bodyInt<L, true>(acc[i]), bodyInt<L, true>(acc[i + 1]));
+                    pipeline::storeSaturated2<L, D>(d + x + N * i, bodyInt<L, true>(acc[i]),
+                                                    bodyInt<L, true>(acc[i + 1]));
             }
         }
     }
@@ -457,5 +459,23 @@ StatusCode columnN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize 
     return StatusOk;
 }
 
+
+// The entries of the kernel sets (column.h): the 5-tap and general kernels
+// need no work buffer.
+template <class L, class D>
+StatusCode entry3(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel,
+                  int divisor, uint8_t* pBuffer) {
+    return column3<L>(ppSrc, pDst, dstStep, size, pKernel, divisor, pBuffer);
+}
+template <class L, class D>
+StatusCode entry5(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel,
+                  int divisor, uint8_t*) {
+    return column5<L>(ppSrc, pDst, dstStep, size, pKernel, divisor);
+}
+template <class L, class D>
+StatusCode entryN(const int16_t* const* ppSrc, D* pDst, int dstStep, ImageSize size, const int16_t* pKernel,
+                  int kernelSize, int divisor, uint8_t*) {
+    return columnN<L>(ppSrc, pDst, dstStep, size, pKernel, kernelSize, divisor);
+}
 
 }  // namespace kbr::column16s

@@ -1,32 +1,60 @@
-// The low-precision column kernels' arithmetic, written once for both
-// instruction tiers (column_low.cpp, column_low_avx2.cpp): 16-bit lanes all
-// the way, sums and products wrapping modulo 2^16, division as a
-// multiplication by a 14-bit fixed-point reciprocal. Columns computed in
+// The low-precision column kernels, written once for every instruction tier
+// (pipeline_engine.h builds each tier's set): 16-bit lanes all the way, sums
+// and products wrapping modulo 2^16, division as a multiplication by a
+// 14-bit fixed-point reciprocal. Columns computed in
 // vector blocks saturate the scaled value; the columns after the last block
 // form the sum in 32 bits and keep the low 16 bits of the scaled value. The
 // two agree while the sum fits 16 bits; beyond that the block split (which
 // follows pointer alignment) shows in the results, and callers rely on that
-// split as it is. Each tier walks its rows its own way (which blocks load
-// aligned, which rows stream); the values are these.
+// split as it is: which blocks load aligned and which rows stream is decided
+// the same way on every tier, and so is which columns are block columns.
 //
-// V, a lane type of one tier, supplies (static, always inlined): I, C (the
-// columns of a vector), load(p) (the tier's choice of aligned loads),
-// getStripe/putStripe (the stripes of the buffered kernels), tap(t) (a tap
-// vector from the tier's tap entry t) and the operations of lanes128.h
-// used below. Everything here depends
-// on V or is always inlined, so each tier's code stays under its own names.
+// The arithmetic takes V, a View (below) of the lanes of one tier; the walks
+// take L, the tier's widest lanes (core/lanes128.h). Everything here depends
+// on V or L, or is always inlined, so each tier's code stays under its own
+// names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "core/element.h"
 #include "core/inline.h"
-#include "filter/pipeline/lanes128.h"
+#include "core/lanes128.h"
+#include "core/store_mode.h"
+#include "kbrcv/types.h"
 
 namespace kbr::columnlow {
 
-using pipeline::at16;
+using simd::at16;
+
+// The lanes V of a block, C = 2 * V::N columns: loads aligned on 16 bytes
+// (A16) or not; taps from a vector of the tier's widest lanes W (its lower
+// part where V is narrower); the stripes of the buffered kernels, which lie
+// on 16-byte boundaries.
+template <class V, bool A16, class W = V>
+struct View : V {
+    using I = typename V::I;
+    using Narrow = View<typename V::Narrow, A16, W>;
+    static constexpr int C = 2 * V::N;
+    KBR_LANE I load(const int16_t* p) {
+        if constexpr (A16) return V::loadA16(p);
+        else return V::loadU(p);
+    }
+    KBR_LANE I getStripe(const int16_t* p) { return V::loadA16(p); }
+    KBR_LANE void putStripe(int16_t* p, I v) { V::storeA16(p, v); }
+    KBR_LANE I tap(typename W::I t) {
+        if constexpr (std::is_same_v<V, W>) return t;
+        else return W::lo(t);
+    }
+    KBR_LANE void put(int16_t* p, I v, StoreMode mode) {
+        if (mode == StoreMode::Stream) V::stream(p, v);
+        else if (mode == StoreMode::Aligned) V::storeA16(p, v);
+        else V::storeU(p, v);
+    }
+};
 
 KBR_INLINE bool allAligned(const int16_t* const* rows, int count) {
     for (int j = 0; j < count; ++j)
@@ -206,5 +234,178 @@ void sym16Buffered(const int16_t* const* ppSrc, int16_t* pDst, int64_t dstGapByt
     }
 }
 
+// ---------------------------------------------------------------------------
+// The walks, written once over the tier's widest lanes L.
+// ---------------------------------------------------------------------------
+
+// Outputs of more than this many elements bypass the caches where the rows
+// of a pass are aligned.
+constexpr int64_t kStreamThreshold = 262144;
+
+// Block columns [0, end) of one row (end a multiple of 8): V's blocks, after
+// one block of eight where a streamed row starts off V's boundary, then one
+// of eight where one is left. block(lanes, x) gives the block at x.
+template <class V, class Block>
+KBR_INLINE void blockRow(int16_t* d, int end, StoreMode mode, Block&& block) {
+    using NV = typename V::Narrow;
+    int x = 0;
+    if constexpr (V::C > 8) {
+        if (mode == StoreMode::Stream && !V::aligned(d) && end >= 8) {
+            NV::put(d, block(NV{}, 0), mode);
+            x = 8;
+        }
+    }
+    for (; x + V::C <= end; x += V::C) V::put(d + x, block(V{}, x), mode);
+    if constexpr (V::C > 8) {
+        if (x < end) NV::put(d + x, block(NV{}, x), mode);
+    }
+}
+
+// The 3- and 5-tap kernels: a row whose source rows and destination row are
+// all aligned takes blocks up to a multiple of 16 columns with aligned loads
+// (streamed when the output is large), any other row blocks up to a
+// multiple of 8.
+template <class L, int K>
+void lowFixed(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size, const int16_t* pKernel,
+              int divisor) {
+    const int w = size.width;
+    const int32_t c = reciprocalQ14(divisor);
+    const typename L::I vc = L::set1i16(int16_t(c));
+    const bool large = int64_t(w) * size.height > kStreamThreshold;
+    for (int y = 0; y < size.height; ++y) {
+        const int16_t* const* rows = ppSrc + y;
+        int16_t* d = pDst + std::ptrdiff_t(y) * dstStep;
+        const bool aligned = allAligned(rows, K) && at16(d);
+        auto blocks = [&](auto lanes) __attribute__((always_inline)) {
+            using V = decltype(lanes);
+            blockRow<V>(d, aligned ? w & ~15 : w & ~7,
+                        aligned ? (large ? StoreMode::Stream : StoreMode::Aligned) : StoreMode::Unaligned,
+                        [&](auto b, std::ptrdiff_t x) __attribute__((always_inline)) {
+                            using B = decltype(b);
+                            return block<B>(rows, x, pKernel, K, divisor, B::tap(vc));
+                        });
+        };
+        if (aligned) blocks(View<L, true>{});
+        else blocks(View<L, false>{});
+        for (int x = aligned ? w & ~15 : w & ~7; x < w; ++x)
+            storeElement(d + x, singleColumn(rows, x, pKernel, K, divisor, c));
+    }
+    L::sfence();  // on every call, streamed or not
+}
+
+template <class L>
+void columnFixed3(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size, const int16_t* pKernel,
+                  int divisor) {
+    lowFixed<L, 3>(ppSrc, pDst, dstStep, size, pKernel, divisor);
+}
+template <class L>
+void columnFixed5(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size, const int16_t* pKernel,
+                  int divisor) {
+    lowFixed<L, 5>(ppSrc, pDst, dstStep, size, pKernel, divisor);
+}
+
+// The general kernel: blocks up to a multiple of 16 columns, unaligned
+// loads, stored aligned where the block's destination is.
+template <class L>
+void columnAny(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, ImageSize size, const int16_t* pKernel,
+               int kernelSize, int divisor) {
+    using V = View<L, false>;
+    const int w = size.width;
+    const int32_t c = reciprocalQ14(divisor);
+    const typename L::I vc = L::set1i16(int16_t(c));
+    const int end = w & ~15;
+    for (int y = 0; y < size.height; ++y) {
+        const int16_t* const* rows = ppSrc + y;
+        int16_t* d = pDst + std::ptrdiff_t(y) * dstStep;
+        for (int x = 0; x < end; x += V::C)
+            V::put(d + x, block<V>(rows, x, pKernel, kernelSize, divisor, vc),
+                   at16(d + x) ? StoreMode::Aligned : StoreMode::Unaligned);
+        for (int x = end; x < w; ++x) storeElement(d + x, singleColumn(rows, x, pKernel, kernelSize, divisor, c));
+    }
+}
+
+// One output row of the symmetric direct kernels: its blocks, then its
+// single columns.
+template <class V, class T>
+KBR_INLINE void sym16Row(const int16_t* const* r, int16_t* d, int w, const SymTaps<T>& t, StoreMode mode) {
+    const int end = w & ~7;
+    blockRow<V>(d, end, mode, [&](auto b, std::ptrdiff_t x) __attribute__((always_inline)) {
+        return sym16Block<decltype(b)>(r, x, t);
+    });
+    sym16SingleRow(r, d, end, w, t);
+}
+
+// The direct kernels: destination rows all aligned. Pairs of rows share the
+// loads of their four common source rows (`pairLimit`: how close to the last
+// row a pair may start, h - pairLimit); the rows after the pairs take blocks
+// only where their five source rows and their destination row are aligned.
+template <class L, bool A16>
+void sym16Direct(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int w, int h, const int16_t* k,
+                 bool pairs, int pairLimit, StoreMode mode) {
+    using V = View<L, A16>;
+    using NV = typename V::Narrow;
+    const SymTaps<V> t = symTaps<V>(k);
+    int y = 0;
+    if (pairs) {
+        for (; y <= h - pairLimit; y += 2) {
+            const int16_t* const* r = ppSrc + y;
+            int16_t* d0 = pDst + std::ptrdiff_t(y) * dstStep;
+            int16_t* d1 = d0 + dstStep;
+            if (mode == StoreMode::Stream && !(V::aligned(d0) && V::aligned(d1))) {
+                sym16Row<V>(r, d0, w, t, mode);
+                sym16Row<V>(r + 1, d1, w, t, mode);
+                continue;
+            }
+            int x = 0;
+            for (; x + V::C <= w; x += V::C) {
+                V::put(d0 + x, sym16Block<V>(r, x, t), mode);
+                V::put(d1 + x, sym16Block<V>(r + 1, x, t), mode);
+            }
+            if constexpr (V::C > 8) {
+                if (x + 8 <= w) {
+                    NV::put(d0 + x, sym16Block<NV>(r, x, t), mode);
+                    NV::put(d1 + x, sym16Block<NV>(r + 1, x, t), mode);
+                    x += 8;
+                }
+            }
+            sym16SingleRow(r, d0, x, w, t);
+            sym16SingleRow(r + 1, d1, x, w, t);
+        }
+    }
+    for (; y < h; ++y) {
+        const int16_t* const* r = ppSrc + y;
+        int16_t* d = pDst + std::ptrdiff_t(y) * dstStep;
+        if (allAligned(r, 5) && at16(d)) sym16Row<View<L, true>>(r, d, w, t, mode);
+        else sym16SingleRow(r, d, 0, w, t);
+    }
+    if (mode == StoreMode::Stream) L::sfence();
+}
+
+// The entries of the kernel sets (pipeline_kernels.h).
+template <class L>
+void sym16AlignedStream(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width, int height,
+                        const int16_t* pKernel) {
+    sym16Direct<L, true>(ppSrc, pDst, dstStep, width, height, pKernel, false, 0, StoreMode::Stream);
+}
+template <class L>
+void sym16Aligned(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width, int height,
+                  const int16_t* pKernel) {
+    sym16Direct<L, true>(ppSrc, pDst, dstStep, width, height, pKernel, true, 2, StoreMode::Aligned);
+}
+template <class L>
+void sym16Stream(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width, int height,
+                 const int16_t* pKernel) {
+    sym16Direct<L, false>(ppSrc, pDst, dstStep, width, height, pKernel, true, 3, StoreMode::Stream);
+}
+template <class L>
+void sym16Plain(const int16_t* const* ppSrc, int16_t* pDst, int dstStep, int width, int height,
+                const int16_t* pKernel) {
+    sym16Direct<L, false>(ppSrc, pDst, dstStep, width, height, pKernel, true, 3, StoreMode::Aligned);
+}
+template <class L, bool A16>
+void sym16BufferedEntry(const int16_t* const* ppSrc, int16_t* pDst, int64_t dstGapBytes, int width, int height,
+                        const int16_t* pKernel, int16_t* stripes) {
+    sym16Buffered<View<L, A16>>(ppSrc, pDst, dstGapBytes, width, height, pKernel, stripes);
+}
 
 }  // namespace kbr::columnlow

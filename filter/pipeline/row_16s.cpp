@@ -9,8 +9,7 @@
 #include <cstdlib>
 
 #include "core/element.h"
-#include "core/simd_tier.h"
-#include "filter/pipeline/row_avx2.h"
+#include "filter/pipeline/pipeline_kernels.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -21,8 +20,6 @@ using namespace rowpass;
 constexpr float kMin16 = -32768.0f;
 constexpr float kMax16 = 32767.0f;
 
-inline __m128 clamp16(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(kMin16)), _mm_set1_ps(kMax16)); }
-
 // True when a sum of samples times these float taps (each tap four times
 // from `block`) may come near the 32-bit range: |sum| <= 32768 * sum |t|,
 // with a factor of two to spare for the rounding of products and sums.
@@ -32,15 +29,6 @@ inline bool needsClamp(const float* block, int k) {
     double a = 0;
     for (int j = 0; j < k; ++j) a += std::abs(double(block[4 * j]));
     return a * 32768.0 >= 0x1p30;
-}
-
-// Four lanes rounded in the current mode and packed with signed saturation.
-inline void store4s16(int16_t* p, __m128 v) {
-    const __m128i i = _mm_cvtps_epi32(v);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(i, i));
-}
-inline void store8s16(int16_t* p, __m128 lo, __m128 hi) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(_mm_cvtps_epi32(lo), _mm_cvtps_epi32(hi)));
 }
 
 inline int16_t roundClamped(float v) { return int16_t(roundToInt(clampf(v, kMin16, kMax16))); }
@@ -58,36 +46,8 @@ void rowKernel16s(const int16_t* s, int16_t* d, const float* taps, int64_t n) {
     for (int j = 0; j < K; ++j) k[j] = taps[4 * j];
     // The unclamped forms run only where the sum stays inside the 32-bit
     // range, so the packing saturates correctly.
-    auto finish = [](__m128 v) { return Clamp ? clamp16(v) : v; };
     const int64_t groups = n >= 8 ? 4 * (n / 4 - 1) : 0;
-    if (useAvx2()) avx2::rowBlocksFixed_16s_C1(s, d, groups, taps, K, Sym, Clamp);
-    else overFloatRow<1>(s, groups, K, [taps, d, finish](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
-        // Taps in registers: the stores below may alias any memory.
-        __m128 t[K];
-        for (int j = 0; j < K; ++j) t[j] = _mm_load_ps(taps + 4 * j);
-        // One group from window loads a(0) .. a(K - 1).
-        auto group = [&](auto&& a) {
-            if constexpr (K == 3) {
-                return Sym ? _mm_add_ps(_mm_mul_ps(t[0], _mm_add_ps(a(0), a(2))), _mm_mul_ps(t[1], a(1)))
-                           : _mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], a(0)), _mm_mul_ps(t[2], a(2))),
-                                        _mm_mul_ps(t[1], a(1)));
-            } else {
-                return Sym ? _mm_add_ps(_mm_mul_ps(t[4], _mm_add_ps(a(0), a(4))),
-                                        _mm_add_ps(_mm_mul_ps(t[3], _mm_add_ps(a(1), a(3))), _mm_mul_ps(t[2], a(2))))
-                           : _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(t[0], a(0)), _mm_mul_ps(t[3], a(3))),
-                                                   _mm_mul_ps(t[4], a(4))),
-                                        _mm_add_ps(_mm_mul_ps(t[1], a(1)), _mm_mul_ps(t[2], a(2))));
-            }
-        };
-        int16_t* const out = d + p0;
-        std::ptrdiff_t i = 0;
-        for (; i + 8 <= np; i += 8) {
-            const __m128 lo = group([&](int j) { return load(i + j); });
-            const __m128 hi = group([&](int j) { return load(i + 4 + j); });
-            store8s16(out + i, finish(lo), finish(hi));
-        }
-        if (i < np) store4s16(out + i, finish(group([&](int j) { return load(i + j); })));
-    });
+    pipelineKernels().rowFixed16s(s, d, groups, taps, K, Sym, Clamp);
     for (int64_t i = groups; i < n; ++i) {
         const float a = loadElement(s + i), b = loadElement(s + i + 1), c = loadElement(s + i + 2);
         float v;
@@ -102,8 +62,8 @@ void rowKernel16s(const int16_t* s, int16_t* d, const float* taps, int64_t n) {
 }
 
 // Summation of the general-length kernel: from 0, taps in threes as
-// acc = (acc + p_j) + (p_j+1 + p_j+2), then the one or two left one at a time.
-// The vector form sums G lane vectors at once; lanes add as the scalar form.
+// acc = (acc + p_j) + (p_j+1 + p_j+2), then the one or two left one at a time
+// (the vector blocks add as this form).
 inline float tripleSum(const float* taps, int k, const int16_t* s) {
     auto p = [&](int j) { return taps[4 * j] * float(loadElement(s + j)); };
     float acc = 0.0f;
@@ -111,18 +71,6 @@ inline float tripleSum(const float* taps, int k, const int16_t* s) {
     for (; k - j >= 3; j += 3) acc = (acc + p(j)) + (p(j + 1) + p(j + 2));
     for (; j < k; ++j) acc = acc + p(j);
     return acc;
-}
-template <int G, class Load>
-inline void tripleSumG(const __m128* bt, int k, Load&& load, __m128 (&v)[G]) {
-    auto p = [&](int j, int g) { return _mm_mul_ps(bt[j], load(j, g)); };
-    for (int g = 0; g < G; ++g) v[g] = _mm_setzero_ps();
-    const int k3 = k - k % 3;
-    int j = 0;
-    for (; j < k3; j += 3)
-        for (int g = 0; g < G; ++g)
-            v[g] = _mm_add_ps(_mm_add_ps(v[g], p(j, g)), _mm_add_ps(p(j + 1, g), p(j + 2, g)));
-    for (; j < k; ++j)
-        for (int g = 0; g < G; ++g) v[g] = _mm_add_ps(v[g], p(j, g));
 }
 
 }  // namespace
@@ -155,30 +103,10 @@ void rowKernel5SymNoClamp_16s_C1(const int16_t* pSrc, int16_t* pDst, const float
 // Steps of eight outputs (two groups of four) while eight remain, then one
 // output at a time; every output clamped, rounded and saturated.
 void rowKernelN_16s_C1(const int16_t* pSrc, int16_t* pDst, const float* taps, int64_t n, int64_t kernelSize) {
-    const __m128* bt = reinterpret_cast<const __m128*>(taps);
     const int k = int(kernelSize);
     const int64_t steps = n & ~int64_t(7);
     const bool clamp = needsClamp(taps, k);
-    if (useAvx2()) avx2::rowSums_16s(pSrc, pDst, steps, 1, taps, k, avx2::RowSumOrder::Triple, clamp);
-    else withTapCount(k, [&](auto K) {
-        overFloatRow<1>(pSrc, steps, k, [bt, k, pDst, K, clamp](auto load, std::ptrdiff_t p0, std::ptrdiff_t np) {
-            const int count = K ? int(K) : k;
-            auto finish = [clamp](__m128 v) { return clamp ? clamp16(v) : v; };
-            int16_t* const out = pDst + p0;
-            std::ptrdiff_t i = 0;
-            for (; i + 16 <= np; i += 16) {
-                __m128 v[4];
-                tripleSumG<4>(bt, count, [&](int j, int g) { return load(i + 4 * g + j); }, v);
-                store8s16(out + i, finish(v[0]), finish(v[1]));
-                store8s16(out + i + 8, finish(v[2]), finish(v[3]));
-            }
-            if (i < np) {
-                __m128 v[2];
-                tripleSumG<2>(bt, count, [&](int j, int g) { return load(i + 4 * g + j); }, v);
-                store8s16(out + i, finish(v[0]), finish(v[1]));
-            }
-        });
-    });
+    pipelineKernels().rowSums16s(pSrc, pDst, steps, 1, taps, k, RowSumOrder::Triple, clamp);
     for (int64_t i = steps; i < n; ++i) storeElement(pDst + i, roundClamped(tripleSum(taps, k, pSrc + i)));
 }
 
@@ -267,7 +195,6 @@ StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t
     const float r = 1.0f / float(divisor);
     float* block = alignUp<float>(pBuffer, 24 * std::size_t(k));
     premultipliedTaps(block, pKernel, k, r);
-    const __m128* bt = reinterpret_cast<const __m128*>(block);
     const bool clamp = needsClamp(block, k);
     float kf[5];
     for (int j = 0; j < K; ++j) kf[j] = float(pKernel[j]);
@@ -296,23 +223,7 @@ StatusCode rowPipeline_16s_C3R(const int16_t* pSrc, int srcStepElements, int16_t
         [&](const int16_t* row, int16_t* out, int n) {
             // Blocks start at pixels 0, 4, 8, ... while the start lies below n - 4.
             const std::ptrdiff_t blocks = n > 4 ? (std::ptrdiff_t(n) - 1) / 4 * 4 : 0;
-            auto run = [&](auto L) {
-                overFloatRow<3>(row, blocks, k, [bt, k, out, L, clamp](auto load, std::ptrdiff_t p0,
-                                                                      std::ptrdiff_t np) {
-                    const int taps = K ? K : L ? int(L) : k;
-                    auto finish = [clamp](__m128 v) { return clamp ? clamp16(v) : v; };
-                    for (std::ptrdiff_t p = 0; p < np; p += 4) {
-                        __m128 v[3];
-                        tapOrderSumG<3>(bt, taps, [&](int j, int g) { return load(3 * (p + j) + 4 * g); }, v);
-                        int16_t* o = out + 3 * (p0 + p);
-                        store8s16(o, finish(v[0]), finish(v[1]));
-                        store4s16(o + 8, finish(v[2]));
-                    }
-                });
-            };
-            if (useAvx2()) avx2::rowSums_16s(row, out, blocks, 3, block, k, avx2::RowSumOrder::TapOrder, clamp);
-            else if constexpr (K != 0) run(std::integral_constant<int, 0>{});
-            else withTapCount(k, run);
+            pipelineKernels().rowSums16s(row, out, blocks, 3, block, k, RowSumOrder::TapOrder, clamp);
             for (std::ptrdiff_t p = blocks; p < n; ++p) truncPixel(row + 3 * p, out + 3 * p);
         });
 }

@@ -1,21 +1,22 @@
-// The 32f one-channel row kernels' arithmetic, written once for both
-// instruction tiers (row_32f.cpp, row_32f_avx2.cpp). Summation orders are
-// part of the results: every product and sum is rounded to single precision
-// on its own, and each form adds in the order written here (vector groups
-// and single outputs may differ), so that the same inputs always give the
-// same bits. Each tier walks a row its own way; these are the values.
+// The 32f one-channel row kernels, written once for every instruction tier
+// (pipeline_engine.h builds each tier's set). Summation orders are part of
+// the results: every product and sum is rounded to single precision on its
+// own, and each form adds in the order written here (vector groups and
+// single outputs may differ), so that the same inputs always give the same
+// bits, whichever register width groups the outputs.
 //
-// V, the lanes of one step, supplies loadF(p) (unaligned), set1(k) and
-// add/mul with their operands in the written order (scalar overloads on the
-// tier's lanes L), and for the whole-image kernels setr, put(p, v, store)
-// and, where L::N > 4, atBoundary(p). Everything here depends on V or L, or
-// is always inlined, so each tier's code stays under its own names.
+// V, the lanes of one step, and L, the tier's widest lanes, are core lane
+// forms (core/lanes128.h); the single outputs use the tier's one-lane form.
+// Everything here depends on V or L, or is always inlined, so each tier's
+// code stays under its own names.
 #pragma once
 
 #include <cstdint>
 
+#include "core/element.h"
 #include "core/inline.h"
-#include "filter/pipeline/lanes128.h"
+#include "core/lanes128.h"
+#include "filter/pipeline/row_kernels.h"
 
 namespace kbr::row32f {
 
@@ -29,7 +30,7 @@ struct Interior3 {
     }
     template <class V>
     KBR_INLINE typename V::F group(const float* s) const {
-        const auto a = V::loadF(s), b = V::loadF(s + 1), c = V::loadF(s + 2);
+        const auto a = V::loadU(s), b = V::loadU(s + 1), c = V::loadU(s + 2);
         return V::add(V::add(V::mul(V::set1(k0), a), V::mul(V::set1(k2), c)), V::mul(V::set1(k1), b));
     }
 };
@@ -44,9 +45,9 @@ struct Interior5 {
     }
     template <class V>
     KBR_INLINE typename V::F group(const float* s) const {
-        const auto a = V::mul(V::set1(k0), V::loadF(s)), b = V::mul(V::set1(k1), V::loadF(s + 1));
-        const auto c = V::mul(V::set1(k2), V::loadF(s + 2)), d = V::mul(V::set1(k3), V::loadF(s + 3));
-        const auto e = V::mul(V::set1(k4), V::loadF(s + 4));
+        const auto a = V::mul(V::set1(k0), V::loadU(s)), b = V::mul(V::set1(k1), V::loadU(s + 1));
+        const auto c = V::mul(V::set1(k2), V::loadU(s + 2)), d = V::mul(V::set1(k3), V::loadU(s + 3));
+        const auto e = V::mul(V::set1(k4), V::loadU(s + 4));
         return V::add(V::add(V::add(a, d), e), V::add(b, c));
     }
 };
@@ -61,9 +62,9 @@ struct Interior5Sym {
     }
     template <class V>
     KBR_INLINE typename V::F group(const float* s) const {
-        const auto ae = V::add(V::loadF(s), V::loadF(s + 4));
-        const auto bd = V::add(V::loadF(s + 1), V::loadF(s + 3));
-        return V::add(V::add(V::mul(V::set1(k4), ae), V::mul(V::set1(k3), bd)), V::mul(V::set1(k2), V::loadF(s + 2)));
+        const auto ae = V::add(V::loadU(s), V::loadU(s + 4));
+        const auto bd = V::add(V::loadU(s + 1), V::loadU(s + 3));
+        return V::add(V::add(V::mul(V::set1(k4), ae), V::mul(V::set1(k3), bd)), V::mul(V::set1(k2), V::loadU(s + 2)));
     }
 };
 
@@ -119,6 +120,20 @@ KBR_INLINE float imageSingle(const float* k, At&& at, int64_t x) {
 
 enum class Store { Unaligned, Aligned, Stream };
 
+template <class V>
+KBR_INLINE void put(float* p, typename V::F v, Store store) {
+    if (store == Store::Stream) V::stream(p, v);
+    else if (store == Store::Aligned) V::storeA16(p, v);
+    else V::storeU(p, v);
+}
+
+// Four floats in lane order (the first group's left neighbours).
+template <class V>
+KBR_INLINE typename V::F setr4(float a, float b, float c, float d) {
+    alignas(16) const float v[4] = {a, b, c, d};
+    return V::loadA(v);
+}
+
 // K taps: 3 (plain taps, n = w - 1) or 5 (FloatTapBlock, n = w - 2). Outputs
 // 0 .. 4*floor(n/4) - 1 go in groups, the rest one at a time. Groups of four
 // (L::Narrow) take the first group, whose left neighbours come from the
@@ -146,15 +161,15 @@ void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height,
         const float v = S == SlotFixed ? *pBorderValue : 0.0f;
         auto at = [&](int64_t i) { return extended<S>(s, w, i, v); };
         Store mode = Store::Unaligned;
-        if (pipeline::at16(s) && pipeline::at16(d)) mode = cacheFits ? Store::Aligned : Store::Stream;
+        if (simd::at16(s) && simd::at16(d)) mode = cacheFits ? Store::Aligned : Store::Stream;
         auto step4 = [&](int64_t x) {
             // Window vector j holds pixels x - K/2 + j .. + 3.
             typename NL::F win[K];
             for (int j = 0; j < K; ++j) {
                 const int64_t p = x - K / 2 + j;
-                win[j] = p >= 0 ? NL::loadF(s + p) : NL::setr(at(p), at(p + 1), at(p + 2), at(p + 3));
+                win[j] = p >= 0 ? NL::loadU(s + p) : setr4<NL>(at(p), at(p + 1), at(p + 2), at(p + 3));
             }
-            NL::put(d + x, imageGroup<NL, K, Sym>(t4, win), mode);
+            put<NL>(d + x, imageGroup<NL, K, Sym>(t4, win), mode);
         };
         int64_t x = 0;
         if constexpr (L::N > 4) {
@@ -162,21 +177,93 @@ void rowImage(const float* pSrc, float* const* ppDst, int64_t n, int64_t height,
                 step4(0);
                 x = 4;
             }
-            if (mode == Store::Stream && x < groups && !L::atBoundary(d + x)) {
+            if (mode == Store::Stream && x < groups && !L::aligned(d + x)) {
                 step4(x);
                 x += 4;
             }
             for (; x + L::N <= groups; x += L::N) {
                 typename L::F win[K];
-                for (int j = 0; j < K; ++j) win[j] = L::loadF(s + x - K / 2 + j);
-                L::put(d + x, imageGroup<L, K, Sym>(t, win), mode);
+                for (int j = 0; j < K; ++j) win[j] = L::loadU(s + x - K / 2 + j);
+                put<L>(d + x, imageGroup<L, K, Sym>(t, win), mode);
             }
         }
         for (; x < groups; x += 4) step4(x);
-        for (x = groups; x < w; ++x) storeElement(d + x, imageSingle<L, K, Sym>(k, at, x));
+        for (x = groups; x < w; ++x) storeElement(d + x, imageSingle<typename L::One, K, Sym>(k, at, x));
         s = reinterpret_cast<const float*>(reinterpret_cast<const char*>(s + w) + srcGap);
     }
 }
 
+// The interior kernels' block structure: with streaming requested, single
+// outputs first move the destination to a 16-byte boundary (at most
+// `maxLead` of them); the groups of four follow while at least eight
+// outputs remain after the one written; the rest are single. Where L is
+// wider, the groups go L::N at a time, a group of four where one is left or
+// where non-temporal stores of L need L's boundary first.
+template <class L, class Kern>
+void interiorBlocks(const Kern& kern, const float* pSrc, float* pDst, int64_t n, int64_t cacheFits, int maxLead) {
+    using NL = typename L::Narrow;
+    auto single = [&](int64_t i) __attribute__((always_inline)) { storeElement(pDst + i, kern.single(pSrc + i)); };
+    int64_t i = 0;
+    Store mode = Store::Unaligned;
+    if (!cacheFits) {
+        while (i < maxLead && !simd::at16(pDst + i)) single(i++);
+        if (simd::at16(pDst + i)) mode = Store::Stream;
+    }
+    const int64_t end = n - 8 - i >= 0 ? i + 4 * ((n - 8 - i) / 4 + 1) : i + 4;
+    auto step4 = [&](int64_t x) __attribute__((always_inline)) {
+        put<NL>(pDst + x, kern.template group<NL>(pSrc + x), mode);
+    };
+    if constexpr (L::N > 4) {
+        if (mode == Store::Stream && i < end && !L::aligned(pDst + i)) {
+            step4(i);
+            i += 4;
+        }
+        for (; i + L::N <= end; i += L::N) put<L>(pDst + i, kern.template group<L>(pSrc + i), mode);
+    }
+    for (; i < end; i += 4) step4(i);
+    for (i = end; i < n; ++i) single(i);
+}
+
+// The entries of the kernel sets (row_kernels.h).
+template <class L>
+void kernel3(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits) {
+    if (n <= 0) return;
+    const Interior3<typename L::One> kern{taps[0], taps[1], taps[2]};
+    if (n < 12) {
+        for (int64_t i = 0; i < n; ++i) storeElement(pDst + i, kern.single(pSrc + i));
+        return;
+    }
+    interiorBlocks<L>(kern, pSrc, pDst, n, cacheFits, 3);
+}
+
+template <class L>
+void kernel5(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits) {
+    if (n <= 0) return;
+    const Interior5<typename L::One> kern{taps[0], taps[4], taps[8], taps[12], taps[16]};
+    interiorBlocks<L>(kern, pSrc, pDst, n, cacheFits, 5);
+}
+
+template <class L>
+void kernel5Sym(const float* pSrc, float* pDst, int64_t n, const float* taps, int64_t cacheFits) {
+    if (n <= 0) return;
+    const Interior5Sym<typename L::One> kern{taps[8], taps[12], taps[16]};
+    interiorBlocks<L>(kern, pSrc, pDst, n, cacheFits, 5);
+}
+
+// The whole-image tables: slot 4 of the 3-tap table repeats slot 1, for a
+// one-pixel border the mirror that repeats the edge pixel is the edge pixel
+// itself.
+template <class L>
+struct ImageTables {
+    static constexpr RowImageKernel_32f k3[5] = {rowImage<L, 3, SlotFixed, false>, rowImage<L, 3, SlotRepeat, false>,
+                                                 rowImage<L, 3, SlotWrap, false>, rowImage<L, 3, SlotReflect, false>,
+                                                 rowImage<L, 3, SlotRepeat, false>};
+    static constexpr RowImageKernel_32f k5[5] = {rowImage<L, 5, SlotFixed, false>, rowImage<L, 5, SlotRepeat, false>,
+                                                 rowImage<L, 5, SlotWrap, false>, rowImage<L, 5, SlotReflect, false>,
+                                                 rowImage<L, 5, SlotReflectEdge, false>};
+    static constexpr RowImageKernel_32f k5Sym[5] = {
+        rowImage<L, 5, SlotFixed, true>, rowImage<L, 5, SlotRepeat, true>, rowImage<L, 5, SlotWrap, true>,
+        rowImage<L, 5, SlotReflect, true>, rowImage<L, 5, SlotReflectEdge, true>};
+};
 
 }  // namespace kbr::row32f

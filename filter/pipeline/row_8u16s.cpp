@@ -8,13 +8,9 @@
 // fits 32 bits; longer kernels sum in 64 bits so that the result still
 // saturates instead of wrapping.
 #include <cmath>
-#include <cstring>
 
 #include "core/element.h"
-#include "core/simd_tier.h"
-#include "filter/pipeline/lanes128.h"
-#include "filter/pipeline/row_8u16s_engine.h"
-#include "filter/pipeline/row_avx2.h"
+#include "filter/pipeline/pipeline_kernels.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -33,77 +29,6 @@ inline int64_t exactSum(const uint8_t* win, const int16_t* kernel, int k, int c)
     return s;
 }
 
-struct Sse3Tier {};
-using Lanes = pipeline::Lanes128<Sse3Tier>;
-
-// Bytes at p widened to eight 16-bit lanes; four bytes to the lower four.
-inline __m128i widenBytes8(const uint8_t* p) {
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
-}
-inline __m128i widenBytes4(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
-}
-
-// Sums of V windows of eight outputs each (2V vectors of four), from the
-// widened windows win(j, v) of tap j; pairs[q] holds (k_2q, k_2q+1) four
-// times.
-template <int V, class Win>
-inline void pairSums(const __m128i* pairs, int k, Win&& win, __m128i (&acc)[2 * V]) {
-    row8u16s::pairSums<Lanes, V>(k, win, [&](int q) { return _mm_load_si128(pairs + q); }, acc);
-}
-
-template <bool Clamp>
-inline __m128i roundPack(__m128i lo, __m128i hi, __m128 r, bool unit) {
-    return row8u16s::roundPack<Lanes, Clamp>(lo, hi, r, unit);
-}
-
-// The rounded outputs of one row: blocks of eight one-channel outputs or of
-// four three-channel pixels (twelve outputs) over pixels [0, count).
-template <int CH, int K, bool Clamp>
-void roundedBlocks(const uint8_t* row, int16_t* out, std::ptrdiff_t count, const __m128i* pairs, int k, __m128 r,
-                   bool unit) {
-    if constexpr (K != 0) k = K;  // a fixed length unrolls the pair loop
-    if constexpr (CH == 1) {
-        std::ptrdiff_t p = 0;
-        for (; p + 16 <= count; p += 16) {
-            __m128i acc[4];
-            pairSums<2>(pairs, k, [&](int j, int v) { return widenBytes8(row + p + 8 * v + j); }, acc);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), roundPack<Clamp>(acc[0], acc[1], r, unit));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p + 8), roundPack<Clamp>(acc[2], acc[3], r, unit));
-        }
-        if (p < count) {
-            __m128i acc[2];
-            pairSums<1>(pairs, k, [&](int j, int) { return widenBytes8(row + p + j); }, acc);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p), roundPack<Clamp>(acc[0], acc[1], r, unit));
-        }
-    } else {
-        // Eight pixels (three vectors of eight outputs) per step, then a
-        // block of four pixels if one is left.
-        std::ptrdiff_t p = 0;
-        for (; p + 8 <= count; p += 8) {
-            const uint8_t* s = row + 3 * p;
-            __m128i acc[6];
-            pairSums<3>(pairs, k, [&](int j, int v) { return widenBytes8(s + 3 * j + 8 * v); }, acc);
-            int16_t* o = out + 3 * p;
-            for (int v = 0; v < 3; ++v)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * v),
-                                 roundPack<Clamp>(acc[2 * v], acc[2 * v + 1], r, unit));
-        }
-        if (p < count) {
-            const uint8_t* s = row + 3 * p;
-            __m128i acc[4];
-            pairSums<2>(
-                pairs, k, [&](int j, int v) { return v == 0 ? widenBytes8(s + 3 * j) : widenBytes4(s + 3 * j + 8); },
-                acc);
-            int16_t* o = out + 3 * p;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), roundPack<Clamp>(acc[0], acc[1], r, unit));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 8), roundPack<Clamp>(acc[2], acc[3], r, unit));
-        }
-    }
-}
-
 // K is 3, 5, or 0 for the general passes (k given).
 template <int CH, int K, class Build>
 StatusCode rowPass8u16s(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst, void* pBuffer, ImageSize roi,
@@ -112,7 +37,6 @@ StatusCode rowPass8u16s(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst,
     const int k = Fixed ? K : kernelSize;
     const float r = 1.0f / float(divisor);
     const bool unit = divisor == 1;
-    const __m128 rv = _mm_set1_ps(r);
     uint8_t* seg = static_cast<uint8_t*>(pBuffer);
     __m128i* pairs = alignUp<__m128i>(pBuffer, 4 * CH * std::size_t(k));  // behind the segments
     for (int j = 0; j < k; j += 2) {
@@ -141,14 +65,7 @@ StatusCode rowPass8u16s(const uint8_t* pSrc, int srcStep, int16_t* const* ppDst,
             const int rounded = CH == 1 ? ((Fixed ? n - 1 : n) / 8) * 8 : (n / 4) * 4;
             std::ptrdiff_t p = 0;
             if (vector) {
-                auto blocks = [&](auto L) {
-                    constexpr int Length = K != 0 ? K : decltype(L)::value;
-                    if (clamp) roundedBlocks<CH, Length, true>(row, out, rounded, pairs, k, rv, unit);
-                    else roundedBlocks<CH, Length, false>(row, out, rounded, pairs, k, rv, unit);
-                };
-                if (useAvx2()) avx2::rowRounded_8u16s(row, out, CH * rounded, CH, pairs, k, r, unit, clamp);
-                else if constexpr (Fixed) blocks(std::integral_constant<int, 0>{});
-                else withTapCount(k, blocks);
+                pipelineKernels().rowRounded8u16s(row, out, CH * rounded, CH, pairs, k, r, unit, clamp);
                 p = rounded;
             } else {
                 for (; p < rounded; ++p) roundPixel(row + CH * p, out + CH * p);

@@ -10,6 +10,14 @@
 
 namespace kbr {
 
+// The summation orders of the float-sum blocks of the kernel sets
+// (pipeline_kernels.h): tap order, the lane-split order of the general float
+// passes, the triple order of the general 16s pass (row_pass.h and
+// row_sums_engine.h write them out).
+enum class RowSumOrder : int { TapOrder, LaneSplit, Triple };
+
+// The kernels below run on the instruction tier in use, except where said.
+
 // ---------------------------------------------------------------------------
 // 32f vector kernels (one channel).
 //
@@ -28,10 +36,11 @@ void rowKernel5Sym_32f_C1(const float* pSrc, float* pDst, int64_t n, const float
 // from the end of one source row to the start of the next.
 using RowImageKernel_32f = void (*)(const float* pSrc, float* const* ppDst, int64_t n, int64_t height, int64_t srcGap,
                                     const float* pBorderValue, const float* taps, int64_t cacheFits);
-// Indexed by border slot: the border kind for kinds 1 to 4, else 0.
-extern const RowImageKernel_32f rowImage3Table_32f_C1[5];
-extern const RowImageKernel_32f rowImage5Table_32f_C1[5];
-extern const RowImageKernel_32f rowImage5SymTable_32f_C1[5];
+// Indexed by border slot: the border kind for kinds 1 to 4, else 0. The
+// SSE3 tables; every tier's set holds its own (pipeline_kernels.h).
+extern const RowImageKernel_32f (&rowImage3Table_32f_C1)[5];
+extern const RowImageKernel_32f (&rowImage5Table_32f_C1)[5];
+extern const RowImageKernel_32f (&rowImage5SymTable_32f_C1)[5];
 // The kernel of a table slot (3 or 5 taps, symmetric or not) on the
 // instruction tier in use.
 RowImageKernel_32f rowImageKernel_32f_C1(int k, bool sym, int slot);

@@ -9,9 +9,7 @@
 //   1 stores S16 directly).
 // They agree while S stays inside the int16 range.
 #include "core/element.h"
-#include "core/simd_tier.h"
-#include "filter/pipeline/row_avx2.h"
-#include "filter/pipeline/row_low_engine.h"
+#include "filter/pipeline/pipeline_kernels.h"
 #include "filter/pipeline/row_pass.h"
 
 namespace kbr {
@@ -30,21 +28,6 @@ inline void scalarPixel(const int16_t* win, int16_t* out, const int16_t* kernel,
         storeElement(out + c, int16_t(int32_t(s * uint32_t(q)) >> 14));
     }
 }
-
-struct Sse3Tier {};
-
-// Eight outputs a step.
-struct Sse3Lanes : pipeline::Lanes128<Sse3Tier> {
-    using Narrow = Sse3Lanes;
-    static constexpr int C = 8;
-    [[gnu::always_inline]] static I tapAt(const __m128i* p) { return loadA(p); }
-    [[gnu::always_inline]] static void put(int16_t* p, I v, bool aligned, int stream) {
-        if (!aligned) storeU(p, v);
-        else if (stream) streamStore(p, v);
-        else storeA(p, v);
-    }
-    [[gnu::always_inline]] static void sfence() { _mm_sfence(); }
-};
 
 // How a member splits its interior between scalar pixels and blocks.
 enum class Split {
@@ -71,8 +54,7 @@ StatusCode lowPass(const int16_t* pSrc, int srcStepElements, int16_t* const* ppD
         [&](const int16_t* row, int16_t* out, int n) {
             std::ptrdiff_t j = 0;
             auto blocks = [&](std::ptrdiff_t count) {  // `count` blocks of eight pixels from pixel j on
-                if (useAvx2()) avx2::rowLowBlocks_16s(row + CH * j, out + CH * j, 8 * CH * count, CH, kv, k, q, unit);
-                else rowlow::lowBlocks<Sse3Lanes>(row + CH * j, out + CH * j, 8 * CH * count, CH, kv, k, q, unit);
+                pipelineKernels().rowLowBlocks16s(row + CH * j, out + CH * j, 8 * CH * count, CH, kv, k, q, unit);
                 j += 8 * count;
             };
             if (split == Split::Sixteen) {
@@ -104,7 +86,7 @@ int buildNC3(const int16_t* row, int16_t* seg, int w, int k, int a, int word, co
 
 int rowKernel5Sym16_Low_16s(const int16_t* pSrc, int16_t* const* ppDst, int64_t count, int64_t height, int64_t srcGap,
                             const RowKernel5Sym16Taps* taps, int stream) {
-    return rowlow::kernel5Sym16<Sse3Lanes>(pSrc, ppDst, count, height, srcGap, taps, stream);
+    return pipelineKernels().rowKernel5Sym16Low(pSrc, ppDst, count, height, srcGap, taps, stream);
 }
 
 StatusCode rowPipeline3_Low_16s_C1R(const int16_t* pSrc, int srcStepElements, int16_t* const* ppDst, void* pBuffer,
@@ -130,8 +112,7 @@ StatusCode rowPipeline5_Low_16s_C1R(const int16_t* pSrc, int srcStepElements, in
         // The pixel count as a 32-bit product, as the streaming rule counts it.
         const int stream = int32_t(uint32_t(w) * uint32_t(h)) > 524288 ? 1 : 0;
         const int64_t gap = (int64_t(srcStepElements) - w) * 2;
-        const auto kernel = useAvx2() ? avx2::rowKernel5Sym16_Low_16s : rowKernel5Sym16_Low_16s;
-        return kernel(pSrc, ppDst, w - 2, h, gap, &taps, stream) ? StatusNullPointer : StatusOk;
+        return rowKernel5Sym16_Low_16s(pSrc, ppDst, w - 2, h, gap, &taps, stream) ? StatusNullPointer : StatusOk;
     }
     return rowPipeline5Generic_Low_16s_C1R(pSrc, srcStepElements, ppDst, pBuffer, roiSize, pKernel, anchor, borderWord,
                                            borderValue, divisor);

@@ -1,34 +1,48 @@
-// The low-precision 16s row blocks, written once for both instruction tiers
-// (row_low.cpp, row_low_avx2.cpp): S summed in wrapping 16-bit arithmetic,
-// the exact 32-bit S16 * Q shifted right arithmetically by 14 and saturated
-// (divisor 1 stores S16 directly).
+// The low-precision 16s row blocks, written once for every instruction tier
+// (pipeline_engine.h builds each tier's set): S summed in wrapping 16-bit
+// arithmetic, the exact 32-bit S16 * Q shifted right arithmetically by 14 and
+// saturated (divisor 1 stores S16 directly).
 //
-// L, the lanes of one tier, supplies C (the outputs of a step), Narrow (the
-// lanes of an eight-output step; L itself where C is 8), tapAt(p) (a tap
-// vector from its 16-byte aligned eight-fold copy at p), put(p, v, aligned,
-// stream) (the store the destination row's alignment and the stream rule
-// call for), atBoundary(p) where C > 8 (p fit for a non-temporal store of
-// C), Narrow::sfence() and the operations of lanes128.h. Everything here depends on L or
-// is always inlined, so each tier's code stays under its own names.
+// L, the widest lanes of one tier (core/lanes128.h), steps over 2 * L::N
+// outputs; L::Narrow over eight. Everything here depends on L or is always
+// inlined, so each tier's code stays under its own names.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/element.h"
+#include "core/inline.h"
+#include "core/lanes128.h"
 #include "filter/pipeline/column_low_engine.h"
-#include "filter/pipeline/lanes128.h"
 #include "filter/pipeline/row_kernels.h"
 
 namespace kbr::rowlow {
 
-// V::C block outputs from element e: the wrapping sum of the taps in order,
+// A tap vector from its 16-byte aligned eight-fold copy at p.
+template <class V>
+KBR_INLINE typename V::I tapAt(const __m128i* p) {
+    if constexpr (V::N == 4) return V::loadA(p);
+    else return V::both(V::Narrow::loadA(p));
+}
+
+// The store the destination row's alignment and the stream rule call for
+// (a streamed store sits on V's boundary).
+template <class V>
+KBR_INLINE void put(int16_t* p, typename V::I v, bool aligned, int stream) {
+    if (!aligned) V::storeU(p, v);
+    else if (stream) V::stream(p, v);
+    else V::storeA16(p, v);
+}
+
+// 2 * V::N block outputs from element e: the wrapping sum of the taps in order,
 // then the scaling.
 template <class V>
 [[gnu::always_inline]] inline void lowStep(const int16_t* row, int16_t* out, std::ptrdiff_t e, int channels,
                                            const __m128i* kv, int k, typename V::I qv, bool unit) {
     const int16_t* s = row + e;
-    auto acc = V::mullo16(V::tapAt(kv), V::loadU(s));
-    for (int j = 1; j < k; ++j) acc = V::add16(acc, V::mullo16(V::tapAt(kv + j), V::loadU(s + channels * j)));
+    auto acc = V::mullo16(tapAt<V>(kv), V::loadU(s));
+    for (int j = 1; j < k; ++j) acc = V::add16(acc, V::mullo16(tapAt<V>(kv + j), V::loadU(s + channels * j)));
     V::storeU(out + e, unit ? acc : columnlow::scaleBlock<V>(acc, qv));
 }
 
@@ -40,15 +54,15 @@ void lowBlocks(const int16_t* row, int16_t* out, int64_t elements, int channels,
                bool unit) {
     using NL = typename L::Narrow;
     std::ptrdiff_t e = 0;
-    if constexpr (L::C > 8) {
+    if constexpr ((2 * L::N) > 8) {
         const typename L::I qw = L::set1i16(int16_t(q));
-        for (; e + L::C <= elements; e += L::C) lowStep<L>(row, out, e, channels, kv, k, qw, unit);
+        for (; e + (2 * L::N) <= elements; e += (2 * L::N)) lowStep<L>(row, out, e, channels, kv, k, qw, unit);
     }
     const typename NL::I qn = NL::set1i16(int16_t(q));
     for (; e < elements; e += 8) lowStep<NL>(row, out, e, channels, kv, k, qn, unit);
 }
 
-// The symmetric 5-tap sum with divisor 16 of V::C outputs from x, inside the
+// The symmetric 5-tap sum with divisor 16 of 2 * V::N outputs from x, inside the
 // row: (k0 (a + e) + k1 (b + d)) + k2 c, shifted right by 4.
 template <class V>
 [[gnu::always_inline]] inline typename V::I sym16Sum(typename V::I k0, typename V::I k1, typename V::I k2,
@@ -61,7 +75,7 @@ template <class V>
 }
 
 // The whole-image symmetric 5-tap kernel with divisor 16 and repeated
-// edges (row_kernels.h): blocks of eight (of L::C inside the row where the
+// edges (row_kernels.h): blocks of eight (of 2 * L::N inside the row where the
 // tier has them), the first taking the repeated left edge; the rest from the
 // 32-bit sum, floor-divided by 16 and cut to 16 bits. Returns 1 at a null
 // destination row (fenced like every call).
@@ -82,7 +96,7 @@ int kernel5Sym16(const int16_t* pSrc, int16_t* const* ppDst, int64_t count, int6
             status = 1;
             break;
         }
-        const bool aligned = pipeline::at16(d);
+        const bool aligned = simd::at16(d);
         auto block8 = [&](int64_t x) {
             const auto c = NL::loadU(s + x);
             typename NL::I a, b;
@@ -94,19 +108,19 @@ int kernel5Sym16(const int16_t* pSrc, int16_t* const* ppDst, int64_t count, int6
                 a = NL::loadU(s + x - 2);
                 b = NL::loadU(s + x - 1);
             }
-            NL::put(d + x, sym16Sum<NL>(k0, k1, k2, a, b, c, NL::loadU(s + x + 1), NL::loadU(s + x + 2)), aligned,
+            put<NL>(d + x, sym16Sum<NL>(k0, k1, k2, a, b, c, NL::loadU(s + x + 1), NL::loadU(s + x + 2)), aligned,
                     stream);
         };
         int64_t bl = 0;
         if (blocks > 0) block8(0), bl = 1;
-        if constexpr (L::C > 8) {
-            const typename L::I k0w = L::tapAt(kv), k1w = L::tapAt(kv + 1), k2w = L::tapAt(kv + 2);
-            // Non-temporal stores of L::C need their own boundary.
-            if (aligned && stream && bl < blocks && !L::atBoundary(d + 8 * bl)) block8(8 * bl++);
-            constexpr int64_t kStep = L::C / 8;
+        if constexpr ((2 * L::N) > 8) {
+            const typename L::I k0w = tapAt<L>(kv), k1w = tapAt<L>(kv + 1), k2w = tapAt<L>(kv + 2);
+            // Non-temporal stores of 2 * L::N need their own boundary.
+            if (aligned && stream && bl < blocks && !L::aligned(d + 8 * bl)) block8(8 * bl++);
+            constexpr int64_t kStep = (2 * L::N) / 8;
             for (; bl + kStep <= blocks; bl += kStep) {
                 const int64_t x = 8 * bl;
-                L::put(d + x,
+                put<L>(d + x,
                        sym16Sum<L>(k0w, k1w, k2w, L::loadU(s + x - 2), L::loadU(s + x - 1), L::loadU(s + x),
                                    L::loadU(s + x + 1), L::loadU(s + x + 2)),
                        aligned, stream);
@@ -124,7 +138,7 @@ int kernel5Sym16(const int16_t* pSrc, int16_t* const* ppDst, int64_t count, int6
         }
         s = reinterpret_cast<const int16_t*>(reinterpret_cast<const char*>(s + w) + srcGap);
     }
-    NL::sfence();
+    L::sfence();
     return status;
 }
 
