@@ -32,6 +32,8 @@ struct Mean {
         return _mm_mulhi_epi16(s, _mm_set1_epi16(Factor));
     }
     static __m128i vec(const W& w, int64_t x, const uint8_t*) { return _mm_packus_epi16(mean8(w, x), mean8(w, x + 8)); }
+    static void store(uint8_t* p, __m128i v, StoreMode mode) { storeVector(p, v, mode); }
+    static void sfence() { _mm_sfence(); }
     static uint8_t one(const W& w, int64_t x, const uint8_t*) {
         int s = 0;
         for (int j = 0; j < K; ++j) s += w.r[j][x];

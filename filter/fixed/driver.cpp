@@ -25,13 +25,6 @@
 
 namespace kbr {
 
-const FixedKernelTable<FixedRowKernel_32f, FixedColumnKernel<float, float>, 7> fixedKernelTable_32f = {
-    {fixedRowDeriv3_32f_C1R, fixedRowDeriv5_32f_C1R, fixedRowSecondDeriv5_32f_C1R, fixedRowBinomial5_32f_C1R,
-     fixedRowBox3_32f_C1R, fixedRowBox5_32f_C1R, fixedRowLaplacePlanes_32f_C1R},
-    {fixedColumnDeriv3_32f_C1R, fixedColumnDeriv5_32f_C1R, fixedColumnSecondDeriv5_32f_C1R,
-     fixedColumnLaplace3_32f_C1R, fixedColumnAddBinomial5_32f_C1R, fixedColumnMean3_32f_C1R,
-     fixedColumnMean5_32f_C1R}};
-
 const FixedKernelTable<FixedRowKernel_8u16s, FixedColumnKernel<int16_t, int16_t>, 5> fixedKernelTable_8u16s = {
     {fixedRowDeriv3_8u16s_C1R, fixedRowDeriv5_8u16s_C1R, fixedRowSecondDeriv5_8u16s_C1R, fixedRowBinomial5_8u16s_C1R,
      fixedRowBox3_8u16s_C1R, fixedRowBox5_8u16s_C1R, fixedRowLaplacePlanes_8u16s_C1R},
@@ -82,7 +75,7 @@ struct Driver32f {
     using Tap = float;
     static constexpr FixedData kData = FixedData::F32;
     static constexpr int kCacheShift = 3;  // stream from an eighth of the cache
-    static constexpr auto& kTable = fixedKernelTable_32f;
+    static const auto& table() { return fixedKernels_32f(); }
     static int srcStep(int bytes) { return bytes / 4; }
     static int dstStep(int bytes) { return bytes / 4; }
     static float rowValue(float v) { return v; }
@@ -104,7 +97,7 @@ struct Driver8u16s {
     using Tap = int16_t;
     static constexpr FixedData kData = FixedData::U8S16;
     static constexpr int kCacheShift = 1;  // stream from half the cache
-    static constexpr auto& kTable = fixedKernelTable_8u16s;
+    static const auto& table() { return fixedKernelTable_8u16s; }
     static int srcStep(int bytes) { return bytes; }
     static int dstStep(int bytes) { return bytes / 2; }
     static int rowValue(uint8_t v) { return v; }
@@ -119,7 +112,7 @@ struct Driver8u16s {
 struct Driver8u : Driver8u16s {
     using Dst = uint8_t;
     static constexpr FixedData kData = FixedData::U8;
-    static constexpr auto& kTable = fixedKernelTable_8u;
+    static const auto& table() { return fixedKernelTable_8u; }
     static int dstStep(int bytes) { return bytes; }
 };
 
@@ -136,8 +129,9 @@ StatusCode fixedFilterDriver(const typename T::Src* pSrc, int srcStep, typename 
     const int cache = largestCacheSize();
     const int temporal = cache <= 0 || int64_t(w) * h < (cache >> T::kCacheShift) ? 1 : 0;
 
-    const auto rowKernel = T::kTable.row[rowKind];
-    const auto columnKernel = T::kTable.column[columnKind];
+    const auto& table = T::table();
+    const auto rowKernel = table.row[rowKind];
+    const auto columnKernel = table.column[columnKind];
     Ring** P = reinterpret_cast<Ring**>(layout.pointers);
     auto storageRow = [&](int i) { return reinterpret_cast<Ring*>(layout.rows + int64_t(i) * layout.pitch); };
     auto borderRow = [&](int i) { return storageRow(i); };

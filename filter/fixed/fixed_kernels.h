@@ -56,15 +56,16 @@ struct FixedKernelTable {
     ColumnKernel column[Columns];
 };
 
-extern const FixedKernelTable<FixedRowKernel_32f, FixedColumnKernel<float, float>, 7> fixedKernelTable_32f;
+// The float kernels of the tier this process runs (fixed_engine.h).
+const FixedKernelTable<FixedRowKernel_32f, FixedColumnKernel<float, float>, 7>& fixedKernels_32f();
 extern const FixedKernelTable<FixedRowKernel_8u16s, FixedColumnKernel<int16_t, int16_t>, 5> fixedKernelTable_8u16s;
 extern const FixedKernelTable<FixedRowKernel_8u16s, FixedColumnKernel<int16_t, uint8_t>, 2> fixedKernelTable_8u;
 
 // Row kind 6 puts plane B this many elements after plane A: align4(width)
 // floats, align8(width) 16-bit elements, so that both planes start on a
 // 16-byte boundary of a 16-byte aligned row.
-inline int64_t planeBOffset_32f(int64_t width) { return (width + 3) & ~int64_t(3); }
-inline int64_t planeBOffset_16s(int64_t width) { return (width + 7) & ~int64_t(7); }
+[[gnu::always_inline]] inline int64_t planeBOffset_32f(int64_t width) { return (width + 3) & ~int64_t(3); }
+[[gnu::always_inline]] inline int64_t planeBOffset_16s(int64_t width) { return (width + 7) & ~int64_t(7); }
 
 // ---------------------------------------------------------------------------
 // Float row kinds. Rows wider than the kind's threshold (20 pixels for kind 0,
@@ -91,24 +92,12 @@ int fixedRowLaplacePlanes_32f_C1R(const float* pSrc, float* const* ppDst, void* 
 // Float wide-row kernels: every row of a call, border included, in one pass.
 // count = width - p (p = 1 or 2 missing pixels per side), at least 8; srcGap
 // is the byte distance from the end of one source row to the start of the
-// next. Slot by border kind: 0 Const (the value), 1 Repeat, 2 Wrap, 3 Reflect,
-// 4 ReflectEdge; three-tap tables hold Repeat in slot 4. BorderReadLeft and
+// next. The border rule is the kernel's (row_sets.h); BorderReadLeft and
 // BorderReadRight in borderWord read the p pixels beside that end instead
 // (*pValue is read only for an unflagged Const side).
 // ---------------------------------------------------------------------------
 using WideRowKernel = void (*)(const float* pSrc, float* const* ppDst, int64_t count, int64_t rows, int64_t srcGap,
                                const float* pValue, int64_t borderWord);
-// Row kind 6: plane B at planeOffset bytes after plane A.
-using WideRowPlanesKernel = void (*)(const float* pSrc, float* const* ppDst, int64_t count, int64_t rows,
-                                     int64_t srcGap, int64_t planeOffset, const float* pValue, int64_t borderWord);
-
-extern const WideRowKernel wideRowTableDeriv3_32f[5];
-extern const WideRowKernel wideRowTableDeriv5_32f[5];
-extern const WideRowKernel wideRowTableSecondDeriv5_32f[5];
-extern const WideRowKernel wideRowTableBinomial5_32f[5];
-extern const WideRowKernel wideRowTableBox3_32f[5];
-extern const WideRowKernel wideRowTableBox5_32f[5];
-extern const WideRowPlanesKernel wideRowTableLaplacePlanes_32f[5];
 
 // ---------------------------------------------------------------------------
 // Float column kinds.
