@@ -42,7 +42,7 @@ for t in "${targets[@]}"; do
   # One input per run keeps the digests in file-name order; libFuzzer runs
   # the files it is given and prints the harness's digest after each.
   digest=$(find "$dir" -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort |
-    (cd "$dir" && xargs -r -n 200 env KBR_FUZZ_DIGEST=1 "${norandom[@]}" "$OLDPWD/build-fuzz/fuzz_$t" -detect_leaks=0 2>&1) |
+    (cd "$dir" && xargs -r -n 200 env KBR_FUZZ_DIGEST=1 "${norandom[@]}" "$OLDPWD/build-fuzz/fuzz_$t" -detect_leaks=0 -rss_limit_mb=3072 2>&1) |
     { grep '^digest ' || true; } | sha256sum | cut -c1-16)
   inputs=$(find "$dir" -maxdepth 1 -type f | wc -l)
   echo "$t $digest ($inputs inputs)"
