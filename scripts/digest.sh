@@ -33,7 +33,9 @@ export ASAN_OPTIONS=detect_leaks=0
 # A state's Init writes the state's address among its outputs, so the
 # addresses must not move between runs: no address randomisation. libFuzzer
 # runs an input that allocated more than it freed a second time to look for
-# a leak (its own flag, not ASan's), which would print a second digest.
+# a leak (its own flag, not ASan's), which would print a second digest. No
+# memory limit: libFuzzer samples the memory once a second, so whether a
+# short peak of a large call stops the run would depend on the machine.
 norandom=()
 setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
 for t in "${targets[@]}"; do
@@ -42,7 +44,7 @@ for t in "${targets[@]}"; do
   # One input per run keeps the digests in file-name order; libFuzzer runs
   # the files it is given and prints the harness's digest after each.
   digest=$(find "$dir" -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort |
-    (cd "$dir" && xargs -r -n 200 env KBR_FUZZ_DIGEST=1 "${norandom[@]}" "$OLDPWD/build-fuzz/fuzz_$t" -detect_leaks=0 -rss_limit_mb=3072 2>&1) |
+    (cd "$dir" && xargs -r -n 200 env KBR_FUZZ_DIGEST=1 "${norandom[@]}" "$OLDPWD/build-fuzz/fuzz_$t" -detect_leaks=0 -rss_limit_mb=0 2>&1) |
     { grep '^digest ' || true; } | sha256sum | cut -c1-16)
   inputs=$(find "$dir" -maxdepth 1 -type f | wc -l)
   echo "$t $digest ($inputs inputs)"
