@@ -1,5 +1,6 @@
 // Column passes of every destination type: the engine of column_engine.h on
-// the SSE3 lanes, four outputs a register.
+// the SSE3 lanes, four outputs a register; the SSE3 kernel set, and the
+// sets by tier the exported passes take theirs from.
 #include <cstdint>
 #include <type_traits>
 
