@@ -1,25 +1,30 @@
 // The column passes on eight lanes: the engine of column_engine.h with the
-// AVX2 lanes, eight, four and one output(s) a step, and the 256-bit stores.
+// AVX2 lanes, eight, four and one output(s) a step, and the 256-bit stores;
+// and the AVX2 tier's kernel set.
 #include <immintrin.h>
 
 #include <cstdint>
 #include <type_traits>
 
+#include "core/lanes256_avx2.h"
 #include "filter/separable/column_engine.h"
 #include "filter/separable/separable_avx2.h"
 #include "filter/separable/separable_lanes_avx2.h"
+#include "filter/separable/separable_tier.h"
 
 namespace kbr::avx2 {
 namespace {
+
+using W = Lanes256;
 
 // 16-bit results of eight finished lanes (truncated; 16u through the signed
 // pack shifted by 32768).
 template <class Out>
 __m128i pack8(__m256 v) {
-    __m256i i = _mm256_cvttps_epi32(v);
-    if constexpr (std::is_same_v<Out, uint16_t>) i = _mm256_sub_epi32(i, _mm256_set1_epi32(32768));
-    __m128i r = _mm_packs_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
-    if constexpr (std::is_same_v<Out, uint16_t>) r = _mm_xor_si128(r, _mm_set1_epi16(int16_t(0x8000)));
+    W::I i = W::cvtt(v);
+    if constexpr (std::is_same_v<Out, uint16_t>) i = W::sub32(i, W::set1i32(32768));
+    __m128i r = W::Narrow::packs32(W::lo(i), W::hi(i));
+    if constexpr (std::is_same_v<Out, uint16_t>) r = W::Narrow::xorSi(r, W::Narrow::set1i16(int16_t(0x8000)));
     return r;
 }
 
@@ -43,14 +48,16 @@ struct AvxColumns {
     template <bool Constant>
     static constexpr int kBlockVectors = 4;
 
+    using Narrow = W::Narrow;
+
     template <class Out>
     static void storeWide(Out* p, __m256 v) {
         if constexpr (std::is_same_v<Out, float>) {
-            _mm256_storeu_ps(p, v);
+            W::storeU(p, v);
         } else {
             const __m128i r = pack8<Out>(v);
-            if constexpr (sizeof(Out) == 1) _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(r, r));
-            else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), r);
+            if constexpr (sizeof(Out) == 1) Narrow::storeLow64(p, Narrow::packus16(r, r));
+            else Narrow::storeU(p, r);
         }
     }
 
@@ -59,28 +66,27 @@ struct AvxColumns {
     template <class Out>
     static void storeFour(Out* p, const __m256 v[4]) {
         if constexpr (std::is_same_v<Out, float>) {
-            for (int i = 0; i < 4; ++i) _mm256_storeu_ps(p + 8 * i, v[i]);
+            for (int i = 0; i < 4; ++i) W::storeU(p + 8 * i, v[i]);
         } else {
-            __m256i i[4];
+            W::I i[4];
             for (int k = 0; k < 4; ++k) {
-                i[k] = _mm256_cvttps_epi32(v[k]);
-                if constexpr (std::is_same_v<Out, uint16_t>) i[k] = _mm256_sub_epi32(i[k], _mm256_set1_epi32(32768));
+                i[k] = W::cvtt(v[k]);
+                if constexpr (std::is_same_v<Out, uint16_t>) i[k] = W::sub32(i[k], W::set1i32(32768));
             }
-            // Per 128-bit lane: (a0..3 b0..3 | a4..7 b4..7).
-            __m256i ab = _mm256_packs_epi32(i[0], i[1]), cd = _mm256_packs_epi32(i[2], i[3]);
             if constexpr (sizeof(Out) == 1) {
-                const __m256i bytes = _mm256_packus_epi16(ab, cd);
+                // Per 128-bit lane: (a0..3 b0..3 c0..3 d0..3 | a4..7 ...), the
+                // dwords put back in order by one permute.
+                const W::I bytes = W::packus16(W::packs32(i[0], i[1]), W::packs32(i[2], i[3]));
                 const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permutevar8x32_epi32(bytes, order));
+                W::storeU(p, _mm256_permutevar8x32_epi32(bytes, order));
             } else {
-                ab = _mm256_permute4x64_epi64(ab, 0xD8);
-                cd = _mm256_permute4x64_epi64(cd, 0xD8);
+                W::I ab = W::packs32Seq(i[0], i[1]), cd = W::packs32Seq(i[2], i[3]);
                 if constexpr (std::is_same_v<Out, uint16_t>) {
-                    ab = _mm256_xor_si256(ab, _mm256_set1_epi16(int16_t(0x8000)));
-                    cd = _mm256_xor_si256(cd, _mm256_set1_epi16(int16_t(0x8000)));
+                    ab = W::xorSi(ab, W::set1i16(int16_t(0x8000)));
+                    cd = W::xorSi(cd, W::set1i16(int16_t(0x8000)));
                 }
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), ab);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), cd);
+                W::storeU(p, ab);
+                W::storeU(p + 16, cd);
             }
         }
     }
@@ -89,21 +95,25 @@ struct AvxColumns {
     static bool fold() { return (_mm_getcsr() & 0x8000u) == 0; }
 };
 
+template <class>
+using AvxColumnsFor = AvxColumns;
+
+constexpr SepRowRuns kRowRuns = {
+    {sepFloatTapRun<1, uint16_t>, sepFloatTapRun<3, uint16_t>, sepFloatTapRun<4, uint16_t>},
+    {sepFloatTapRun<1, float>, sepFloatTapRun<3, float>, sepFloatTapRun<4, float>},
+    {sepIntTapRun<1, int16_t>, sepIntTapRun<3, int16_t>, sepIntTapRun<4, int16_t>},
+    {sepIntTapRun<1, uint8_t>, sepIntTapRun<3, uint8_t>, sepIntTapRun<4, uint8_t>},
+    {sepExactRun<1, int16_t>, sepExactRun<3, int16_t>, sepExactRun<4, int16_t>},
+    {sepExactRun<1, uint8_t>, sepExactRun<3, uint8_t>, sepExactRun<4, uint8_t>},
+};
+
 }  // namespace
 
-template <class Out, class Tap>
-void sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pTaps, int kh, int divisor,
-                   int ringStart, const SourcePrefetch* next) {
-    sep::columnRow<AvxColumns>(ppRing, pDst, width, pTaps, kh, divisor, ringStart, next);
-}
-
-template void sepColumnPass<int16_t, int16_t>(float* const*, int16_t*, int64_t, const int16_t*, int, int, int,
-                                                    const SourcePrefetch*);
-template void sepColumnPass<uint8_t, int16_t>(float* const*, uint8_t*, int64_t, const int16_t*, int, int, int,
-                                                    const SourcePrefetch*);
-template void sepColumnPass<uint16_t, float>(float* const*, uint16_t*, int64_t, const float*, int, int, int,
-                                             const SourcePrefetch*);
-template void sepColumnPass<float, float>(float* const*, float*, int64_t, const float*, int, int, int,
-                                          const SourcePrefetch*);
+// The AVX2 set: the column passes above and the row runs of row_avx2.cpp.
+const SepKernelSet sepKernelSet = {
+    sep::columnKernels<AvxColumnsFor, int16_t, int16_t>(), sep::columnKernels<AvxColumnsFor, uint8_t, int16_t>(),
+    sep::columnKernels<AvxColumnsFor, uint16_t, float>(), sep::columnKernels<AvxColumnsFor, float, float>(),
+    &kRowRuns,
+};
 
 }  // namespace kbr::avx2

@@ -16,6 +16,8 @@
 //   storeFour<Out>(p, v)      four finished Wide registers
 //   storeWide<Out>(p, v)      one, where Wide holds more than four lanes
 //   fold()                    whether the zero starts fold (no flush-to-zero)
+//   Narrow                    the tier's 128-bit core lanes (core/lanes128.h),
+//                             whose stores take four lanes and one
 // Lanes L supply N, F, zero, set1, add, mul, min, max and load.
 #pragma once
 
@@ -28,6 +30,7 @@
 #include "filter/pipeline/tap_count.h"
 #include "filter/separable/separable_kernels.h"
 #include "filter/separable/separable_orders.h"
+#include "filter/separable/separable_tier.h"
 
 namespace kbr::sep {
 
@@ -53,34 +56,32 @@ struct ColumnFinish {
 
 // One finished register of L (or one value) into the destination: floats
 // as they are, integers truncated (16u through the signed pack, shifted by
-// 32768 and back).
+// 32768 and back). Four lanes and one through the tier's core forms.
 template <class Tr, class L, class Out>
 [[gnu::always_inline]] inline void storeFinished(Out* p, typename L::F v) {
+    using C = typename Tr::Narrow;
     if constexpr (L::N == 1) {
+        using One = typename C::One;
         if constexpr (std::is_same_v<Out, float>) {
-            std::memcpy(p, &v, sizeof v);
+            One::storeU(p, v);
         } else {
-            const Out o = Out(_mm_cvttss_si32(_mm_set_ss(v)));
+            const Out o = Out(One::cvtt(v));
             std::memcpy(p, &o, sizeof o);
         }
     } else if constexpr (L::N == 4) {
         if constexpr (std::is_same_v<Out, float>) {
-            _mm_storeu_ps(p, v);
+            C::storeU(p, v);
         } else {
-            __m128i i = _mm_cvttps_epi32(v);
+            typename C::I i = C::cvtt(v);
             if constexpr (std::is_same_v<Out, uint16_t>) {
-                i = _mm_packs_epi32(_mm_sub_epi32(i, _mm_set1_epi32(32768)), i);
-                i = _mm_xor_si128(i, _mm_set1_epi16(int16_t(0x8000)));
+                i = C::packs32(C::sub32(i, C::set1i32(32768)), i);
+                i = C::xorSi(i, C::set1i16(int16_t(0x8000)));
             } else {
-                i = _mm_packs_epi32(i, i);
-                if constexpr (sizeof(Out) == 1) i = _mm_packus_epi16(i, i);
+                i = C::packs32(i, i);
+                if constexpr (sizeof(Out) == 1) i = C::packus16(i, i);
             }
-            if constexpr (sizeof(Out) == 1) {
-                const int32_t four = _mm_cvtsi128_si32(i);
-                std::memcpy(p, &four, 4);
-            } else {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), i);
-            }
+            if constexpr (sizeof(Out) == 1) C::storeLow32(p, i);
+            else C::storeLow64(p, i);
         }
     } else {
         Tr::template storeWide<Out>(p, v);
@@ -286,6 +287,24 @@ inline void columnRow(float* const* ppRing, Out* pDst, int64_t n, const Tap* pTa
     // their first term where the terms fold.
     if (!std::is_same_v<Out, float> && fold) heights(std::true_type{});
     else heights(std::false_type{});
+}
+
+// The column pass of one destination as a kernel of the tier's set: K the
+// height as a constant type, or int for any.
+template <class Tr, class Out, class Tap, class K>
+void columnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pTaps, int kh, int divisor,
+                int ringStart, const SourcePrefetch* next) {
+    if constexpr (std::is_same_v<K, int>) columnRow<Tr>(ppRing, pDst, width, pTaps, kh, divisor, ringStart, next);
+    else columnRow<Tr>(ppRing, pDst, width, pTaps, K{}, divisor, ringStart, next);
+}
+
+// A tier's column kernels of one destination; TrFor<Out> is the tier's
+// column lanes for it.
+template <template <class> class TrFor, class Out, class Tap>
+constexpr SepColumnKernels<Out, Tap> columnKernels() {
+    using Tr = TrFor<Out>;
+    return {columnPass<Tr, Out, Tap, std::integral_constant<int, 3>>,
+            columnPass<Tr, Out, Tap, std::integral_constant<int, 5>>, columnPass<Tr, Out, Tap, int>};
 }
 
 }  // namespace kbr::sep

@@ -1,9 +1,9 @@
 // The AVX2 twins of the separable passes' kernels: eight outputs a register,
 // the same bits as the SSE3 kernels on every input (each output's order of
 // operations, conversions under the caller's MXCSR, the split between block
-// and single-output orders, the elements read). The row pass kinds and the
-// column passes pick them where useAvx2() says so; the row loop, the edge
-// line and the plan stay with the SSE3 code.
+// and single-output orders, the elements read). The AVX2 kernel set
+// (separable_tier.h) holds them; the row loop, the edge line and the plan
+// stay with the SSE3 code.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +33,5 @@ void sepIntTapRun(const T* base, float* out, int64_t count, const int16_t* pTaps
 // inv: where the pass defines it so, or where every order gives that value.
 template <int CH, class T>
 void sepExactRun(const T* base, float* out, int64_t count, const int16_t* pTaps, int kw, float inv);
-
-// One destination row of `width` values of a column pass (kh ring rows, the
-// window from ring row ringStart), as the SSE3 column pass computes it.
-// Int16 taps scale by 1/divisor.
-template <class Out, class Tap>
-void sepColumnPass(float* const* ppRing, Out* pDst, int64_t width, const Tap* pTaps, int kh, int divisor,
-                   int ringStart, const SourcePrefetch* next);
 
 }  // namespace kbr::avx2

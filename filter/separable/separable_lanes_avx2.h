@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/lanes256_avx2.h"
 #include "core/ordered_float_avx2.h"
 #include "filter/pipeline/tap_count.h"
 #include "filter/separable/separable_lane_forms.h"
@@ -26,32 +27,28 @@ T loadAt(const T* p) {
 
 // ---------------------------------------------------------------------------
 // Lanes: eight, four and one output(s), the same operations in each (four
-// and one in the forms the SSE3 passes use too).
+// and one in the forms the SSE3 passes use too), each derived from the
+// tier's core form.
 // ---------------------------------------------------------------------------
 
 // In-order sums and products in the VEX encoding.
 struct AvxOrder {
+    using Tier = Avx2Tier;
     template <class F>
     [[gnu::always_inline]] static F add(F a, F b) { return inorder::add(a, b); }
     template <class F>
     [[gnu::always_inline]] static F mul(F a, F b) { return inorder::mul(a, b); }
 };
 
-struct V8 {
-    using F = __m256;
-    using I = __m256i;
-    static constexpr int N = 8;
-    static F zero() { return _mm256_setzero_ps(); }
-    static F set1(float v) { return _mm256_set1_ps(v); }
-    static I set1i(int32_t v) { return _mm256_set1_epi32(v); }
-    static F add(F a, F b) { return AvxOrder::add(a, b); }
-    static F mul(F a, F b) { return AvxOrder::mul(a, b); }
-    static F min(F a, F b) { return _mm256_min_ps(a, b); }
-    static F max(F a, F b) { return _mm256_max_ps(a, b); }
-    static F load(const float* p) { return _mm256_loadu_ps(p); }
-    static void store(float* p, F v) { _mm256_storeu_ps(p, v); }
-    static F fromInt(I v) { return _mm256_cvtepi32_ps(v); }
-    static I madd(I a, I b) { return _mm256_madd_epi16(a, b); }
+struct V8 : Lanes256 {
+    [[gnu::always_inline]] static F zero() { return zeroF(); }
+    [[gnu::always_inline]] static I set1i(int32_t v) { return set1i32(v); }
+    [[gnu::always_inline]] static F add(F a, F b) { return AvxOrder::add(a, b); }
+    [[gnu::always_inline]] static F mul(F a, F b) { return AvxOrder::mul(a, b); }
+    [[gnu::always_inline]] static F load(const float* p) { return loadU(p); }
+    [[gnu::always_inline]] static void store(float* p, F v) { storeU(p, v); }
+    [[gnu::always_inline]] static F fromInt(I v) { return cvt(v); }
+    [[gnu::always_inline]] static I madd(I a, I b) { return madd16(a, b); }
     template <class T>
     static I ints(const T* p) {
         if constexpr (sizeof(T) == 1) return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));

@@ -30,6 +30,7 @@ namespace kbr::sep {
 
 // In-order sums and products in the SSE encoding.
 struct SseOrder {
+    using Tier = simd::Sse3Tier;
     template <class F>
     [[gnu::always_inline]] static F add(F a, F b) { return inorder::add(a, b); }
     template <class F>
@@ -42,6 +43,7 @@ using L1 = OneLane<SseOrder>;
 // memory): for values whose NaNs are all stored alike, as an integer
 // destination clamps every NaN to its upper bound.
 struct FreeOrder {
+    using Tier = simd::Sse3Tier;
     template <class F>
     [[gnu::always_inline]] static F add(F a, F b) { return a + b; }
     template <class F>

@@ -11,10 +11,10 @@
 #include "core/element.h"
 #include "core/simd_tier.h"
 #include "filter/pipeline/tap_count.h"
-#include "filter/separable/separable_avx2.h"
 #include "filter/separable/separable_edge_line.h"
 #include "filter/separable/separable_loads.h"
 #include "filter/separable/separable_orders.h"
+#include "filter/separable/separable_tier.h"
 #include "kbrcv/types.h"
 
 namespace kbr::sep {
@@ -273,7 +273,8 @@ inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppR
                                const float* pTaps, K kw, T* pLine, const RowPlan& plan, Build&& build) {
     if (size->height <= 0) return StatusOk;
     const bool fold = zeroStartsFold();
-    const bool avx2 = useAvx2();
+    const SepRowRuns* const tier = sepKernels().rows;
+    const SepFloatTapRun<T> run = tier ? tier->floatTap<CH, T>() : nullptr;
     const TapTable<float> taps(pTaps, kw);
     auto none = [](auto, auto s) { return s; };
     return taps.withLocality(kw, [&](auto local) {
@@ -282,8 +283,8 @@ inline StatusCode floatTapRows(const T* pSrc, int64_t srcStep, float* const* ppR
             return L::mul(taps.template get<L, local()>(j), loadFloats<L>(p));
         };
         return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
-            // The AVX2 twin where the processor has it.
-            if (avx2) return avx2::sepFloatTapRun<CH>(base, out, n, pTaps, int(kw), plan, fold);
+            // The tier's run where it has its own.
+            if (run) return run(base, out, n, pTaps, int(kw), plan, fold);
             orderedRun<CH, true>(base, out, n, plan, kw, fold, prod, none);
         });
     });
@@ -300,15 +301,16 @@ inline StatusCode intTapRows(const T* pSrc, int64_t srcStep, float* const* ppRin
     if (size->height <= 0) return StatusOk;
     const float inv = 1.0f / float(divisor);
     const bool fold = zeroStartsFold();
-    // The AVX2 twins where the processor has them.
-    if (useAvx2()) {
-        if (exact)
+    // The tier's runs where it has its own.
+    if (const SepRowRuns* const tier = sepKernels().rows) {
+        if (exact) {
+            const SepExactRun<T> run = tier->exact<CH, T>();
             return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build,
-                                   [&](const T* base, float* out, int64_t n) {
-                                       avx2::sepExactRun<CH>(base, out, n, pTaps, int(kw), inv);
-                                   });
+                                   [&](const T* base, float* out, int64_t n) { run(base, out, n, pTaps, int(kw), inv); });
+        }
+        const SepIntTapRun<T> run = tier->intTap<CH, T>();
         return rowPassLoop<CH>(pSrc, srcStep, ppRing, size, kw, pLine, build, [&](const T* base, float* out, int64_t n) {
-            avx2::sepIntTapRun<CH>(base, out, n, pTaps, int(kw), inv, plan, fold);
+            run(base, out, n, pTaps, int(kw), inv, plan, fold);
         });
     }
     const TapTable<int16_t> taps(pTaps, kw);
