@@ -22,10 +22,6 @@ namespace kbr {
 
 template <class L>
 struct PipelineTier {
-    static void rowLowBlocks16s(const int16_t* row, int16_t* out, int64_t elements, int channels, const void* taps,
-                                int k, int q, int unit) {
-        rowlow::lowBlocks<L>(row, out, elements, channels, static_cast<const __m128i*>(taps), k, q, unit != 0);
-    }
     using Images = row32f::ImageTables<L>;
 
     static constexpr PipelineKernels kSet = {
@@ -34,7 +30,7 @@ struct PipelineTier {
         rowsum::sums16u<L>,
         rowsum::fixed16s<L>,
         row8u16s::roundedBlocks<L>,
-        rowLowBlocks16s,
+        rowlow::lowBlocks16s<L>,
         rowlow::kernel5Sym16<L>,
         row32f::kernel3<L>,
         row32f::kernel5<L>,

@@ -1,15 +1,18 @@
 // The SSE3 kernel set of the row and column stages, and the choice of the
-// set for the tier in use.
+// set for the tier in use. The kernels are built by the group units
+// (pipeline_instances.h); this unit only gathers their addresses.
 #include "filter/pipeline/pipeline_kernels.h"
 
 #include "core/simd_tier.h"
-#include "filter/pipeline/pipeline_engine.h"
-#include "filter/pipeline/pipeline_lanes.h"
+#include "filter/pipeline/pipeline_instances.h"
 
 namespace kbr {
+
+KBR_PIPELINE_ALL(KBR_PIPELINE_EXTERN, pipeline::Sse3SetLanes)
+
 namespace {
 
-using Sse3 = PipelineTier<pipeline::Lanes4<simd::Sse3Tier>>;
+using Sse3 = PipelineTier<pipeline::Sse3SetLanes>;
 
 }  // namespace
 

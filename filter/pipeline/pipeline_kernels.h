@@ -1,12 +1,14 @@
 // The vector kernels of the row and column stages, one set per instruction
 // tier. Every set is built from the same template (pipeline_engine.h) over
 // the tier's lanes: the SSE3 set in pipeline_kernels.cpp, the AVX2 set in
-// pipeline_kernels_avx2.cpp. The passes and column steps ask
+// pipeline_kernels_avx2.cpp, their kernels instantiated by group units
+// (pipeline_instances.h). The passes and column steps ask
 // pipelineKernels() for the set of the tier in use; it is the one place of
 // the family that reads the tier. Every set gives the same bits.
 //
-// A third tier adds one unit: its lanes and its set, `PipelineTier<its
-// lanes>::kSet`, and one more choice in pipelineKernels().
+// A third tier adds its lanes, its set unit (`PipelineTier<its
+// lanes>::kSet` with the groups declared extern), one unit per group, and
+// one more choice in pipelineKernels().
 #pragma once
 
 #include <cstdint>

@@ -1,40 +1,19 @@
 // The AVX2 kernel set of the row and column stages: the engines of
-// pipeline_engine.h over eight float lanes, with four-lane steps on the
-// tier's 128-bit lanes where a row leaves fewer. Every output takes the
-// operations, in the order, of the SSE3 set, so the bits are the same.
-#include <immintrin.h>
-
-#include <cstdint>
-
-#include "core/inline.h"
-#include "core/lanes256_avx2.h"
-#include "filter/pipeline/pipeline_engine.h"
+// pipeline_engine.h over eight float lanes (pipeline_lanes_avx2.h). Every
+// output takes the operations, in the order, of the SSE3 set, so the bits
+// are the same. The kernels are built by the group units
+// (pipeline_instances.h); this unit only gathers their addresses.
+#include "filter/pipeline/pipeline_instances.h"
 #include "filter/pipeline/pipeline_kernels.h"
-#include "filter/pipeline/pipeline_lanes.h"
+#include "filter/pipeline/pipeline_lanes_avx2.h"
 
-namespace kbr::avx2 {
-namespace {
+namespace kbr {
 
-// The pipelines' operations (pipeline_lanes.h) on eight lanes.
-struct Lanes8 : Lanes256 {
-    using Narrow = pipeline::Lanes4<Avx2Tier>;
-    static constexpr int C = 16;  // 16-bit lanes
+KBR_PIPELINE_ALL(KBR_PIPELINE_EXTERN, avx2::PipelineLanes8)
 
-    KBR_LANE F floats(const float* p) { return loadU(p); }
-    KBR_LANE F floats(const int16_t* p) { return cvt(_mm256_cvtepi16_epi32(Narrow::loadU(p))); }
-    KBR_LANE F floats(const uint16_t* p) { return cvt(_mm256_cvtepu16_epi32(Narrow::loadU(p))); }
+namespace avx2 {
 
-    KBR_LANE I widen(const uint8_t* p) { return _mm256_cvtepu8_epi16(Narrow::loadU(p)); }
+const PipelineKernels pipelineKernelSet = PipelineTier<PipelineLanes8>::kSet;
 
-    KBR_LANE F scaled1(const int16_t* p) { return cvt(slli32<16>(_mm256_cvtepi16_epi32(Narrow::loadU(p)))); }
-    KBR_LANE void scaled2(const int16_t* p, F& lo, F& hi) {
-        lo = scaled1(p);
-        hi = scaled1(p + 8);
-    }
-};
-
-}  // namespace
-
-const PipelineKernels pipelineKernelSet = PipelineTier<Lanes8>::kSet;
-
-}  // namespace kbr::avx2
+}  // namespace avx2
+}  // namespace kbr

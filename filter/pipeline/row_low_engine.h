@@ -62,6 +62,13 @@ void lowBlocks(const int16_t* row, int16_t* out, int64_t elements, int channels,
     for (; e < elements; e += 8) lowStep<NL>(row, out, e, channels, kv, k, qn, unit);
 }
 
+// lowBlocks with the arguments of the kernel set's rowLowBlocks16s entry.
+template <class L>
+void lowBlocks16s(const int16_t* row, int16_t* out, int64_t elements, int channels, const void* taps, int k, int q,
+                  int unit) {
+    lowBlocks<L>(row, out, elements, channels, static_cast<const __m128i*>(taps), k, q, unit != 0);
+}
+
 // The symmetric 5-tap sum with divisor 16 of 2 * V::N outputs from x, inside the
 // row: (k0 (a + e) + k1 (b + d)) + k2 c, shifted right by 4.
 template <class V>

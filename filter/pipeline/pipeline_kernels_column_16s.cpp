@@ -1,0 +1,8 @@
+// The SSE3 set's columns from 16s rows (pipeline_instances.h).
+#include "filter/pipeline/pipeline_instances.h"
+
+namespace kbr {
+
+KBR_PIPELINE_COLUMN_16S(KBR_PIPELINE_INSTANCE, pipeline::Sse3SetLanes)
+
+}  // namespace kbr

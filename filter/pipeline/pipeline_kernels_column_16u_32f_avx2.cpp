@@ -1,0 +1,9 @@
+// The AVX2 set's 16u and 32f columns (pipeline_instances.h).
+#include "filter/pipeline/pipeline_instances.h"
+#include "filter/pipeline/pipeline_lanes_avx2.h"
+
+namespace kbr {
+
+KBR_PIPELINE_COLUMN_16U_32F(KBR_PIPELINE_INSTANCE, avx2::PipelineLanes8)
+
+}  // namespace kbr

@@ -1,0 +1,8 @@
+// The SSE3 set's row sums over 32f rows (pipeline_instances.h).
+#include "filter/pipeline/pipeline_instances.h"
+
+namespace kbr {
+
+KBR_PIPELINE_ROW_SUMS_32F(KBR_PIPELINE_INSTANCE, pipeline::Sse3SetLanes)
+
+}  // namespace kbr
