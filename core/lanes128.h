@@ -56,7 +56,8 @@
 //   payload vary with the build and the path (core/ordered_float.h).
 //   addFree and mulFree leave the order to the compiler, for sums that no
 //   NaN reaches (integer samples, finite taps): the same values, and the
-//   compiler may fold a load into the instruction.
+//   compiler may fold a load into the instruction. addA16(a, p) is add(a,
+//   loadA16(p)) with the load taken as the instruction's memory operand.
 // - min(a, b) and max(a, b) are the instructions: a < b ? a : b and
 //   a > b ? a : b, the second operand on NaN and on equal zeros.
 // - round converts in the caller's current rounding mode, cvtt truncates,
@@ -145,6 +146,17 @@ struct Lanes128 {
     KBR_LANE F mul(F a, F b) {
         if constexpr (Tier::kVex) return avx2::inorder::mul(a, b);
         else return inorder::mul(a, b);
+    }
+    // a + the register at p (on a 16-byte boundary), operands in that order:
+    // the written-order add with its second operand read from memory, where
+    // add, on registers only, would spend a move on the load.
+    KBR_LANE F addA16(F a, const float* p) {
+        if constexpr (Tier::kVex) {
+            return avx2::inorder::add(a, loadA16(p));
+        } else {
+            __asm__("addps %1, %0" : "+x"(a) : "m"(*reinterpret_cast<const __m128*>(p)));
+            return a;
+        }
     }
     KBR_LANE F addFree(F a, F b) { return _mm_add_ps(a, b); }
     KBR_LANE F mulFree(F a, F b) { return _mm_mul_ps(a, b); }

@@ -54,6 +54,8 @@ struct Lanes256 {
 
     KBR_LANE F add(F a, F b) { return inorder::add(a, b); }
     KBR_LANE F mul(F a, F b) { return inorder::mul(a, b); }
+    // a + the register at p (on a 16-byte boundary), operands in that order.
+    KBR_LANE F addA16(F a, const float* p) { return inorder::add(a, loadA16(p)); }
     KBR_LANE F addFree(F a, F b) { return _mm256_add_ps(a, b); }
     KBR_LANE F mulFree(F a, F b) { return _mm256_mul_ps(a, b); }
     KBR_LANE F sub(F a, F b) { return _mm256_sub_ps(a, b); }

@@ -41,13 +41,36 @@ struct Window {
 template <class Col>
 using WindowOf = Window<typename Col::Ring, Col::K, Col::kPlaneB>;
 
+// A window row's register of floats at a 16-byte boundary, not yet loaded:
+// a sum that takes it as its second operand reads it as the instruction's
+// memory operand (the written-order add takes registers only otherwise);
+// anywhere else it is the loaded register.
+template <class L>
+struct RingTap {
+    const float* p;
+    [[gnu::always_inline]] operator typename L::F() const { return L::loadA16(p); }
+};
+
+// The float lanes' arithmetic with ring taps among the operands.
+template <class L>
+struct TapArith : fixedrow::FloatArith<L> {
+    using F = typename L::F;
+    using T = RingTap<L>;
+    using fixedrow::FloatArith<L>::add;
+    KBR_LANE F add(F a, T b) { return L::addA16(a, b.p); }
+    KBR_LANE F add(T a, F b) { return L::add(F(a), b); }
+    KBR_LANE F add(T a, T b) { return L::addA16(F(a), b.p); }
+};
+
 // Ring rows of floats on the tier's widest lane form L (L::N outputs per
 // register), the same type out. Ring rows start on 16-byte boundaries.
 template <class L>
 struct FloatColumns {
     using Ring = float;
     using V = typename L::F;
-    using Arith = fixedrow::FloatArith<L>;
+    using Arith = TapArith<L>;
+    using Tap = RingTap<L>;
+    KBR_LANE Tap tap(const float* p) { return Tap{p}; }
     using OneArith = fixedrow::FloatArith<typename L::One>;
     static constexpr int64_t kBlock = L::N;
     KBR_LANE V load(const float* p) { return L::loadA16(p); }
@@ -85,6 +108,8 @@ struct Int16Lanes {
     using Ring = int16_t;
     using V = __m128i;
     using Arith = fixedrow::Int16Arith;
+    using Tap = V;
+    KBR_LANE V tap(const int16_t* p) { return load(p); }
     using OneArith = fixedrow::IntArith;
     static constexpr int64_t kBlock = 8;
     KBR_LANE V load(const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -113,37 +138,37 @@ struct FormulaBase {
 // R2 - R0
 struct Deriv3 : FormulaBase {
     static constexpr int kKind = 0, K = 3;
-    template <class A, class V = typename A::V>
-    KBR_LANE V out(const V* R, V) { return A::sub(R[2], R[0]); }
+    template <class A, class T = typename A::V, class V = typename A::V>
+    KBR_LANE V out(const T* R, V) { return A::sub(R[2], R[0]); }
 };
 // 2 (R3 - R1) + (R4 - R0)
 struct Deriv5 : FormulaBase {
     static constexpr int kKind = 1, K = 5;
-    template <class A, class V = typename A::V>
-    KBR_LANE V out(const V* R, V) {
+    template <class A, class T = typename A::V, class V = typename A::V>
+    KBR_LANE V out(const T* R, V) {
         return A::add(fixedrow::twice<A>(A::sub(R[3], R[1])), A::sub(R[4], R[0]));
     }
 };
 // (R0 + R4) - 2 R2
 struct SecondDeriv5 : FormulaBase {
     static constexpr int kKind = 2, K = 5;
-    template <class A, class V = typename A::V>
-    KBR_LANE V out(const V* R, V) { return A::sub(A::add(R[0], R[4]), fixedrow::twice<A>(R[2])); }
+    template <class A, class T = typename A::V, class V = typename A::V>
+    KBR_LANE V out(const T* R, V) { return A::sub(A::add(R[0], R[4]), fixedrow::twice<A>(R[2])); }
 };
 // 2 (A of R0 + A of R2) - B of R1
 struct Laplace3 : FormulaBase {
     static constexpr int kKind = 3, K = 3;
     static constexpr bool kPlaneB = true;
-    template <class A, class V = typename A::V>
-    KBR_LANE V out(const V* R, V) { return A::sub(fixedrow::twice<A>(A::add(R[0], R[2])), R[1]); }
+    template <class A, class T = typename A::V, class V = typename A::V>
+    KBR_LANE V out(const T* R, V) { return A::sub(fixedrow::twice<A>(A::add(R[0], R[2])), R[1]); }
 };
 // ((4 (R1 + R3) + 6 R2) + (R0 + R4)) + destination: the operands of each
 // sum in the order that fixes which NaN a NaN pair gives.
 struct AddBinomial5 : FormulaBase {
     static constexpr int kKind = 4, K = 5;
     static constexpr bool kAddsToDestination = true;
-    template <class A, class V = typename A::V>
-    KBR_LANE V out(const V* R, V D) {
+    template <class A, class T = typename A::V, class V = typename A::V>
+    KBR_LANE V out(const T* R, V D) {
         const V inner = A::add(A::template times<4>(A::add(R[1], R[3])), A::template times<6>(R[2]));
         return A::add(A::add(inner, A::add(R[0], R[4])), D);
     }
@@ -157,16 +182,16 @@ inline constexpr float kC25 = std::bit_cast<float>(kC25Bits);
 // ((R0 + R1) + R2) x c9
 struct Mean3 : FormulaBase {
     static constexpr int kKind = 5, K = 3;
-    template <class A, class V = typename A::V>
-    KBR_LANE V out(const V* R, V) { return A::mulFree(A::add(A::add(R[0], R[1]), R[2]), A::set1(kC9)); }
+    template <class A, class T = typename A::V, class V = typename A::V>
+    KBR_LANE V out(const T* R, V) { return A::mulFree(A::add(A::add(R[0], R[1]), R[2]), A::set1(kC9)); }
 };
 // (R0 + ((R3 + R4) + (R1 + R2))) x c25: the grouping of a pair of output
 // rows that share their inner four rows, kept for every pixel (the operand
 // order fixes which NaN a NaN pair gives).
 struct Mean5 : FormulaBase {
     static constexpr int kKind = 6, K = 5;
-    template <class A, class V = typename A::V>
-    KBR_LANE V out(const V* R, V) {
+    template <class A, class T = typename A::V, class V = typename A::V>
+    KBR_LANE V out(const T* R, V) {
         return A::mulFree(A::add(R[0], A::add(A::add(R[3], R[4]), A::add(R[1], R[2]))), A::set1(kC25));
     }
 };
@@ -184,9 +209,10 @@ struct Column : Formula {
     static constexpr bool kAlwaysFences = Lanes::alwaysFences(Formula::kKind);
     using W = Window<Ring, Formula::K, Formula::kPlaneB>;
     KBR_LANE V vec(const W& w, int64_t x, const Dst* d) {
-        V R[Formula::K];
-        for (int j = 0; j < Formula::K; ++j) R[j] = Lanes::load(w.r[j] + x);
-        return Formula::template out<typename Lanes::Arith>(
+        using Tap = typename Lanes::Tap;
+        Tap R[Formula::K];
+        for (int j = 0; j < Formula::K; ++j) R[j] = Lanes::tap(w.r[j] + x);
+        return Formula::template out<typename Lanes::Arith, Tap>(
             R, Formula::kAddsToDestination ? Lanes::loadu(d + x) : Lanes::zero());
     }
     KBR_LANE Dst one(const W& w, int64_t x, const Dst* d) {
