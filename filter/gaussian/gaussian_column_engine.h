@@ -14,8 +14,8 @@
 //
 // Beyond the row engine's operations, L supplies streamSweep (the passes
 // that stream: exactly the elements the SSE3 split streams, fenced before it
-// returns) and convertOne (one sum rounded and saturated); V supplies toInt
-// and storeConverted<D, G, Stream>.
+// returns) and convertOne (one sum rounded and saturated); V supplies round,
+// stream and storeConverted<D, G, Stream>.
 #pragma once
 
 #include <cstdint>
@@ -77,27 +77,28 @@ struct PairRows {
         int i = 0;
         if (first) {
             for (int g = 0; g < G; ++g)
-                acc[g] = V::mul(V::add(V::load(up[0] + x + V::W * g), V::load(down[0] + x + V::W * g)), V::tap(tv[0]));
+                acc[g] = V::mulFree(V::add(V::loadU(up[0] + x + V::N * g), V::loadU(down[0] + x + V::N * g)), V::tap(tv[0]));
             i = 1;
         } else {
-            for (int g = 0; g < G; ++g) acc[g] = V::load(top + x + V::W * g);
+            for (int g = 0; g < G; ++g) acc[g] = V::loadU(top + x + V::N * g);
         }
         for (; i < size(); ++i)
             for (int g = 0; g < G; ++g) {
-                const typename V::F pair = V::add(V::load(up[i] + x + V::W * g), V::load(down[i] + x + V::W * g));
-                acc[g] = V::add(acc[g], V::mul(pair, V::tap(tv[i])));
+                const typename V::F pair = V::add(V::loadU(up[i] + x + V::N * g), V::loadU(down[i] + x + V::N * g));
+                acc[g] = V::add(acc[g], V::mulFree(pair, V::tap(tv[i])));
             }
     }
     [[gnu::always_inline]] float one(int64_t x, bool first, const float* top) const {
         int i = 0;
         float acc;
         if (first) {
-            acc = L::add1(loadElement(up[0] + x), loadElement(down[0] + x)) * ts[0];
+            acc = L::One::add(loadElement(up[0] + x), loadElement(down[0] + x)) * ts[0];
             i = 1;
         } else {
             acc = loadElement(top + x);
         }
-        for (; i < size(); ++i) acc = L::add1(acc, L::add1(loadElement(up[i] + x), loadElement(down[i] + x)) * ts[i]);
+        for (; i < size(); ++i)
+            acc = L::One::add(acc, L::One::add(loadElement(up[i] + x), loadElement(down[i] + x)) * ts[i]);
         return acc;
     }
 };
@@ -129,7 +130,7 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
             [&]<class V, int G>(int64_t x) {
                 typename V::F acc[G];
                 pairs.template block<V, G>(x, first, top, acc);
-                for (int g = 0; g < G; ++g) V::store(top + x + V::W * g, acc[g]);
+                for (int g = 0; g < G; ++g) V::storeU(top + x + V::N * g, acc[g]);
             },
             [&](int64_t x) { storeElement(top + x, pairs.one(x, first, top)); });
     }
@@ -140,14 +141,14 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
     auto sums = [&]<class V, int G>(int64_t x, typename V::F* s) {
         pairs.template block<V, G>(x, first, top, s);
         for (int g = 0; g < G; ++g) {
-            if constexpr (AnySize) V::store(top + x + V::W * g, s[g]);
-            s[g] = V::add(s[g], V::mul(V::load(mid + x + V::W * g), V::tap(tcv)));
+            if constexpr (AnySize) V::storeU(top + x + V::N * g, s[g]);
+            s[g] = V::add(s[g], V::mulFree(V::loadU(mid + x + V::N * g), V::tap(tcv)));
         }
     };
     auto sum = [&](int64_t x) {
         const float acc = pairs.one(x, first, top);
         if constexpr (AnySize) storeElement(top + x, acc);
-        return L::add1(acc, loadElement(mid + x) * tc);
+        return L::One::add(acc, loadElement(mid + x) * tc);
     };
 
     if constexpr (std::is_same_v<D, float>) {
@@ -157,8 +158,8 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
                 typename V::F s[G];
                 sums.template operator()<V, G>(x, s);
                 for (int g = 0; g < G; ++g) {
-                    if constexpr (Stream) V::stream(dst + x + V::W * g, s[g]);
-                    else V::storeA(dst + x + V::W * g, s[g]);
+                    if constexpr (Stream) V::stream(dst + x + V::N * g, s[g]);
+                    else V::storeAt(dst + x + V::N * g, s[g]);
                 }
             };
         };
@@ -183,7 +184,7 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
                     [&]<class V, int G>(int64_t x) {
                         typename V::F s[G];
                         sums.template operator()<V, G>(x, s);
-                        for (int g = 0; g < G; ++g) V::storeA(scratch + x + V::W * g, s[g]);
+                        for (int g = 0; g < G; ++g) V::storeAt(scratch + x + V::N * g, s[g]);
                     },
                     [&](int64_t x) { storeElement(scratch + x, sum(x)); });
                 // Eight elements (two vectors of four) the smallest streamed step.
@@ -191,7 +192,7 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
                     dst, sizeof(D), count,
                     [&]<class V, int G>(int64_t x) {
                         typename V::I v[G];
-                        for (int g = 0; g < G; ++g) v[g] = V::toInt(V::load(scratch + x + V::W * g));
+                        for (int g = 0; g < G; ++g) v[g] = V::round(V::loadU(scratch + x + V::N * g));
                         V::template storeConverted<D, G, true>(dst + x, v);
                     },
                     [&](int64_t x) { storeElement(dst + x, L::template convertOne<D>(loadElement(scratch + x))); });
@@ -206,8 +207,8 @@ void columnPasses(float* ringBase, int64_t pitch, int centre, void* dstv, int64_
                 typename V::I v[G];
                 sums.template operator()<V, G>(x, s);
                 for (int g = 0; g < G; ++g) {
-                    if constexpr (keepSums) V::storeA(scratch + x + V::W * g, s[g]);
-                    v[g] = V::toInt(s[g]);
+                    if constexpr (keepSums) V::storeAt(scratch + x + V::N * g, s[g]);
+                    v[g] = V::round(s[g]);
                 }
                 V::template storeConverted<D, G, false>(dst + x, v);
             },

@@ -1,21 +1,19 @@
 // The SSE3 lane traits of the Gaussian row and column engines
-// (gaussian_row_engine.h, gaussian_column_engine.h): the split of a pass into
-// a scalar head, aligned vector blocks and a scalar tail, the loads that turn
-// source elements into four float lanes, the conversions of the sums, and
-// the scalar operations. Included by the SSE3 units only.
+// (gaussian_row_engine.h, gaussian_column_engine.h): the core 128-bit form
+// (core/lanes128.h) with the Gaussian operations beside it: the split of a
+// pass into a scalar head, aligned vector blocks and a scalar tail, the loads
+// that turn source elements into four float lanes and the conversions of the
+// sums. Included by the SSE3 units only.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
-#include <emmintrin.h>
-
-#include "core/element.h"
-#include "core/ordered_float.h"
+#include "core/inline.h"
+#include "core/lanes128.h"
 #include "core/platform.h"
 #include "core/saturate.h"
-#include "core/vector_select.h"
 
 namespace kbr::gauss {
 
@@ -46,198 +44,156 @@ template <int G, bool Tail4, int MinVector = 4 * G, class Block, class One>
 // (core/ordered_float.h): every element's NaN follows its order of operations
 // on every path and on both instruction tiers.
 
-// Elements as 32-bit integers (8u and 16u zero-extended, 16s sign-extended)
-// or floats, four lanes a group.
-template <class T>
-struct Lanes;
+// The vector operations of the engines (V) on four float lanes: the core
+// 128-bit form and the Gaussian loads, conversions and stores. loadAt and
+// storeAt touch the element blocks that the split aligned on 16 bytes.
+struct Sse3Vector : simd::Sse3Lanes {
+    KBR_LANE F tap(F t) { return t; }
+    KBR_LANE F loadAt(const float* p) { return loadA(p); }
+    KBR_LANE void storeAt(float* p, F v) { storeA(p, v); }
 
-template <>
-struct Lanes<uint8_t> {
-    template <int G>
-    static void widen(const uint8_t* p, __m128i* out) {
-        const __m128i z = _mm_setzero_si128();
-        if constexpr (G == 1) {
-            int32_t v;
-            std::memcpy(&v, p, 4);
-            out[0] = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), z), z);
-        } else if constexpr (G == 2) {
-            const __m128i w = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), z);
-            out[0] = _mm_unpacklo_epi16(w, z);
-            out[1] = _mm_unpackhi_epi16(w, z);
+    // Elements as 32-bit integers (8u and 16u zero-extended, 16s
+    // sign-extended), four lanes a group.
+    template <class T>
+    KBR_LANE I extend(I lo16x4) {
+        if constexpr (std::is_same_v<T, int16_t>) return srai32<16>(unpacklo16(lo16x4, lo16x4));
+        else return unpacklo16(lo16x4, zeroI());
+    }
+    template <class T>
+    KBR_LANE I extendHigh(I v) {
+        if constexpr (std::is_same_v<T, int16_t>) return srai32<16>(unpackhi16(v, v));
+        else return unpackhi16(v, zeroI());
+    }
+    template <class T, int G>
+    KBR_LANE void widen(const T* p, I* out) {
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            const I z = zeroI();
+            if constexpr (G == 1) {
+                out[0] = unpacklo16(unpacklo8(loadLow32(p), z), z);
+            } else if constexpr (G == 2) {
+                const I w = unpacklo8(loadLow64(p), z);
+                out[0] = unpacklo16(w, z);
+                out[1] = unpackhi16(w, z);
+            } else {
+                static_assert(G == 4);
+                const I v = loadU(static_cast<const void*>(p));
+                const I lo = unpacklo8(v, z), hi = unpackhi8(v, z);
+                out[0] = unpacklo16(lo, z);
+                out[1] = unpackhi16(lo, z);
+                out[2] = unpacklo16(hi, z);
+                out[3] = unpackhi16(hi, z);
+            }
         } else {
-            static_assert(G == 4);
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i lo = _mm_unpacklo_epi8(v, z), hi = _mm_unpackhi_epi8(v, z);
-            out[0] = _mm_unpacklo_epi16(lo, z);
-            out[1] = _mm_unpackhi_epi16(lo, z);
-            out[2] = _mm_unpacklo_epi16(hi, z);
-            out[3] = _mm_unpackhi_epi16(hi, z);
-        }
-    }
-    // Byte pairs summed in 16-bit lanes (at most 510), then widened.
-    template <int G>
-    static void pairs(const uint8_t* a, const uint8_t* b, __m128* out) {
-        const __m128i z = _mm_setzero_si128();
-        if constexpr (G == 4) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-            const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(y, z));
-            const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(x, z), _mm_unpackhi_epi8(y, z));
-            out[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, z));
-            out[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, z));
-            out[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, z));
-            out[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, z));
-        } else {
-            __m128i x[G], y[G];
-            widen<G>(a, x);
-            widen<G>(b, y);
-            for (int g = 0; g < G; ++g) out[g] = _mm_cvtepi32_ps(_mm_add_epi32(x[g], y[g]));
-        }
-    }
-};
-
-template <class T>
-    requires(std::is_same_v<T, uint16_t> || std::is_same_v<T, int16_t>)
-struct Lanes<T> {
-    static __m128i extend(__m128i lo16x4) {
-        if constexpr (std::is_same_v<T, int16_t>) return _mm_srai_epi32(_mm_unpacklo_epi16(lo16x4, lo16x4), 16);
-        else return _mm_unpacklo_epi16(lo16x4, _mm_setzero_si128());
-    }
-    static __m128i extendHigh(__m128i v) {
-        if constexpr (std::is_same_v<T, int16_t>) return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
-        else return _mm_unpackhi_epi16(v, _mm_setzero_si128());
-    }
-    template <int G>
-    static void widen(const T* p, __m128i* out) {
-        for (int g = 0; g + 1 < G; g += 2) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * g));
-            out[g] = extend(v);
-            out[g + 1] = extendHigh(v);
-        }
-        if constexpr (G % 2 == 1) out[G - 1] = extend(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 4 * (G - 1))));
-    }
-    // Widened to 32 bits before the sum: a 16u pair of 65535 is 131070. A
-    // 16s pair is one multiply-add of the interleaved samples by ones, which
-    // sums the two sign-extended products exactly in 32 bits.
-    template <int G>
-    static void pairs(const T* a, const T* b, __m128* out) {
-        if constexpr (std::is_same_v<T, int16_t>) {
-            const __m128i ones = _mm_set1_epi16(1);
             for (int g = 0; g + 1 < G; g += 2) {
-                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * g));
-                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * g));
-                out[g] = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(x, y), ones));
-                out[g + 1] = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpackhi_epi16(x, y), ones));
+                const I v = loadU(static_cast<const void*>(p + 4 * g));
+                out[g] = extend<T>(v);
+                out[g + 1] = extendHigh<T>(v);
+            }
+            if constexpr (G % 2 == 1) out[G - 1] = extend<T>(loadLow64(p + 4 * (G - 1)));
+        }
+    }
+
+    // The sums of G groups of pairs as floats. 8u byte pairs are summed in
+    // 16-bit lanes (at most 510), then widened. 16u pairs are widened to 32
+    // bits before the sum: a pair of 65535 is 131070. A 16s pair is one
+    // multiply-add of the interleaved samples by ones, which sums the two
+    // sign-extended products exactly in 32 bits. 32f pairs are one rounded
+    // addition.
+    template <class T, int G>
+    KBR_LANE void pairs(const T* a, const T* b, F* out) {
+        if constexpr (std::is_same_v<T, float>) {
+            for (int g = 0; g < G; ++g) out[g] = add(loadU(a + 4 * g), loadU(b + 4 * g));
+        } else if constexpr (std::is_same_v<T, uint8_t> && G == 4) {
+            const I z = zeroI();
+            const I x = loadU(static_cast<const void*>(a));
+            const I y = loadU(static_cast<const void*>(b));
+            const I lo = add16(unpacklo8(x, z), unpacklo8(y, z));
+            const I hi = add16(unpackhi8(x, z), unpackhi8(y, z));
+            out[0] = cvt(unpacklo16(lo, z));
+            out[1] = cvt(unpackhi16(lo, z));
+            out[2] = cvt(unpacklo16(hi, z));
+            out[3] = cvt(unpackhi16(hi, z));
+        } else if constexpr (std::is_same_v<T, int16_t>) {
+            const I ones = set1i16(1);
+            for (int g = 0; g + 1 < G; g += 2) {
+                const I x = loadU(static_cast<const void*>(a + 4 * g));
+                const I y = loadU(static_cast<const void*>(b + 4 * g));
+                out[g] = cvt(madd16(unpacklo16(x, y), ones));
+                out[g + 1] = cvt(madd16(unpackhi16(x, y), ones));
             }
             if constexpr (G % 2 == 1) {
-                const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 4 * (G - 1)));
-                const __m128i y = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 4 * (G - 1)));
-                out[G - 1] = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(x, y), ones));
+                const I x = loadLow64(a + 4 * (G - 1));
+                const I y = loadLow64(b + 4 * (G - 1));
+                out[G - 1] = cvt(madd16(unpacklo16(x, y), ones));
             }
         } else {
-            __m128i x[G], y[G];
-            widen<G>(a, x);
-            widen<G>(b, y);
-            for (int g = 0; g < G; ++g) out[g] = _mm_cvtepi32_ps(_mm_add_epi32(x[g], y[g]));
+            I x[G], y[G];
+            widen<T, G>(a, x);
+            widen<T, G>(b, y);
+            for (int g = 0; g < G; ++g) out[g] = cvt(add32(x[g], y[g]));
         }
     }
-};
-
-template <>
-struct Lanes<float> {
-    template <int G>
-    static void pairs(const float* a, const float* b, __m128* out) {
-        for (int g = 0; g < G; ++g) out[g] = inorder::add(_mm_loadu_ps(a + 4 * g), _mm_loadu_ps(b + 4 * g));
-    }
-};
-
-// Centre elements as floats.
-template <class T, int G>
-inline void centreLanes(const T* p, __m128* out) {
-    if constexpr (std::is_same_v<T, float>) {
-        for (int g = 0; g < G; ++g) out[g] = _mm_loadu_ps(p + 4 * g);
-    } else {
-        __m128i x[G];
-        Lanes<T>::template widen<G>(p, x);
-        for (int g = 0; g < G; ++g) out[g] = _mm_cvtepi32_ps(x[g]);
-    }
-}
-
-// Eight 16u values from two groups of four converted integers, saturated
-// exactly as the scalar clamp does, also for the out-of-range value
-// 0x80000000 that a conversion of a NaN or a huge sum gives.
-inline __m128i pack16u(__m128i a, __m128i b) {
-    const __m128i hi = _mm_set1_epi32(65535);
-    auto clamp = [&](__m128i v) {
-        v = simd::blend(_mm_cmpgt_epi32(v, hi), hi, v);
-        v = _mm_and_si128(v, _mm_cmpgt_epi32(v, _mm_setzero_si128()));
-        // Bit 15 sign-extended, so that the signed pack keeps every pattern.
-        return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
-    };
-    return _mm_packs_epi32(clamp(a), clamp(b));
-}
-
-// The vector operations on four float lanes (V of the engines). loadA and
-// storeA touch the element blocks that the split aligned on 16 bytes.
-struct Sse3Vector {
-    static constexpr int W = 4;
-    using F = __m128;
-    using I = __m128i;
-    static F tap(__m128 t) { return t; }
-    static F load(const float* p) { return _mm_loadu_ps(p); }
-    static F loadA(const float* p) { return _mm_load_ps(p); }
-    static void store(float* p, F v) { _mm_storeu_ps(p, v); }
-    static void storeA(float* p, F v) { _mm_store_ps(p, v); }
-    static void stream(float* p, F v) { streamStore(p, v); }
-    static F add(F a, F b) { return inorder::add(a, b); }
-    static F mul(F a, F b) { return _mm_mul_ps(a, b); }
-    static I toInt(F v) { return _mm_cvtps_epi32(v); }
+    // Centre elements as floats.
     template <class T, int G>
-    static void pairs(const T* a, const T* b, F* out) {
-        Lanes<T>::template pairs<G>(a, b, out);
+    KBR_LANE void centre(const T* p, F* out) {
+        if constexpr (std::is_same_v<T, float>) {
+            for (int g = 0; g < G; ++g) out[g] = loadU(p + 4 * g);
+        } else {
+            I x[G];
+            widen<T, G>(p, x);
+            for (int g = 0; g < G; ++g) out[g] = cvt(x[g]);
+        }
     }
-    template <class T, int G>
-    static void centre(const T* p, F* out) {
-        centreLanes<T, G>(p, out);
+
+    // Eight 16u values from two groups of four converted integers, saturated
+    // exactly as the scalar clamp does, also for the out-of-range value
+    // 0x80000000 that a conversion of a NaN or a huge sum gives.
+    KBR_LANE I pack16u(I a, I b) {
+        const I hi = set1i32(65535);
+        auto clamp = [&](I v) {
+            v = blend(cmpgt32(v, hi), hi, v);
+            v = andSi(v, cmpgt32(v, zeroI()));
+            // Bit 15 sign-extended, so that the signed pack keeps every pattern.
+            return srai32<16>(slli32<16>(v));
+        };
+        return packs32(clamp(a), clamp(b));
     }
+
     // Converted values of G lane groups into the destination: unaligned, or
     // non-temporal (16s, two groups, on a 16-byte boundary).
     template <class D, int G, bool Stream>
-    static void storeConverted(D* p, const I* v) {
+    KBR_LANE void storeConverted(D* p, const I* v) {
         if constexpr (Stream) {
             static_assert(std::is_same_v<D, int16_t> && G == 2);
-            streamStore(p, _mm_packs_epi32(v[0], v[1]));
+            stream(static_cast<void*>(p), packs32(v[0], v[1]));
         } else if constexpr (std::is_same_v<D, uint8_t>) {
             if constexpr (G == 4) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                                 _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), _mm_packs_epi32(v[2], v[3])));
+                storeU(static_cast<void*>(p), packus16(packs32(v[0], v[1]), packs32(v[2], v[3])));
             } else if constexpr (G == 2) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(_mm_packs_epi32(v[0], v[1]), v[0]));
+                storeLow64(p, packus16(packs32(v[0], v[1]), v[0]));
             } else {
                 static_assert(G == 1);
-                const __m128i w = _mm_packus_epi16(_mm_packs_epi32(v[0], v[0]), v[0]);
-                storeElement(reinterpret_cast<int32_t*>(p), _mm_cvtsi128_si32(w));
+                storeLow32(p, packus16(packs32(v[0], v[0]), v[0]));
             }
         } else {
-            auto pack = [](__m128i a, __m128i b) {
+            auto pack = [](I a, I b) {
                 if constexpr (std::is_same_v<D, uint16_t>) return pack16u(a, b);
-                else return _mm_packs_epi32(a, b);
+                else return packs32(a, b);
             };
             if constexpr (G == 1) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pack(v[0], v[0]));
+                storeLow64(p, pack(v[0], v[0]));
             } else {
-                for (int g = 0; g < G; g += 2)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * g), pack(v[g], v[g + 1]));
+                for (int g = 0; g < G; g += 2) storeU(static_cast<void*>(p + 4 * g), pack(v[g], v[g + 1]));
             }
         }
     }
 };
 
-// The SSE3 lane traits (L of the engines).
-struct Sse3 {
-    using Tap = __m128;
+// The SSE3 lane traits (L of the engines): the widest vector form (set1
+// gives the broadcast taps, One the single elements) and the pass split.
+struct Sse3 : Sse3Vector {
+    using Tap = F;
     using Wide = Sse3Vector;  // the widest vector
-    static Tap set1(float v) { return _mm_set1_ps(v); }
 
     // A pass of n elements aligned on `aligner`: blocks of G groups of four,
     // then groups of four, then single elements.
@@ -258,11 +214,10 @@ struct Sse3 {
             dst, elemBytes, n, [&]<int B>(int64_t e) { block.template operator()<Sse3Vector, B>(e); }, one);
     }
 
-    static float add1(float a, float b) { return inorder::add(a, b); }
     // One sum in the caller's current rounding mode, then saturated.
     template <class D>
-    static D convertOne(float v) {
-        return saturate<D>(roundToInt(v));
+    KBR_LANE D convertOne(float v) {
+        return saturate<D>(One::round(v));
     }
 };
 

@@ -11,12 +11,16 @@
 // a block in registers over all its taps, so a destination element is
 // written once (once a pass for kernels beyond 65 taps).
 //
-// L supplies the broadcast tap type (Tap, set1), the pass split (sweep, which
-// calls block.operator()<V, G>(e) for G vectors of the vector traits V from
-// element e and one(e) for single elements) and the scalar operations
-// (add1). V supplies the lane width W, the float vector F and
-// its operations. Everything here depends on L or is inlined, so each tier's
-// unit compiles its own copy under its own names.
+// L is the tier's widest lane form (core/lanes128.h) with the family's pass
+// split beside it: the broadcast tap type (Tap, set1), the single-lane form
+// for the scalar operations (One), and sweep, which calls
+// block.operator()<V, G>(e) for G vectors of the lane form V from element e
+// and one(e) for single elements. V supplies the core operations (N, F,
+// loadU, storeU, add, mulFree) and the family's own: tap (the broadcast tap
+// at V's width), loadAt and storeAt (blocks the split aligned where it
+// could), pairs and centre (source samples as float lanes). Everything here
+// depends on L or is inlined, so each tier's unit compiles its own copy
+// under its own names.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +39,7 @@ template <class L, class T>
 }
 template <class L, class T>
 [[gnu::always_inline]] inline float pairValue(const T* a, const T* b) {
-    if constexpr (std::is_same_v<T, float>) return L::add1(loadElement(a), loadElement(b));
+    if constexpr (std::is_same_v<T, float>) return L::One::add(loadElement(a), loadElement(b));
     else return float(int32_t(loadElement(a)) + int32_t(loadElement(b)));
 }
 
@@ -85,20 +89,20 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
             int i = 0;
             if (first) {
                 V::template pairs<T, G>(lo[0] + e, hi[0] + e, p);
-                for (int g = 0; g < G; ++g) acc[g] = V::mul(p[g], V::tap(tv[0]));
+                for (int g = 0; g < G; ++g) acc[g] = V::mulFree(p[g], V::tap(tv[0]));
                 i = 1;
             } else {
-                for (int g = 0; g < G; ++g) acc[g] = V::loadA(dst + e + V::W * g);
+                for (int g = 0; g < G; ++g) acc[g] = V::loadAt(dst + e + V::N * g);
             }
             for (; i < count; ++i) {
                 V::template pairs<T, G>(lo[i] + e, hi[i] + e, p);
-                for (int g = 0; g < G; ++g) acc[g] = V::add(acc[g], V::mul(p[g], V::tap(tv[i])));
+                for (int g = 0; g < G; ++g) acc[g] = V::add(acc[g], V::mulFree(p[g], V::tap(tv[i])));
             }
             if (Fixed > 0 || last) {
                 V::template centre<T, G>(s + e, p);
-                for (int g = 0; g < G; ++g) acc[g] = V::add(acc[g], V::mul(p[g], V::tap(tcv)));
+                for (int g = 0; g < G; ++g) acc[g] = V::add(acc[g], V::mulFree(p[g], V::tap(tcv)));
             }
-            for (int g = 0; g < G; ++g) V::storeA(dst + e + V::W * g, acc[g]);
+            for (int g = 0; g < G; ++g) V::storeAt(dst + e + V::N * g, acc[g]);
         },
         [&](int64_t e) {
             int i = 0;
@@ -109,8 +113,8 @@ void rowPass(const T* s, float* dst, int64_t n, int r, const float* taps, int j0
             } else {
                 acc = loadElement(dst + e);
             }
-            for (; i < count; ++i) acc = L::add1(acc, pairValue<L>(lo[i] + e, hi[i] + e) * ts[i]);
-            if (Fixed > 0 || last) acc = L::add1(acc, centreValue<L>(s + e) * tc);
+            for (; i < count; ++i) acc = L::One::add(acc, pairValue<L>(lo[i] + e, hi[i] + e) * ts[i]);
+            if (Fixed > 0 || last) acc = L::One::add(acc, centreValue<L>(s + e) * tc);
             storeElement(dst + e, acc);
         });
 }
@@ -156,15 +160,15 @@ template <class L, class T>
 void widenRow(const T* s, float* out, int64_t count) {
     using V = typename L::Wide;
     int64_t i = 0;
-    for (; i + 4 * V::W <= count; i += 4 * V::W) {
+    for (; i + 4 * V::N <= count; i += 4 * V::N) {
         typename V::F v[4];
         V::template centre<T, 4>(s + i, v);
-        for (int g = 0; g < 4; ++g) V::store(out + i + V::W * g, v[g]);
+        for (int g = 0; g < 4; ++g) V::storeU(out + i + V::N * g, v[g]);
     }
-    for (; i + V::W <= count; i += V::W) {
+    for (; i + V::N <= count; i += V::N) {
         typename V::F v[1];
         V::template centre<T, 1>(s + i, v);
-        V::store(out + i, v[0]);
+        V::storeU(out + i, v[0]);
     }
     for (; i < count; ++i) out[i] = centreValue<L>(s + i);
 }

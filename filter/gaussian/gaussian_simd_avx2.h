@@ -15,8 +15,8 @@
 
 #include <immintrin.h>
 
-#include "core/element.h"
-#include "core/ordered_float_avx2.h"
+#include "core/inline.h"
+#include "core/lanes256_avx2.h"
 
 namespace kbr::avx2::gauss {
 
@@ -24,7 +24,7 @@ namespace kbr::avx2::gauss {
 // conversion 0x80000000 clamps to D's minimum, as the vector packs do).
 template <class D>
 [[gnu::always_inline]] inline D convertOne(float v) {
-    const int32_t i = _mm_cvtss_si32(_mm_set_ss(v));
+    const int32_t i = simd::Lane1<Avx2Tier>::round(v);
     if constexpr (std::is_same_v<D, uint8_t>) return D(i < 0 ? 0 : i > 255 ? 255 : i);
     else if constexpr (std::is_same_v<D, uint16_t>) return D(i < 0 ? 0 : i > 65535 ? 65535 : i);
     else return D(i < -32768 ? -32768 : i > 32767 ? 32767 : i);
@@ -44,69 +44,36 @@ template <class D>
     else return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
 }
 
-// The vector operations of the engines (V) on W float lanes: 8 in a 256-bit
-// register, 4 in a 128-bit one. Nothing relies on alignment: loadA and
-// storeA are the unaligned forms.
-template <int W>
-struct Registers;
-template <>
-struct Registers<8> {
-    using F = __m256;
-    using I = __m256i;
-};
-template <>
-struct Registers<4> {
-    using F = __m128;
-    using I = __m128i;
-};
+// The vector operations of the engines (V) on N float lanes: the core
+// 256-bit form (8 lanes) or the tier's 128-bit form (4), with the Gaussian
+// loads, conversions and stores beside it. Nothing relies on alignment:
+// loadAt and storeAt are the unaligned forms.
+template <class Base>
+struct Lanes : Base {
+    using typename Base::F;
+    using typename Base::I;
+    using Base::N;
+    static constexpr bool kWide = N == 8;
+    using Base::cvt;
+    using Base::loadU;
+    using Base::storeU;
 
-template <int Width>
-struct Lanes {
-    static constexpr int W = Width;
-    static constexpr bool kWide = W == 8;
-    using F = typename Registers<W>::F;
-    using I = typename Registers<W>::I;
-
-    static F tap(__m256 t) {
+    KBR_LANE F tap(__m256 t) {
         if constexpr (kWide) return t;
         else return _mm256_castps256_ps128(t);
     }
-    static F load(const float* p) {
-        if constexpr (kWide) return _mm256_loadu_ps(p);
-        else return _mm_loadu_ps(p);
-    }
-    static void store(float* p, F v) {
-        if constexpr (kWide) _mm256_storeu_ps(p, v);
-        else _mm_storeu_ps(p, v);
-    }
-    static F loadA(const float* p) { return load(p); }
-    static void storeA(float* p, F v) { store(p, v); }
-    static void stream(float* p, F v) {
-        if constexpr (kWide) _mm256_stream_ps(p, v);
-        else _mm_stream_ps(p, v);
-    }
-    static F add(F a, F b) { return inorder::add(a, b); }
-    static F mul(F a, F b) {
-        if constexpr (kWide) return _mm256_mul_ps(a, b);
-        else return _mm_mul_ps(a, b);
-    }
-    static I toInt(F v) {
-        if constexpr (kWide) return _mm256_cvtps_epi32(v);
-        else return _mm_cvtps_epi32(v);
-    }
-    static F toFloat(I v) {
-        if constexpr (kWide) return _mm256_cvtepi32_ps(v);
-        else return _mm_cvtepi32_ps(v);
-    }
+    KBR_LANE F loadAt(const float* p) { return loadU(p); }
+    KBR_LANE void storeAt(float* p, F v) { storeU(p, v); }
 
-    // W elements widened to 32-bit integers (8u and 16u zero-, 16s
-    // sign-extended); exactly W elements are read.
+    // N elements widened to 32-bit integers (8u and 16u zero-, 16s
+    // sign-extended); exactly N elements are read.
     template <class T>
-    static I ints(const T* p) {
+    KBR_LANE I ints(const T* p) {
+        using Narrow = typename Base::Narrow;
         __m128i v;
-        if constexpr (sizeof(T) * W == 4) v = _mm_cvtsi32_si128(loadElement(reinterpret_cast<const int32_t*>(p)));
-        else if constexpr (sizeof(T) * W == 8) v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        else v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if constexpr (sizeof(T) * N == 4) v = Narrow::loadLow32(p);
+        else if constexpr (sizeof(T) * N == 8) v = Narrow::loadLow64(p);
+        else v = Narrow::loadU(static_cast<const void*>(p));
         if constexpr (kWide) {
             if constexpr (std::is_same_v<T, uint8_t>) return _mm256_cvtepu8_epi32(v);
             else if constexpr (std::is_same_v<T, uint16_t>) return _mm256_cvtepu16_epi32(v);
@@ -117,66 +84,60 @@ struct Lanes {
             else return _mm_cvtepi16_epi32(v);
         }
     }
-    // The sums of G * W pairs as floats: integer sums are exact in 32 bits
+    // The sums of G * N pairs as floats: integer sums are exact in 32 bits
     // and converted once, 32f sums one rounded addition.
     template <class T, int G>
-    static void pairs(const T* a, const T* b, F* out) {
+    KBR_LANE void pairs(const T* a, const T* b, F* out) {
         for (int g = 0; g < G; ++g) {
-            if constexpr (std::is_same_v<T, float>) {
-                out[g] = add(load(a + W * g), load(b + W * g));
-            } else {
-                const I x = ints(a + W * g), y = ints(b + W * g);
-                if constexpr (kWide) out[g] = toFloat(_mm256_add_epi32(x, y));
-                else out[g] = toFloat(_mm_add_epi32(x, y));
-            }
+            if constexpr (std::is_same_v<T, float>) out[g] = Base::add(loadU(a + N * g), loadU(b + N * g));
+            else out[g] = cvt(Base::add32(ints(a + N * g), ints(b + N * g)));
         }
     }
-    // G * W elements as floats.
+    // G * N elements as floats.
     template <class T, int G>
-    static void centre(const T* p, F* out) {
+    KBR_LANE void centre(const T* p, F* out) {
         for (int g = 0; g < G; ++g) {
-            if constexpr (std::is_same_v<T, float>) out[g] = load(p + W * g);
-            else out[g] = toFloat(ints(p + W * g));
+            if constexpr (std::is_same_v<T, float>) out[g] = loadU(p + N * g);
+            else out[g] = cvt(ints(p + N * g));
         }
     }
 
-    // W * G converted values into the destination: unaligned, or
+    // N * G converted values into the destination: unaligned, or
     // non-temporal (16s, two vectors, on a boundary of their width).
     template <class D, int G, bool Stream>
-    static void storeConverted(D* p, const I* v) {
+    KBR_LANE void storeConverted(D* p, const I* v) {
         if constexpr (Stream) {
             static_assert(std::is_same_v<D, int16_t> && G == 2);
-            if constexpr (W == 8) _mm256_stream_si256(reinterpret_cast<__m256i*>(p), pack16<D>(v[0], v[1]));
-            else _mm_stream_si128(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(v[0], v[1]));
-        } else if constexpr (W == 4) {
+            Base::stream(static_cast<void*>(p), pack16<D>(v[0], v[1]));
+        } else if constexpr (!kWide) {
             static_assert(G == 1);
             const __m128i w = pack16<D>(v[0], v[0]);
-            if constexpr (std::is_same_v<D, uint8_t>)
-                storeElement(reinterpret_cast<int32_t*>(p), _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
-            else
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), w);
+            if constexpr (std::is_same_v<D, uint8_t>) Base::storeLow32(p, Base::packus16(w, w));
+            else Base::storeLow64(p, w);
         } else if constexpr (std::is_same_v<D, uint8_t> && G % 4 == 0) {
             for (int g = 0; g < G; g += 4) {
-                const __m256i b =
-                    _mm256_packus_epi16(_mm256_packs_epi32(v[g], v[g + 1]), _mm256_packs_epi32(v[g + 2], v[g + 3]));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8 * g),
-                                    _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+                const __m256i b = Base::packus16(Base::packs32(v[g], v[g + 1]), Base::packs32(v[g + 2], v[g + 3]));
+                storeU(static_cast<void*>(p + 8 * g),
+                       _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
             }
         } else if constexpr (std::is_same_v<D, uint8_t>) {
+            using Narrow = typename Base::Narrow;
             for (int g = 0; g < G; ++g) {
-                const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v[g]), _mm256_extracti128_si256(v[g], 1));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 8 * g), _mm_packus_epi16(w, w));
+                const __m128i w = Narrow::packs32(Base::lo(v[g]), Base::hi(v[g]));
+                Narrow::storeLow64(p + 8 * g, Narrow::packus16(w, w));
             }
         } else if constexpr (G % 2 == 0) {
-            for (int g = 0; g < G; g += 2)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 8 * g), pack16<D>(v[g], v[g + 1]));
+            for (int g = 0; g < G; g += 2) storeU(static_cast<void*>(p + 8 * g), pack16<D>(v[g], v[g + 1]));
         } else {
+            using Narrow = typename Base::Narrow;
             for (int g = 0; g < G; ++g)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8 * g),
-                                 pack16<D>(_mm256_castsi256_si128(v[g]), _mm256_extracti128_si256(v[g], 1)));
+                Narrow::storeU(static_cast<void*>(p + 8 * g), pack16<D>(Base::lo(v[g]), Base::hi(v[g])));
         }
     }
 };
+
+using Lanes8 = Lanes<Lanes256>;
+using Lanes4 = Lanes<simd::Lanes128<Avx2Tier>>;
 
 // The SSE3 split's first streamed element: single elements until dst
 // reaches a 16-byte boundary, none streamed on a row too short for one
@@ -187,11 +148,11 @@ struct Lanes {
     return head + vector > n ? n : head;
 }
 
-// The AVX2 lane traits (L of the engines).
-struct Avx2 {
-    using Tap = __m256;
-    using Wide = Lanes<8>;
-    static Tap set1(float v) { return _mm256_set1_ps(v); }
+// The AVX2 lane traits (L of the engines): the widest vector form (set1
+// gives the broadcast taps, One the single elements) and the pass split.
+struct Avx2 : Lanes8 {
+    using Tap = F;
+    using Wide = Lanes8;
 
     // A pass of n elements: single elements until `aligner` (elements of
     // elemBytes) reaches a 32-byte boundary, blocks of G vectors of eight,
@@ -204,10 +165,10 @@ struct Avx2 {
         if (head + 8 * G > n) head = 0;
         int64_t e = 0;
         for (; e < head; ++e) one(e);
-        for (; e + 8 * G <= n; e += 8 * G) block.template operator()<Lanes<8>, G>(e);
-        for (; e + 8 <= n; e += 8) block.template operator()<Lanes<8>, 1>(e);
+        for (; e + 8 * G <= n; e += 8 * G) block.template operator()<Lanes8, G>(e);
+        for (; e + 8 <= n; e += 8) block.template operator()<Lanes8, 1>(e);
         if (e + 4 <= n) {
-            block.template operator()<Lanes<4>, 1>(e);
+            block.template operator()<Lanes4, 1>(e);
             e += 4;
         }
         for (; e < n; ++e) one(e);
@@ -223,22 +184,21 @@ struct Avx2 {
         int64_t x = streamHead(dst, elemBytes, n, step);
         for (int64_t e = 0; e < x; ++e) one(e);
         if (x + step <= n && ((reinterpret_cast<std::uintptr_t>(dst) + x * elemBytes) & 31) != 0) {
-            block.template operator()<Lanes<4>, U>(x);
+            block.template operator()<Lanes4, U>(x);
             x += step;
         }
-        for (; x + 2 * G * step <= n; x += 2 * G * step) block.template operator()<Lanes<8>, G * U>(x);
-        for (; x + 2 * step <= n; x += 2 * step) block.template operator()<Lanes<8>, U>(x);
+        for (; x + 2 * G * step <= n; x += 2 * G * step) block.template operator()<Lanes8, G * U>(x);
+        for (; x + 2 * step <= n; x += 2 * step) block.template operator()<Lanes8, U>(x);
         if (x + step <= n) {
-            block.template operator()<Lanes<4>, U>(x);
+            block.template operator()<Lanes4, U>(x);
             x += step;
         }
         for (; x < n; ++x) one(x);
-        _mm_sfence();
+        sfence();
     }
 
-    static float add1(float a, float b) { return inorder::add(a, b); }
     template <class D>
-    static D convertOne(float v) {
+    KBR_LANE D convertOne(float v) {
         return gauss::convertOne<D>(v);
     }
 };
