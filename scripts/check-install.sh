@@ -14,6 +14,9 @@ root=$PWD
 build=$(cd "$1" && pwd)
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 toolchain=$(cache_value CMAKE_TOOLCHAIN_FILE)
+# A build tree first configured without the toolchain file and then given
+# it caches the path as it was written: relative to the source tree.
+[ -z "$toolchain" ] || [ "${toolchain#/}" != "$toolchain" ] || toolchain=$root/$toolchain
 version=$(cache_value CMAKE_PROJECT_VERSION)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kbrcv-install.XXXXXX")
