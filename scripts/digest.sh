@@ -41,8 +41,8 @@ setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
 for t in "${targets[@]}"; do
   dir="$root/$t"
   [ -d "$dir" ] || { echo "$t: no corpus in $dir" >&2; exit 1; }
-  # One input per run keeps the digests in file-name order; libFuzzer runs
-  # the files it is given and prints the harness's digest after each.
+  # The inputs go in file-name order, 200 to a run; libFuzzer runs the files
+  # it is given in that order and prints the harness's digest after each.
   digest=$(find "$dir" -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort |
     (cd "$dir" && xargs -r -n 200 env KBR_FUZZ_DIGEST=1 "${norandom[@]}" "$OLDPWD/build-fuzz/fuzz_$t" -detect_leaks=0 -rss_limit_mb=0 2>&1) |
     { grep '^digest ' || true; } | sha256sum | cut -c1-16)
