@@ -36,7 +36,12 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriGenSobelKernel_32f(float* pDst, int kernelS
  * What a caller may not expect: the integer means of NormL1 are fixed-point
  * products, not quotients: the 16u one is up to 4 below the rounded mean for
  * sums from 8195 on (three times 65535 gives 65531); NormL2 divides by 3 in
- * single precision before the square root. */
+ * single precision before the square root, which is the library's fast one
+ * (one Newton step on the processor's reciprocal-square-root estimate, within
+ * a relative 2^-21 of the exact root, 2^-20 under a directed rounding mode):
+ * its last bits may depend on the processor, and for 32f on the destination
+ * row's 16-byte alignment; an integer result whose root lies that close to a
+ * half may round either way. */
 KBR_EXTERN_C StatusCode KBR_CALL kbriGradientColorToGray_8u_C3C1R(const uint8_t* pSrc, int srcStep, uint8_t* pDst,
     int dstStep, ImageSize roiSize, NormCode norm);
 KBR_EXTERN_C StatusCode KBR_CALL kbriGradientColorToGray_16u_C3C1R(const uint16_t* pSrc, int srcStep, uint16_t* pDst,

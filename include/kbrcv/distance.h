@@ -119,9 +119,10 @@ KBR_EXTERN_C StatusCode KBR_CALL kbriFastMarching_8u32f_C1R(const uint8_t* pSrc,
  * a relative 2^-21 of the exact root in the default rounding mode, 2^-20 in
  * the others), its last bits may depend on the processor and on the
  * destination row's 16-byte alignment. An image without any zero pixel
- * gives sqrt(FLT_MAX) = 1.8446742e19 everywhere (the squares and the
- * envelope follow the caller's rounding mode: rounding upward, FLT_MAX plus
- * a square becomes infinity). The work buffer holds 52 x max(align4(w),
+ * gives that root of FLT_MAX everywhere: 1.8446742e19 up to its last bits,
+ * which depend on the processor (the squares and the envelope follow the
+ * caller's rounding mode: rounding upward, FLT_MAX plus a square becomes
+ * infinity). The work buffer holds 52 x max(align4(w),
  * align4(h)) + 84 bytes, at any byte address with the same results (its
  * tables start at its first 16-byte boundary); it is scratch, holds no
  * address between calls and may be moved or reused freely.

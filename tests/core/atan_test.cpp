@@ -9,6 +9,7 @@
 #include "core/platform.h"
 #include "core/vector_math.h"
 #include "support/bits.h"
+#include "support/estimate_bounds.h"
 #include "support/random.h"
 #include "support/rounding.h"
 
@@ -130,11 +131,19 @@ TEST(Atan2, FurtherVariantsAccuracy) {
     }
     ASSERT_EQ(kbr::atan2Accurate_32f(y.data(), x.data(), acc.data(), 3000), StatusOk);
     ASSERT_EQ(kbr::atan2Fast_32f(y.data(), x.data(), fast.data(), 3000), StatusOk);
+    // Both divide through the processor's reciprocal estimate. The accurate
+    // form refines it in double to 1/d (1 - e^4) and a few double roundings,
+    // some 2^-45 of the ratio: far below a unit of the float result, which
+    // stays within the form's one unit. The fast form's ratio n / d (|n| <=
+    // |d|) carries the ratio's bound, moving the angle by at most that much
+    // on top of its short polynomial's own error.
+    namespace est = kbrtest::estimate;
+    ASSERT_LT(std::pow(est::kEstimateError, 4), 0x1p-45);
+    const double fastRatio = est::atanRatioBound();
     for (size_t i = 0; i < y.size(); ++i) {
         const float want = correctlyRounded(y[i], x[i]);
         EXPECT_LE(std::llabs(int64_t(bits(acc[i])) - int64_t(bits(want))), 1) << y[i] << ", " << x[i];
-        // The fast form is a short polynomial: its own error, not rounding.
-        EXPECT_NEAR(fast[i], want, 1.7e-4 + 2.3e-4 * std::fabs(want)) << y[i] << ", " << x[i];
+        EXPECT_NEAR(fast[i], want, 1.7e-4 + 2.3e-4 * std::fabs(want) + fastRatio) << y[i] << ", " << x[i];
     }
     EXPECT_EQ(kbr::atan2VariantTable[0], kbr::atan2Standard_32f);
     EXPECT_EQ(kbr::atan2VariantTable[1], kbr::atan2Accurate_32f);

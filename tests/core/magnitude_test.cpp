@@ -8,6 +8,7 @@
 
 #include "core/vector_math.h"
 #include "support/bits.h"
+#include "support/estimate_bounds.h"
 #include "support/random.h"
 #include "support/rounding.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 using kbrtest::bits;
+namespace est = kbrtest::estimate;
 
 // --- 16-bit reference: min(32767, N(sqrt(a^2 + b^2) 2^-sf)), ties to even ----
 
@@ -117,11 +119,7 @@ TEST(Magnitude16s, TailsAndInPlaceAtEveryAlignment) {
 float refMagnitude32(float a, float b) {
     const float s = a * a + b * b;
     if (std::isnan(s) || s < std::numeric_limits<float>::min() || s == kInf) return std::sqrt(s);
-    const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
-    const float t = s * r;
-    const float u = r * t;
-    const float v = (3.0f - u) * 0.5f;
-    return t * v;
+    return est::magnitudeStep(s, est::rsqrtEstimate(s));
 }
 
 TEST(Magnitude32f, PinnedValues) {
@@ -137,8 +135,8 @@ TEST(Magnitude32f, PinnedValues) {
     EXPECT_EQ(d[4], std::sqrt(1e-20f * 1e-20f));  // correctly rounded root of the subnormal square
     EXPECT_EQ(bits(d[5]), 0u);                    // the square underflows to 0
     EXPECT_EQ(bits(d[6]), bits(refMagnitude32(3.0f, 4.0f)));
-    // The estimate is the processor's: near 5 within 5 ulps (6e-7) on any.
-    EXPECT_NEAR(d[6], 5.0f, 5.0f * 6e-7f);
+    // The estimate is the processor's: near 5 within the step's bound on any.
+    EXPECT_TRUE(est::withinRelative(d[6], 5.0, est::magnitudeStepBound()));
     EXPECT_EQ(d[7], kInf);
 }
 
@@ -162,16 +160,15 @@ TEST(Magnitude32f, RaisesNoInvalidFlag) {
     }
 }
 
-// Within 5 units in the last place of the true root of the float sum (the
-// processor's estimate differs between vendors), and bit for bit the
-// formula's value on this processor, at every alignment and length.
+// Within the step's bound of the true root of the float sum (the processor's
+// estimate differs between vendors), and bit for bit the formula's value on
+// this processor, at every alignment and length.
 TEST(Magnitude32f, EstimateToleranceAndTails) {
     kbrtest::Rng rng(23);
     std::vector<float> pa(80), pb(80);
     for (size_t i = 0; i < 80; ++i)
         pa[i] = float(rng.uniformReal(-1e3, 1e3)), pb[i] = float(rng.uniformReal(-1e3, 1e3) * (i % 3 ? 1 : 1e-30));
     pa[11] = pb[11] = 0.0f;
-    int64_t worst = 0;
     for (int off = 0; off < 4; ++off) {
         for (int len = 1; len <= 70; ++len) {
             alignas(16) float a[84], b[84], d[84];
@@ -187,15 +184,13 @@ TEST(Magnitude32f, EstimateToleranceAndTails) {
                 }
                 ASSERT_EQ(bits(d[i]), bits(refMagnitude32(pa[size_t(k)], pb[size_t(k)])));
                 const float s = pa[size_t(k)] * pa[size_t(k)] + pb[size_t(k)] * pb[size_t(k)];
-                const float exact = float(std::sqrt(double(s)));
-                worst = std::max<int64_t>(worst, std::llabs(int64_t(bits(d[i])) - int64_t(bits(exact))));
+                ASSERT_TRUE(est::withinRelative(d[i], std::sqrt(double(s)), est::magnitudeStepBound())) << k;
             }
             kbr::magnitude_32f(a + off, b + (3 - off), b + (3 - off), len);  // into the second source
             for (int k = 0; k < len; ++k)
                 ASSERT_EQ(bits(b[3 - off + k]), bits(refMagnitude32(pa[size_t(k)], pb[size_t(k)])));
         }
     }
-    EXPECT_LE(worst, 5);
 }
 
 TEST(Magnitude, StatusOrderAndNothingWritten) {
@@ -238,10 +233,12 @@ TEST(MagnitudeMembers, DoubleAndInterleaved) {
 
     kbr::magnitudeInterleaved_16s32f(si.data(), fd.data(), n);
     EXPECT_EQ(bits(fd[1]), 0u);
+    // The exact integer sum rounded to float, then the magnitude's step.
+    const double interleavedBound =
+        est::composed(est::magnitudeStepBound(), est::unitRoundoff(est::Rounding::Nearest), 0.5);
     for (int i = 0; i < n; ++i) {
         const double s = double(si[size_t(2 * i)]) * si[size_t(2 * i)] + double(si[size_t(2 * i + 1)]) * si[size_t(2 * i + 1)];
-        // The root refines the processor's estimate once: within 5 ulps (6e-7).
-        EXPECT_NEAR(fd[size_t(i)], std::sqrt(s), std::sqrt(s) * 6e-7) << i;
+        EXPECT_TRUE(est::withinRelative(fd[size_t(i)], std::sqrt(s), interleavedBound)) << i;
     }
     for (int sf : {-14, -3, 0, 1, 9, 15}) {
         kbr::magnitudeInterleaved_16s_Sfs(si.data(), sd.data(), n, sf);

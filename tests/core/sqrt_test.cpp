@@ -9,29 +9,23 @@
 
 #include "core/vector_math.h"
 #include "support/bits.h"
+#include "support/estimate_bounds.h"
 #include "support/random.h"
 #include "support/rounding.h"
 
 namespace {
 
 using kbrtest::ScopedMxcsr;
+namespace est = kbrtest::estimate;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 using kbrtest::bits;
 
-// Distance in units in the last place between two finite floats of one sign.
-int64_t ulpDistance(float a, float b) { return std::llabs(int64_t(bits(a)) - int64_t(bits(b))); }
-
 // The block formula: one Newton step on the processor's estimate.
-float estimateRoot(float x) {
-    const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-    const float a = x * r;
-    return (a * r - 3.0f) * (-0.5f * a);
-}
+float estimateRoot(float x) { return est::rootStep(x, est::rsqrtEstimate(x)); }
 
 bool needsExact(float x) {
-    const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-    const float h = -0.5f * (x * r);
+    const float h = -0.5f * (x * est::rsqrtEstimate(x));
     return !(std::fabs(h) < kInf);
 }
 
@@ -73,24 +67,21 @@ TEST(Sqrt, SpecialValuesTable) {
     EXPECT_EQ(bits(dst[0]), 0xFFC00000u);
 }
 
-// The estimate holds within 5 units in the last place on an ordinary block
-// (the estimate differs between processor vendors; the tolerance covers any
-// estimate within 1.5 * 2^-12 relative error after one Newton step), and it is
-// bit for bit the block formula on this processor. A zero in
-// the block makes all 16 roots correctly rounded.
+// An ordinary block is bit for bit the block formula on this processor's
+// estimate, and within the formula's bound of the exact root for any
+// estimate a processor may return. A zero in the block makes all 16 roots
+// correctly rounded.
 TEST(Sqrt, BlocksUseEstimateUnlessSpecial) {
     alignas(16) float src[16], dst[16];
     kbrtest::Rng rng(7);
-    int64_t worst = 0;
     for (int round = 0; round < 2000; ++round) {
         for (float& v : src) v = float(rng.uniformReal(1e-30, 1e30)) * float(rng.uniformReal(0.0, 1.0));
         ASSERT_EQ(kbr::sqrt_32f(src, dst, 16), StatusOk);
         for (int i = 0; i < 16; ++i) {
             ASSERT_TRUE(sameBits(dst[i], estimateRoot(src[i])));
-            worst = std::max(worst, ulpDistance(dst[i], std::sqrt(src[i])));
+            ASSERT_TRUE(est::withinRelative(dst[i], std::sqrt(double(src[i])), est::rootStepBound())) << src[i];
         }
     }
-    EXPECT_LE(worst, 5);
     src[9] = 0.0f;
     ASSERT_EQ(kbr::sqrt_32f(src, dst, 16), StatusOk);
     for (int i = 0; i < 16; ++i) EXPECT_TRUE(sameBits(dst[i], std::sqrt(src[i])));
@@ -201,7 +192,14 @@ TEST(SqrtMembers, IntegerRootsAreExact) {
     }
 }
 
+// Within one unit in the last place of the correctly rounded root, for any
+// estimate: the float step leaves a relative error of at most rho, the
+// double step about 1.5 rho^2 and the last step, on the root itself, the
+// square of that, far below 2^-53; what remains is the last step's own
+// rounding.
 TEST(SqrtMembers, DoubleRoots) {
+    const double rho = est::reciprocalRootStepBound(), afterDoubleStep = 1.5 * rho * rho + 0x1p-50;
+    ASSERT_LT(1.5 * afterDoubleStep * afterDoubleStep, 0x1p-70);
     kbrtest::Rng rng(8);
     std::vector<double> src(203), dst(203);
     for (double& v : src) v = std::ldexp(rng.uniformReal(0.5, 1.0), int(rng.uniformInt(-1000, 1000)));
@@ -238,13 +236,20 @@ TEST(SqrtMembers, ComplexFloatRoots) {
     srcD[30] = -9.0, srcD[31] = -0.0;
     kbr::sqrtKernel_32fc(src.data(), dst.data(), 37);
     kbr::sqrtKernel_64fc(srcD.data(), dstD.data(), 37);
+    // Float, groups of eight: s = a^2 + b^2 (two roundings on top of the
+    // squares'), m = s rho(s) with rho the refined reciprocal root, w =
+    // m + |a| (no worse than m, one more rounding); the parts w rho(w) and
+    // |b| rho(w), each with one more rounding, go as sqrt(w) and 1 / sqrt(w).
+    const double u = est::unitRoundoff(est::Rounding::Nearest), rho = est::reciprocalRootStepBound();
+    const double s = est::composed(u, u), step = est::composed(u, rho);
+    const double w = est::composed(u, est::composed(step, s, 0.5));
+    const double complexBound = std::max(est::composed(step, w, 0.5), est::composed(step, w, -0.5));
     for (int k = 0; k < 37; ++k) {
         const auto want = principalRoot(src[size_t(2 * k)], src[size_t(2 * k + 1)]);
         const double scale = std::abs(want) + 1e-30;
-        // Float: a magnitude, a halving and two roots through the estimate
-        // (a few ulps each): 2e-6 of the root. Double: correctly rounded steps.
-        EXPECT_NEAR(dst[size_t(2 * k)], double(want.real()), 2e-6 * scale) << k;
-        EXPECT_NEAR(dst[size_t(2 * k + 1)], double(want.imag()), 2e-6 * scale) << k;
+        EXPECT_TRUE(est::withinRelative(dst[size_t(2 * k)], double(want.real()), complexBound)) << k;
+        EXPECT_TRUE(est::withinRelative(dst[size_t(2 * k + 1)], double(want.imag()), complexBound)) << k;
+        // Double: correctly rounded steps.
         EXPECT_NEAR(dstD[size_t(2 * k)], double(want.real()), 1e-15 * scale) << k;
         EXPECT_NEAR(dstD[size_t(2 * k + 1)], double(want.imag()), 1e-15 * scale) << k;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/vector_kernels.h"
+#include "support/estimate_bounds.h"
 #include "support/image.h"
 #include "support/random.h"
 #include "support/rounding.h"
@@ -448,13 +449,16 @@ TEST(ThresholdMagnitude, DoublePairsRule) {
     }
 }
 
-// The float pairs rest on the reciprocal-square-root estimate (relative error
-// up to 1.5 * 2^-12, vendor dependent) refined by one Newton step: rescaled
-// magnitudes are within a relative 2^-20 (about 8 units in the last place)
-// of the level.
-constexpr double kNewtonTolerance = 0x1.0p-20;
-
+// The float pairs rest on the reciprocal-square-root estimate, refined once:
+// a rescaled component z becomes z y with y about L / sqrt(m), within the
+// rescaling bound of z L / sqrt(m) for the float m = re^2 + im^2. Pairs
+// taken as being at the level (the other pairs of a rescaled group, and a
+// zero pair raised to (L, 0)) use the factor of m = L * L, which carries one
+// rounding: within that bound and the rounding's square root of z.
 void checkFloatPairs(const std::vector<float>& s, const std::vector<float>& d, float level, int flag) {
+    namespace est = kbrtest::estimate;
+    const double rescaled = est::thresholdRescaleBound();
+    const double atLevel = est::composed(rescaled, est::unitRoundoff(est::Rounding::Nearest), -0.5);
     const std::size_t pairs = s.size() / 2;
     const double l2 = double(level * level);
     for (std::size_t g = 0; g < pairs; g += 4) {
@@ -470,15 +474,15 @@ void checkFloatPairs(const std::vector<float>& s, const std::vector<float>& d, f
             if (!any) {
                 ASSERT_EQ(bitsOf(d[2 * k]), bitsOf(re));  // untouched group
                 ASSERT_EQ(bitsOf(d[2 * k + 1]), bitsOf(im));
-            } else if (hit) {
-                const double er = m == 0.0f ? level : re * double(level) / std::sqrt(double(m));
-                const double ei = m == 0.0f ? im : im * double(level) / std::sqrt(double(m));
-                ASSERT_NEAR(d[2 * k], er, std::fabs(level) * kNewtonTolerance) << k;
-                ASSERT_NEAR(d[2 * k + 1], ei, std::fabs(level) * kNewtonTolerance) << k;
+            } else if (hit && m != 0.0f) {
+                const double scale = double(level) / std::sqrt(double(m));
+                ASSERT_TRUE(est::withinRelative(d[2 * k], re * scale, rescaled)) << k;
+                ASSERT_TRUE(est::withinRelative(d[2 * k + 1], im * scale, rescaled)) << k;
             } else {
-                // Rescaled by the factor at the level itself, about 1.
-                ASSERT_NEAR(d[2 * k], re, std::fabs(re) * kNewtonTolerance) << k;
-                ASSERT_NEAR(d[2 * k + 1], im, std::fabs(im) * kNewtonTolerance) << k;
+                // A raised zero pair, else rescaled by the factor at the level
+                // itself, about 1.
+                ASSERT_TRUE(est::withinRelative(d[2 * k], hit ? level : re, atLevel)) << k;
+                ASSERT_TRUE(est::withinRelative(d[2 * k + 1], im, atLevel)) << k;
             }
         }
     }

@@ -19,6 +19,7 @@
 #include "kbrcv.h"
 #include "support/bits.h"
 #include "support/caller_block.h"
+#include "support/estimate_bounds.h"
 #include "support/image.h"
 #include "support/rounding.h"
 
@@ -28,8 +29,6 @@ using distancetest::CanaryBuffer;
 using kbrtest::bits;
 using kbrtest::Rng;
 using kbrtest::TestImage;
-
-constexpr uint32_t kNoZeroBits = 0x5F7FFFFF;  // sqrt(FLT_MAX) in single precision
 
 // The smallest squared distance of every pixel, rounded once to float
 // (FLT_MAX where the image has no zero pixel).
@@ -86,7 +85,9 @@ Result transform(const TestImage<uint8_t>& src, int dstPad = 8, int dstOffset = 
     Result r;
     const std::vector<float> sq = reference ? *reference : squares(src);
     std::vector<float> row(std::size_t(w) + 8);
-    const bool nearest = (_mm_getcsr() & 0x6000u) == 0;
+    namespace est = kbrtest::estimate;
+    const double rootBound =
+        est::rootStepBound((_mm_getcsr() & 0x6000u) == 0 ? est::Rounding::Nearest : est::Rounding::Directed);
     for (int y = 0; y < h; ++y) {
         const auto mis = (reinterpret_cast<std::uintptr_t>(dst.row(y)) - reinterpret_cast<std::uintptr_t>(row.data())) & 15;
         // An odd destination's root has the head of the next 4-byte phase.
@@ -99,12 +100,11 @@ Result transform(const TestImage<uint8_t>& src, int dstPad = 8, int dstOffset = 
             r.got.push_back(v);
             r.want.push_back(p[x]);
             // The library's root (estimate and one Newton step in single
-            // precision on its vector body) stays within two units in the
-            // last place of the exact root.
+            // precision on its vector body) stays within the root step's
+            // bound of the exact root, whatever the processor's estimate.
             const double exact = std::sqrt(double(sq[std::size_t(y) * w + x]));
-            const double ulp = double(std::nextafter(float(exact), INFINITY)) - double(float(exact));
-            if (nearest) {
-                EXPECT_LE(std::fabs(double(p[x]) - exact), 2.0 * ulp) << "(" << x << ", " << y << ")";
+            if (!std::isinf(exact)) {
+                EXPECT_TRUE(est::withinRelative(p[x], exact, rootBound)) << "(" << x << ", " << y << ")";
             }
         }
     }
@@ -177,7 +177,12 @@ TEST(TrueDistance, WorkedCases) {
 
     TestImage<uint8_t> none(45, 4);
     none.fill([](int, int, int) { return 200; });
-    for (float v : transform(none).got) EXPECT_EQ(bits(v), kNoZeroBits);
+    // The library's root of FLT_MAX: 1.8446742e19 up to the last bits, which
+    // depend on the processor's estimate (and the pixel's place in its row).
+    const Result noZero = transform(none);
+    EXPECT_TRUE(sameBits(noZero.got, noZero.want, 45));
+    for (float v : noZero.got)
+        EXPECT_TRUE(kbrtest::estimate::withinRelative(v, std::sqrt(double(FLT_MAX)), kbrtest::estimate::rootStepBound()));
 
     TestImage<uint8_t> one(11, 8);
     one.fill([](int x, int y, int) { return x == 3 && y == 6 ? 0 : 1; });
@@ -292,19 +297,14 @@ TEST(TrueDistance, EveryRoundingModeFollowsThePasses) {
                     }
                 }
             }
+            // The roots within the root step's bound for this mode (checked
+            // by transform()); an infinite square stays infinite.
             const Result r = transform(src, 8, 4, 5, &sq);
             ASSERT_TRUE(sameBits(r.got, r.want, w));
-            // One Newton step on an estimate within 1.5 x 2^-12 leaves 1.5 e^2 <
-            // 2^-22, and its four roundings add at most 2^-22 (nearest) or
-            // 2^-21 (directed) relative: below 2^-21 and 2^-20.
-            const double bound = std::ldexp(1.0, m.field == 0 ? -21 : -20);
             for (std::size_t i = 0; i < sq.size(); ++i) {
                 if (std::isinf(sq[i])) {
                     ASSERT_TRUE(std::isinf(r.got[i])) << i;
-                    continue;
                 }
-                const double exactRoot = std::sqrt(double(sq[i]));
-                ASSERT_LE(std::fabs(double(r.got[i]) - exactRoot), bound * exactRoot) << i;
             }
         }
     });

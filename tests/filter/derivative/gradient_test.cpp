@@ -12,6 +12,7 @@
 #include "core/vector_math.h"
 #include "filter/derivative/derivative.h"
 #include "filter/derivative/gradient_kernels.h"
+#include "support/estimate_bounds.h"
 #include "support/image.h"
 #include "support/random.h"
 
@@ -156,10 +157,13 @@ bool checkCall(Op op, const TestImage<S>& src, int border, S value, int outputs,
                 bool ok;
                 if constexpr (std::is_same_v<D, float>) {
                     const float l1 = std::fabs(ex[x]) + std::fabs(ey[x]);
-                    // L2: the root refines the processor's estimate once, within
-                    // 3 ulps (4e-7) of the exact magnitude on any processor.
+                    // L2: the float magnitude's step on the float sum of the
+                    // squares (two roundings on top of the squares').
+                    namespace est = kbrtest::estimate;
+                    const double u = est::unitRoundoff(est::Rounding::Nearest);
+                    const double l2Bound = est::composed(est::magnitudeStepBound(), est::composed(u, u), 0.5);
                     ok = norm == GradientNormL1 ? bits(mag.at(x, y)) == bits(l1)
-                                                : std::fabs(mag.at(x, y) - exact) <= 4e-7 * exact;
+                                                : bool(est::withinRelative(mag.at(x, y), exact, l2Bound));
                 } else {
                     ok = mag.at(x, y) == int16_t(std::lround(exact));
                 }

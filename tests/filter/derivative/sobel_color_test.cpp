@@ -1,8 +1,6 @@
 // Sobel kernel generation and colour gradient to grey (exported).
 #include <gtest/gtest.h>
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +10,7 @@
 
 #include "derivative_support.h"
 #include "kbrcv.h"
+#include "support/estimate_bounds.h"
 #include "support/image.h"
 #include "support/random.h"
 
@@ -204,16 +203,16 @@ TEST(GradientColorToGray, IntegerL2RoundsToNearest) {
 // The integer L2 result as defined: m = float(c0^2 + c1^2 + c2^2) / 3 in
 // single precision, its square root rounded to nearest (ties to even) and
 // saturated. The library's square root refines the processor's estimate once
-// and lands within 2 ulps of the correctly rounded root; only where that
-// reach holds a half-integer may either neighbour be the result (never for
-// 8u: a root there is at least 1.6e-4 from every half).
+// and lands within the root step's bound of the exact root of m; only where
+// that reach holds a half-integer may either neighbour be the result (never
+// for 8u: a root there is at least 1.6e-4 from every half).
 template <class T>
 bool integerL2Matches(double got, int64_t sumOfSquares) {
     const float m = float(sumOfSquares) / 3.0f;
-    const float root = std::sqrt(m);
-    const float reach = 2 * (std::nextafter(root, INFINITY) - root);
+    const double root = std::sqrt(double(m));
+    const double reach = kbrtest::estimate::rootStepBound() * root;
     const double top = double(std::numeric_limits<T>::max());
-    auto rounded = [top](float r) { return std::min(double(std::nearbyint(r)), top); };
+    auto rounded = [top](double r) { return std::min(double(std::nearbyint(r)), top); };
     return got == rounded(root) || got == rounded(root - reach) || got == rounded(root + reach);
 }
 
@@ -243,10 +242,10 @@ void randomCheck(Fn fn, uint64_t seed) {
                             ASSERT_EQ(bits(float(got)), bits((a + b) + c));
                         } else {
                             // The vector square root refines an estimate once:
-                            // within two units in the last place.
+                            // within the root step's bound of the exact root.
                             const float m = ((float(c0) * float(c0) + float(c1) * float(c1)) + float(c2) * float(c2)) / 3.0f;
-                            const float exact = std::sqrt(m);
-                            ASSERT_LE(std::fabs(float(got) - exact), 2 * (std::nextafter(exact, INFINITY) - exact))
+                            ASSERT_TRUE(kbrtest::estimate::withinRelative(got, std::sqrt(double(m)),
+                                                                          kbrtest::estimate::rootStepBound()))
                                 << w << " at " << x;
                         }
                     } else {
@@ -280,17 +279,9 @@ TEST(GradientColorToGray, RandomImagesAgainstReference) {
 // makes -0.5 x r infinite or NaN (a zero does), when the whole block is
 // correctly rounded. The estimate is the processor's own instruction here
 // too, so the comparison is exact on any processor.
-float estimatedRoot(float x) {
-    const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-    const float a = x * r;
-    return (a * r - 3.0f) * (-0.5f * a);
-}
+float estimatedRoot(float x) { return kbrtest::estimate::rootStep(x, kbrtest::estimate::rsqrtEstimate(x)); }
 
-bool estimateFails(float x) {
-    const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-    const float h = -0.5f * (x * r);
-    return !std::isfinite(h);
-}
+bool estimateFails(float x) { return !std::isfinite(-0.5f * (x * kbrtest::estimate::rsqrtEstimate(x))); }
 
 // The roots of one destination row starting at `row`, in place.
 void referenceRowRoots(float* v, int n, const float* row) {

@@ -13,10 +13,12 @@
 
 #include "filter/gaussian/gaussian.h"
 #include "spec_reference.h"
+#include "support/estimate_bounds.h"
 
 namespace {
 
 using namespace gaussref;
+namespace est = kbrtest::estimate;
 
 constexpr int kTypes[] = {PixelType8u, PixelType16u, PixelType16s, PixelType32f};
 
@@ -253,14 +255,18 @@ TEST(GaussianLegacySpec, FloatTaps) {
             const float S = sumInOrder(g);
             // Kernels of 8 taps or more scale whole groups of four by the
             // refined reciprocal estimate; the rest are exact quotients.
+            // Bit for bit on this processor's estimate, and within the
+            // quotient's bound of g / S on any processor's (the far taps of
+            // long kernels are subnormal: their last product rounds on that
+            // grid).
             const int grouped = k >= 8 ? k / 4 * 4 : 0;
-            const float p = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(S)));
-            const float R = 2.0f * p - (p * S) * p;
+            const float R = est::reciprocalStep(S, est::rcpEstimate(S));
             for (int j = 0; j < k; ++j) {
-                // Any vendor's estimate, refined once, lands within 4 ulps.
-                EXPECT_LE(ulpDistance(t[j], g[j] / S), 4) << "k " << k << " tap " << j;
                 const float expected = j < grouped ? g[j] * R : g[j] / S;
                 EXPECT_EQ(t[j], expected) << "k " << k << " tap " << j;
+                EXPECT_TRUE(est::withinRelative(t[j], double(g[j]) / double(S), est::quotientByReciprocalStepBound(),
+                                                est::kSubnormalRounding))
+                    << "k " << k << " tap " << j;
             }
         }
     // k 3, sigma 1: the quotients of the worked example.

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "kbrcv.h"
@@ -76,15 +75,6 @@ using kbrtest::field;
 inline std::ptrdiff_t offsetToBoundary(const void* p, std::ptrdiff_t from, std::uintptr_t align) {
     const auto a = reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(from);
     return std::ptrdiff_t((a + align - 1) / align * align - reinterpret_cast<std::uintptr_t>(p));
-}
-
-// Distance in units in the last place between two finite floats.
-inline int64_t ulpDistance(float a, float b) {
-    int32_t ia, ib;
-    std::memcpy(&ia, &a, 4);
-    std::memcpy(&ib, &b, 4);
-    const int64_t la = ia < 0 ? int64_t(INT32_MIN) - ia : ia, lb = ib < 0 ? int64_t(INT32_MIN) - ib : ib;
-    return la > lb ? la - lb : lb - la;
 }
 
 }  // namespace gaussref

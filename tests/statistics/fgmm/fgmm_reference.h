@@ -9,9 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <xmmintrin.h>
-
 #include "kbrcv.h"
+#include "support/estimate_bounds.h"
 
 namespace fgmmtest {
 
@@ -38,10 +37,7 @@ struct RefModel {
         for (int c = 0; c < 3; ++c) std::swap(mean(px, a)[c], mean(px, b)[c]);
     }
 
-    static float reciprocal(float t) {
-        const float r0 = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(t)));
-        return (r0 + r0) - (t * r0) * r0;
-    }
+    static float reciprocal(float t) { return kbrtest::estimate::reciprocalStep(t, kbrtest::estimate::rcpEstimate(t)); }
 
     // src: 3 bytes a pixel; mask: one.
     void frame(const uint8_t* src, int64_t srcStep, uint8_t* mask, int64_t maskStep, const FGMMParams* rec,

@@ -11,11 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include <xmmintrin.h>
-
 #include "kbrcv.h"
 #include "statistics/fgmm_state.h"
 #include "support/caller_block.h"
+#include "support/estimate_bounds.h"
 #include "support/image.h"
 #include "support/random.h"
 #include "support/rounding.h"
@@ -141,16 +140,16 @@ TEST(FGMM, MatchesReferenceOnRandomVideos) {
 }
 
 // Eight or more components are normalised through the reciprocal estimate:
-// one Newton step leaves it within 2 ULP of 1 / total (the estimate's
-// relative error of 1.5 * 2^-12 squares to below 2^-23, plus two roundings).
+// one Newton step leaves it within the refined reciprocal's bound of
+// 1 / total, whatever the processor's estimate (the model itself is compared
+// bit for bit on this processor's).
 TEST(FGMM, RefinedReciprocalIsNearExact) {
     Rng rng(7);
     for (int i = 0; i < 2000; ++i) {
         const float t = float(rng.uniformReal(0.25, 4.0));
-        const float r = RefModel::reciprocal(t);
-        const float exact = float(1.0 / double(t));
-        const float ulp = std::nextafter(exact, 10.0f) - exact;
-        EXPECT_LE(std::fabs(r - exact), 2.0f * ulp) << t;
+        EXPECT_TRUE(kbrtest::estimate::withinRelative(RefModel::reciprocal(t), 1.0 / double(t),
+                                                      kbrtest::estimate::reciprocalStepBound()))
+            << t;
     }
 }
 
