@@ -8,7 +8,8 @@
 # wine32 are needed. ccache caches compilations between builds; pkg-config is
 # what the install check builds the demo with. clang and its runtime
 # libraries (libFuzzer and the sanitizers) build the fuzz targets. python3
-# runs the export style check among the tests. Packages named as arguments
+# runs the export style check among the tests. qemu-user runs the tests of
+# estimate-based results on an emulated processor. Packages named as arguments
 # are installed along with them (the benchmark table adds OpenCV and python3).
 #
 #   bash scripts/install-deps.sh [package ...]
@@ -16,7 +17,8 @@ set -euo pipefail
 if [ "${KBR_DEPS:-all}" = build ]; then
   pkgs=(cmake make g++ ccache "$@")
 else
-  pkgs=(cmake make g++ ccache pkgconf libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3 "$@")
+  pkgs=(cmake make g++ ccache pkgconf libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3
+    qemu-user "$@")
   [ "${KBR_WITH_WINDOWS:-1}" = 1 ] && pkgs+=(g++-mingw-w64-x86-64 googletest wine64 wine)
 fi
 missing=()

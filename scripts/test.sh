@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the Release build (with the benchmarks, built
-# but not run, so they cannot rot), the same tests built with
+# but not run, so they cannot rot), the programs whose results rest on the
+# processor's reciprocal estimates once more under an emulated processor
+# (qemu-user, whose estimates no real processor has), the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, every fuzz target briefly
 # (clang, sanitizers, libFuzzer), then the Windows build
 # (kbrcvq5.dll and kbrcore.dll cross-built with MinGW-w64) with its tests run
@@ -52,6 +54,13 @@ cmake --build build-test -j"$jobs"
 (cd build-test && ctest --output-on-failure -j"$jobs")
 summary build-test linux
 stage_done "Linux, Release"
+
+stage "Linux, emulated estimates (qemu-x86_64 -cpu max, both tiers)"
+# The programs whose results rest on the processor's reciprocal estimates,
+# on a processor whose estimates differ from every real one's.
+bash scripts/emulated.sh build-test
+total_passed=$(( total_passed + $(cat build-test/emulated/passed) ))
+stage_done "Linux, emulated estimates (qemu-x86_64 -cpu max, both tiers)"
 
 stage "Linux, install and use"
 bash scripts/check-install.sh build-test
