@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "kbrcv.h"
-#include "support/estimate_bounds.h"
+#include "support/estimates.h"
 
 namespace fgmmtest {
 
