@@ -191,6 +191,10 @@ void buildPyramid(TestPyramid<T>& p, ImageSize size, int levels, int stepKind, i
                   std::size_t from, int descLead) {
     int descSize = 0, bufSize = 0;
     if (kbriPyramidGetSize(&descSize, &bufSize, levels, size, 2.0f) != StatusOk) return;
+    // The work buffer takes 8 bytes per pixel of the wider side: a pyramid
+    // whose blocks exceed kMaxBlock is not built and its tracker call is
+    // skipped, as one whose level images do not fit.
+    if (descSize > kMaxBlock || bufSize > kMaxBlock) return;
     p.desc = leadBlock(descSize, descLead);
     p.buf = Block(bufSize);
     if (kbriPyramidInit(&p.pyr, levels, size, 2.0f, p.desc.data() + descLead, p.buf.data()) != StatusOk) return;
