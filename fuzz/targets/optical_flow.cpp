@@ -294,13 +294,14 @@ void callTracker(const Call& c, const F& f, BuiltBlock& st, Bytes data, bool own
     k.outputs = {&status, &error};
     k.inouts = {Contract::InOut{&next, std::vector<uint8_t>(next.data(), next.data() + next.size())},
                 Contract::InOut{&held, std::vector<uint8_t>(held.data(), held.data() + held.size())}};
+    // 1 ... 7: that pointer of the call null (below); 0 and 8: none.
     const int nulls = c.nulls >= 128 && c.nulls < 248 ? (c.nulls - 128) % 8 + 1 : 0;
     // Iteration limits stay small enough for a quick run.
     const int maxIter = c.maxIter > 8 ? c.maxIter % 8 + 1 : c.maxIter;
     // A moved block, or one of another type, is refused with StatusBadSpec
     // once every check before the block's own has passed, and never used.
     const bool foreign = c.moveState != 0 || !ownForm;
-    const bool reachesBlock = nulls == 0 && checksBeforeBlockPass<T>(c, a, b, n, maxIter);
+    const bool reachesBlock = (nulls == 0 || nulls == 8) && checksBeforeBlockPass<T>(c, a, b, n, maxIter);
     k.check = [&](StatusCode s, uint8_t) {
         if (foreign && reachesBlock != (s == StatusBadSpec))
             fail("a moved block or one of another type not refused with StatusBadSpec");
