@@ -143,6 +143,8 @@ void run(const Call& c, Bytes data) {
     // A block smaller than the Init's own size is the caller's fault.
     int64_t specBytes = 0;
     if (os == StatusOk) specBytes = ss == StatusOk ? std::max(own.value(), sized.value()) : own.value();
+    // A spec beyond the block limit is not allocated: its Init is skipped.
+    if (specBytes > kMaxBlock) return;
     Block spec = leadBlock(specBytes == 0 ? 128 : specBytes, c.specLead);
     uint8_t* specAt = spec.data() + c.specLead;
     Contract init;

@@ -200,16 +200,20 @@ void compareWith8u(const Call& c, const Block& mask, BitPlane& src, int srcStep,
     const ImageSize roi{w, h}, maskSize{int32_t(c.mw), int32_t(c.mh)};
     int specSize = 0, bufferSize = 0;
     if (kbriMorphologyBorderGetSize_8u_C1R(roi, maskSize, &specSize, &bufferSize) != StatusOk) return;
-    std::vector<uint8_t> spec(static_cast<std::size_t>(specSize)), buffer(static_cast<std::size_t>(bufferSize));
-    auto* p = reinterpret_cast<MorphologyBorderSpec*>(spec.data());
-    if (kbriMorphologyBorderInit_8u_C1R(roi, mask.data(), maskSize, p, buffer.data()) != StatusOk)
-        fail("the 8u Init refused a mask the binary Init took");
     const int sides = word & BorderReadAll;
     const int64_t ax = (c.mw - 1) / 2, ay = (c.mh - 1) / 2;
     const Margins bits = sideMargins(sides, ax, c.mw - 1 - ax, ay, c.mh - 1 - ay);
     const Margins m = sideMargins(sides, gridReach(c.mw), gridReach(c.mw), gridReach(c.mh), gridReach(c.mh));
-    const int64_t step = w + m.left + m.right;
-    std::vector<uint8_t> in(std::size_t(step * (h + m.top + m.bottom)), 0), out(std::size_t(w) * h, 0x5A);
+    const int64_t step = w + m.left + m.right, inBytes = step * (h + m.top + m.bottom);
+    // The 8u call's blocks stay within the target's limit, as every block
+    // does: no comparison where its spec, work buffer or bordered image
+    // would exceed it (long masks).
+    if (specSize > kMaxBlock || bufferSize > kMaxBlock || inBytes > kMaxBlock) return;
+    std::vector<uint8_t> spec(static_cast<std::size_t>(specSize)), buffer(static_cast<std::size_t>(bufferSize));
+    auto* p = reinterpret_cast<MorphologyBorderSpec*>(spec.data());
+    if (kbriMorphologyBorderInit_8u_C1R(roi, mask.data(), maskSize, p, buffer.data()) != StatusOk)
+        fail("the 8u Init refused a mask the binary Init took");
+    std::vector<uint8_t> in(std::size_t(inBytes), 0), out(std::size_t(w) * h, 0x5A);
     for (int64_t y = -bits.top; y < h + bits.bottom; ++y)
         for (int64_t x = -bits.left; x < w + bits.right; ++x)
             in[std::size_t((y + m.top) * step + x + m.left)] = bitAt(src.roi() + y * srcStep, srcBit + x) ? 255 : 0;

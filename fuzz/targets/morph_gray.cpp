@@ -108,6 +108,9 @@ void call(const Call& c, StatusCode (*dilate)(const T*, int, T*, int, ImageSize,
           StatusCode (*erode)(const T*, int, T*, int, ImageSize, BorderWord, const MorphGraySpec*), Bytes data) {
     const int64_t w = int32_t(c.w), h = int32_t(c.h);
     if (tooCostly(w, h, c.mw, c.mh, 1)) return;
+    // Four bytes a mask cell: values beyond the block limit are not
+    // allocated (the spec, which holds them, would not be either).
+    if (c.mw > 0 && c.mh > 0 && 4 * c.mw * c.mh > kMaxBlock) return;
     const Block values = valuesBlock(c, data);
     const ImageSize roi{int32_t(c.initW == 0 ? w : c.initW), int32_t(c.initH == 0 ? h : c.initH)};
     const ImageSize maskSize{int32_t(c.mw), int32_t(c.mh)};

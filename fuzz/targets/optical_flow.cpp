@@ -191,6 +191,10 @@ void buildPyramid(TestPyramid<T>& p, ImageSize size, int levels, int stepKind, i
                   std::size_t from, int descLead) {
     int descSize = 0, bufSize = 0;
     if (kbriPyramidGetSize(&descSize, &bufSize, levels, size, 2.0f) != StatusOk) return;
+    // The work buffer takes 8 bytes per pixel of the wider side: a pyramid
+    // whose blocks exceed kMaxBlock is not built and its tracker call is
+    // skipped, as one whose level images do not fit.
+    if (descSize > kMaxBlock || bufSize > kMaxBlock) return;
     p.desc = leadBlock(descSize, descLead);
     p.buf = Block(bufSize);
     if (kbriPyramidInit(&p.pyr, levels, size, 2.0f, p.desc.data() + descLead, p.buf.data()) != StatusOk) return;
@@ -290,13 +294,14 @@ void callTracker(const Call& c, const F& f, BuiltBlock& st, Bytes data, bool own
     k.outputs = {&status, &error};
     k.inouts = {Contract::InOut{&next, std::vector<uint8_t>(next.data(), next.data() + next.size())},
                 Contract::InOut{&held, std::vector<uint8_t>(held.data(), held.data() + held.size())}};
+    // 1 ... 7: that pointer of the call null (below); 0 and 8: none.
     const int nulls = c.nulls >= 128 && c.nulls < 248 ? (c.nulls - 128) % 8 + 1 : 0;
     // Iteration limits stay small enough for a quick run.
     const int maxIter = c.maxIter > 8 ? c.maxIter % 8 + 1 : c.maxIter;
     // A moved block, or one of another type, is refused with StatusBadSpec
     // once every check before the block's own has passed, and never used.
     const bool foreign = c.moveState != 0 || !ownForm;
-    const bool reachesBlock = nulls == 0 && checksBeforeBlockPass<T>(c, a, b, n, maxIter);
+    const bool reachesBlock = (nulls == 0 || nulls == 8) && checksBeforeBlockPass<T>(c, a, b, n, maxIter);
     k.check = [&](StatusCode s, uint8_t) {
         if (foreign && reachesBlock != (s == StatusBadSpec))
             fail("a moved block or one of another type not refused with StatusBadSpec");
