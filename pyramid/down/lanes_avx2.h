@@ -34,6 +34,19 @@ struct PyramidDownWide : Lanes256 {
         storeU(out, _mm256_permute2x128_si256(lo, hi, 0x20));
         storeU(out + 8, _mm256_permute2x128_si256(lo, hi, 0x31));
     }
+    // Four kept three-channel pixels in four lanes each: lo holds pixels 0 |
+    // 2, hi pixels 1 | 3, stored 3 elements apart in increasing order, so
+    // each store overwrites the lane its predecessor borrowed.
+    KBR_LANE void storeKeptPixels(int32_t* out, I lo, I hi) {
+        Narrow::storeU(out, Lanes256::lo(lo));
+        Narrow::storeU(out + 3, Lanes256::lo(hi));
+        Narrow::storeU(out + 6, Lanes256::hi(lo));
+        Narrow::storeU(out + 9, Lanes256::hi(hi));
+    }
+    // One register from two 128-bit halves.
+    KBR_LANE I pair(Narrow::I low, Narrow::I high) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    }
 };
 
 }  // namespace kbr::avx2
