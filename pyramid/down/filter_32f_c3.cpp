@@ -20,6 +20,7 @@
 //   the rest from r inward; below that, descending).
 // Column rules: m0 + m1 (+ m2) for 3 and 5 taps; ((m2 + m3) + m1) + m0 +
 // m4 + .. + mr for any size.
+#include <algorithm>
 #include <cstdint>
 
 #include "pyramid/down/filter_32f.h"
@@ -30,6 +31,8 @@ namespace {
 using pyrdown32f::Ascending;
 using pyrdown32f::centreTerm;
 using pyrdown32f::Descending;
+using pyrdown32f::Float1;
+using pyrdown32f::Float4;
 using pyrdown32f::pairTerm;
 using pyrdown32f::RowSource;
 using pyrdown32f::Taps;
@@ -112,6 +115,72 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Halving, 3 and 5 taps: only the kept pixels (0, 2, 4, ...), each by the
+// rule its elements take in Rows3 and Rows5, at the row's front
+// ---------------------------------------------------------------------------
+
+// The kept pixels' rules: Rows5 gives every element of a kept pixel
+// PairsFirst5 (pixel 1, the one that may differ, is never kept); Rows3
+// gives kept pixels 1 .. threeProducts / 6 ThreeProducts (their elements lie
+// in 4 .. 3 + threeProducts, a multiple of 12) and the others Ascending.
+struct KeptRules5 {
+    using Inner = PairsFirst5;
+    using Outer = PairsFirst5;
+    static bool inner(int64_t, int64_t) { return true; }
+};
+struct KeptRules3 {
+    using Inner = ThreeProducts;
+    using Outer = Ascending;
+    static bool inner(int64_t j, int64_t width) {
+        const int64_t threeProducts = width >= 9 ? 12 * ((3 * width - 10) / 12) : 0;
+        return j >= 1 && 6 * j <= threeProducts;
+    }
+};
+
+template <int R, class Rules>
+class KeptRows {
+public:
+    static constexpr int kChannels = 3, kRadius = R;
+    static constexpr bool kKeepsHalf = true;
+
+    explicit KeptRows(const PyramidDownCall<float, float>& call)
+        : taps_(*call.record), width_(call.roi.width), kept_(keptPixels(call.roi.width)) {
+        // Kept pixels from `first` to `last` have their window in the row,
+        // and so has the sample after it, the fourth lane of their block.
+        const int64_t first = (R + 1) / 2, last = width_ >= R + 2 ? (width_ - R - 2) / 2 : -1;
+        blocksBegin_ = first;
+        blocksEnd_ = std::max(first, std::min(kept_, last + 1));
+    }
+
+    void operator()(const float* x, float* ring, int, RowPhase) const {
+        const pyrdown32f::NearTaps<R> near(taps_);
+        int64_t j = 0;
+        for (; j < blocksBegin_ && j < kept_; ++j) scalar(x, ring, j);
+        // A kept pixel's three elements and the next pixel's first in four
+        // lanes; the next store rewrites the fourth, or it falls behind the
+        // kept elements in the ring row's room.
+        for (; j < blocksEnd_; ++j) {
+            const pyrdown32f::At<Float4, RowSource> at{RowSource{x + 6 * j, kChannels}, 0};
+            Float4::store(ring + 3 * j, Rules::inner(j, width_) ? Rules::Inner::template sum<Float4>(at, near, R)
+                                                                : Rules::Outer::template sum<Float4>(at, near, R));
+        }
+        for (; j < kept_; ++j) scalar(x, ring, j);
+    }
+
+private:
+    void scalar(const float* x, float* ring, int64_t j) const {
+        for (int64_t c = 0; c < kChannels; ++c) {
+            const pyrdown32f::Mirrored n{x, 2 * j, c, kChannels, width_ - 1};
+            ring[3 * j + c] = Rules::inner(j, width_) ? Rules::Inner::template sum<Float1>(n, taps_, R)
+                                                      : Rules::Outer::template sum<Float1>(n, taps_, R);
+        }
+    }
+
+    Taps taps_;
+    int64_t width_, kept_, blocksBegin_, blocksEnd_;
+};
+
+// ---------------------------------------------------------------------------
 // Any size
 // ---------------------------------------------------------------------------
 
@@ -165,8 +234,8 @@ KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3_32f_C3, pyrdown32f::Kernel<Rows3, Ascendi
 KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5_32f_C3, pyrdown32f::Kernel<Rows5, Ascending>)
 KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterN_32f_C3, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns>)
 
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3Halve_32f_C3, pyrdown32f::Kernel<Rows3, Ascending, true>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5Halve_32f_C3, pyrdown32f::Kernel<Rows5, Ascending, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3Halve_32f_C3, pyrdown32f::Kernel<KeptRows<1, KeptRules3>, Ascending, true>)
+KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5Halve_32f_C3, pyrdown32f::Kernel<KeptRows<2, KeptRules5>, Ascending, true>)
 KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterNHalve_32f_C3, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns, true>)
 
 }  // namespace kbr

@@ -429,13 +429,22 @@ public:
     }
 
     void operator()(const Sample* x, int32_t* ring) const {
-        // Kept pixels from `first` on have their whole window in the row.
-        constexpr int64_t first = (R + 1) / 2;
-        int64_t j = 0;
-        for (; j < first && j < kept_; ++j) scalar(x, ring, j);
-        j = blocks<L>(x, ring, j);
-        if constexpr (kHasNarrowForm<L>) j = blocks<typename L::Narrow>(x, ring, j);
-        for (; j < kept_; ++j) scalar(x, ring, j);
+        // Three-channel bytes fill a register of the whole row's pass with
+        // no lane to spare and pair their terms two to a lane; made for
+        // every pixel and then compacted they take fewer operations than
+        // gathered pixel by pixel.
+        if constexpr (std::is_same_v<Sample, uint8_t> && C == 3) {
+            whole_(x, ring);
+            keepEvenPixels<C>(ring, width_);
+        } else {
+            // Kept pixels from `first` on have their whole window in the row.
+            constexpr int64_t first = (R + 1) / 2;
+            int64_t j = 0;
+            for (; j < first && j < kept_; ++j) scalar(x, ring, j);
+            j = blocks<L>(x, ring, j);
+            if constexpr (kHasNarrowForm<L>) j = blocks<typename L::Narrow>(x, ring, j);
+            for (; j < kept_; ++j) scalar(x, ring, j);
+        }
     }
 
 private:
@@ -471,9 +480,9 @@ private:
                 }
             }
         } else {
-            // Each kept pixel with the sample after it (a lane whose result
-            // the next store overwrites), in four 32-bit lanes: two kept
-            // pixels in each 128 bits.
+            // 16-bit samples: each kept pixel with the sample after it (a
+            // lane whose result the next store overwrites), in four 32-bit
+            // lanes: two kept pixels in each 128 bits.
             constexpr int64_t B = V::kBytes / 8;
             const I zero = V::zeroI();
             for (; 2 * j + 2 * B + R <= width_; j += B) {
@@ -495,18 +504,14 @@ private:
     void scalar(const Sample* x, int32_t* ring, int64_t j) const {
         for (int c = 0; c < C; ++c) ring[j * C + c] = whole_.element(x, 2 * j * C + c);
     }
-    // Four samples from p, then four from p + 2C, in signed 16-bit lanes;
-    // on a wider form the next 128 bits from p + 4C and p + 6C.
+    // Four 16-bit samples from p, then four from p + 2C, in signed lanes; on
+    // a wider form the next 128 bits from p + 4C and p + 6C.
     template <class V>
-    static typename V::I pixels(const Sample* p) {
+    static typename V::I pixels(const uint16_t* p) {
         using N = typename V::Narrow;
-        const auto two = [](const Sample* q) __attribute__((always_inline)) {
-            if constexpr (std::is_same_v<Sample, uint16_t>) {
-                const typename N::I v = N::unpacklo64(N::loadLow64(q), N::loadLow64(q + 2 * C));
-                return N::xorSi(v, N::set1i16(int16_t(0x8000)));
-            } else {
-                return N::unpacklo8(N::unpacklo32(N::loadLow32(q), N::loadLow32(q + 2 * C)), N::zeroI());
-            }
+        const auto two = [](const uint16_t* q) __attribute__((always_inline)) {
+            const typename N::I v = N::unpacklo64(N::loadLow64(q), N::loadLow64(q + 2 * C));
+            return N::xorSi(v, N::set1i16(int16_t(0x8000)));
         };
         if constexpr (V::kBytes == 16) return two(p);
         else return V::pair(two(p), two(p + 4 * C));
