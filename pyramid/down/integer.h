@@ -252,7 +252,7 @@ public:
     }
 
     template <int Width>
-    void block(const uint16_t* c, int32_t* out) const {
+    [[gnu::always_inline]] void block(const uint16_t* c, int32_t* out) const {
         static_assert(Width == L::kBytes / 2 || Width == 8);
         using V = std::conditional_t<Width == L::kBytes / 2, L, typename L::Narrow>;
         using I = typename V::I;
@@ -289,10 +289,23 @@ public:
     RowBlocks(const PyramidDownKernelRecord& record, int radius) : record_(record), r_(R > 0 ? R : radius) {}
 
     template <int Width>
-    void block(const uint8_t* c, int32_t* out) const {
-        static_assert(Width == L::kBytes || Width == 8);
-        // Eight samples run on the 128-bit form, in its lower half.
-        using V = std::conditional_t<Width == L::kBytes, L, typename L::Narrow>;
+    [[gnu::always_inline]] void block(const uint8_t* c, int32_t* out) const {
+        using V = Form<Width>;
+        typename V::I acc[4];
+        sums<Width>(c, acc);
+        if constexpr (Width == 8) V::storeHalves(out, acc[0], acc[1]);
+        else V::storeQuarters(out, acc[0], acc[1], acc[2], acc[3]);
+    }
+
+    // Width elements from c on (sixteen on the 128-bit form, eight in its
+    // lower half): acc[0 .. 3] as the form's widening unpacks leave them
+    // (storeQuarters, storeHalves), shifted.
+    template <int Width>
+    using Form = std::conditional_t<Width == L::kBytes, L, typename L::Narrow>;
+    template <int Width>
+    [[gnu::always_inline]] void sums(const uint8_t* c, typename Form<Width>::I* acc) const {
+        static_assert(Width == L::kBytes || Width == 16 || Width == 8);
+        using V = Form<Width>;
         using I = typename V::I;
         constexpr bool kHalf = Width == 8;
         const I zero = V::zeroI();
@@ -321,7 +334,7 @@ public:
                 hi = V::add16(aHi, bHi);
             }
         };
-        I acc[4] = {zero, zero, zero, zero};
+        for (int i = 0; i < 4; ++i) acc[i] = zero;
         for (int j = 0; j <= radius(); j += 2) {
             I aLo, aHi, bLo, bHi;
             term(j, aLo, aHi);
@@ -335,9 +348,7 @@ public:
                 acc[3] = V::add32(acc[3], V::madd16(V::unpackhi16(aHi, bHi), t));
             }
         }
-        for (I& a : acc) a = V::template srai32<RowShift>(a);
-        if constexpr (kHalf) V::storeHalves(out, acc[0], acc[1]);
-        else V::storeQuarters(out, acc[0], acc[1], acc[2], acc[3]);
+        for (int i = 0; i < 4; ++i) acc[i] = V::template srai32<RowShift>(acc[i]);
     }
 
 private:
@@ -415,7 +426,7 @@ template <class L, class Sample, int C, int R, int RowShift>
 class HalvingRowPass {
 public:
     HalvingRowPass(const PyramidDownKernelRecord& record, int width)
-        : whole_(record, width), record_(record), width_(width), kept_(keptPixels(width)) {
+        : whole_(record, width), wholeBlocks_(record, R), record_(record), width_(width), kept_(keptPixels(width)) {
         uint32_t tapSum = uint32_t(int32_t(integerTap(record, 0)));
         for (int j = 1; j <= R; ++j) tapSum += 2u * uint32_t(int32_t(integerTap(record, j)));
         bias_ = std::is_same_v<Sample, uint16_t> ? int32_t(Samples16u::kBias * tapSum) : 0;
@@ -429,22 +440,13 @@ public:
     }
 
     void operator()(const Sample* x, int32_t* ring) const {
-        // Three-channel bytes fill a register of the whole row's pass with
-        // no lane to spare and pair their terms two to a lane; made for
-        // every pixel and then compacted they take fewer operations than
-        // gathered pixel by pixel.
-        if constexpr (std::is_same_v<Sample, uint8_t> && C == 3) {
-            whole_(x, ring);
-            keepEvenPixels<C>(ring, width_);
-        } else {
-            // Kept pixels from `first` on have their whole window in the row.
-            constexpr int64_t first = (R + 1) / 2;
-            int64_t j = 0;
-            for (; j < first && j < kept_; ++j) scalar(x, ring, j);
-            j = blocks<L>(x, ring, j);
-            if constexpr (kHasNarrowForm<L>) j = blocks<typename L::Narrow>(x, ring, j);
-            for (; j < kept_; ++j) scalar(x, ring, j);
-        }
+        // Kept pixels from `first` on have their whole window in the row.
+        constexpr int64_t first = (R + 1) / 2;
+        int64_t j = 0;
+        for (; j < first && j < kept_; ++j) scalar(x, ring, j);
+        j = blocks<L>(x, ring, j);
+        if constexpr (kHasNarrowForm<L>) j = blocks<typename L::Narrow>(x, ring, j);
+        for (; j < kept_; ++j) scalar(x, ring, j);
     }
 
 private:
@@ -479,13 +481,31 @@ private:
                     V::storeHalves(ring + j, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
                 }
             }
+        } else if constexpr (std::is_same_v<Sample, uint8_t> && V::kBytes == 16) {
+            // Sixteen bytes from pixel 2j hold kept pixels 2j, 2j + 2 and 2j
+            // + 4 in elements 0-2, 6-8 and 12-14: the whole row's block of
+            // sixteen elements (its pair sums fit 16-bit lanes and share a
+            // multiply-add two terms at a time), then its kept elements,
+            // each pixel stored as four lanes whose fourth the next store
+            // rewrites.
+            constexpr int64_t B = 3;
+            for (; 2 * C * j + C * R + 16 <= C * width_; j += B) {
+                I acc[4];
+                wholeBlocks_.template sums<16>(x + 2 * C * j, acc);
+                const I middle = V::castI(_mm_shuffle_ps(V::castF(acc[1]), V::castF(acc[2]), _MM_SHUFFLE(1, 0, 3, 2)));
+                V::storeU(ring + C * j, acc[0]);
+                V::storeU(ring + C * j + C, middle);
+                V::storeU(ring + C * j + 2 * C, acc[3]);
+            }
         } else {
-            // 16-bit samples: each kept pixel with the sample after it (a
-            // lane whose result the next store overwrites), in four 32-bit
-            // lanes: two kept pixels in each 128 bits.
+            // Each kept pixel with the sample after it (a lane whose result
+            // the next store overwrites), in four 32-bit lanes: two kept
+            // pixels in each 128 bits.
             constexpr int64_t B = V::kBytes / 8;
             const I zero = V::zeroI();
-            for (; 2 * j + 2 * B + R <= width_; j += B) {
+            // The block's samples run from pixel 2j - R to kRead elements
+            // past pixel 2j + R.
+            for (; 2 * C * j + C * R + kRead<V> <= C * width_; j += B) {
                 const Sample* c = x + 2 * j * C;
                 const I centre = pixels<V>(c), t0 = integerTapVector<V>(record_, 0);
                 I lo = V::add32(bias, V::madd16(V::unpacklo16(centre, zero), t0));
@@ -504,20 +524,30 @@ private:
     void scalar(const Sample* x, int32_t* ring, int64_t j) const {
         for (int c = 0; c < C; ++c) ring[j * C + c] = whole_.element(x, 2 * j * C + c);
     }
-    // Four 16-bit samples from p, then four from p + 2C, in signed lanes; on
-    // a wider form the next 128 bits from p + 4C and p + 6C.
+    // Four samples from p, then four from p + 2C, in 16-bit lanes (16u
+    // biased into signed ones); on a wider form the next 128 bits from p +
+    // 4C and p + 6C (bytes through the form's own gather). kRead: the
+    // samples read from p.
     template <class V>
-    static typename V::I pixels(const uint16_t* p) {
-        using N = typename V::Narrow;
-        const auto two = [](const uint16_t* q) __attribute__((always_inline)) {
-            const typename N::I v = N::unpacklo64(N::loadLow64(q), N::loadLow64(q + 2 * C));
-            return N::xorSi(v, N::set1i16(int16_t(0x8000)));
-        };
-        if constexpr (V::kBytes == 16) return two(p);
-        else return V::pair(two(p), two(p + 4 * C));
+    static constexpr int64_t kRead = V::kBytes == 16 ? 2 * C + 4 : std::is_same_v<Sample, uint8_t> ? 28 : 6 * C + 4;
+    template <class V>
+    static typename V::I pixels(const Sample* p) {
+        if constexpr (std::is_same_v<Sample, uint8_t>) {
+            static_assert(V::kBytes > 16, "128-bit blocks of bytes take the whole row's blocks");
+            return V::keptPixelBytes(p);
+        } else {
+            using N = typename V::Narrow;
+            const auto two = [](const uint16_t* q) __attribute__((always_inline)) {
+                const typename N::I v = N::unpacklo64(N::loadLow64(q), N::loadLow64(q + 2 * C));
+                return N::xorSi(v, N::set1i16(int16_t(0x8000)));
+            };
+            if constexpr (V::kBytes == 16) return two(p);
+            else return V::pair(two(p), two(p + 4 * C));
+        }
     }
 
     IntegerRowPass<L, Sample, C, R, RowShift> whole_;
+    RowBlocks<L, Sample, C, R, RowShift> wholeBlocks_;
     const PyramidDownKernelRecord& record_;
     int64_t width_, kept_;
     int32_t bias_;

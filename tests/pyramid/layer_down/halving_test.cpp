@@ -120,7 +120,7 @@ std::vector<Tap> randomKernel(int k, std::mt19937& rng) {
 }
 
 constexpr int kKernelSizes[] = {3, 5, 7, 9};
-constexpr int kWidths[] = {4, 6, 8, 9, 10, 11, 15, 16, 17, 18, 23, 24, 25, 31, 33, 40, 47, 64, 67};
+constexpr int kWidths[] = {4, 6, 8, 9, 10, 11, 15, 16, 17, 18, 23, 24, 25, 31, 33, 40, 47, 64, 67, 96, 131};
 constexpr int kHeights[] = {4, 6, 10, 11, 13, 20};
 
 // For each case: a state, a source ROI (offsets and padding varying) and
