@@ -10,16 +10,20 @@
 // the phase in which the row entered the window; the rules give different
 // last bits, so each is kept exactly.
 //
-// A rule is written once, over lanes::Float1 and lanes::Float4 and over a
-// neighbourhood that hands it the centre and the samples d places to either
-// side: a vector block, a scalar element and a mirrored edge element give
-// the same bits whenever they take the same rule, and a row may be split
-// anywhere between them.
+// A rule is written once, over lanes::Float1 and lanes::Float4 (and the
+// AVX2 tier's Float8, lanes_32f_avx2.h) and over a neighbourhood that hands
+// it the centre and the samples d places to either side: a vector block of
+// any width, a scalar element and a mirrored edge element give the same
+// bits whenever they take the same rule, and a row may be split anywhere
+// between them. The passes are templates over the widest lane type W of a
+// tier (Float4 or Float8), which take W's blocks, then blocks of four, then
+// single elements.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/element.h"
 #include "filter/derivative/lanes.h"
@@ -35,6 +39,14 @@ using lanes::Float4;
 // Taps
 // ---------------------------------------------------------------------------
 
+// tap * x on four lanes or more, the tap first (as the one-lane rules
+// write it).
+template <class L>
+[[gnu::always_inline]] inline typename L::V tapTimes(typename L::V tap, typename L::V x) {
+    if constexpr (L::kLanes == 4) return _mm_mul_ps(tap, x);
+    else return L::mul(tap, x);
+}
+
 // The record's taps as they are: group j holds four copies of the tap at
 // distance j (0 the centre).
 class Taps {
@@ -43,12 +55,18 @@ public:
 
     float scalar(int j) const { return groups_[4 * j]; }
     __m128 vector(int j) const { return _mm_loadu_ps(groups_ + 4 * j); }
+    // Tap j in every lane of L (four or more).
+    template <class L>
+    typename L::V lanes(int j) const {
+        if constexpr (L::kLanes == 4) return vector(j);
+        else return L::tap(groups_ + 4 * j);
+    }
 
-    // tap j * x, on one lane or four.
+    // tap j * x, on one lane, four or more.
     template <class L>
     typename L::V times(int j, typename L::V x) const {
         if constexpr (L::kLanes == 1) return scalar(j) * x;
-        else return _mm_mul_ps(vector(j), x);
+        else return tapTimes<L>(lanes<L>(j), x);
     }
 
 private:
@@ -58,31 +76,38 @@ private:
 // Taps 0 .. D copied out of the record before a loop: the vector stores in
 // it could change the record as far as the compiler knows, so taps read
 // from there would be read again at every step.
-template <int D>
+// W: the widest lane type they are used with.
+template <int D, class W = Float4>
 class NearTaps {
+    static constexpr bool kWide = W::kLanes > 4;
+
 public:
     explicit NearTaps(const Taps& taps) {
         for (int j = 0; j <= D; ++j) {
             scalar_[j] = taps.scalar(j);
             vector_[j] = taps.vector(j);
+            if constexpr (kWide) wide_[j] = taps.lanes<W>(j);
         }
     }
 
     template <class L>
     typename L::V times(int j, typename L::V x) const {
         if constexpr (L::kLanes == 1) return scalar_[j] * x;
-        else return _mm_mul_ps(vector_[j], x);
+        else if constexpr (L::kLanes == 4) return tapTimes<L>(vector_[j], x);
+        else return tapTimes<L>(wide_[j], x);
     }
 
 private:
     float scalar_[D + 1];
     __m128 vector_[D + 1];
+    std::conditional_t<kWide, typename W::V, char> wide_[kWide ? D + 1 : 1];
 };
 
 template <class L>
 typename L::V positiveZero() {
     if constexpr (L::kLanes == 1) return 0.0f;
-    else return _mm_setzero_ps();
+    else if constexpr (L::kLanes == 4) return _mm_setzero_ps();
+    else return L::zero();
 }
 
 // ---------------------------------------------------------------------------
@@ -278,12 +303,21 @@ struct AnySizeColumns : Outward<AnySizeColumns, 4> {
 // Spans
 // ---------------------------------------------------------------------------
 
-// f(Float4{}, i) for blocks of four covering [0, count), the last one
-// overlapping the one before where count is not a multiple of four (it
-// stores the same values again); f(Float1{}, i) for each element of a span
-// shorter than four. Nothing outside the span is read for it or written.
-template <class F>
+// f(W{}, i) for blocks of W's width covering [0, count), the last one
+// overlapping the one before where count is not a multiple of the width (it
+// stores the same values again); in a span shorter than that, blocks of
+// four the same way; f(Float1{}, i) for each element of a span shorter than
+// four. Nothing outside the span is read for it or written.
+template <class W, class F>
 [[gnu::always_inline]] inline void forBlocks(int64_t count, const F& f) {
+    if constexpr (W::kLanes > 4) {
+        if (count >= W::kLanes) {
+            int64_t i = 0;
+            for (; i + W::kLanes <= count; i += W::kLanes) f(W{}, i);
+            if (i < count) f(W{}, count - W::kLanes);
+            return;
+        }
+    }
     if (count < 4) {
         for (int64_t i = 0; i < count; ++i) f(Float1{}, i);
         return;
@@ -296,9 +330,9 @@ template <class F>
 // out[i] = Rule over element i of the source, i = 0 .. count - 1, reading
 // the taps and the source's places where the rule needs them: for short
 // spans.
-template <class Rule, class Source>
+template <class Rule, class W, class Source>
 void ruleSpan(const Source& source, float* out, int64_t count, const Taps& taps, int r) {
-    forBlocks(count, [&](auto lanes, int64_t i) {
+    forBlocks<W>(count, [&](auto lanes, int64_t i) {
         using L = decltype(lanes);
         L::store(out + i, Rule::template sum<L>(At<L, Source>{source, i}, taps, r));
     });
@@ -306,66 +340,76 @@ void ruleSpan(const Source& source, float* out, int64_t count, const Taps& taps,
 
 // The same for a rule of at most R pairs, its taps and places kept in
 // registers: the long spans of the kernels of 3 and 5 taps.
-template <class Rule, int R, class Source>
+template <class Rule, int R, class W, class Source>
 [[gnu::always_inline]] inline void nearSpan(const Source& source, float* out, int64_t count, const Taps& taps) {
     const NearSource<R> near(source);
-    const NearTaps<R> nearTaps(taps);
-    forBlocks(count, [&](auto lanes, int64_t i) {
+    const NearTaps<R, W> nearTaps(taps);
+    forBlocks<W>(count, [&](auto lanes, int64_t i) {
         using L = decltype(lanes);
         L::store(out + i, Rule::template sum<L>(At<L, NearSource<R>>{near, i}, nearTaps, R));
     });
 }
 
-// Blocks of four of a chained rule over [begin, end): the base and the
+// Blocks of L's width of a chained rule over [begin, end): the base and the
 // first Fold later pairs in registers, stored in `out`.
-template <class Rule, int Fold, class Source>
+template <class Rule, int Fold, class L, class Source>
 [[gnu::always_inline]] inline void chainedBlocks(const Source& source, float* out, int64_t begin, int64_t end,
                                                  const Taps& taps, int r) {
+    using V = typename L::V;
     constexpr int D = Rule::kNear;
     const NearSource<D> near(source);
-    const NearTaps<D> nearTaps(taps);
+    const NearTaps<D, L> nearTaps(taps);
     const float *left[Fold + 1], *right[Fold + 1];
-    __m128 tap[Fold + 1];
+    V tap[Fold + 1];
     for (int k = 0; k < Fold; ++k) {
         left[k] = source.left(Rule::later(r, k));
         right[k] = source.right(Rule::later(r, k));
-        tap[k] = taps.vector(Rule::later(r, k));
+        tap[k] = taps.lanes<L>(Rule::later(r, k));
     }
-    for (int64_t i = begin; i < end; i += 4) {
-        __m128 s = Rule::template base<Float4>(At<Float4, NearSource<D>>{near, i}, nearTaps);
+    for (int64_t i = begin; i < end; i += L::kLanes) {
+        V s = Rule::template base<L>(At<L, NearSource<D>>{near, i}, nearTaps);
         for (int k = 0; k < Fold; ++k)
-            s = _mm_add_ps(s, _mm_mul_ps(tap[k], _mm_add_ps(Float4::load(left[k] + i), Float4::load(right[k] + i))));
-        Float4::store(out + i, s);
+            s = L::add(s, tapTimes<L>(tap[k], L::add(L::load(left[k] + i), L::load(right[k] + i))));
+        L::store(out + i, s);
+    }
+}
+
+// [begin, end), a whole number of L's blocks, a chunk at a time: the base
+// and the first two later pairs over all its blocks, then each further pair
+// added over the whole chunk (with its tap and places in registers; the
+// sums wait in `out`, exactly as they are).
+template <class Rule, class L, class Source>
+[[gnu::always_inline]] inline void chainedChunks(const Source& source, float* out, int64_t begin, int64_t end,
+                                                 const Taps& taps, int r) {
+    using V = typename L::V;
+    constexpr int64_t kChunk = 512;  // floats: the chunk's sums stay in the first-level cache
+    const int later = Rule::laterCount(r), folded = later < 2 ? later : 2;
+    for (int64_t from = begin; from < end; from += kChunk) {
+        const int64_t to = from + kChunk < end ? from + kChunk : end;
+        if (folded == 0) chainedBlocks<Rule, 0, L>(source, out, from, to, taps, r);
+        else if (folded == 1) chainedBlocks<Rule, 1, L>(source, out, from, to, taps, r);
+        else chainedBlocks<Rule, 2, L>(source, out, from, to, taps, r);
+        for (int k = folded; k < later; ++k) {
+            const int d = Rule::later(r, k);
+            const float *left = source.left(d), *right = source.right(d);
+            const V tap = taps.lanes<L>(d);
+            for (int64_t i = from; i < to; i += L::kLanes) {
+                const V term = tapTimes<L>(tap, L::add(L::load(left + i), L::load(right + i)));
+                L::store(out + i, L::add(L::load(out + i), term));
+            }
+        }
     }
 }
 
 // The same for a chained rule of any radius, the long spans of the
-// any-size kernels: a chunk at a time, the base and the first two later
-// pairs over all its blocks of four, then each further pair added over the
-// whole chunk (with its tap and places in registers; the sums wait in
-// `out`, exactly as they are); the last count mod 4 elements one at a time
-// by the whole rule.
-template <class Rule, class Source>
+// any-size kernels: W's blocks, then blocks of four, chunk by chunk; the
+// last count mod 4 elements one at a time by the whole rule.
+template <class Rule, class W, class Source>
 [[gnu::always_inline]] inline void chainedSpan(const Source& source, float* out, int64_t count, const Taps& taps,
                                                int r) {
-    constexpr int64_t kChunk = 512;  // floats: the chunk's sums stay in the first-level cache
-    const int64_t body = count & ~int64_t(3);
-    const int later = Rule::laterCount(r), folded = later < 2 ? later : 2;
-    for (int64_t begin = 0; begin < body; begin += kChunk) {
-        const int64_t end = begin + kChunk < body ? begin + kChunk : body;
-        if (folded == 0) chainedBlocks<Rule, 0>(source, out, begin, end, taps, r);
-        else if (folded == 1) chainedBlocks<Rule, 1>(source, out, begin, end, taps, r);
-        else chainedBlocks<Rule, 2>(source, out, begin, end, taps, r);
-        for (int k = folded; k < later; ++k) {
-            const int d = Rule::later(r, k);
-            const float *left = source.left(d), *right = source.right(d);
-            const __m128 tap = taps.vector(d);
-            for (int64_t i = begin; i < end; i += 4) {
-                const __m128 term = _mm_mul_ps(tap, _mm_add_ps(Float4::load(left + i), Float4::load(right + i)));
-                Float4::store(out + i, _mm_add_ps(Float4::load(out + i), term));
-            }
-        }
-    }
+    const int64_t wide = W::kLanes > 4 ? count / W::kLanes * W::kLanes : 0, body = count & ~int64_t(3);
+    if constexpr (W::kLanes > 4) chainedChunks<Rule, W>(source, out, 0, wide, taps, r);
+    chainedChunks<Rule, Float4>(source, out, wide, body, taps, r);
     for (int64_t i = body; i < count; ++i) out[i] = Rule::template sum<Float1>(At<Float1, Source>{source, i}, taps, r);
 }
 
@@ -386,7 +430,8 @@ void mirroredElement(const float* row, int64_t channels, int64_t width, float* o
 // ColumnRule: the rule of every buffer element over the window's ring rows
 // (for any size a chained one).
 // Halves: keep only the even rows and columns (HalvingRows, driver.h).
-template <class Rows, class ColumnRule, bool Halves = false>
+// W: the widest lane type of the tier.
+template <class Rows, class ColumnRule, bool Halves, class W>
 class Kernel {
 public:
     using Src = float;
@@ -408,8 +453,9 @@ public:
     void column(RingWindow<float> window, int y) const {
         if (Halving::skips(y)) return;
         float* const dst = call_.bufferRow(Halving::outputRow(y));
-        if constexpr (Rows::kRadius > 0) nearSpan<ColumnRule, Rows::kRadius>(RingSource{window, Rows::kRadius}, dst, n_, taps_);
-        else chainedSpan<ColumnRule>(RingSource{window, r_}, dst, n_, taps_, r_);
+        if constexpr (Rows::kRadius > 0)
+            nearSpan<ColumnRule, Rows::kRadius, W>(RingSource{window, Rows::kRadius}, dst, n_, taps_);
+        else chainedSpan<ColumnRule, W>(RingSource{window, r_}, dst, n_, taps_, r_);
     }
 
 private:

@@ -20,13 +20,15 @@
 //   the rest from r inward; below that, descending).
 // Column rules: m0 + m1 (+ m2) for 3 and 5 taps; ((m2 + m3) + m1) + m0 +
 // m4 + .. + mr for any size.
+#pragma once
+
 #include <algorithm>
+
 #include <cstdint>
 
 #include "pyramid/down/filter_32f.h"
 
-namespace kbr {
-namespace {
+namespace kbr::pyrdown32f::c3 {
 
 using pyrdown32f::Ascending;
 using pyrdown32f::centreTerm;
@@ -50,6 +52,7 @@ struct ThreeProducts {
     }
 };
 
+template <class W>
 class Rows3 {
 public:
     static constexpr int kChannels = 3, kRadius = 1;
@@ -65,9 +68,9 @@ public:
     void operator()(const float* x, float* ring, int, RowPhase) const {
         for (int64_t e = 0; e < 4; ++e)
             pyrdown32f::mirroredElement<Ascending>(x, kChannels, width_, ring, e, taps_, kRadius);
-        pyrdown32f::nearSpan<ThreeProducts, kRadius>(RowSource{x + 4, kChannels}, ring + 4, threeProducts_, taps_);
+        pyrdown32f::nearSpan<ThreeProducts, kRadius, W>(RowSource{x + 4, kChannels}, ring + 4, threeProducts_, taps_);
         const int64_t pairs = 4 + threeProducts_, lastPixel = n_ - kChannels;
-        pyrdown32f::nearSpan<Ascending, kRadius>(RowSource{x + pairs, kChannels}, ring + pairs, lastPixel - pairs, taps_);
+        pyrdown32f::nearSpan<Ascending, kRadius, W>(RowSource{x + pairs, kChannels}, ring + pairs, lastPixel - pairs, taps_);
         for (int64_t e = lastPixel; e < n_; ++e)
             pyrdown32f::mirroredElement<Ascending>(x, kChannels, width_, ring, e, taps_, kRadius);
     }
@@ -89,6 +92,7 @@ struct PairsFirst5 {
     }
 };
 
+template <class W>
 class Rows5 {
 public:
     static constexpr int kChannels = 3, kRadius = 2;
@@ -103,7 +107,7 @@ public:
                 pyrdown32f::mirroredElement<Ascending>(x, kChannels, width_, ring, e, taps_, kRadius);
             else pyrdown32f::mirroredElement<PairsFirst5>(x, kChannels, width_, ring, e, taps_, kRadius);
         }
-        pyrdown32f::nearSpan<PairsFirst5, kRadius>(RowSource{x + edge, kChannels}, ring + edge, n_ - 2 * edge, taps_);
+        pyrdown32f::nearSpan<PairsFirst5, kRadius, W>(RowSource{x + edge, kChannels}, ring + edge, n_ - 2 * edge, taps_);
         for (int64_t e = n_ - edge; e < n_; ++e)
             pyrdown32f::mirroredElement<PairsFirst5>(x, kChannels, width_, ring, e, taps_, kRadius);
     }
@@ -192,6 +196,7 @@ struct NearPairsFirst : pyrdown32f::Inward<NearPairsFirst, 3> {
     }
 };
 
+template <class W>
 class RowsN {
 public:
     static constexpr int kChannels = 3, kRadius = 0;
@@ -210,14 +215,14 @@ public:
         auto* const right = static_cast<float*>(slice_.rightRows[entry]);
         const int64_t edge = kChannels * int64_t(r_);
         fillEdgeRows<kChannels>(x, width_, r_, left, right);
-        pyrdown32f::chainedSpan<Descending>(RowSource{left + edge, kChannels}, ring, edge, taps_, r_);
-        pyrdown32f::chainedSpan<NearPairsFirst>(RowSource{x + edge, kChannels}, ring + edge, nearPairsEnd_ - edge, taps_,
+        pyrdown32f::chainedSpan<Descending, W>(RowSource{left + edge, kChannels}, ring, edge, taps_, r_);
+        pyrdown32f::chainedSpan<NearPairsFirst, W>(RowSource{x + edge, kChannels}, ring + edge, nearPairsEnd_ - edge, taps_,
                                                 r_);
-        pyrdown32f::ruleSpan<pyrdown32f::InnerPartials>(RowSource{x + nearPairsEnd_, kChannels}, ring + nearPairsEnd_,
+        pyrdown32f::ruleSpan<pyrdown32f::InnerPartials, W>(RowSource{x + nearPairsEnd_, kChannels}, ring + nearPairsEnd_,
                                                         n_ - edge - nearPairsEnd_, taps_, r_);
         const RowSource rightEnd{right + edge, kChannels};
-        if (phase == RowPhase::Steady) pyrdown32f::chainedSpan<Ascending>(rightEnd, ring + n_ - edge, edge, taps_, r_);
-        else pyrdown32f::chainedSpan<Descending>(rightEnd, ring + n_ - edge, edge, taps_, r_);
+        if (phase == RowPhase::Steady) pyrdown32f::chainedSpan<Ascending, W>(rightEnd, ring + n_ - edge, edge, taps_, r_);
+        else pyrdown32f::chainedSpan<Descending, W>(rightEnd, ring + n_ - edge, edge, taps_, r_);
     }
 
 private:
@@ -228,14 +233,4 @@ private:
     int64_t nearPairsEnd_;  // the end of the elements of ((m1 + m2) + m0) .. m3
 };
 
-}  // namespace
-
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3_32f_C3, pyrdown32f::Kernel<Rows3, Ascending>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5_32f_C3, pyrdown32f::Kernel<Rows5, Ascending>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterN_32f_C3, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns>)
-
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3Halve_32f_C3, pyrdown32f::Kernel<KeptRows<1, KeptRules3>, Ascending, true>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5Halve_32f_C3, pyrdown32f::Kernel<KeptRows<2, KeptRules5>, Ascending, true>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterNHalve_32f_C3, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns, true>)
-
-}  // namespace kbr
+}  // namespace kbr::pyrdown32f::c3

@@ -15,13 +15,15 @@
 //   mr + .. + m4.
 // Column rules: m0 + m1 (+ m2) for 3 and 5 taps; ((m2 + m3) + m1) + m0 +
 // m4 + .. + mr for any size.
+#pragma once
+
 #include <algorithm>
+
 #include <cstdint>
 
 #include "pyramid/down/filter_32f.h"
 
-namespace kbr {
-namespace {
+namespace kbr::pyrdown32f::c1 {
 
 using pyrdown32f::Ascending;
 using pyrdown32f::Float1;
@@ -35,6 +37,7 @@ using pyrdown32f::Taps;
 // 3 taps
 // ---------------------------------------------------------------------------
 
+template <class W>
 class Rows3 {
 public:
     static constexpr int kChannels = 1, kRadius = 1;
@@ -43,7 +46,7 @@ public:
 
     void operator()(const float* x, float* ring, int, RowPhase) const {
         pyrdown32f::mirroredElement<Ascending>(x, 1, width_, ring, 0, taps_, kRadius);
-        pyrdown32f::nearSpan<Ascending, kRadius>(RowSource{x + 1, 1}, ring + 1, width_ - 2, taps_);
+        pyrdown32f::nearSpan<Ascending, kRadius, W>(RowSource{x + 1, 1}, ring + 1, width_ - 2, taps_);
         pyrdown32f::mirroredElement<Ascending>(x, 1, width_, ring, width_ - 1, taps_, kRadius);
     }
 
@@ -64,6 +67,7 @@ struct EdgeColumns5 {
     }
 };
 
+template <class W>
 class Rows5 {
 public:
     static constexpr int kChannels = 1, kRadius = 2;
@@ -72,7 +76,7 @@ public:
 
     void operator()(const float* x, float* ring, int, RowPhase) const {
         for (int64_t i : {int64_t(0), int64_t(1)}) edge(x, ring, i);
-        pyrdown32f::nearSpan<Ascending, kRadius>(RowSource{x + 2, 1}, ring + 2, width_ - 4, taps_);
+        pyrdown32f::nearSpan<Ascending, kRadius, W>(RowSource{x + 2, 1}, ring + 2, width_ - 4, taps_);
         for (int64_t i : {width_ - 2, width_ - 1}) edge(x, ring, i);
     }
 
@@ -90,22 +94,24 @@ private:
 // rule its column takes in Rows3 and Rows5, at the row's front
 // ---------------------------------------------------------------------------
 
-// The samples around four kept pixels at 2j .. 2j + 6: the even lanes of
-// the row from 2j + d.
+// The samples around kept pixels 2j, 2j + 2, ... (one a lane of L): the
+// even lanes of the row from 2j + d.
+template <class L>
 struct EvenLanes {
     const float* at;  // pixel 2j
 
-    static __m128 even(const float* p) {
-        return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    static typename L::V even(const float* p) {
+        if constexpr (L::kLanes == 4) return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
+        else return L::evens(p);
     }
-    __m128 centre() const { return even(at); }
-    __m128 left(int d) const { return even(at - d); }
-    __m128 right(int d) const { return even(at + d); }
+    typename L::V centre() const { return even(at); }
+    typename L::V left(int d) const { return even(at - d); }
+    typename L::V right(int d) const { return even(at + d); }
 };
 
 // Rows: the whole-row pass whose rules it keeps; EdgeRule the rule of its
 // kEdge columns at each end (mirrored), Ascending elsewhere.
-template <int R, class EdgeRule, int64_t kEdge>
+template <int R, class EdgeRule, int64_t kEdge, class W>
 class KeptRows {
 public:
     static constexpr int kChannels = 1, kRadius = R;
@@ -120,9 +126,17 @@ public:
         constexpr int64_t first = (R > kEdge ? R + 1 : kEdge + 1) / 2;
         int64_t j = 0;
         for (; j < first && j < kept_; ++j) scalar(x, ring, j);
-        const pyrdown32f::NearTaps<R> near(taps_);
-        for (; 2 * j + R + 8 <= width_ && 2 * j + 7 + kEdge <= width_; j += 4)
-            Float4::store(ring + j, Ascending::sum<Float4>(EvenLanes{x + 2 * j}, near, R));
+        const pyrdown32f::NearTaps<R, W> near(taps_);
+        // A block of n kept pixels reads up to 2j + R + 2n - 1, and its last
+        // pixel, 2j + 2n - 2, takes Ascending.
+        const auto blocks = [&](auto lanes) __attribute__((always_inline)) {
+            using L = decltype(lanes);
+            constexpr int64_t n = L::kLanes;
+            for (; 2 * j + R + 2 * n <= width_ && 2 * j + 2 * n - 1 + kEdge <= width_; j += n)
+                L::store(ring + j, Ascending::sum<L>(EvenLanes<L>{x + 2 * j}, near, R));
+        };
+        if constexpr (W::kLanes > 4) blocks(W{});
+        blocks(Float4{});
         for (; j < kept_; ++j) scalar(x, ring, j);
     }
 
@@ -161,6 +175,7 @@ struct OneColumnMiddle : pyrdown32f::Inward<OneColumnMiddle, 4> {
     }
 };
 
+template <class W>
 class RowsN {
 public:
     static constexpr int kChannels = 1, kRadius = 0;
@@ -178,15 +193,15 @@ public:
         auto* const right = static_cast<float*>(slice_.rightRows[entry]);
         const int64_t r = r_, middle = width_ - 2 * r;
         fillEdgeRows<kChannels>(x, width_, r_, left, right);
-        pyrdown32f::ruleSpan<pyrdown32f::OuterPartials>(RowSource{left + r, 1}, ring, r, taps_, r_);
-        pyrdown32f::chainedSpan<FourColumnMiddle>(RowSource{x + r, 1}, ring + r, blockColumns_, taps_, r_);
+        pyrdown32f::ruleSpan<pyrdown32f::OuterPartials, W>(RowSource{left + r, 1}, ring, r, taps_, r_);
+        pyrdown32f::chainedSpan<FourColumnMiddle, W>(RowSource{x + r, 1}, ring + r, blockColumns_, taps_, r_);
         const int64_t singles = r + blockColumns_;
-        pyrdown32f::chainedSpan<OneColumnMiddle>(RowSource{x + singles, 1}, ring + singles, middle - blockColumns_,
+        pyrdown32f::chainedSpan<OneColumnMiddle, W>(RowSource{x + singles, 1}, ring + singles, middle - blockColumns_,
                                                  taps_, r_);
         const RowSource rightEnd{right + r, 1};
         if (phase == RowPhase::Top)
-            pyrdown32f::ruleSpan<pyrdown32f::OuterPartials>(rightEnd, ring + width_ - r, r, taps_, r_);
-        else pyrdown32f::ruleSpan<pyrdown32f::InnerPartials>(rightEnd, ring + width_ - r, r, taps_, r_);
+            pyrdown32f::ruleSpan<pyrdown32f::OuterPartials, W>(rightEnd, ring + width_ - r, r, taps_, r_);
+        else pyrdown32f::ruleSpan<pyrdown32f::InnerPartials, W>(rightEnd, ring + width_ - r, r, taps_, r_);
     }
 
 private:
@@ -197,14 +212,4 @@ private:
     int64_t blockColumns_;
 };
 
-}  // namespace
-
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3_32f_C1, pyrdown32f::Kernel<Rows3, Ascending>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5_32f_C1, pyrdown32f::Kernel<Rows5, Ascending>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterN_32f_C1, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns>)
-
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3Halve_32f_C1, pyrdown32f::Kernel<KeptRows<1, Ascending, 1>, Ascending, true>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5Halve_32f_C1, pyrdown32f::Kernel<KeptRows<2, EdgeColumns5, 2>, Ascending, true>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterNHalve_32f_C1, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns, true>)
-
-}  // namespace kbr
+}  // namespace kbr::pyrdown32f::c1
