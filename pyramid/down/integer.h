@@ -178,15 +178,16 @@ struct Stored<uint16_t> {
     using Buffer = int32_t;
     KBR_LANE uint16_t pixel(Buffer v) { return pixelOf<uint16_t>(v); }
     // The unsigned 16-bit limit through the signed pack: the shifted values
-    // lie within +-2^28, so moving them down by 2^15 cannot wrap.
+    // lie within +-2^28, so moving them down by 2^15 cannot wrap. The body
+    // rule's limit at 2^31 is left out: a sum that large converts to
+    // INT_MIN instead of INT_MAX, and both wrap to pixel 0.
     template <class V>
     KBR_LANE void store(uint16_t* p, typename V::F lo, typename V::F hi) {
         const auto shifted = [](typename V::I v) __attribute__((always_inline)) {
             const typename V::I t = V::template srai32<kPixelShift>(V::add32(v, V::set1i32(1 << (kPixelShift - 1))));
             return V::sub32(t, V::set1i32(0x8000));
         };
-        const typename V::I a = shifted(BodyRule<int32_t>::template convert<V>(lo));
-        const typename V::I b = shifted(BodyRule<int32_t>::template convert<V>(hi));
+        const typename V::I a = shifted(V::round(lo)), b = shifted(V::round(hi));
         V::storeU(p, V::xorSi(V::packs32Seq(a, b), V::set1i16(int16_t(0x8000))));
     }
 };
@@ -253,21 +254,37 @@ public:
 
     template <int Width>
     [[gnu::always_inline]] void block(const uint16_t* c, int32_t* out) const {
-        static_assert(Width == L::kBytes / 2 || Width == 8);
         using V = std::conditional_t<Width == L::kBytes / 2, L, typename L::Narrow>;
+        typename V::I acc[2];
+        sums<V>(c, acc, [&](int j) __attribute__((always_inline)) { return integerTapVector<V>(record_, j); });
+        V::storeHalves(out, acc[0], acc[1]);
+    }
+
+    // A register of V of elements from c on, as the form's widening unpacks
+    // leave them (storeHalves): acc[0] and acc[1], shifted. taps(j): tap
+    // j's group, which a caller may keep in registers.
+    template <class V, class Taps>
+    [[gnu::always_inline]] void sums(const uint16_t* c, typename V::I* acc, const Taps& taps) const {
         using I = typename V::I;
-        const I zero = V::zeroI(), centre = Samples16u::load8<V>(c), t0 = integerTapVector<V>(record_, 0);
+        const I zero = V::zeroI(), centre = Samples16u::load8<V>(c), t0 = taps(0);
         const I bias = V::set1i32(bias_);
         I lo = V::add32(bias, V::madd16(V::unpacklo16(centre, zero), t0));
         I hi = V::add32(bias, V::madd16(V::unpackhi16(centre, zero), t0));
         for (int j = 1; j <= radius(); ++j) {
             const I a = Samples16u::load8<V>(c - C * j), b = Samples16u::load8<V>(c + C * j);
-            const I t = integerTapVector<V>(record_, j);
+            const I t = taps(j);
             lo = V::add32(lo, V::madd16(V::unpacklo16(a, b), t));
             hi = V::add32(hi, V::madd16(V::unpackhi16(a, b), t));
         }
-        V::storeHalves(out, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
+        acc[0] = V::template srai32<RowShift>(lo);
+        acc[1] = V::template srai32<RowShift>(hi);
     }
+    template <class V>
+    [[gnu::always_inline]] typename V::I termTaps(int j) const {
+        return integerTapVector<V>(record_, j);
+    }
+    // Terms per tap group: one (16-bit samples pair only with their taps).
+    static constexpr int kTermsPerTap = 1;
 
 private:
     int radius() const { return R > 0 ? R : r_; }
@@ -292,18 +309,28 @@ public:
     [[gnu::always_inline]] void block(const uint8_t* c, int32_t* out) const {
         using V = Form<Width>;
         typename V::I acc[4];
-        sums<Width>(c, acc);
+        sums<Width>(c, acc, [&](int j) __attribute__((always_inline)) { return termTaps<V>(j); });
         if constexpr (Width == 8) V::storeHalves(out, acc[0], acc[1]);
         else V::storeQuarters(out, acc[0], acc[1], acc[2], acc[3]);
     }
 
-    // Width elements from c on (sixteen on the 128-bit form, eight in its
-    // lower half): acc[0 .. 3] as the form's widening unpacks leave them
-    // (storeQuarters, storeHalves), shifted.
     template <int Width>
     using Form = std::conditional_t<Width == L::kBytes, L, typename L::Narrow>;
-    template <int Width>
-    [[gnu::always_inline]] void sums(const uint8_t* c, typename Form<Width>::I* acc) const {
+    // The taps of terms j and j + 1 side by side (0 beyond r), j even: two
+    // terms a group.
+    static constexpr int kTermsPerTap = 2;
+    template <class V>
+    [[gnu::always_inline]] typename V::I termTaps(int j) const {
+        return V::unpacklo16(integerTapVector<V>(record_, j),
+                             j + 1 <= radius() ? integerTapVector<V>(record_, j + 1) : V::zeroI());
+    }
+
+    // Width elements from c on (sixteen on the 128-bit form, eight in its
+    // lower half): acc[0 .. 3] as the form's widening unpacks leave them
+    // (storeQuarters, storeHalves), shifted. taps(j): termTaps(j), which a
+    // caller may keep in registers.
+    template <int Width, class Taps>
+    [[gnu::always_inline]] void sums(const uint8_t* c, typename Form<Width>::I* acc, const Taps& taps) const {
         static_assert(Width == L::kBytes || Width == 16 || Width == 8);
         using V = Form<Width>;
         using I = typename V::I;
@@ -339,8 +366,7 @@ public:
             I aLo, aHi, bLo, bHi;
             term(j, aLo, aHi);
             term(j + 1, bLo, bHi);
-            const I t = V::unpacklo16(integerTapVector<V>(record_, j),
-                                      j + 1 <= radius() ? integerTapVector<V>(record_, j + 1) : zero);
+            const I t = taps(j);
             acc[0] = V::add32(acc[0], V::madd16(V::unpacklo16(aLo, bLo), t));
             acc[1] = V::add32(acc[1], V::madd16(V::unpackhi16(aLo, bLo), t));
             if constexpr (!kHalf) {
@@ -481,17 +507,26 @@ private:
                     V::storeHalves(ring + j, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
                 }
             }
-        } else if constexpr (std::is_same_v<Sample, uint8_t> && V::kBytes == 16) {
-            // Sixteen bytes from pixel 2j hold kept pixels 2j, 2j + 2 and 2j
-            // + 4 in elements 0-2, 6-8 and 12-14: the whole row's block of
-            // sixteen elements (its pair sums fit 16-bit lanes and share a
-            // multiply-add two terms at a time), then its kept elements,
-            // each pixel stored as four lanes whose fourth the next store
-            // rewrites.
-            constexpr int64_t B = 3;
+        } else if constexpr (V::kBytes == 16) {
+            // Sixteen elements from pixel 2j hold kept pixels 2j, 2j + 2 and
+            // 2j + 4 in elements 0-2, 6-8 and 12-14: the whole row's sums of
+            // sixteen elements, then its kept elements, each pixel stored as
+            // four lanes whose fourth the next store rewrites.
+            using Blocks = RowBlocks<L, Sample, C, R, RowShift>;
+            constexpr int64_t B = 3;  // kept pixels
+            constexpr int kPer = Blocks::kTermsPerTap;
+            I taps[R / kPer + 1];
+            for (int t = 0; kPer * t <= R; ++t) taps[t] = wholeBlocks_.template termTaps<V>(kPer * t);
             for (; 2 * C * j + C * R + 16 <= C * width_; j += B) {
                 I acc[4];
-                wholeBlocks_.template sums<16>(x + 2 * C * j, acc);
+                const Sample* p = x + 2 * C * j;
+                const auto tap = [&](int t) __attribute__((always_inline)) { return taps[t / kPer]; };
+                if constexpr (std::is_same_v<Sample, uint8_t>) {
+                    wholeBlocks_.template sums<16>(p, acc, tap);
+                } else {
+                    wholeBlocks_.template sums<V>(p, acc, tap);
+                    wholeBlocks_.template sums<V>(p + 8, acc + 2, tap);
+                }
                 const I middle = V::castI(_mm_shuffle_ps(V::castF(acc[1]), V::castF(acc[2]), _MM_SHUFFLE(1, 0, 3, 2)));
                 V::storeU(ring + C * j, acc[0]);
                 V::storeU(ring + C * j + C, middle);
