@@ -95,14 +95,15 @@ private:
 // ---------------------------------------------------------------------------
 
 // The samples around kept pixels 2j, 2j + 2, ... (one a lane of L): the
-// even lanes of the row from 2j + d.
+// even lanes of the row from 2j + d; on a wider L in the order its shuffle
+// leaves them (Float8::evensShuffled), the same for every distance.
 template <class L>
 struct EvenLanes {
     const float* at;  // pixel 2j
 
     static typename L::V even(const float* p) {
         if constexpr (L::kLanes == 4) return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
-        else return L::evens(p);
+        else return L::evensShuffled(p);
     }
     typename L::V centre() const { return even(at); }
     typename L::V left(int d) const { return even(at - d); }
@@ -132,8 +133,11 @@ public:
         const auto blocks = [&](auto lanes) __attribute__((always_inline)) {
             using L = decltype(lanes);
             constexpr int64_t n = L::kLanes;
-            for (; 2 * j + R + 2 * n <= width_ && 2 * j + 2 * n - 1 + kEdge <= width_; j += n)
-                L::store(ring + j, Ascending::sum<L>(EvenLanes<L>{x + 2 * j}, near, R));
+            for (; 2 * j + R + 2 * n <= width_ && 2 * j + 2 * n - 1 + kEdge <= width_; j += n) {
+                const typename L::V sum = Ascending::sum<L>(EvenLanes<L>{x + 2 * j}, near, R);
+                if constexpr (L::kLanes == 4) L::store(ring + j, sum);
+                else L::store(ring + j, L::inOrder(sum));
+            }
         };
         if constexpr (W::kLanes > 4) blocks(W{});
         blocks(Float4{});

@@ -17,9 +17,11 @@ struct Float8 {
     static V zero() { return _mm256_setzero_ps(); }
     // The tap of a record group (four copies) in every lane.
     static V tap(const float* group) { return _mm256_broadcast_ss(group); }
-    // p[0], p[2], ..., p[14].
-    static V evens(const float* p) {
-        const V v = _mm256_shuffle_ps(load(p), load(p + 8), _MM_SHUFFLE(2, 0, 2, 0));
+    // p[0], p[2], ..., p[14] in the order of the in-lane shuffle: p[0, 2, 8,
+    // 10 | 4, 6, 12, 14]. Lanes computed alike from such registers come out
+    // in that order; inOrder() puts them back, once per result.
+    static V evensShuffled(const float* p) { return _mm256_shuffle_ps(load(p), load(p + 8), _MM_SHUFFLE(2, 0, 2, 0)); }
+    static V inOrder(V v) {
         return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), _MM_SHUFFLE(3, 1, 2, 0)));
     }
 };
