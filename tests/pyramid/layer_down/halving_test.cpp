@@ -182,6 +182,41 @@ void kernelsKeepTheWholeKernelsBits() {
     });
 }
 
+// The whole-image kernel's element (2i, 2j) of a buffer as the pixel the
+// layer's decimation makes of it: (v + 4) >> 3 limited (the addition
+// wrapping in 32 bits), or the float itself.
+template <class T>
+T pixelOf(InterOf<T> v) {
+    if constexpr (std::is_same_v<T, float>) {
+        return v;
+    } else {
+        const int32_t p = int32_t(uint32_t(int32_t(v)) + 4u) >> 3, top = std::is_same_v<T, uint8_t> ? 255 : 65535;
+        return T(p < 0 ? 0 : p > top ? top : p);
+    }
+}
+
+// The destination against the whole-image kernel's buffer (rows of
+// rowLength elements), element (2i, 2j) converted; the `pad` elements behind
+// each destination row untouched.
+template <class T, int C>
+void expectDecimated(const InterOf<T>* whole, int64_t rowLength, Roi<T, C>& dst, int pad, const char* mode, int k,
+                     int w, int h) {
+    const int W = (w + 1) / 2, H = (h + 1) / 2;
+    for (int i = 0; i < H; ++i) {
+        for (int q = 0; q < C * W; ++q) {
+            const T want = pixelOf<T>(whole[std::size_t(2 * i * rowLength + 2 * (q / C) * C + q % C)]);
+            const T got = dst.row(i)[q];
+            if (std::memcmp(&got, &want, sizeof got) != 0) {
+                ADD_FAILURE() << mode << " C" << C << " k " << k << " " << w << "x" << h << " at " << i << "," << q
+                              << ": " << double(got) << " vs " << double(want);
+                return;
+            }
+        }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(dst.row(i) + C * W);
+        for (std::size_t b = 0; b < pad * sizeof(T); ++b) ASSERT_EQ(bytes[b], kGuard);
+    }
+}
+
 // The layer at rate 2 against the whole-image kernel, the even rows and
 // columns converted to pixels ((v + 4) >> 3, limited, for the integers);
 // the padding behind each destination row stays untouched.
@@ -205,41 +240,9 @@ void layerKeepsTheWholeKernelsBits() {
             ASSERT_EQ(layer(src.origin(), src.step, srcRoi, dst.origin(), dst.step, dstRoi, state.state),
                       StatusOk);
             const bool fused = std::is_same_v<T, uint8_t> && C == 1 && k == 5;  // pinned by its own tests
-            for (int i = 0; i < H && !fused; ++i) {
-                for (int q = 0; q < C * W; ++q) {
-                    const InterOf<T> v = buffer[std::size_t(2 * i * rowLength + 2 * (q / C) * C + q % C)];
-                    T want;
-                    if constexpr (std::is_same_v<T, float>) {
-                        want = v;
-                    } else {
-                        const int32_t p = (int32_t(v) + 4) >> 3, top = std::is_same_v<T, uint8_t> ? 255 : 65535;
-                        want = T(p < 0 ? 0 : p > top ? top : p);
-                    }
-                    const T got = dst.row(i)[q];
-                    if (std::memcmp(&got, &want, sizeof got) != 0) {
-                        ADD_FAILURE() << mode.name << " C" << C << " k " << k << " " << w << "x" << h << " at " << i
-                                      << "," << q << ": " << double(got) << " vs " << double(want);
-                        return;
-                    }
-                }
-                const auto* pad = reinterpret_cast<const uint8_t*>(dst.row(i) + C * W);
-                for (std::size_t b = 0; b < 3 * sizeof(T); ++b) ASSERT_EQ(pad[b], kGuard);
-            }
+            if (!fused) expectDecimated<T, C>(buffer, rowLength, dst, 3, mode.name, k, w, h);
         });
     });
-}
-
-// The whole-image kernel's element (2i, 2j) of a buffer as the pixel the
-// layer's decimation makes of it: (v + 4) >> 3 limited (the addition
-// wrapping in 32 bits), or the float itself.
-template <class T>
-T pixelOf(InterOf<T> v) {
-    if constexpr (std::is_same_v<T, float>) {
-        return v;
-    } else {
-        const int32_t p = int32_t(uint32_t(int32_t(v)) + 4u) >> 3, top = std::is_same_v<T, uint8_t> ? 255 : 65535;
-        return T(p < 0 ? 0 : p > top ? top : p);
-    }
 }
 
 // The halving kernels that write pixels, 8u one channel at 5 taps included
@@ -261,19 +264,7 @@ void pixelKernelsKeepTheWholeKernelsBits() {
             Roi<T, C> dst(W, H, 2, 1, 5);
             Form<T, C>::pixels[which](src.origin(), step, dst.origin(), s.kernelRecord, dst.step / int(sizeof(T)),
                                       {w, h}, k, Form<T, C>::shift, 3, 0);
-            for (int i = 0; i < H; ++i) {
-                for (int q = 0; q < C * W; ++q) {
-                    const T want = pixelOf<T>(whole[std::size_t(2 * i * rowLength + 2 * (q / C) * C + q % C)]);
-                    const T got = dst.row(i)[q];
-                    if (std::memcmp(&got, &want, sizeof got) != 0) {
-                        ADD_FAILURE() << mode.name << " C" << C << " k " << k << " " << w << "x" << h << " at " << i
-                                      << "," << q << ": " << double(got) << " vs " << double(want);
-                        return;
-                    }
-                }
-                const auto* pad = reinterpret_cast<const uint8_t*>(dst.row(i) + C * W);
-                for (std::size_t b = 0; b < 5 * sizeof(T); ++b) ASSERT_EQ(pad[b], kGuard);
-            }
+            expectDecimated<T, C>(whole.data(), rowLength, dst, 5, mode.name, k, w, h);
         });
     });
 }
