@@ -1,6 +1,8 @@
-// The float one-channel pyramid-down smoothing kernels: 3, 5 and any odd
-// number of taps. The row passes pick each column's rule; the column passes
-// are shared with the three-channel kernels (filter_32f.h).
+// The row passes of the float one-channel pyramid-down smoothing kernels:
+// 3, 5 and any odd number of taps, whole and halving, templates over the
+// tier's widest float lanes W (engine_32f.h makes the kernels). The row
+// passes pick each column's rule; the column passes are shared with the
+// three-channel kernels (filter_32f.h).
 //
 // Row rules, with m0 = c * s[i] and mj = tj * (s[i - j] + s[i + j]):
 // - 3 taps: m0 + m1 in every column.
@@ -18,7 +20,6 @@
 #pragma once
 
 #include <algorithm>
-
 #include <cstdint>
 
 #include "pyramid/down/filter_32f.h"

@@ -1,8 +1,10 @@
-// The float three-channel pyramid-down smoothing kernels: 3, 5 and any odd
-// number of taps. A row is n = 3w interleaved elements; element e meets the
-// elements e - 3d and e + 3d of its own channel, mirrored by whole pixels.
-// The row passes pick each element's rule; the column passes are shared
-// with the one-channel kernels (filter_32f.h).
+// The row passes of the float three-channel pyramid-down smoothing
+// kernels: 3, 5 and any odd number of taps, whole and halving, templates
+// over the tier's widest float lanes W (engine_32f.h makes the kernels). A
+// row is n = 3w interleaved elements; element e meets the elements e - 3d
+// and e + 3d of its own channel, mirrored by whole pixels. The row passes
+// pick each element's rule; the column passes are shared with the
+// one-channel kernels (filter_32f.h).
 //
 // Row rules, with m0 = c * x[e] and md = td * (x[e - 3d] + x[e + 3d]):
 // - 3 taps: from width 9, elements 4 .. 12m + 3 (m = floor((n - 10) / 12))
@@ -23,7 +25,6 @@
 #pragma once
 
 #include <algorithm>
-
 #include <cstdint>
 
 #include "pyramid/down/filter_32f.h"
