@@ -29,8 +29,8 @@ struct PyramidDown32fTier {
         pyramidDownKernel<K<pyrdown32f::c3::Rows3<W>, Ascending>>,
         pyramidDownKernel<K<pyrdown32f::c3::Rows5<W>, Ascending>>,
         pyramidDownKernel<K<pyrdown32f::c3::RowsN<W>, AnySize>>,
-        pyramidDownKernel<K<pyrdown32f::c3::KeptRows<1, pyrdown32f::c3::KeptRules3>, Ascending, true>>,
-        pyramidDownKernel<K<pyrdown32f::c3::KeptRows<2, pyrdown32f::c3::KeptRules5>, Ascending, true>>,
+        pyramidDownKernel<K<pyrdown32f::c3::KeptRows<1, pyrdown32f::c3::KeptRules3, W>, Ascending, true>>,
+        pyramidDownKernel<K<pyrdown32f::c3::KeptRows<2, pyrdown32f::c3::KeptRules5, W>, Ascending, true>>,
         pyramidDownKernel<K<pyrdown32f::c3::RowsN<W>, AnySize, true>>,
     };
 };

@@ -23,7 +23,6 @@
 #include <emmintrin.h>
 
 #include <cstdint>
-#include <type_traits>
 
 #include "core/element.h"
 #include "filter/derivative/lanes.h"
@@ -51,20 +50,20 @@ template <class L>
 // distance j (0 the centre).
 class Taps {
 public:
-    explicit Taps(const PyramidDownKernelRecord& record) : groups_(static_cast<const float*>(record.tapVectors)) {}
+    [[gnu::always_inline]] explicit Taps(const PyramidDownKernelRecord& record) : groups_(static_cast<const float*>(record.tapVectors)) {}
 
-    float scalar(int j) const { return groups_[4 * j]; }
-    __m128 vector(int j) const { return _mm_loadu_ps(groups_ + 4 * j); }
+    [[gnu::always_inline]] float scalar(int j) const { return groups_[4 * j]; }
+    [[gnu::always_inline]] __m128 vector(int j) const { return _mm_loadu_ps(groups_ + 4 * j); }
     // Tap j in every lane of L (four or more).
     template <class L>
-    typename L::V lanes(int j) const {
+    [[gnu::always_inline]] typename L::V lanes(int j) const {
         if constexpr (L::kLanes == 4) return vector(j);
         else return L::tap(groups_ + 4 * j);
     }
 
     // tap j * x, on one lane, four or more.
     template <class L>
-    typename L::V times(int j, typename L::V x) const {
+    [[gnu::always_inline]] typename L::V times(int j, typename L::V x) const {
         if constexpr (L::kLanes == 1) return scalar(j) * x;
         else return tapTimes<L>(lanes<L>(j), x);
     }
@@ -82,7 +81,7 @@ class NearTaps {
     static constexpr bool kWide = W::kLanes > 4;
 
 public:
-    explicit NearTaps(const Taps& taps) {
+    [[gnu::always_inline]] explicit NearTaps(const Taps& taps) {
         for (int j = 0; j <= D; ++j) {
             scalar_[j] = taps.scalar(j);
             vector_[j] = taps.vector(j);
@@ -91,7 +90,7 @@ public:
     }
 
     template <class L>
-    typename L::V times(int j, typename L::V x) const {
+    [[gnu::always_inline]] typename L::V times(int j, typename L::V x) const {
         if constexpr (L::kLanes == 1) return scalar_[j] * x;
         else if constexpr (L::kLanes == 4) return tapTimes<L>(vector_[j], x);
         else return tapTimes<L>(wide_[j], x);
@@ -100,11 +99,11 @@ public:
 private:
     float scalar_[D + 1];
     __m128 vector_[D + 1];
-    std::conditional_t<kWide, typename W::V, char> wide_[kWide ? D + 1 : 1];
+    typename W::V wide_[D + 1];  // unused where W is four lanes
 };
 
 template <class L>
-typename L::V positiveZero() {
+[[gnu::always_inline]] inline typename L::V positiveZero() {
     if constexpr (L::kLanes == 1) return 0.0f;
     else if constexpr (L::kLanes == 4) return _mm_setzero_ps();
     else return L::zero();
@@ -122,9 +121,9 @@ struct RowSource {
     const float* at;
     int64_t stride;
 
-    const float* centre() const { return at; }
-    const float* left(int d) const { return at - stride * d; }
-    const float* right(int d) const { return at + stride * d; }
+    [[gnu::always_inline]] const float* centre() const { return at; }
+    [[gnu::always_inline]] const float* left(int d) const { return at - stride * d; }
+    [[gnu::always_inline]] const float* right(int d) const { return at + stride * d; }
 };
 
 // The ring rows of the window: window[r + d] lies d rows below, window[r -
@@ -133,9 +132,9 @@ struct RingSource {
     RingWindow<float> window;
     int r;
 
-    const float* centre() const { return window[r]; }
-    const float* left(int d) const { return window[r - d]; }
-    const float* right(int d) const { return window[r + d]; }
+    [[gnu::always_inline]] const float* centre() const { return window[r]; }
+    [[gnu::always_inline]] const float* left(int d) const { return window[r - d]; }
+    [[gnu::always_inline]] const float* right(int d) const { return window[r + d]; }
 };
 
 // The places of distances 0 .. D of a source, copied before a loop (the
@@ -147,15 +146,15 @@ struct NearSource {
     const float* rightAt[D + 1];
 
     template <class Source>
-    explicit NearSource(const Source& s) : centreAt(s.centre()) {
+    [[gnu::always_inline]] explicit NearSource(const Source& s) : centreAt(s.centre()) {
         for (int d = 0; d <= D; ++d) {
             leftAt[d] = s.left(d);
             rightAt[d] = s.right(d);
         }
     }
-    const float* centre() const { return centreAt; }
-    const float* left(int d) const { return leftAt[d]; }
-    const float* right(int d) const { return rightAt[d]; }
+    [[gnu::always_inline]] const float* centre() const { return centreAt; }
+    [[gnu::always_inline]] const float* left(int d) const { return leftAt[d]; }
+    [[gnu::always_inline]] const float* right(int d) const { return rightAt[d]; }
 };
 
 // Element i of a source as a rule sees it.
@@ -164,9 +163,9 @@ struct At {
     const Source& source;
     int64_t i;
 
-    typename L::V centre() const { return L::load(source.centre() + i); }
-    typename L::V left(int d) const { return L::load(source.left(d) + i); }
-    typename L::V right(int d) const { return L::load(source.right(d) + i); }
+    [[gnu::always_inline]] typename L::V centre() const { return L::load(source.centre() + i); }
+    [[gnu::always_inline]] typename L::V left(int d) const { return L::load(source.left(d) + i); }
+    [[gnu::always_inline]] typename L::V right(int d) const { return L::load(source.right(d) + i); }
 };
 
 // One element near the ends of a row of `channels` interleaved channels:
@@ -175,14 +174,14 @@ struct Mirrored {
     const float* row;
     int64_t pixel, channel, channels, last;
 
-    float at(int64_t p) const {
+    [[gnu::always_inline]] float at(int64_t p) const {
         if (p < 0) p = -p;
         if (p > last) p = 2 * last - p;
         return loadElement(row + p * channels + channel);
     }
-    float centre() const { return at(pixel); }
-    float left(int d) const { return at(pixel - d); }
-    float right(int d) const { return at(pixel + d); }
+    [[gnu::always_inline]] float centre() const { return at(pixel); }
+    [[gnu::always_inline]] float left(int d) const { return at(pixel - d); }
+    [[gnu::always_inline]] float right(int d) const { return at(pixel + d); }
 };
 
 // ---------------------------------------------------------------------------
@@ -191,12 +190,12 @@ struct Mirrored {
 
 // c * x.
 template <class L, class N, class T>
-typename L::V centreTerm(const N& n, const T& t) {
+[[gnu::always_inline]] inline typename L::V centreTerm(const N& n, const T& t) {
     return t.template times<L>(0, n.centre());
 }
 // td * (left + right): the pair summed first.
 template <class L, class N, class T>
-typename L::V pairTerm(const N& n, const T& t, int d) {
+[[gnu::always_inline]] inline typename L::V pairTerm(const N& n, const T& t, int d) {
     return t.template times<L>(d, L::add(n.left(d), n.right(d)));
 }
 
@@ -207,7 +206,7 @@ typename L::V pairTerm(const N& n, const T& t, int d) {
 template <class Rule>
 struct Chain {
     template <class L, class N, class T>
-    static typename L::V sum(const N& n, const T& t, int r) {
+    [[gnu::always_inline]] static typename L::V sum(const N& n, const T& t, int r) {
         typename L::V s = Rule::template base<L>(n, t);
         for (int k = 0; k < Rule::laterCount(r); ++k) s = L::add(s, pairTerm<L>(n, t, Rule::later(r, k)));
         return s;
@@ -219,20 +218,20 @@ struct Chain {
 template <class Rule, int First>
 struct Outward : Chain<Rule> {
     static constexpr int kNear = First - 1;
-    static int laterCount(int r) { return r - First + 1; }
-    static int later(int, int k) { return First + k; }
+    [[gnu::always_inline]] static int laterCount(int r) { return r - First + 1; }
+    [[gnu::always_inline]] static int later(int, int k) { return First + k; }
 };
 template <class Rule, int Last>
 struct Inward : Chain<Rule> {
     static constexpr int kNear = Last - 1;
-    static int laterCount(int r) { return r - Last + 1; }
-    static int later(int r, int k) { return r - k; }
+    [[gnu::always_inline]] static int laterCount(int r) { return r - Last + 1; }
+    [[gnu::always_inline]] static int later(int r, int k) { return r - k; }
 };
 
 // The centre term, then the pairs from distance 1 outward.
 struct Ascending : Outward<Ascending, 1> {
     template <class L, class N, class T>
-    static typename L::V base(const N& n, const T& t) {
+    [[gnu::always_inline]] static typename L::V base(const N& n, const T& t) {
         return centreTerm<L>(n, t);
     }
 };
@@ -240,7 +239,7 @@ struct Ascending : Outward<Ascending, 1> {
 // The centre term, then the pairs from distance r inward.
 struct Descending : Inward<Descending, 1> {
     template <class L, class N, class T>
-    static typename L::V base(const N& n, const T& t) {
+    [[gnu::always_inline]] static typename L::V base(const N& n, const T& t) {
         return centreTerm<L>(n, t);
     }
 };
@@ -250,7 +249,7 @@ struct Descending : Inward<Descending, 1> {
 // distance distance(g, u) for each group g of eight in turn; then the eight
 // are added in order.
 template <class L, class N, class T, class Distance>
-typename L::V partialSums(const N& n, const T& t, int groups, const Distance& distance) {
+[[gnu::always_inline]] inline typename L::V partialSums(const N& n, const T& t, int groups, const Distance& distance) {
     typename L::V a[8];
     a[0] = centreTerm<L>(n, t);
     for (int u = 1; u < 8; ++u) a[u] = positiveZero<L>();
@@ -266,7 +265,7 @@ typename L::V partialSums(const N& n, const T& t, int groups, const Distance& di
 // Descending.
 struct InnerPartials {
     template <class L, class N, class T>
-    static typename L::V sum(const N& n, const T& t, int r) {
+    [[gnu::always_inline]] static typename L::V sum(const N& n, const T& t, int r) {
         const int groups = r / 8;
         typename L::V s = groups > 0 ? partialSums<L>(n, t, groups, [](int g, int u) { return 8 * g + u + 1; })
                                      : centreTerm<L>(n, t);
@@ -280,7 +279,7 @@ struct InnerPartials {
 // Ascending.
 struct OuterPartials {
     template <class L, class N, class T>
-    static typename L::V sum(const N& n, const T& t, int r) {
+    [[gnu::always_inline]] static typename L::V sum(const N& n, const T& t, int r) {
         const int groups = r / 8;
         typename L::V s = groups > 0 ? partialSums<L>(n, t, groups, [r](int g, int u) { return r - 8 * g - u; })
                                      : centreTerm<L>(n, t);
@@ -293,7 +292,7 @@ struct OuterPartials {
 // c F0, then the pairs from distance 4 outward.
 struct AnySizeColumns : Outward<AnySizeColumns, 4> {
     template <class L, class N, class T>
-    static typename L::V base(const N& n, const T& t) {
+    [[gnu::always_inline]] static typename L::V base(const N& n, const T& t) {
         const typename L::V s = L::add(L::add(pairTerm<L>(n, t, 2), pairTerm<L>(n, t, 3)), pairTerm<L>(n, t, 1));
         return L::add(s, centreTerm<L>(n, t));
     }
@@ -331,7 +330,7 @@ template <class W, class F>
 // the taps and the source's places where the rule needs them: for short
 // spans.
 template <class Rule, class W, class Source>
-void ruleSpan(const Source& source, float* out, int64_t count, const Taps& taps, int r) {
+[[gnu::always_inline]] inline void ruleSpan(const Source& source, float* out, int64_t count, const Taps& taps, int r) {
     forBlocks<W>(count, [&](auto lanes, int64_t i) {
         using L = decltype(lanes);
         L::store(out + i, Rule::template sum<L>(At<L, Source>{source, i}, taps, r));
@@ -416,7 +415,7 @@ template <class Rule, class W, class Source>
 // out[e] = Rule over element e of a row of `width` pixels, its neighbours
 // mirrored.
 template <class Rule>
-void mirroredElement(const float* row, int64_t channels, int64_t width, float* out, int64_t e, const Taps& t, int r) {
+[[gnu::always_inline]] inline void mirroredElement(const float* row, int64_t channels, int64_t width, float* out, int64_t e, const Taps& t, int r) {
     out[e] = Rule::template sum<Float1>(Mirrored{row, e / channels, e % channels, channels, width - 1}, t, r);
 }
 
@@ -445,12 +444,12 @@ public:
           r_(call.kSize / 2),
           n_(Halving::elements(call.roi.width)) {}
 
-    void row(const float* x, float* ring, int entry, RowPhase phase) const {
+    [[gnu::always_inline]] void row(const float* x, float* ring, int entry, RowPhase phase) const {
         rows_(x, ring, entry, phase);
         if constexpr (!kRowsKeepHalf) Halving::keep(ring, call_.roi.width);
     }
 
-    void column(RingWindow<float> window, int y) const {
+    [[gnu::always_inline]] void column(RingWindow<float> window, int y) const {
         if (Halving::skips(y)) return;
         float* const dst = call_.bufferRow(Halving::outputRow(y));
         if constexpr (Rows::kRadius > 0)

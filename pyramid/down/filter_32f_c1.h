@@ -63,7 +63,7 @@ private:
 // The two columns at each end: (m0 + m2) + m1.
 struct EdgeColumns5 {
     template <class L, class N, class T>
-    static typename L::V sum(const N& n, const T& t, int) {
+    [[gnu::always_inline]] static typename L::V sum(const N& n, const T& t, int) {
         return L::add(L::add(centreTerm<L>(n, t), pairTerm<L>(n, t, 2)), pairTerm<L>(n, t, 1));
     }
 };
@@ -102,13 +102,13 @@ template <class L>
 struct EvenLanes {
     const float* at;  // pixel 2j
 
-    static typename L::V even(const float* p) {
+    [[gnu::always_inline]] static typename L::V even(const float* p) {
         if constexpr (L::kLanes == 4) return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
         else return L::evensShuffled(p);
     }
-    typename L::V centre() const { return even(at); }
-    typename L::V left(int d) const { return even(at - d); }
-    typename L::V right(int d) const { return even(at + d); }
+    [[gnu::always_inline]] typename L::V centre() const { return even(at); }
+    [[gnu::always_inline]] typename L::V left(int d) const { return even(at - d); }
+    [[gnu::always_inline]] typename L::V right(int d) const { return even(at + d); }
 };
 
 // Rows: the whole-row pass whose rules it keeps; EdgeRule the rule of its
@@ -164,7 +164,7 @@ private:
 // Blocks of four middle columns: ((m1 + m0) + m3) + m2, then mr .. m4.
 struct FourColumnMiddle : pyrdown32f::Inward<FourColumnMiddle, 4> {
     template <class L, class N, class T>
-    static typename L::V base(const N& n, const T& t) {
+    [[gnu::always_inline]] static typename L::V base(const N& n, const T& t) {
         typename L::V s = L::add(pairTerm<L>(n, t, 1), centreTerm<L>(n, t));
         s = L::add(s, pairTerm<L>(n, t, 3));
         return L::add(s, pairTerm<L>(n, t, 2));
@@ -175,7 +175,7 @@ struct FourColumnMiddle : pyrdown32f::Inward<FourColumnMiddle, 4> {
 // m4.
 struct OneColumnMiddle : pyrdown32f::Inward<OneColumnMiddle, 4> {
     template <class L, class N, class T>
-    static typename L::V base(const N& n, const T& t) {
+    [[gnu::always_inline]] static typename L::V base(const N& n, const T& t) {
         return L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 3)), L::add(centreTerm<L>(n, t), pairTerm<L>(n, t, 2)));
     }
 };

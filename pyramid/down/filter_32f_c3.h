@@ -48,7 +48,7 @@ using pyrdown32f::Taps;
 // time instead of their pair's.
 struct ThreeProducts {
     template <class L, class N, class T>
-    static typename L::V sum(const N& n, const T& t, int) {
+    [[gnu::always_inline]] static typename L::V sum(const N& n, const T& t, int) {
         return L::add(L::add(centreTerm<L>(n, t), t.template times<L>(1, n.left(1))), t.template times<L>(1, n.right(1)));
     }
 };
@@ -88,7 +88,7 @@ private:
 // (m1 + m2) + m0: the centre last.
 struct PairsFirst5 {
     template <class L, class N, class T>
-    static typename L::V sum(const N& n, const T& t, int) {
+    [[gnu::always_inline]] static typename L::V sum(const N& n, const T& t, int) {
         return L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 2)), centreTerm<L>(n, t));
     }
 };
@@ -131,18 +131,18 @@ private:
 struct KeptRules5 {
     using Inner = PairsFirst5;
     using Outer = PairsFirst5;
-    static bool inner(int64_t, int64_t) { return true; }
+    [[gnu::always_inline]] static bool inner(int64_t, int64_t) { return true; }
 };
 struct KeptRules3 {
     using Inner = ThreeProducts;
     using Outer = Ascending;
-    static bool inner(int64_t j, int64_t width) {
+    [[gnu::always_inline]] static bool inner(int64_t j, int64_t width) {
         const int64_t threeProducts = width >= 9 ? 12 * ((3 * width - 10) / 12) : 0;
         return j >= 1 && 6 * j <= threeProducts;
     }
 };
 
-template <int R, class Rules>
+template <int R, class Rules, class W>
 class KeptRows {
 public:
     static constexpr int kChannels = 3, kRadius = R;
@@ -192,7 +192,7 @@ private:
 // ((m1 + m2) + m0), then mr .. m3.
 struct NearPairsFirst : pyrdown32f::Inward<NearPairsFirst, 3> {
     template <class L, class N, class T>
-    static typename L::V base(const N& n, const T& t) {
+    [[gnu::always_inline]] static typename L::V base(const N& n, const T& t) {
         return L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 2)), centreTerm<L>(n, t));
     }
 };
