@@ -1,5 +1,6 @@
-// The float pyramid-down kernels of a tier from its widest float lane type
-// W (lanes::Float4, or Float8 of lanes_32f_avx2.h): the row passes of
+// The float pyramid-down kernels of a tier from its widest float lanes W
+// (filter_32f.h's Floats on simd::Sse3Lanes, or on the AVX2 tier's
+// PyramidDownFloats of lanes_32f_avx2.h): the row passes of
 // filter_32f_c1.h and filter_32f_c3.h with the column rules of
 // filter_32f.h, whole and halving, as the set of tier_32f.h.
 #pragma once

@@ -9,7 +9,7 @@ namespace kbr {
 namespace {
 
 const PyramidDown32fKernels& pyramidDown32f() {
-    return useAvx2() ? avx2::pyramidDown32fKernels : PyramidDown32fTier<lanes::Float4>::kSet;
+    return useAvx2() ? avx2::pyramidDown32fKernels : PyramidDown32fTier<pyrdown32f::Floats<simd::Sse3Lanes>>::kSet;
 }
 
 }  // namespace

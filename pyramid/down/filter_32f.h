@@ -10,14 +10,14 @@
 // the phase in which the row entered the window; the rules give different
 // last bits, so each is kept exactly.
 //
-// A rule is written once, over lanes::Float1 and lanes::Float4 (and the
-// AVX2 tier's Float8, lanes_32f_avx2.h) and over a neighbourhood that hands
-// it the centre and the samples d places to either side: a vector block of
-// any width, a scalar element and a mirrored edge element give the same
-// bits whenever they take the same rule, and a row may be split anywhere
-// between them. The passes are templates over the widest lane type W of a
-// tier (Float4 or Float8), which take W's blocks, then blocks of four, then
-// single elements.
+// A rule is written once, over the float lanes of a tier (Floats: one, four
+// or eight) and over a neighbourhood that hands it the centre and the
+// samples d places to either side: a vector block of any width, a scalar
+// element and a mirrored edge element give the same bits whenever they take
+// the same rule, NaNs included, and a row may be split anywhere between
+// them. The passes are templates over the widest lanes W of a tier (four
+// for SSE3, eight for AVX2), which take W's blocks, then blocks of four,
+// then single elements.
 #pragma once
 
 #include <emmintrin.h>
@@ -25,89 +25,97 @@
 #include <cstdint>
 
 #include "core/element.h"
-#include "filter/derivative/lanes.h"
+#include "core/inline.h"
+#include "core/lanes128.h"
 #include "pyramid/down/driver.h"
 #include "pyramid/down/kernels.h"
 
 namespace kbr::pyrdown32f {
 
-using lanes::Float1;
-using lanes::Float4;
-
 // ---------------------------------------------------------------------------
-// Taps
+// Lanes and taps
 // ---------------------------------------------------------------------------
 
-// tap * x on four lanes or more, the tap first (as the one-lane rules
-// write it).
-template <class L>
-[[gnu::always_inline]] inline typename L::V tapTimes(typename L::V tap, typename L::V x) {
-    if constexpr (L::kLanes == 4) return _mm_mul_ps(tap, x);
-    else return L::mul(tap, x);
-}
+// The float lanes of the rules on a core lane form of a tier (core/lanes128.h,
+// core/lanes256_avx2.h): one lane, four or eight. Their sums and products
+// keep the written operand order, so where both operands are NaN the same
+// one comes out on every path and tier; and the form names its tier, so no
+// compiled rule is shared between the tiers. One and Four: the tier's
+// one-lane and 128-bit forms.
+template <class Core>
+struct Floats {
+    using V = typename Core::F;
+    using One = Floats<typename Core::One>;
+    using Four = Floats<typename Core::Narrow>;
+    static constexpr int kLanes = Core::N;
+
+    KBR_LANE V load(const float* p) { return Core::loadU(p); }
+    KBR_LANE void store(float* p, V v) { Core::storeU(p, v); }
+    KBR_LANE V add(V a, V b) { return Core::add(a, b); }
+    KBR_LANE V mul(V a, V b) { return Core::mul(a, b); }
+    KBR_LANE V zero() { return Core::zeroF(); }
+    // A group of the record's taps (four copies of one) in every lane.
+    KBR_LANE V tap(const float* group) {
+        if constexpr (kLanes == 4) return Core::loadU(group);
+        else return Core::set1(loadElement(group));
+    }
+    // The wider forms' own operations (lanes_32f_avx2.h).
+    KBR_LANE V evensShuffled(const float* p) { return Core::evensShuffled(p); }
+    KBR_LANE V inOrder(V v) { return Core::inOrder(v); }
+};
 
 // The record's taps as they are: group j holds four copies of the tap at
 // distance j (0 the centre).
 class Taps {
 public:
-    [[gnu::always_inline]] explicit Taps(const PyramidDownKernelRecord& record) : groups_(static_cast<const float*>(record.tapVectors)) {}
+    [[gnu::always_inline]] explicit Taps(const PyramidDownKernelRecord& record)
+        : groups_(static_cast<const float*>(record.tapVectors)) {}
 
-    [[gnu::always_inline]] float scalar(int j) const { return groups_[4 * j]; }
-    [[gnu::always_inline]] __m128 vector(int j) const { return _mm_loadu_ps(groups_ + 4 * j); }
-    // Tap j in every lane of L (four or more).
+    // Tap j in every lane of L.
     template <class L>
     [[gnu::always_inline]] typename L::V lanes(int j) const {
-        if constexpr (L::kLanes == 4) return vector(j);
-        else return L::tap(groups_ + 4 * j);
+        return L::tap(groups_ + 4 * j);
     }
-
-    // tap j * x, on one lane, four or more.
+    // tap j * x.
     template <class L>
     [[gnu::always_inline]] typename L::V times(int j, typename L::V x) const {
-        if constexpr (L::kLanes == 1) return scalar(j) * x;
-        else return tapTimes<L>(lanes<L>(j), x);
+        return L::mul(lanes<L>(j), x);
     }
 
 private:
     const float* groups_;
 };
 
-// Taps 0 .. D copied out of the record before a loop: the vector stores in
-// it could change the record as far as the compiler knows, so taps read
-// from there would be read again at every step.
-// W: the widest lane type they are used with.
-template <int D, class W = Float4>
+// Taps 0 .. D copied out of the record before a loop, in the lanes of W
+// and of its one- and four-lane forms: the vector stores in it could
+// change the record as far as the compiler knows, so taps read from there
+// would be read again at every step.
+template <int D, class W>
 class NearTaps {
-    static constexpr bool kWide = W::kLanes > 4;
+    using One = typename W::One;
+    using Four = typename W::Four;
 
 public:
     [[gnu::always_inline]] explicit NearTaps(const Taps& taps) {
         for (int j = 0; j <= D; ++j) {
-            scalar_[j] = taps.scalar(j);
-            vector_[j] = taps.vector(j);
-            if constexpr (kWide) wide_[j] = taps.lanes<W>(j);
+            one_[j] = taps.lanes<One>(j);
+            four_[j] = taps.lanes<Four>(j);
+            if constexpr (W::kLanes > 4) wide_[j] = taps.lanes<W>(j);
         }
     }
 
     template <class L>
     [[gnu::always_inline]] typename L::V times(int j, typename L::V x) const {
-        if constexpr (L::kLanes == 1) return scalar_[j] * x;
-        else if constexpr (L::kLanes == 4) return tapTimes<L>(vector_[j], x);
-        else return tapTimes<L>(wide_[j], x);
+        if constexpr (L::kLanes == 1) return L::mul(one_[j], x);
+        else if constexpr (L::kLanes == 4) return L::mul(four_[j], x);
+        else return L::mul(wide_[j], x);
     }
 
 private:
-    float scalar_[D + 1];
-    __m128 vector_[D + 1];
+    typename One::V one_[D + 1];
+    typename Four::V four_[D + 1];
     typename W::V wide_[D + 1];  // unused where W is four lanes
 };
-
-template <class L>
-[[gnu::always_inline]] inline typename L::V positiveZero() {
-    if constexpr (L::kLanes == 1) return 0.0f;
-    else if constexpr (L::kLanes == 4) return _mm_setzero_ps();
-    else return L::zero();
-}
 
 // ---------------------------------------------------------------------------
 // Neighbourhoods
@@ -252,7 +260,7 @@ template <class L, class N, class T, class Distance>
 [[gnu::always_inline]] inline typename L::V partialSums(const N& n, const T& t, int groups, const Distance& distance) {
     typename L::V a[8];
     a[0] = centreTerm<L>(n, t);
-    for (int u = 1; u < 8; ++u) a[u] = positiveZero<L>();
+    for (int u = 1; u < 8; ++u) a[u] = L::zero();
     for (int g = 0; g < groups; ++g)
         for (int u = 0; u < 8; ++u) a[u] = L::add(a[u], pairTerm<L>(n, t, distance(g, u)));
     typename L::V s = a[0];
@@ -305,7 +313,7 @@ struct AnySizeColumns : Outward<AnySizeColumns, 4> {
 // f(W{}, i) for blocks of W's width covering [0, count), the last one
 // overlapping the one before where count is not a multiple of the width (it
 // stores the same values again); in a span shorter than that, blocks of
-// four the same way; f(Float1{}, i) for each element of a span shorter than
+// four the same way; f(W::One{}, i) for each element of a span shorter than
 // four. Nothing outside the span is read for it or written.
 template <class W, class F>
 [[gnu::always_inline]] inline void forBlocks(int64_t count, const F& f) {
@@ -318,12 +326,12 @@ template <class W, class F>
         }
     }
     if (count < 4) {
-        for (int64_t i = 0; i < count; ++i) f(Float1{}, i);
+        for (int64_t i = 0; i < count; ++i) f(typename W::One{}, i);
         return;
     }
     int64_t i = 0;
-    for (; i + 4 <= count; i += 4) f(Float4{}, i);
-    if (i < count) f(Float4{}, count - 4);
+    for (; i + 4 <= count; i += 4) f(typename W::Four{}, i);
+    if (i < count) f(typename W::Four{}, count - 4);
 }
 
 // out[i] = Rule over element i of the source, i = 0 .. count - 1, reading
@@ -368,7 +376,7 @@ template <class Rule, int Fold, class L, class Source>
     for (int64_t i = begin; i < end; i += L::kLanes) {
         V s = Rule::template base<L>(At<L, NearSource<D>>{near, i}, nearTaps);
         for (int k = 0; k < Fold; ++k)
-            s = L::add(s, tapTimes<L>(tap[k], L::add(L::load(left[k] + i), L::load(right[k] + i))));
+            s = L::add(s, L::mul(tap[k], L::add(L::load(left[k] + i), L::load(right[k] + i))));
         L::store(out + i, s);
     }
 }
@@ -393,7 +401,7 @@ template <class Rule, class L, class Source>
             const float *left = source.left(d), *right = source.right(d);
             const V tap = taps.lanes<L>(d);
             for (int64_t i = from; i < to; i += L::kLanes) {
-                const V term = tapTimes<L>(tap, L::add(L::load(left + i), L::load(right + i)));
+                const V term = L::mul(tap, L::add(L::load(left + i), L::load(right + i)));
                 L::store(out + i, L::add(L::load(out + i), term));
             }
         }
@@ -408,15 +416,17 @@ template <class Rule, class W, class Source>
                                                int r) {
     const int64_t wide = W::kLanes > 4 ? count / W::kLanes * W::kLanes : 0, body = count & ~int64_t(3);
     if constexpr (W::kLanes > 4) chainedChunks<Rule, W>(source, out, 0, wide, taps, r);
-    chainedChunks<Rule, Float4>(source, out, wide, body, taps, r);
-    for (int64_t i = body; i < count; ++i) out[i] = Rule::template sum<Float1>(At<Float1, Source>{source, i}, taps, r);
+    chainedChunks<Rule, typename W::Four>(source, out, wide, body, taps, r);
+    using One = typename W::One;
+    for (int64_t i = body; i < count; ++i) out[i] = Rule::template sum<One>(At<One, Source>{source, i}, taps, r);
 }
 
 // out[e] = Rule over element e of a row of `width` pixels, its neighbours
-// mirrored.
-template <class Rule>
-[[gnu::always_inline]] inline void mirroredElement(const float* row, int64_t channels, int64_t width, float* out, int64_t e, const Taps& t, int r) {
-    out[e] = Rule::template sum<Float1>(Mirrored{row, e / channels, e % channels, channels, width - 1}, t, r);
+// mirrored, on the one-lane form of W.
+template <class Rule, class W>
+[[gnu::always_inline]] inline void mirroredElement(const float* row, int64_t channels, int64_t width, float* out,
+                                                   int64_t e, const Taps& t, int r) {
+    out[e] = Rule::template sum<typename W::One>(Mirrored{row, e / channels, e % channels, channels, width - 1}, t, r);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,6 @@
 
 namespace kbr::avx2 {
 
-const PyramidDown32fKernels pyramidDown32fKernels = PyramidDown32fTier<Float8>::kSet;
+const PyramidDown32fKernels pyramidDown32fKernels = PyramidDown32fTier<pyrdown32f::Floats<PyramidDownFloats>>::kSet;
 
 }  // namespace kbr::avx2

@@ -27,8 +27,6 @@
 namespace kbr::pyrdown32f::c1 {
 
 using pyrdown32f::Ascending;
-using pyrdown32f::Float1;
-using pyrdown32f::Float4;
 using pyrdown32f::centreTerm;
 using pyrdown32f::pairTerm;
 using pyrdown32f::RowSource;
@@ -46,9 +44,9 @@ public:
     explicit Rows3(const PyramidDownCall<float, float>& call) : taps_(*call.record), width_(call.roi.width) {}
 
     void operator()(const float* x, float* ring, int, RowPhase) const {
-        pyrdown32f::mirroredElement<Ascending>(x, 1, width_, ring, 0, taps_, kRadius);
+        pyrdown32f::mirroredElement<Ascending, W>(x, 1, width_, ring, 0, taps_, kRadius);
         pyrdown32f::nearSpan<Ascending, kRadius, W>(RowSource{x + 1, 1}, ring + 1, width_ - 2, taps_);
-        pyrdown32f::mirroredElement<Ascending>(x, 1, width_, ring, width_ - 1, taps_, kRadius);
+        pyrdown32f::mirroredElement<Ascending, W>(x, 1, width_, ring, width_ - 1, taps_, kRadius);
     }
 
 private:
@@ -83,7 +81,7 @@ public:
 
 private:
     void edge(const float* x, float* ring, int64_t i) const {
-        pyrdown32f::mirroredElement<EdgeColumns5>(x, 1, width_, ring, i, taps_, kRadius);
+        pyrdown32f::mirroredElement<EdgeColumns5, W>(x, 1, width_, ring, i, taps_, kRadius);
     }
 
     Taps taps_;
@@ -97,7 +95,8 @@ private:
 
 // The samples around kept pixels 2j, 2j + 2, ... (one a lane of L): the
 // even lanes of the row from 2j + d; on a wider L in the order its shuffle
-// leaves them (Float8::evensShuffled), the same for every distance.
+// leaves them (evensShuffled, lanes_32f_avx2.h), the same for every
+// distance.
 template <class L>
 struct EvenLanes {
     const float* at;  // pixel 2j
@@ -141,7 +140,7 @@ public:
             }
         };
         if constexpr (W::kLanes > 4) blocks(W{});
-        blocks(Float4{});
+        blocks(typename W::Four{});
         for (; j < kept_; ++j) scalar(x, ring, j);
     }
 
@@ -149,8 +148,8 @@ private:
     void scalar(const float* x, float* ring, int64_t j) const {
         const int64_t p = 2 * j, last = width_ - 1;
         const pyrdown32f::Mirrored n{x, p, 0, 1, last};
-        ring[j] = p < kEdge || p > last - kEdge ? EdgeRule::template sum<Float1>(n, taps_, R)
-                                                 : Ascending::sum<Float1>(n, taps_, R);
+        ring[j] = p < kEdge || p > last - kEdge ? EdgeRule::template sum<typename W::One>(n, taps_, R)
+                                                 : Ascending::template sum<typename W::One>(n, taps_, R);
     }
 
     Taps taps_;

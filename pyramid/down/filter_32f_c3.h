@@ -34,8 +34,6 @@ namespace kbr::pyrdown32f::c3 {
 using pyrdown32f::Ascending;
 using pyrdown32f::centreTerm;
 using pyrdown32f::Descending;
-using pyrdown32f::Float1;
-using pyrdown32f::Float4;
 using pyrdown32f::pairTerm;
 using pyrdown32f::RowSource;
 using pyrdown32f::Taps;
@@ -68,12 +66,12 @@ public:
     // mirrored.
     void operator()(const float* x, float* ring, int, RowPhase) const {
         for (int64_t e = 0; e < 4; ++e)
-            pyrdown32f::mirroredElement<Ascending>(x, kChannels, width_, ring, e, taps_, kRadius);
+            pyrdown32f::mirroredElement<Ascending, W>(x, kChannels, width_, ring, e, taps_, kRadius);
         pyrdown32f::nearSpan<ThreeProducts, kRadius, W>(RowSource{x + 4, kChannels}, ring + 4, threeProducts_, taps_);
         const int64_t pairs = 4 + threeProducts_, lastPixel = n_ - kChannels;
         pyrdown32f::nearSpan<Ascending, kRadius, W>(RowSource{x + pairs, kChannels}, ring + pairs, lastPixel - pairs, taps_);
         for (int64_t e = lastPixel; e < n_; ++e)
-            pyrdown32f::mirroredElement<Ascending>(x, kChannels, width_, ring, e, taps_, kRadius);
+            pyrdown32f::mirroredElement<Ascending, W>(x, kChannels, width_, ring, e, taps_, kRadius);
     }
 
 private:
@@ -105,12 +103,12 @@ public:
         const int64_t edge = 2 * kChannels;
         for (int64_t e = 0; e < edge; ++e) {
             if (pixelOneCentreFirst_ && e >= kChannels)
-                pyrdown32f::mirroredElement<Ascending>(x, kChannels, width_, ring, e, taps_, kRadius);
-            else pyrdown32f::mirroredElement<PairsFirst5>(x, kChannels, width_, ring, e, taps_, kRadius);
+                pyrdown32f::mirroredElement<Ascending, W>(x, kChannels, width_, ring, e, taps_, kRadius);
+            else pyrdown32f::mirroredElement<PairsFirst5, W>(x, kChannels, width_, ring, e, taps_, kRadius);
         }
         pyrdown32f::nearSpan<PairsFirst5, kRadius, W>(RowSource{x + edge, kChannels}, ring + edge, n_ - 2 * edge, taps_);
         for (int64_t e = n_ - edge; e < n_; ++e)
-            pyrdown32f::mirroredElement<PairsFirst5>(x, kChannels, width_, ring, e, taps_, kRadius);
+            pyrdown32f::mirroredElement<PairsFirst5, W>(x, kChannels, width_, ring, e, taps_, kRadius);
     }
 
 private:
@@ -158,16 +156,17 @@ public:
     }
 
     void operator()(const float* x, float* ring, int, RowPhase) const {
-        const pyrdown32f::NearTaps<R> near(taps_);
+        const pyrdown32f::NearTaps<R, typename W::Four> near(taps_);
         int64_t j = 0;
         for (; j < blocksBegin_ && j < kept_; ++j) scalar(x, ring, j);
         // A kept pixel's three elements and the next pixel's first in four
         // lanes; the next store rewrites the fourth, or it falls behind the
         // kept elements in the ring row's room.
         for (; j < blocksEnd_; ++j) {
-            const pyrdown32f::At<Float4, RowSource> at{RowSource{x + 6 * j, kChannels}, 0};
-            Float4::store(ring + 3 * j, Rules::inner(j, width_) ? Rules::Inner::template sum<Float4>(at, near, R)
-                                                                : Rules::Outer::template sum<Float4>(at, near, R));
+            using Four = typename W::Four;
+            const pyrdown32f::At<Four, RowSource> at{RowSource{x + 6 * j, kChannels}, 0};
+            Four::store(ring + 3 * j, Rules::inner(j, width_) ? Rules::Inner::template sum<Four>(at, near, R)
+                                                              : Rules::Outer::template sum<Four>(at, near, R));
         }
         for (; j < kept_; ++j) scalar(x, ring, j);
     }
@@ -176,8 +175,8 @@ private:
     void scalar(const float* x, float* ring, int64_t j) const {
         for (int64_t c = 0; c < kChannels; ++c) {
             const pyrdown32f::Mirrored n{x, 2 * j, c, kChannels, width_ - 1};
-            ring[3 * j + c] = Rules::inner(j, width_) ? Rules::Inner::template sum<Float1>(n, taps_, R)
-                                                      : Rules::Outer::template sum<Float1>(n, taps_, R);
+            ring[3 * j + c] = Rules::inner(j, width_) ? Rules::Inner::template sum<typename W::One>(n, taps_, R)
+                                                      : Rules::Outer::template sum<typename W::One>(n, taps_, R);
         }
     }
 
