@@ -268,35 +268,6 @@ struct Lanes {
     }
 };
 
-// The halved image (its rows from the first element) converted into the
-// destination.
-template <class F>
-void convertRows(const Intermediate<F>& in, typename F::Pixel* dst, int64_t dstStep, ImageSize dstRoi) {
-    using I = typename F::Intermediate;
-    constexpr int64_t kLanes = 4;
-    const int64_t n = dstRoi.width * F::channels;
-    for (int64_t i = 0; i < dstRoi.height; ++i) {
-        const I* row = in.row(i);
-        typename F::Pixel* d = dstRow<F>(dst, dstStep, i);
-        int64_t e = 0;
-        if constexpr (F::pixelType == PixelType32f) {
-            for (; e + kLanes <= n; e += kLanes) _mm_storeu_ps(d + e, _mm_loadu_ps(row + e));
-        } else {
-            for (; e + kLanes <= n; e += kLanes) {
-                __m128i v;
-                if constexpr (sizeof(I) == 2) {
-                    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + e));
-                    v = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
-                } else {
-                    v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + e));
-                }
-                Lanes<F>::storePixels(_mm_castsi128_ps(v), d + e);
-            }
-        }
-        for (; e < n; ++e) storeElement(d + e, convert<F>(row[e]));
-    }
-}
-
 // Rows first, in place (sample j reads pixels at or right of j, so a forward
 // pass never reads what it wrote; four samples are read before any of them
 // is written), then each destination row from two interpolated rows. The
@@ -392,28 +363,53 @@ bool stateInPlace(const LayerDownStateRecord& s, const uint8_t* block, DownLayou
            reinterpret_cast<const uint8_t*>(s.levelTable) == levels;
 }
 
+// The halving kernels of each form that write the destination's pixels:
+// the integer ones convert each kept element as decimate() does; the float
+// ones' kept elements are the pixels.
+template <class F>
+struct HalvingPixels;
+#define KBR_HALVING_PIXELS(FORM, K3, K5, KN)                                                                    \
+    template <>                                                                                                 \
+    struct HalvingPixels<FORM> {                                                                                \
+        static constexpr PyramidDownKernel<FORM::Pixel, FORM::Pixel> kernel3 = K3, kernel5 = K5, kernelN = KN; \
+    };
+KBR_HALVING_PIXELS(Form8uC1, pyrDownFilter3HalvePixels_8u_C1, pyrDownFilter5HalvePixels_8u_C1,
+                   pyrDownFilterNHalvePixels_8u_C1)
+KBR_HALVING_PIXELS(Form8uC3, pyrDownFilter3HalvePixels_8u_C3, pyrDownFilter5HalvePixels_8u_C3,
+                   pyrDownFilterNHalvePixels_8u_C3)
+KBR_HALVING_PIXELS(Form16uC1, pyrDownFilter3HalvePixels_16u_C1, pyrDownFilter5HalvePixels_16u_C1,
+                   pyrDownFilterNHalvePixels_16u_C1)
+KBR_HALVING_PIXELS(Form16uC3, pyrDownFilter3HalvePixels_16u_C3, pyrDownFilter5HalvePixels_16u_C3,
+                   pyrDownFilterNHalvePixels_16u_C3)
+KBR_HALVING_PIXELS(Form32fC1, pyrDownFilter3Halve_32f_C1, pyrDownFilter5Halve_32f_C1, pyrDownFilterNHalve_32f_C1)
+KBR_HALVING_PIXELS(Form32fC3, pyrDownFilter3Halve_32f_C3, pyrDownFilter5Halve_32f_C3, pyrDownFilterNHalve_32f_C3)
+#undef KBR_HALVING_PIXELS
+
 // Smoothing that keeps every second row and column: only the kept pixels
-// are made, then converted.
+// are made, each written straight into the destination (its row step in
+// elements serves as the kernel's row length), with no intermediate image.
 template <class F>
 void pyrDownSmoothDecimate2(const typename F::Pixel* src, int64_t srcStep, ImageSize roi,
-                            const LayerDownStateRecord& s, const Intermediate<F>& inter, typename F::Pixel* dst,
-                            int64_t dstStep, ImageSize dstRoi) {
-    pyrDownSmooth<F>(src, srcStep, roi, s, inter, true);
-    convertRows<F>(inter, dst, dstStep, dstRoi);
+                            const LayerDownStateRecord& s, typename F::Pixel* dst, int64_t dstStep) {
+    using T = typename F::Pixel;
+    const int32_t k = s.kernelSize;
+    const PyramidDownKernel<T, T> kernel =
+        k == 3 ? HalvingPixels<F>::kernel3 : k == 5 ? HalvingPixels<F>::kernel5 : HalvingPixels<F>::kernelN;
+    kernel(src, int32_t(srcStep / int64_t(sizeof(T))), dst, s.kernelRecord, int32_t(dstStep / int64_t(sizeof(T))),
+           roi, k, F::shift, kBorderFlags, 0);
 }
 
 // The 8u one-channel regular case at rate 2: the fused 5-tap kernel writes
-// the kept pixels straight into the destination; other sizes halve through
-// the intermediate image.
+// the kept pixels straight into the destination with its own arithmetic;
+// other sizes halve into pixels as the other forms do.
 void pyrDownSmoothDecimate2_8u_C1(const uint8_t* src, int64_t srcStep, ImageSize roi, const LayerDownStateRecord& s,
-                                  const Intermediate<Form8uC1>& inter, uint8_t* dst, int64_t dstStep,
-                                  ImageSize dstRoi) {
+                                  uint8_t* dst, int64_t dstStep) {
     if (s.kernelSize == 5) {
         pyrDownFilter5Decimate2_8u_C1(src, int32_t(srcStep), dst, s.kernelRecord, int32_t(dstStep), roi, 5,
                                       Form8uC1::shift + kFinalShift, kBorderFlags, 0);
         return;
     }
-    pyrDownSmoothDecimate2<Form8uC1>(src, srcStep, roi, s, inter, dst, dstStep, dstRoi);
+    pyrDownSmoothDecimate2<Form8uC1>(src, srcStep, roi, s, dst, dstStep);
 }
 
 template <class F>
@@ -462,12 +458,12 @@ StatusCode layerDown(const typename F::Pixel* pSrc, int srcStep, ImageSize srcRo
         const Intermediate<F> inter{reinterpret_cast<typename F::Intermediate*>(s.buffer), rowLength};
         if constexpr (F::pixelType == PixelType8u && F::channels == 1) {
             if (halves && s.kernelRecord->rateClass != PyramidDownRateOther) {
-                pyrDownSmoothDecimate2_8u_C1(pSrc, srcStep, srcRoi, s, inter, pDst, dstStep, dstRoi);
+                pyrDownSmoothDecimate2_8u_C1(pSrc, srcStep, srcRoi, s, pDst, dstStep);
                 return StatusOk;
             }
         }
         if (decimates) {
-            pyrDownSmoothDecimate2<F>(pSrc, srcStep, srcRoi, s, inter, pDst, dstStep, dstRoi);
+            pyrDownSmoothDecimate2<F>(pSrc, srcStep, srcRoi, s, pDst, dstStep);
             return StatusOk;
         }
         pyrDownSmooth<F>(pSrc, srcStep, srcRoi, s, inter);

@@ -84,6 +84,9 @@ private:
 
 template <class L, class Out>
 class CentreFirstColumns {
+    using S = Stored<Out>;
+    using B = typename S::Buffer;
+
 public:
     // n elements, the first `body` by the body rule (see PairsFirstColumns).
     CentreFirstColumns(const PyramidDownKernelRecord& record, int radius, int64_t n, int64_t body, int shift)
@@ -103,7 +106,7 @@ public:
         for (; e < body_; ++e) {
             float f = float(centre[e]) * floatTap(record_, 0);
             for (int j = 1; j <= r_; ++j) f = f + float(ringPair(window[r_ - j][e], window[r_ + j][e])) * floatTap(record_, j);
-            storeElement(dst + e, BodyRule<Out>::template convert1<typename L::One>(f * scale_));
+            storeElement(dst + e, S::pixel(BodyRule<B>::template convert1<typename L::One>(f * scale_)));
         }
         // The exact sum; 64 bits hold it for any radius a record can have,
         // and unsigned arithmetic keeps even the impossible ones defined.
@@ -111,7 +114,7 @@ public:
             uint64_t s = uint64_t(int64_t(integerTap(record_, 0)) * centre[e]);
             for (int j = 1; j <= r_; ++j)
                 s += uint64_t(int64_t(integerTap(record_, j)) * ringPair(window[r_ - j][e], window[r_ + j][e]));
-            storeElement(dst + e, roundHalfUp<Out>(int64_t(s), shift_));
+            storeElement(dst + e, S::pixel(roundHalfUp<B>(int64_t(s), shift_)));
         }
     }
 
@@ -131,7 +134,7 @@ private:
                 lo = V::addFree(lo, V::mulFree(ringPair<V>(above, below), t));
                 hi = V::addFree(hi, V::mulFree(ringPair<V>(above + V::N, below + V::N), t));
             }
-            BodyRule<Out>::template store<V>(dst + e, V::mulFree(lo, scale), V::mulFree(hi, scale));
+            Stored<Out>::template store<V>(dst + e, V::mulFree(lo, scale), V::mulFree(hi, scale));
         }
         return e;
     }

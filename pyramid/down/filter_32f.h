@@ -10,11 +10,14 @@
 // the phase in which the row entered the window; the rules give different
 // last bits, so each is kept exactly.
 //
-// A rule is written once, over lanes::Float1 and lanes::Float4 and over a
-// neighbourhood that hands it the centre and the samples d places to either
-// side: a vector block, a scalar element and a mirrored edge element give
-// the same bits whenever they take the same rule, and a row may be split
-// anywhere between them.
+// A rule is written once, over the float lanes of a tier (Floats: one, four
+// or eight) and over a neighbourhood that hands it the centre and the
+// samples d places to either side: a vector block of any width, a scalar
+// element and a mirrored edge element give the same bits whenever they take
+// the same rule, NaNs included, and a row may be split anywhere between
+// them. The passes are templates over the widest lanes W of a tier (four
+// for SSE3, eight for AVX2), which take W's blocks, then blocks of four,
+// then single elements.
 #pragma once
 
 #include <emmintrin.h>
@@ -22,68 +25,97 @@
 #include <cstdint>
 
 #include "core/element.h"
-#include "filter/derivative/lanes.h"
+#include "core/inline.h"
+#include "core/lanes128.h"
 #include "pyramid/down/driver.h"
 #include "pyramid/down/kernels.h"
 
 namespace kbr::pyrdown32f {
 
-using lanes::Float1;
-using lanes::Float4;
+// ---------------------------------------------------------------------------
+// Lanes and taps
+// ---------------------------------------------------------------------------
 
-// ---------------------------------------------------------------------------
-// Taps
-// ---------------------------------------------------------------------------
+// The float lanes of the rules on a core lane form of a tier (core/lanes128.h,
+// core/lanes256_avx2.h): one lane, four or eight. Their sums and products
+// keep the written operand order, so where both operands are NaN the same
+// one comes out on every path and tier; and the form names its tier, so no
+// compiled rule is shared between the tiers. One and Four: the tier's
+// one-lane and 128-bit forms.
+template <class Core>
+struct Floats {
+    using V = typename Core::F;
+    using One = Floats<typename Core::One>;
+    using Four = Floats<typename Core::Narrow>;
+    static constexpr int kLanes = Core::N;
+
+    KBR_LANE V load(const float* p) { return Core::loadU(p); }
+    KBR_LANE void store(float* p, V v) { Core::storeU(p, v); }
+    KBR_LANE V add(V a, V b) { return Core::add(a, b); }
+    KBR_LANE V mul(V a, V b) { return Core::mul(a, b); }
+    KBR_LANE V zero() { return Core::zeroF(); }
+    // A group of the record's taps (four copies of one) in every lane.
+    KBR_LANE V tap(const float* group) {
+        if constexpr (kLanes == 4) return Core::loadU(group);
+        else return Core::set1(loadElement(group));
+    }
+    // The wider forms' own operations (lanes_32f_avx2.h).
+    KBR_LANE V evensShuffled(const float* p) { return Core::evensShuffled(p); }
+    KBR_LANE V inOrder(V v) { return Core::inOrder(v); }
+};
 
 // The record's taps as they are: group j holds four copies of the tap at
 // distance j (0 the centre).
 class Taps {
 public:
-    explicit Taps(const PyramidDownKernelRecord& record) : groups_(static_cast<const float*>(record.tapVectors)) {}
+    [[gnu::always_inline]] explicit Taps(const PyramidDownKernelRecord& record)
+        : groups_(static_cast<const float*>(record.tapVectors)) {}
 
-    float scalar(int j) const { return groups_[4 * j]; }
-    __m128 vector(int j) const { return _mm_loadu_ps(groups_ + 4 * j); }
-
-    // tap j * x, on one lane or four.
+    // Tap j in every lane of L.
     template <class L>
-    typename L::V times(int j, typename L::V x) const {
-        if constexpr (L::kLanes == 1) return scalar(j) * x;
-        else return _mm_mul_ps(vector(j), x);
+    [[gnu::always_inline]] typename L::V lanes(int j) const {
+        return L::tap(groups_ + 4 * j);
+    }
+    // tap j * x.
+    template <class L>
+    [[gnu::always_inline]] typename L::V times(int j, typename L::V x) const {
+        return L::mul(lanes<L>(j), x);
     }
 
 private:
     const float* groups_;
 };
 
-// Taps 0 .. D copied out of the record before a loop: the vector stores in
-// it could change the record as far as the compiler knows, so taps read
-// from there would be read again at every step.
-template <int D>
+// Taps 0 .. D copied out of the record before a loop, in the lanes of W
+// and of its one- and four-lane forms: the vector stores in it could
+// change the record as far as the compiler knows, so taps read from there
+// would be read again at every step.
+template <int D, class W>
 class NearTaps {
+    using One = typename W::One;
+    using Four = typename W::Four;
+
 public:
-    explicit NearTaps(const Taps& taps) {
+    [[gnu::always_inline]] explicit NearTaps(const Taps& taps) {
         for (int j = 0; j <= D; ++j) {
-            scalar_[j] = taps.scalar(j);
-            vector_[j] = taps.vector(j);
+            one_[j] = taps.lanes<One>(j);
+            four_[j] = taps.lanes<Four>(j);
+            if constexpr (W::kLanes > 4) wide_[j] = taps.lanes<W>(j);
         }
     }
 
     template <class L>
-    typename L::V times(int j, typename L::V x) const {
-        if constexpr (L::kLanes == 1) return scalar_[j] * x;
-        else return _mm_mul_ps(vector_[j], x);
+    [[gnu::always_inline]] typename L::V times(int j, typename L::V x) const {
+        if constexpr (L::kLanes == 1) return L::mul(one_[j], x);
+        else if constexpr (L::kLanes == 4) return L::mul(four_[j], x);
+        else return L::mul(wide_[j], x);
     }
 
 private:
-    float scalar_[D + 1];
-    __m128 vector_[D + 1];
+    typename One::V one_[D + 1];
+    typename Four::V four_[D + 1];
+    typename W::V wide_[D + 1];  // unused where W is four lanes
 };
-
-template <class L>
-typename L::V positiveZero() {
-    if constexpr (L::kLanes == 1) return 0.0f;
-    else return _mm_setzero_ps();
-}
 
 // ---------------------------------------------------------------------------
 // Neighbourhoods
@@ -97,9 +129,9 @@ struct RowSource {
     const float* at;
     int64_t stride;
 
-    const float* centre() const { return at; }
-    const float* left(int d) const { return at - stride * d; }
-    const float* right(int d) const { return at + stride * d; }
+    [[gnu::always_inline]] const float* centre() const { return at; }
+    [[gnu::always_inline]] const float* left(int d) const { return at - stride * d; }
+    [[gnu::always_inline]] const float* right(int d) const { return at + stride * d; }
 };
 
 // The ring rows of the window: window[r + d] lies d rows below, window[r -
@@ -108,9 +140,9 @@ struct RingSource {
     RingWindow<float> window;
     int r;
 
-    const float* centre() const { return window[r]; }
-    const float* left(int d) const { return window[r - d]; }
-    const float* right(int d) const { return window[r + d]; }
+    [[gnu::always_inline]] const float* centre() const { return window[r]; }
+    [[gnu::always_inline]] const float* left(int d) const { return window[r - d]; }
+    [[gnu::always_inline]] const float* right(int d) const { return window[r + d]; }
 };
 
 // The places of distances 0 .. D of a source, copied before a loop (the
@@ -122,15 +154,15 @@ struct NearSource {
     const float* rightAt[D + 1];
 
     template <class Source>
-    explicit NearSource(const Source& s) : centreAt(s.centre()) {
+    [[gnu::always_inline]] explicit NearSource(const Source& s) : centreAt(s.centre()) {
         for (int d = 0; d <= D; ++d) {
             leftAt[d] = s.left(d);
             rightAt[d] = s.right(d);
         }
     }
-    const float* centre() const { return centreAt; }
-    const float* left(int d) const { return leftAt[d]; }
-    const float* right(int d) const { return rightAt[d]; }
+    [[gnu::always_inline]] const float* centre() const { return centreAt; }
+    [[gnu::always_inline]] const float* left(int d) const { return leftAt[d]; }
+    [[gnu::always_inline]] const float* right(int d) const { return rightAt[d]; }
 };
 
 // Element i of a source as a rule sees it.
@@ -139,9 +171,9 @@ struct At {
     const Source& source;
     int64_t i;
 
-    typename L::V centre() const { return L::load(source.centre() + i); }
-    typename L::V left(int d) const { return L::load(source.left(d) + i); }
-    typename L::V right(int d) const { return L::load(source.right(d) + i); }
+    [[gnu::always_inline]] typename L::V centre() const { return L::load(source.centre() + i); }
+    [[gnu::always_inline]] typename L::V left(int d) const { return L::load(source.left(d) + i); }
+    [[gnu::always_inline]] typename L::V right(int d) const { return L::load(source.right(d) + i); }
 };
 
 // One element near the ends of a row of `channels` interleaved channels:
@@ -150,14 +182,14 @@ struct Mirrored {
     const float* row;
     int64_t pixel, channel, channels, last;
 
-    float at(int64_t p) const {
+    [[gnu::always_inline]] float at(int64_t p) const {
         if (p < 0) p = -p;
         if (p > last) p = 2 * last - p;
         return loadElement(row + p * channels + channel);
     }
-    float centre() const { return at(pixel); }
-    float left(int d) const { return at(pixel - d); }
-    float right(int d) const { return at(pixel + d); }
+    [[gnu::always_inline]] float centre() const { return at(pixel); }
+    [[gnu::always_inline]] float left(int d) const { return at(pixel - d); }
+    [[gnu::always_inline]] float right(int d) const { return at(pixel + d); }
 };
 
 // ---------------------------------------------------------------------------
@@ -166,12 +198,12 @@ struct Mirrored {
 
 // c * x.
 template <class L, class N, class T>
-typename L::V centreTerm(const N& n, const T& t) {
+[[gnu::always_inline]] inline typename L::V centreTerm(const N& n, const T& t) {
     return t.template times<L>(0, n.centre());
 }
 // td * (left + right): the pair summed first.
 template <class L, class N, class T>
-typename L::V pairTerm(const N& n, const T& t, int d) {
+[[gnu::always_inline]] inline typename L::V pairTerm(const N& n, const T& t, int d) {
     return t.template times<L>(d, L::add(n.left(d), n.right(d)));
 }
 
@@ -182,7 +214,7 @@ typename L::V pairTerm(const N& n, const T& t, int d) {
 template <class Rule>
 struct Chain {
     template <class L, class N, class T>
-    static typename L::V sum(const N& n, const T& t, int r) {
+    [[gnu::always_inline]] static typename L::V sum(const N& n, const T& t, int r) {
         typename L::V s = Rule::template base<L>(n, t);
         for (int k = 0; k < Rule::laterCount(r); ++k) s = L::add(s, pairTerm<L>(n, t, Rule::later(r, k)));
         return s;
@@ -194,20 +226,20 @@ struct Chain {
 template <class Rule, int First>
 struct Outward : Chain<Rule> {
     static constexpr int kNear = First - 1;
-    static int laterCount(int r) { return r - First + 1; }
-    static int later(int, int k) { return First + k; }
+    [[gnu::always_inline]] static int laterCount(int r) { return r - First + 1; }
+    [[gnu::always_inline]] static int later(int, int k) { return First + k; }
 };
 template <class Rule, int Last>
 struct Inward : Chain<Rule> {
     static constexpr int kNear = Last - 1;
-    static int laterCount(int r) { return r - Last + 1; }
-    static int later(int r, int k) { return r - k; }
+    [[gnu::always_inline]] static int laterCount(int r) { return r - Last + 1; }
+    [[gnu::always_inline]] static int later(int r, int k) { return r - k; }
 };
 
 // The centre term, then the pairs from distance 1 outward.
 struct Ascending : Outward<Ascending, 1> {
     template <class L, class N, class T>
-    static typename L::V base(const N& n, const T& t) {
+    [[gnu::always_inline]] static typename L::V base(const N& n, const T& t) {
         return centreTerm<L>(n, t);
     }
 };
@@ -215,7 +247,7 @@ struct Ascending : Outward<Ascending, 1> {
 // The centre term, then the pairs from distance r inward.
 struct Descending : Inward<Descending, 1> {
     template <class L, class N, class T>
-    static typename L::V base(const N& n, const T& t) {
+    [[gnu::always_inline]] static typename L::V base(const N& n, const T& t) {
         return centreTerm<L>(n, t);
     }
 };
@@ -225,10 +257,10 @@ struct Descending : Inward<Descending, 1> {
 // distance distance(g, u) for each group g of eight in turn; then the eight
 // are added in order.
 template <class L, class N, class T, class Distance>
-typename L::V partialSums(const N& n, const T& t, int groups, const Distance& distance) {
+[[gnu::always_inline]] inline typename L::V partialSums(const N& n, const T& t, int groups, const Distance& distance) {
     typename L::V a[8];
     a[0] = centreTerm<L>(n, t);
-    for (int u = 1; u < 8; ++u) a[u] = positiveZero<L>();
+    for (int u = 1; u < 8; ++u) a[u] = L::zero();
     for (int g = 0; g < groups; ++g)
         for (int u = 0; u < 8; ++u) a[u] = L::add(a[u], pairTerm<L>(n, t, distance(g, u)));
     typename L::V s = a[0];
@@ -241,7 +273,7 @@ typename L::V partialSums(const N& n, const T& t, int groups, const Distance& di
 // Descending.
 struct InnerPartials {
     template <class L, class N, class T>
-    static typename L::V sum(const N& n, const T& t, int r) {
+    [[gnu::always_inline]] static typename L::V sum(const N& n, const T& t, int r) {
         const int groups = r / 8;
         typename L::V s = groups > 0 ? partialSums<L>(n, t, groups, [](int g, int u) { return 8 * g + u + 1; })
                                      : centreTerm<L>(n, t);
@@ -255,7 +287,7 @@ struct InnerPartials {
 // Ascending.
 struct OuterPartials {
     template <class L, class N, class T>
-    static typename L::V sum(const N& n, const T& t, int r) {
+    [[gnu::always_inline]] static typename L::V sum(const N& n, const T& t, int r) {
         const int groups = r / 8;
         typename L::V s = groups > 0 ? partialSums<L>(n, t, groups, [r](int g, int u) { return r - 8 * g - u; })
                                      : centreTerm<L>(n, t);
@@ -268,7 +300,7 @@ struct OuterPartials {
 // c F0, then the pairs from distance 4 outward.
 struct AnySizeColumns : Outward<AnySizeColumns, 4> {
     template <class L, class N, class T>
-    static typename L::V base(const N& n, const T& t) {
+    [[gnu::always_inline]] static typename L::V base(const N& n, const T& t) {
         const typename L::V s = L::add(L::add(pairTerm<L>(n, t, 2), pairTerm<L>(n, t, 3)), pairTerm<L>(n, t, 1));
         return L::add(s, centreTerm<L>(n, t));
     }
@@ -278,27 +310,36 @@ struct AnySizeColumns : Outward<AnySizeColumns, 4> {
 // Spans
 // ---------------------------------------------------------------------------
 
-// f(Float4{}, i) for blocks of four covering [0, count), the last one
-// overlapping the one before where count is not a multiple of four (it
-// stores the same values again); f(Float1{}, i) for each element of a span
-// shorter than four. Nothing outside the span is read for it or written.
-template <class F>
+// f(W{}, i) for blocks of W's width covering [0, count), the last one
+// overlapping the one before where count is not a multiple of the width (it
+// stores the same values again); in a span shorter than that, blocks of
+// four the same way; f(W::One{}, i) for each element of a span shorter than
+// four. Nothing outside the span is read for it or written.
+template <class W, class F>
 [[gnu::always_inline]] inline void forBlocks(int64_t count, const F& f) {
+    if constexpr (W::kLanes > 4) {
+        if (count >= W::kLanes) {
+            int64_t i = 0;
+            for (; i + W::kLanes <= count; i += W::kLanes) f(W{}, i);
+            if (i < count) f(W{}, count - W::kLanes);
+            return;
+        }
+    }
     if (count < 4) {
-        for (int64_t i = 0; i < count; ++i) f(Float1{}, i);
+        for (int64_t i = 0; i < count; ++i) f(typename W::One{}, i);
         return;
     }
     int64_t i = 0;
-    for (; i + 4 <= count; i += 4) f(Float4{}, i);
-    if (i < count) f(Float4{}, count - 4);
+    for (; i + 4 <= count; i += 4) f(typename W::Four{}, i);
+    if (i < count) f(typename W::Four{}, count - 4);
 }
 
 // out[i] = Rule over element i of the source, i = 0 .. count - 1, reading
 // the taps and the source's places where the rule needs them: for short
 // spans.
-template <class Rule, class Source>
-void ruleSpan(const Source& source, float* out, int64_t count, const Taps& taps, int r) {
-    forBlocks(count, [&](auto lanes, int64_t i) {
+template <class Rule, class W, class Source>
+[[gnu::always_inline]] inline void ruleSpan(const Source& source, float* out, int64_t count, const Taps& taps, int r) {
+    forBlocks<W>(count, [&](auto lanes, int64_t i) {
         using L = decltype(lanes);
         L::store(out + i, Rule::template sum<L>(At<L, Source>{source, i}, taps, r));
     });
@@ -306,74 +347,86 @@ void ruleSpan(const Source& source, float* out, int64_t count, const Taps& taps,
 
 // The same for a rule of at most R pairs, its taps and places kept in
 // registers: the long spans of the kernels of 3 and 5 taps.
-template <class Rule, int R, class Source>
+template <class Rule, int R, class W, class Source>
 [[gnu::always_inline]] inline void nearSpan(const Source& source, float* out, int64_t count, const Taps& taps) {
     const NearSource<R> near(source);
-    const NearTaps<R> nearTaps(taps);
-    forBlocks(count, [&](auto lanes, int64_t i) {
+    const NearTaps<R, W> nearTaps(taps);
+    forBlocks<W>(count, [&](auto lanes, int64_t i) {
         using L = decltype(lanes);
         L::store(out + i, Rule::template sum<L>(At<L, NearSource<R>>{near, i}, nearTaps, R));
     });
 }
 
-// Blocks of four of a chained rule over [begin, end): the base and the
+// Blocks of L's width of a chained rule over [begin, end): the base and the
 // first Fold later pairs in registers, stored in `out`.
-template <class Rule, int Fold, class Source>
+template <class Rule, int Fold, class L, class Source>
 [[gnu::always_inline]] inline void chainedBlocks(const Source& source, float* out, int64_t begin, int64_t end,
                                                  const Taps& taps, int r) {
+    using V = typename L::V;
     constexpr int D = Rule::kNear;
     const NearSource<D> near(source);
-    const NearTaps<D> nearTaps(taps);
+    const NearTaps<D, L> nearTaps(taps);
     const float *left[Fold + 1], *right[Fold + 1];
-    __m128 tap[Fold + 1];
+    V tap[Fold + 1];
     for (int k = 0; k < Fold; ++k) {
         left[k] = source.left(Rule::later(r, k));
         right[k] = source.right(Rule::later(r, k));
-        tap[k] = taps.vector(Rule::later(r, k));
+        tap[k] = taps.lanes<L>(Rule::later(r, k));
     }
-    for (int64_t i = begin; i < end; i += 4) {
-        __m128 s = Rule::template base<Float4>(At<Float4, NearSource<D>>{near, i}, nearTaps);
+    for (int64_t i = begin; i < end; i += L::kLanes) {
+        V s = Rule::template base<L>(At<L, NearSource<D>>{near, i}, nearTaps);
         for (int k = 0; k < Fold; ++k)
-            s = _mm_add_ps(s, _mm_mul_ps(tap[k], _mm_add_ps(Float4::load(left[k] + i), Float4::load(right[k] + i))));
-        Float4::store(out + i, s);
+            s = L::add(s, L::mul(tap[k], L::add(L::load(left[k] + i), L::load(right[k] + i))));
+        L::store(out + i, s);
+    }
+}
+
+// [begin, end), a whole number of L's blocks, a chunk at a time: the base
+// and the first two later pairs over all its blocks, then each further pair
+// added over the whole chunk (with its tap and places in registers; the
+// sums wait in `out`, exactly as they are).
+template <class Rule, class L, class Source>
+[[gnu::always_inline]] inline void chainedChunks(const Source& source, float* out, int64_t begin, int64_t end,
+                                                 const Taps& taps, int r) {
+    using V = typename L::V;
+    constexpr int64_t kChunk = 512;  // floats: the chunk's sums stay in the first-level cache
+    const int later = Rule::laterCount(r), folded = later < 2 ? later : 2;
+    for (int64_t from = begin; from < end; from += kChunk) {
+        const int64_t to = from + kChunk < end ? from + kChunk : end;
+        if (folded == 0) chainedBlocks<Rule, 0, L>(source, out, from, to, taps, r);
+        else if (folded == 1) chainedBlocks<Rule, 1, L>(source, out, from, to, taps, r);
+        else chainedBlocks<Rule, 2, L>(source, out, from, to, taps, r);
+        for (int k = folded; k < later; ++k) {
+            const int d = Rule::later(r, k);
+            const float *left = source.left(d), *right = source.right(d);
+            const V tap = taps.lanes<L>(d);
+            for (int64_t i = from; i < to; i += L::kLanes) {
+                const V term = L::mul(tap, L::add(L::load(left + i), L::load(right + i)));
+                L::store(out + i, L::add(L::load(out + i), term));
+            }
+        }
     }
 }
 
 // The same for a chained rule of any radius, the long spans of the
-// any-size kernels: a chunk at a time, the base and the first two later
-// pairs over all its blocks of four, then each further pair added over the
-// whole chunk (with its tap and places in registers; the sums wait in
-// `out`, exactly as they are); the last count mod 4 elements one at a time
-// by the whole rule.
-template <class Rule, class Source>
+// any-size kernels: W's blocks, then blocks of four, chunk by chunk; the
+// last count mod 4 elements one at a time by the whole rule.
+template <class Rule, class W, class Source>
 [[gnu::always_inline]] inline void chainedSpan(const Source& source, float* out, int64_t count, const Taps& taps,
                                                int r) {
-    constexpr int64_t kChunk = 512;  // floats: the chunk's sums stay in the first-level cache
-    const int64_t body = count & ~int64_t(3);
-    const int later = Rule::laterCount(r), folded = later < 2 ? later : 2;
-    for (int64_t begin = 0; begin < body; begin += kChunk) {
-        const int64_t end = begin + kChunk < body ? begin + kChunk : body;
-        if (folded == 0) chainedBlocks<Rule, 0>(source, out, begin, end, taps, r);
-        else if (folded == 1) chainedBlocks<Rule, 1>(source, out, begin, end, taps, r);
-        else chainedBlocks<Rule, 2>(source, out, begin, end, taps, r);
-        for (int k = folded; k < later; ++k) {
-            const int d = Rule::later(r, k);
-            const float *left = source.left(d), *right = source.right(d);
-            const __m128 tap = taps.vector(d);
-            for (int64_t i = begin; i < end; i += 4) {
-                const __m128 term = _mm_mul_ps(tap, _mm_add_ps(Float4::load(left + i), Float4::load(right + i)));
-                Float4::store(out + i, _mm_add_ps(Float4::load(out + i), term));
-            }
-        }
-    }
-    for (int64_t i = body; i < count; ++i) out[i] = Rule::template sum<Float1>(At<Float1, Source>{source, i}, taps, r);
+    const int64_t wide = W::kLanes > 4 ? count / W::kLanes * W::kLanes : 0, body = count & ~int64_t(3);
+    if constexpr (W::kLanes > 4) chainedChunks<Rule, W>(source, out, 0, wide, taps, r);
+    chainedChunks<Rule, typename W::Four>(source, out, wide, body, taps, r);
+    using One = typename W::One;
+    for (int64_t i = body; i < count; ++i) out[i] = Rule::template sum<One>(At<One, Source>{source, i}, taps, r);
 }
 
 // out[e] = Rule over element e of a row of `width` pixels, its neighbours
-// mirrored.
-template <class Rule>
-void mirroredElement(const float* row, int64_t channels, int64_t width, float* out, int64_t e, const Taps& t, int r) {
-    out[e] = Rule::template sum<Float1>(Mirrored{row, e / channels, e % channels, channels, width - 1}, t, r);
+// mirrored, on the one-lane form of W.
+template <class Rule, class W>
+[[gnu::always_inline]] inline void mirroredElement(const float* row, int64_t channels, int64_t width, float* out,
+                                                   int64_t e, const Taps& t, int r) {
+    out[e] = Rule::template sum<typename W::One>(Mirrored{row, e / channels, e % channels, channels, width - 1}, t, r);
 }
 
 // ---------------------------------------------------------------------------
@@ -386,7 +439,8 @@ void mirroredElement(const float* row, int64_t channels, int64_t width, float* o
 // ColumnRule: the rule of every buffer element over the window's ring rows
 // (for any size a chained one).
 // Halves: keep only the even rows and columns (HalvingRows, driver.h).
-template <class Rows, class ColumnRule, bool Halves = false>
+// W: the widest lane type of the tier.
+template <class Rows, class ColumnRule, bool Halves, class W>
 class Kernel {
 public:
     using Src = float;
@@ -400,16 +454,17 @@ public:
           r_(call.kSize / 2),
           n_(Halving::elements(call.roi.width)) {}
 
-    void row(const float* x, float* ring, int entry, RowPhase phase) const {
+    [[gnu::always_inline]] void row(const float* x, float* ring, int entry, RowPhase phase) const {
         rows_(x, ring, entry, phase);
         if constexpr (!kRowsKeepHalf) Halving::keep(ring, call_.roi.width);
     }
 
-    void column(RingWindow<float> window, int y) const {
+    [[gnu::always_inline]] void column(RingWindow<float> window, int y) const {
         if (Halving::skips(y)) return;
         float* const dst = call_.bufferRow(Halving::outputRow(y));
-        if constexpr (Rows::kRadius > 0) nearSpan<ColumnRule, Rows::kRadius>(RingSource{window, Rows::kRadius}, dst, n_, taps_);
-        else chainedSpan<ColumnRule>(RingSource{window, r_}, dst, n_, taps_, r_);
+        if constexpr (Rows::kRadius > 0)
+            nearSpan<ColumnRule, Rows::kRadius, W>(RingSource{window, Rows::kRadius}, dst, n_, taps_);
+        else chainedSpan<ColumnRule, W>(RingSource{window, r_}, dst, n_, taps_, r_);
     }
 
 private:

@@ -145,6 +145,69 @@ KBR_INLINE Out roundHalfUp(int64_t v, int shift) {
 KBR_INLINE int64_t wholeFloat(float f) { return _mm_cvttss_si64(_mm_set_ss(f)); }
 
 // ---------------------------------------------------------------------------
+// What the column pass stores
+// ---------------------------------------------------------------------------
+
+// The final shift of the layer's rate-2 decimation: a buffer element holds
+// 8 times the sample, and the destination pixel is (v + 4) >> 3 limited to
+// its range (the addition wrapping in 32 bits, as the lanes do).
+constexpr int kPixelShift = 3;
+template <class Pixel>
+KBR_INLINE Pixel pixelOf(int32_t v) {
+    return clampTo<Pixel>(int32_t(uint32_t(v) + (1u << (kPixelShift - 1))) >> kPixelShift);
+}
+
+// Out is the element a column pass writes: the buffer element itself
+// (int32 for 16u, int16 for 8u), or the destination pixel (uint16, uint8)
+// that element converts to, for the halving kernels that write the layer's
+// destination straight away. Buffer is the element the rules make; either
+// way the rules make it first, so a pixel is the conversion of exactly the
+// element the buffer would hold.
+template <class Out>
+struct Stored {
+    using Buffer = Out;
+    KBR_LANE Out pixel(Buffer v) { return v; }
+    template <class V>
+    KBR_LANE void store(Out* p, typename V::F lo, typename V::F hi) {
+        BodyRule<Out>::template store<V>(p, lo, hi);
+    }
+};
+
+template <>
+struct Stored<uint16_t> {
+    using Buffer = int32_t;
+    KBR_LANE uint16_t pixel(Buffer v) { return pixelOf<uint16_t>(v); }
+    // The unsigned 16-bit limit through the signed pack: the shifted values
+    // lie within +-2^28, so moving them down by 2^15 cannot wrap. The body
+    // rule's limit at 2^31 is left out: a sum that large converts to
+    // INT_MIN instead of INT_MAX, and both wrap to pixel 0.
+    template <class V>
+    KBR_LANE void store(uint16_t* p, typename V::F lo, typename V::F hi) {
+        const auto shifted = [](typename V::I v) __attribute__((always_inline)) {
+            const typename V::I t = V::template srai32<kPixelShift>(V::add32(v, V::set1i32(1 << (kPixelShift - 1))));
+            return V::sub32(t, V::set1i32(0x8000));
+        };
+        const typename V::I a = shifted(V::round(lo)), b = shifted(V::round(hi));
+        V::storeU(p, V::xorSi(V::packs32Seq(a, b), V::set1i16(int16_t(0x8000))));
+    }
+};
+
+template <>
+struct Stored<uint8_t> {
+    using Buffer = int16_t;
+    KBR_LANE uint8_t pixel(Buffer v) { return pixelOf<uint8_t>(v); }
+    // The int16 elements plus 4 saturate only from 32764 on, where the
+    // pixel is 255 either way.
+    template <class V>
+    KBR_LANE void store(uint8_t* p, typename V::F lo, typename V::F hi) {
+        const typename V::I v = V::packs32Seq(BodyRule<int16_t>::template convert<V>(lo),
+                                              BodyRule<int16_t>::template convert<V>(hi));
+        const typename V::I t = V::template srai16<kPixelShift>(V::adds16(v, V::set1i16(1 << (kPixelShift - 1))));
+        V::storeHalf(p, V::packus16Seq(t, t));
+    }
+};
+
+// ---------------------------------------------------------------------------
 // Ring values in the column pass
 // ---------------------------------------------------------------------------
 
@@ -174,16 +237,14 @@ KBR_INLINE int32_t ringPair(int32_t a, int32_t b) { return int32_t(uint32_t(a) +
 template <class L, class Sample, int C, int R, int RowShift>
 class RowBlocks;
 
-// 16-bit samples, eight elements a block of 128 bits, in the signed lanes of
-// Samples16u (the bias added back once): the centre beside a zero against
-// (t0, t0), the two samples of each distance side by side against (tj, tj).
+// 16-bit samples, one register of them a block (eight or sixteen), eight
+// in short spans, in the signed lanes of Samples16u (the bias added back
+// once): the centre beside a zero against (t0, t0), the two samples of each
+// distance side by side against (tj, tj).
 template <class L, int C, int R, int RowShift>
 class RowBlocks<L, uint16_t, C, R, RowShift> {
-    using V = typename L::Narrow;
-    using I = typename V::I;
-
 public:
-    static constexpr int kWidth = 8, kNarrowWidth = 8;
+    static constexpr int kWidth = L::kBytes / 2, kNarrowWidth = 8;
 
     RowBlocks(const PyramidDownKernelRecord& record, int radius) : record_(record), r_(R > 0 ? R : radius) {
         uint32_t tapSum = uint32_t(int32_t(integerTap(record, 0)));
@@ -192,20 +253,38 @@ public:
     }
 
     template <int Width>
-    void block(const uint16_t* c, int32_t* out) const {
-        static_assert(Width == 8);
-        const I zero = V::zeroI(), centre = Samples16u::load8<V>(c), t0 = integerTapVector<V>(record_, 0);
+    [[gnu::always_inline]] void block(const uint16_t* c, int32_t* out) const {
+        using V = std::conditional_t<Width == L::kBytes / 2, L, typename L::Narrow>;
+        typename V::I acc[2];
+        sums<V>(c, acc, [&](int j) __attribute__((always_inline)) { return integerTapVector<V>(record_, j); });
+        V::storeHalves(out, acc[0], acc[1]);
+    }
+
+    // A register of V of elements from c on, as the form's widening unpacks
+    // leave them (storeHalves): acc[0] and acc[1], shifted. taps(j): tap
+    // j's group, which a caller may keep in registers.
+    template <class V, class Taps>
+    [[gnu::always_inline]] void sums(const uint16_t* c, typename V::I* acc, const Taps& taps) const {
+        using I = typename V::I;
+        const I zero = V::zeroI(), centre = Samples16u::load8<V>(c), t0 = taps(0);
         const I bias = V::set1i32(bias_);
         I lo = V::add32(bias, V::madd16(V::unpacklo16(centre, zero), t0));
         I hi = V::add32(bias, V::madd16(V::unpackhi16(centre, zero), t0));
         for (int j = 1; j <= radius(); ++j) {
             const I a = Samples16u::load8<V>(c - C * j), b = Samples16u::load8<V>(c + C * j);
-            const I t = integerTapVector<V>(record_, j);
+            const I t = taps(j);
             lo = V::add32(lo, V::madd16(V::unpacklo16(a, b), t));
             hi = V::add32(hi, V::madd16(V::unpackhi16(a, b), t));
         }
-        V::storeHalves(out, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
+        acc[0] = V::template srai32<RowShift>(lo);
+        acc[1] = V::template srai32<RowShift>(hi);
     }
+    template <class V>
+    [[gnu::always_inline]] typename V::I termTaps(int j) const {
+        return integerTapVector<V>(record_, j);
+    }
+    // Terms per tap group: one (16-bit samples pair only with their taps).
+    static constexpr int kTermsPerTap = 1;
 
 private:
     int radius() const { return R > 0 ? R : r_; }
@@ -227,10 +306,33 @@ public:
     RowBlocks(const PyramidDownKernelRecord& record, int radius) : record_(record), r_(R > 0 ? R : radius) {}
 
     template <int Width>
-    void block(const uint8_t* c, int32_t* out) const {
-        static_assert(Width == L::kBytes || Width == 8);
-        // Eight samples run on the 128-bit form, in its lower half.
-        using V = std::conditional_t<Width == L::kBytes, L, typename L::Narrow>;
+    [[gnu::always_inline]] void block(const uint8_t* c, int32_t* out) const {
+        using V = Form<Width>;
+        typename V::I acc[4];
+        sums<Width>(c, acc, [&](int j) __attribute__((always_inline)) { return termTaps<V>(j); });
+        if constexpr (Width == 8) V::storeHalves(out, acc[0], acc[1]);
+        else V::storeQuarters(out, acc[0], acc[1], acc[2], acc[3]);
+    }
+
+    template <int Width>
+    using Form = std::conditional_t<Width == L::kBytes, L, typename L::Narrow>;
+    // The taps of terms j and j + 1 side by side (0 beyond r), j even: two
+    // terms a group.
+    static constexpr int kTermsPerTap = 2;
+    template <class V>
+    [[gnu::always_inline]] typename V::I termTaps(int j) const {
+        return V::unpacklo16(integerTapVector<V>(record_, j),
+                             j + 1 <= radius() ? integerTapVector<V>(record_, j + 1) : V::zeroI());
+    }
+
+    // Width elements from c on (sixteen on the 128-bit form, eight in its
+    // lower half): acc[0 .. 3] as the form's widening unpacks leave them
+    // (storeQuarters, storeHalves), shifted. taps(j): termTaps(j), which a
+    // caller may keep in registers.
+    template <int Width, class Taps>
+    [[gnu::always_inline]] void sums(const uint8_t* c, typename Form<Width>::I* acc, const Taps& taps) const {
+        static_assert(Width == L::kBytes || Width == 16 || Width == 8);
+        using V = Form<Width>;
         using I = typename V::I;
         constexpr bool kHalf = Width == 8;
         const I zero = V::zeroI();
@@ -259,13 +361,12 @@ public:
                 hi = V::add16(aHi, bHi);
             }
         };
-        I acc[4] = {zero, zero, zero, zero};
+        for (int i = 0; i < 4; ++i) acc[i] = zero;
         for (int j = 0; j <= radius(); j += 2) {
             I aLo, aHi, bLo, bHi;
             term(j, aLo, aHi);
             term(j + 1, bLo, bHi);
-            const I t = V::unpacklo16(integerTapVector<V>(record_, j),
-                                      j + 1 <= radius() ? integerTapVector<V>(record_, j + 1) : zero);
+            const I t = taps(j);
             acc[0] = V::add32(acc[0], V::madd16(V::unpacklo16(aLo, bLo), t));
             acc[1] = V::add32(acc[1], V::madd16(V::unpackhi16(aLo, bLo), t));
             if constexpr (!kHalf) {
@@ -273,9 +374,7 @@ public:
                 acc[3] = V::add32(acc[3], V::madd16(V::unpackhi16(aHi, bHi), t));
             }
         }
-        for (I& a : acc) a = V::template srai32<RowShift>(a);
-        if constexpr (kHalf) V::storeHalves(out, acc[0], acc[1]);
-        else V::storeQuarters(out, acc[0], acc[1], acc[2], acc[3]);
+        for (int i = 0; i < 4; ++i) acc[i] = V::template srai32<RowShift>(acc[i]);
     }
 
 private:
@@ -346,84 +445,148 @@ private:
 // (0, 2, 4, ...), each at the row's front. The row sums are exact modulo
 // 2^32, so summing them in another grouping than IntegerRowPass gives the
 // same bits. Samples go into signed 16-bit lanes (16u biased as in
-// RowBlocks) of the 128-bit form; kept pixels whose window leaves the row,
-// or whose block would read past it, take IntegerRowPass's scalar element.
+// RowBlocks), blocks of L's width, then of its 128-bit form; kept pixels
+// whose window leaves the row, or whose block would read past it, take
+// IntegerRowPass's scalar element.
 template <class L, class Sample, int C, int R, int RowShift>
 class HalvingRowPass {
-    using V = typename L::Narrow;
-    using I = typename V::I;
-
 public:
     HalvingRowPass(const PyramidDownKernelRecord& record, int width)
-        : whole_(record, width), record_(record), width_(width), kept_(keptPixels(width)) {
+        : whole_(record, width), wholeBlocks_(record, R), record_(record), width_(width), kept_(keptPixels(width)) {
         uint32_t tapSum = uint32_t(int32_t(integerTap(record, 0)));
         for (int j = 1; j <= R; ++j) tapSum += 2u * uint32_t(int32_t(integerTap(record, j)));
         bias_ = std::is_same_v<Sample, uint16_t> ? int32_t(Samples16u::kBias * tapSum) : 0;
+        // The taps of samples at offsets o and o + 1 from a kept pixel, o =
+        // -R, -R + 2, ..., R (an offset beyond R weighs 0).
+        const auto tap = [&](int o) { return o < -R || o > R ? int16_t(0) : integerTap(record, o < 0 ? -o : o); };
+        for (int i = 0; i <= R; ++i) {
+            const int o = 2 * i - R;
+            pairTaps_[i] = int32_t(uint32_t(uint16_t(tap(o))) | uint32_t(uint16_t(tap(o + 1))) << 16);
+        }
     }
 
     void operator()(const Sample* x, int32_t* ring) const {
         // Kept pixels from `first` on have their whole window in the row.
         constexpr int64_t first = (R + 1) / 2;
-        const I bias = V::set1i32(bias_);
         int64_t j = 0;
         for (; j < first && j < kept_; ++j) scalar(x, ring, j);
-        if constexpr (C == 1) {
-            // Four kept pixels a block: their samples are the even lanes.
-            const I low = V::set1i32(0xFFFF);
-            for (; 2 * j + R + 7 < width_; j += 4) {
-                const Sample* c = x + 2 * j;
-                I acc = V::add32(bias, V::madd16(V::andSi(lanes8(c), low), tap(0)));
-                for (int d = 1; d <= R; ++d) {
-                    const I pair = V::orSi(V::andSi(lanes8(c - d), low), V::template slli32<16>(lanes8(c + d)));
-                    acc = V::add32(acc, V::madd16(pair, tap(d)));
-                }
-                V::storeU(ring + j, V::template srai32<RowShift>(acc));
-            }
-        } else {
-            // Two kept pixels a block, each with the sample after it (a
-            // lane whose result the next store overwrites).
-            const I zero = V::zeroI();
-            for (; 2 * j + R + 3 < width_; j += 2) {
-                const Sample* c = x + 2 * j * C;
-                const I centre = pixels2(c);
-                I lo = V::add32(bias, V::madd16(V::unpacklo16(centre, zero), tap(0)));
-                I hi = V::add32(bias, V::madd16(V::unpackhi16(centre, zero), tap(0)));
-                for (int d = 1; d <= R; ++d) {
-                    const I a = pixels2(c - C * d), b = pixels2(c + C * d);
-                    lo = V::add32(lo, V::madd16(V::unpacklo16(a, b), tap(d)));
-                    hi = V::add32(hi, V::madd16(V::unpackhi16(a, b), tap(d)));
-                }
-                V::storeU(ring + j * C, V::template srai32<RowShift>(lo));
-                V::storeU(ring + j * C + C, V::template srai32<RowShift>(hi));
-            }
-        }
+        j = blocks<L>(x, ring, j);
+        if constexpr (kHasNarrowForm<L>) j = blocks<typename L::Narrow>(x, ring, j);
         for (; j < kept_; ++j) scalar(x, ring, j);
     }
 
 private:
+    // Blocks of kept pixels from j on, while their samples lie in the row;
+    // returns the first pixel not made.
+    template <class V>
+    int64_t blocks(const Sample* x, int32_t* ring, int64_t j) const {
+        using I = typename V::I;
+        const I bias = V::set1i32(bias_);
+        if constexpr (C == 1) {
+            // A register of samples from 2j + o pairs the samples at o and o
+            // + 1 from each of its kept pixels in a 32-bit lane: R + 1 of
+            // them against the pair taps give the whole sum. 16-bit samples
+            // make a pixel per 32-bit lane, bytes widen into two registers.
+            constexpr int64_t B = std::is_same_v<Sample, uint16_t> ? V::N : V::kBytes / 2;
+            I taps[R + 1];
+            for (int i = 0; i <= R; ++i) taps[i] = V::set1i32(pairTaps_[i]);
+            for (; 2 * j + R + 2 * B <= width_; j += B) {
+                const Sample* c = x + 2 * j;
+                if constexpr (std::is_same_v<Sample, uint16_t>) {
+                    I acc = bias;
+                    for (int i = 0; i <= R; ++i) acc = V::add32(acc, V::madd16(Samples16u::load8<V>(c + 2 * i - R), taps[i]));
+                    V::storeU(ring + j, V::template srai32<RowShift>(acc));
+                } else {
+                    const I zero = V::zeroI();
+                    I lo = zero, hi = zero;
+                    for (int i = 0; i <= R; ++i) {
+                        const I v = V::loadU(c + 2 * i - R);
+                        lo = V::add32(lo, V::madd16(V::unpacklo8(v, zero), taps[i]));
+                        hi = V::add32(hi, V::madd16(V::unpackhi8(v, zero), taps[i]));
+                    }
+                    V::storeHalves(ring + j, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
+                }
+            }
+        } else if constexpr (V::kBytes == 16) {
+            // Sixteen elements from pixel 2j hold kept pixels 2j, 2j + 2 and
+            // 2j + 4 in elements 0-2, 6-8 and 12-14: the whole row's sums of
+            // sixteen elements, then its kept elements, each pixel stored as
+            // four lanes whose fourth the next store rewrites.
+            using Blocks = RowBlocks<L, Sample, C, R, RowShift>;
+            constexpr int64_t B = 3;  // kept pixels
+            constexpr int kPer = Blocks::kTermsPerTap;
+            I taps[R / kPer + 1];
+            for (int t = 0; kPer * t <= R; ++t) taps[t] = wholeBlocks_.template termTaps<V>(kPer * t);
+            for (; 2 * C * j + C * R + 16 <= C * width_; j += B) {
+                I acc[4];
+                const Sample* p = x + 2 * C * j;
+                const auto tap = [&](int t) __attribute__((always_inline)) { return taps[t / kPer]; };
+                if constexpr (std::is_same_v<Sample, uint8_t>) {
+                    wholeBlocks_.template sums<16>(p, acc, tap);
+                } else {
+                    wholeBlocks_.template sums<V>(p, acc, tap);
+                    wholeBlocks_.template sums<V>(p + 8, acc + 2, tap);
+                }
+                const I middle = V::castI(_mm_shuffle_ps(V::castF(acc[1]), V::castF(acc[2]), _MM_SHUFFLE(1, 0, 3, 2)));
+                V::storeU(ring + C * j, acc[0]);
+                V::storeU(ring + C * j + C, middle);
+                V::storeU(ring + C * j + 2 * C, acc[3]);
+            }
+        } else {
+            // Each kept pixel with the sample after it (a lane whose result
+            // the next store overwrites), in four 32-bit lanes: two kept
+            // pixels in each 128 bits.
+            constexpr int64_t B = V::kBytes / 8;
+            const I zero = V::zeroI();
+            // The block's samples run from pixel 2j - R to kRead elements
+            // past pixel 2j + R.
+            for (; 2 * C * j + C * R + kRead<V> <= C * width_; j += B) {
+                const Sample* c = x + 2 * j * C;
+                const I centre = pixels<V>(c), t0 = integerTapVector<V>(record_, 0);
+                I lo = V::add32(bias, V::madd16(V::unpacklo16(centre, zero), t0));
+                I hi = V::add32(bias, V::madd16(V::unpackhi16(centre, zero), t0));
+                for (int d = 1; d <= R; ++d) {
+                    const I a = pixels<V>(c - C * d), b = pixels<V>(c + C * d), t = integerTapVector<V>(record_, d);
+                    lo = V::add32(lo, V::madd16(V::unpacklo16(a, b), t));
+                    hi = V::add32(hi, V::madd16(V::unpackhi16(a, b), t));
+                }
+                V::storeKeptPixels(ring + j * C, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
+            }
+        }
+        return j;
+    }
+
     void scalar(const Sample* x, int32_t* ring, int64_t j) const {
         for (int c = 0; c < C; ++c) ring[j * C + c] = whole_.element(x, 2 * j * C + c);
     }
-    I tap(int d) const { return integerTapVector<V>(record_, d); }
-    // Eight samples from p in signed 16-bit lanes.
-    static I lanes8(const Sample* p) {
-        if constexpr (std::is_same_v<Sample, uint16_t>) return Samples16u::load8<V>(p);
-        else return V::unpacklo8(V::loadLow64(p), V::zeroI());
-    }
-    // Four samples from p, then four from p + 2C, in signed 16-bit lanes.
-    static I pixels2(const Sample* p) {
-        if constexpr (std::is_same_v<Sample, uint16_t>) {
-            const I v = V::unpacklo64(V::loadLow64(p), V::loadLow64(p + 2 * C));
-            return V::xorSi(v, V::set1i16(int16_t(0x8000)));
+    // Four samples from p, then four from p + 2C, in 16-bit lanes (16u
+    // biased into signed ones); on a wider form the next 128 bits from p +
+    // 4C and p + 6C (bytes through the form's own gather). kRead: the
+    // samples read from p.
+    template <class V>
+    static constexpr int64_t kRead = V::kBytes == 16 ? 2 * C + 4 : std::is_same_v<Sample, uint8_t> ? 28 : 6 * C + 4;
+    template <class V>
+    static typename V::I pixels(const Sample* p) {
+        if constexpr (std::is_same_v<Sample, uint8_t>) {
+            static_assert(V::kBytes > 16, "128-bit blocks of bytes take the whole row's blocks");
+            return V::keptPixelBytes(p);
         } else {
-            return V::unpacklo8(V::unpacklo32(V::loadLow32(p), V::loadLow32(p + 2 * C)), V::zeroI());
+            using N = typename V::Narrow;
+            const auto two = [](const uint16_t* q) __attribute__((always_inline)) {
+                const typename N::I v = N::unpacklo64(N::loadLow64(q), N::loadLow64(q + 2 * C));
+                return N::xorSi(v, N::set1i16(int16_t(0x8000)));
+            };
+            if constexpr (V::kBytes == 16) return two(p);
+            else return V::pair(two(p), two(p + 4 * C));
         }
     }
 
     IntegerRowPass<L, Sample, C, R, RowShift> whole_;
+    RowBlocks<L, Sample, C, R, RowShift> wholeBlocks_;
     const PyramidDownKernelRecord& record_;
     int64_t width_, kept_;
     int32_t bias_;
+    int32_t pairTaps_[R + 1];
 };
 
 // ---------------------------------------------------------------------------
@@ -457,8 +620,11 @@ public:
         int64_t e = blocks<L>(rows, dst, 0);
         if constexpr (kHasNarrowForm<L>) e = blocks<typename L::Narrow>(rows, dst, e);
         using One = typename L::One;
-        for (; e < body_; ++e) storeElement(dst + e, BodyRule<Out>::template convert1<One>(sum1(rows, e) * scale1_));
-        for (; e < n_; ++e) storeElement(dst + e, roundHalfUp<Out>(wholeFloat(sum1(rows, e)), shift_));
+        using S = Stored<Out>;
+        using B = typename S::Buffer;
+        for (; e < body_; ++e)
+            storeElement(dst + e, S::pixel(BodyRule<B>::template convert1<One>(sum1(rows, e) * scale1_)));
+        for (; e < n_; ++e) storeElement(dst + e, S::pixel(roundHalfUp<B>(wholeFloat(sum1(rows, e)), shift_)));
     }
 
 private:
@@ -474,7 +640,7 @@ private:
             return V::addFree(f, V::mulFree(ringLoad<V>(rows[R] + at), taps[0]));
         };
         for (; e + 2 * V::N <= body_; e += 2 * V::N)
-            BodyRule<Out>::template store<V>(dst + e, V::mulFree(sum(e), scale), V::mulFree(sum(e + V::N), scale));
+            Stored<Out>::template store<V>(dst + e, V::mulFree(sum(e), scale), V::mulFree(sum(e + V::N), scale));
         return e;
     }
     // The same sum for one element; the pair wraps as the vector lanes do.

@@ -99,6 +99,9 @@ KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Decimate2_8u_C1, uint8_t, uint8_t)
 // record's taps as they are, `shift` not read). Single precision in the
 // caller's MXCSR mode (rounding, flush-to-zero, denormals-are-zero; never
 // changed), each product rounded before it is added, no fused multiply-add.
+// Every sum and product takes its operands in the written order (the tap
+// before the sample or pair sum, the running sum before the term added),
+// so where both are NaN the same one comes out on both tiers.
 // The grouping of the sums is fixed by column, so neighbourhoods alike can
 // differ in the last bit: 5 taps add the outer pair before the inner one in
 // the two columns at each end; the any-size kernel orders its r end columns
@@ -151,5 +154,27 @@ KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_32f_C1, float, float)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_32f_C3, float, float)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_32f_C3, float, float)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_32f_C3, float, float)
+
+// ---------------------------------------------------------------------------
+// Halving into pixels, 16u and 8u: the halving kernels above, each kept
+// element converted as the layer's decimation at rate 2 converts it,
+// (v + 4) >> 3 limited to the pixel's range (the 32-bit addition wrapping),
+// and written as a pixel of the destination instead: `buffer` is the
+// destination's first pixel, `rowLength` its row step in elements. No other
+// element of a destination row is written. (The float halving kernels need
+// no such twin: their kept elements are the pixels.)
+// ---------------------------------------------------------------------------
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3HalvePixels_16u_C1, uint16_t, uint16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5HalvePixels_16u_C1, uint16_t, uint16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalvePixels_16u_C1, uint16_t, uint16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3HalvePixels_16u_C3, uint16_t, uint16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5HalvePixels_16u_C3, uint16_t, uint16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalvePixels_16u_C3, uint16_t, uint16_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3HalvePixels_8u_C1, uint8_t, uint8_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5HalvePixels_8u_C1, uint8_t, uint8_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalvePixels_8u_C1, uint8_t, uint8_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3HalvePixels_8u_C3, uint8_t, uint8_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5HalvePixels_8u_C3, uint8_t, uint8_t)
+KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalvePixels_8u_C3, uint8_t, uint8_t)
 
 }  // namespace kbr

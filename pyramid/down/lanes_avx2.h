@@ -34,6 +34,29 @@ struct PyramidDownWide : Lanes256 {
         storeU(out, _mm256_permute2x128_si256(lo, hi, 0x20));
         storeU(out + 8, _mm256_permute2x128_si256(lo, hi, 0x31));
     }
+    // Four kept three-channel pixels in four lanes each: lo holds pixels 0 |
+    // 2, hi pixels 1 | 3, stored 3 elements apart in increasing order, so
+    // each store overwrites the lane its predecessor borrowed.
+    KBR_LANE void storeKeptPixels(int32_t* out, I lo, I hi) {
+        Narrow::storeU(out, Lanes256::lo(lo));
+        Narrow::storeU(out + 3, Lanes256::lo(hi));
+        Narrow::storeU(out + 6, Lanes256::hi(lo));
+        Narrow::storeU(out + 9, Lanes256::hi(hi));
+    }
+    // Four three-channel pixels of bytes, every second one from p on, as
+    // four 16-bit lanes each from the pixel's first byte (its three and the
+    // next pixel's first): p[0..3], p[6..9] | p[12..15], p[18..21], gathered
+    // from the 28 bytes p[0..27].
+    KBR_LANE I keptPixelBytes(const uint8_t* p) {
+        const I v = pair(Narrow::loadU(p), Narrow::loadU(p + 12));
+        const I order = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 6, -1, 7, -1, 8, -1, 9, -1,  //
+                                         0, -1, 1, -1, 2, -1, 3, -1, 6, -1, 7, -1, 8, -1, 9, -1);
+        return _mm256_shuffle_epi8(v, order);
+    }
+    // One register from two 128-bit halves.
+    KBR_LANE I pair(Narrow::I low, Narrow::I high) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    }
 };
 
 }  // namespace kbr::avx2

@@ -1,7 +1,8 @@
 // The halving path at rate 2 against the whole-image smoothing it replaces:
 // the halving kernels' kept elements against the whole-image kernels' even
-// rows and columns, and the layer's output against the whole-image kernel
-// followed by the decimation, bit for bit, under every rounding mode.
+// rows and columns, the kernels that halve into pixels and the layer's
+// output against the whole-image kernel followed by the decimation, bit for
+// bit, under every rounding mode.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,12 +25,12 @@ using InterOf = std::conditional_t<std::is_same_v<T, float>, float,
 template <class T>
 using TapOf = std::conditional_t<std::is_same_v<T, float>, float, int16_t>;
 
-// One form: its state exports, its layer and its kernels, whole and halving,
-// for 3, 5 and any other size.
+// One form: its state exports, its layer and its kernels, whole, halving
+// and halving into pixels, for 3, 5 and any other size.
 template <class T, int C>
 struct Form;
 
-#define FORM(T, C, SIZE, INIT, LAYER, SHIFT, K3, K5, KN, H3, H5, HN)                                        \
+#define FORM(T, C, SIZE, INIT, LAYER, SHIFT, K3, K5, KN, H3, H5, HN, P3, P5, PN)                            \
     template <>                                                                                                  \
     struct Form<T, C> {                                                                                          \
         static constexpr auto size = SIZE;                                                                       \
@@ -37,26 +38,33 @@ struct Form;
         static constexpr auto layer = LAYER;                                                                     \
         static constexpr int32_t shift = SHIFT;                                                                  \
         static constexpr kbr::PyramidDownKernel<T, InterOf<T>> whole[3] = {K3, K5, KN}, halving[3] = {H3, H5, HN}; \
+        static constexpr kbr::PyramidDownKernel<T, T> pixels[3] = {P3, P5, PN};                                 \
     };
 FORM(uint8_t, 1, kbriPyramidLayerDownGetSize_8u_C1R, kbriPyramidLayerDownInit_8u_C1R, kbriPyramidLayerDown_8u_C1R,
      15, kbr::pyrDownFilter3_8u_C1, kbr::pyrDownFilter5_8u_C1, kbr::pyrDownFilterN_8u_C1,
-     kbr::pyrDownFilter3Halve_8u_C1, kbr::pyrDownFilter5Halve_8u_C1, kbr::pyrDownFilterNHalve_8u_C1)
+     kbr::pyrDownFilter3Halve_8u_C1, kbr::pyrDownFilter5Halve_8u_C1, kbr::pyrDownFilterNHalve_8u_C1,
+     kbr::pyrDownFilter3HalvePixels_8u_C1, kbr::pyrDownFilter5HalvePixels_8u_C1, kbr::pyrDownFilterNHalvePixels_8u_C1)
 FORM(uint8_t, 3, kbriPyramidLayerDownGetSize_8u_C3R, kbriPyramidLayerDownInit_8u_C3R, kbriPyramidLayerDown_8u_C3R,
      15, kbr::pyrDownFilter3_8u_C3, kbr::pyrDownFilter5_8u_C3, kbr::pyrDownFilterN_8u_C3,
-     kbr::pyrDownFilter3Halve_8u_C3, kbr::pyrDownFilter5Halve_8u_C3, kbr::pyrDownFilterNHalve_8u_C3)
+     kbr::pyrDownFilter3Halve_8u_C3, kbr::pyrDownFilter5Halve_8u_C3, kbr::pyrDownFilterNHalve_8u_C3,
+     kbr::pyrDownFilter3HalvePixels_8u_C3, kbr::pyrDownFilter5HalvePixels_8u_C3, kbr::pyrDownFilterNHalvePixels_8u_C3)
 FORM(uint16_t, 1, kbriPyramidLayerDownGetSize_16u_C1R, kbriPyramidLayerDownInit_16u_C1R,
      kbriPyramidLayerDown_16u_C1R, 11, kbr::pyrDownFilter3_16u_C1, kbr::pyrDownFilter5_16u_C1,
      kbr::pyrDownFilterN_16u_C1, kbr::pyrDownFilter3Halve_16u_C1, kbr::pyrDownFilter5Halve_16u_C1,
-     kbr::pyrDownFilterNHalve_16u_C1)
+     kbr::pyrDownFilterNHalve_16u_C1, kbr::pyrDownFilter3HalvePixels_16u_C1, kbr::pyrDownFilter5HalvePixels_16u_C1,
+     kbr::pyrDownFilterNHalvePixels_16u_C1)
 FORM(uint16_t, 3, kbriPyramidLayerDownGetSize_16u_C3R, kbriPyramidLayerDownInit_16u_C3R,
      kbriPyramidLayerDown_16u_C3R, 11, kbr::pyrDownFilter3_16u_C3, kbr::pyrDownFilter5_16u_C3,
      kbr::pyrDownFilterN_16u_C3, kbr::pyrDownFilter3Halve_16u_C3, kbr::pyrDownFilter5Halve_16u_C3,
-     kbr::pyrDownFilterNHalve_16u_C3)
+     kbr::pyrDownFilterNHalve_16u_C3, kbr::pyrDownFilter3HalvePixels_16u_C3, kbr::pyrDownFilter5HalvePixels_16u_C3,
+     kbr::pyrDownFilterNHalvePixels_16u_C3)
 FORM(float, 1, kbriPyramidLayerDownGetSize_32f_C1R, kbriPyramidLayerDownInit_32f_C1R, kbriPyramidLayerDown_32f_C1R,
      0, kbr::pyrDownFilter3_32f_C1, kbr::pyrDownFilter5_32f_C1, kbr::pyrDownFilterN_32f_C1,
+     kbr::pyrDownFilter3Halve_32f_C1, kbr::pyrDownFilter5Halve_32f_C1, kbr::pyrDownFilterNHalve_32f_C1,
      kbr::pyrDownFilter3Halve_32f_C1, kbr::pyrDownFilter5Halve_32f_C1, kbr::pyrDownFilterNHalve_32f_C1)
 FORM(float, 3, kbriPyramidLayerDownGetSize_32f_C3R, kbriPyramidLayerDownInit_32f_C3R, kbriPyramidLayerDown_32f_C3R,
      0, kbr::pyrDownFilter3_32f_C3, kbr::pyrDownFilter5_32f_C3, kbr::pyrDownFilterN_32f_C3,
+     kbr::pyrDownFilter3Halve_32f_C3, kbr::pyrDownFilter5Halve_32f_C3, kbr::pyrDownFilterNHalve_32f_C3,
      kbr::pyrDownFilter3Halve_32f_C3, kbr::pyrDownFilter5Halve_32f_C3, kbr::pyrDownFilterNHalve_32f_C3)
 #undef FORM
 
@@ -120,7 +128,7 @@ std::vector<Tap> randomKernel(int k, std::mt19937& rng) {
 }
 
 constexpr int kKernelSizes[] = {3, 5, 7, 9};
-constexpr int kWidths[] = {4, 6, 8, 9, 10, 11, 15, 16, 17, 18, 23, 24, 25, 31, 33, 40, 47, 64, 67};
+constexpr int kWidths[] = {4, 6, 8, 9, 10, 11, 15, 16, 17, 18, 23, 24, 25, 31, 33, 40, 47, 64, 67, 96, 131};
 constexpr int kHeights[] = {4, 6, 10, 11, 13, 20};
 
 // For each case: a state, a source ROI (offsets and padding varying) and
@@ -174,6 +182,41 @@ void kernelsKeepTheWholeKernelsBits() {
     });
 }
 
+// The whole-image kernel's element (2i, 2j) of a buffer as the pixel the
+// layer's decimation makes of it: (v + 4) >> 3 limited (the addition
+// wrapping in 32 bits), or the float itself.
+template <class T>
+T pixelOf(InterOf<T> v) {
+    if constexpr (std::is_same_v<T, float>) {
+        return v;
+    } else {
+        const int32_t p = int32_t(uint32_t(int32_t(v)) + 4u) >> 3, top = std::is_same_v<T, uint8_t> ? 255 : 65535;
+        return T(p < 0 ? 0 : p > top ? top : p);
+    }
+}
+
+// The destination against the whole-image kernel's buffer (rows of
+// rowLength elements), element (2i, 2j) converted; the `pad` elements behind
+// each destination row untouched.
+template <class T, int C>
+void expectDecimated(const InterOf<T>* whole, int64_t rowLength, Roi<T, C>& dst, int pad, const char* mode, int k,
+                     int w, int h) {
+    const int W = (w + 1) / 2, H = (h + 1) / 2;
+    for (int i = 0; i < H; ++i) {
+        for (int q = 0; q < C * W; ++q) {
+            const T want = pixelOf<T>(whole[std::size_t(2 * i * rowLength + 2 * (q / C) * C + q % C)]);
+            const T got = dst.row(i)[q];
+            if (std::memcmp(&got, &want, sizeof got) != 0) {
+                ADD_FAILURE() << mode << " C" << C << " k " << k << " " << w << "x" << h << " at " << i << "," << q
+                              << ": " << double(got) << " vs " << double(want);
+                return;
+            }
+        }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(dst.row(i) + C * W);
+        for (std::size_t b = 0; b < pad * sizeof(T); ++b) ASSERT_EQ(bytes[b], kGuard);
+    }
+}
+
 // The layer at rate 2 against the whole-image kernel, the even rows and
 // columns converted to pixels ((v + 4) >> 3, limited, for the integers);
 // the padding behind each destination row stays untouched.
@@ -197,26 +240,31 @@ void layerKeepsTheWholeKernelsBits() {
             ASSERT_EQ(layer(src.origin(), src.step, srcRoi, dst.origin(), dst.step, dstRoi, state.state),
                       StatusOk);
             const bool fused = std::is_same_v<T, uint8_t> && C == 1 && k == 5;  // pinned by its own tests
-            for (int i = 0; i < H && !fused; ++i) {
-                for (int q = 0; q < C * W; ++q) {
-                    const InterOf<T> v = buffer[std::size_t(2 * i * rowLength + 2 * (q / C) * C + q % C)];
-                    T want;
-                    if constexpr (std::is_same_v<T, float>) {
-                        want = v;
-                    } else {
-                        const int32_t p = (int32_t(v) + 4) >> 3, top = std::is_same_v<T, uint8_t> ? 255 : 65535;
-                        want = T(p < 0 ? 0 : p > top ? top : p);
-                    }
-                    const T got = dst.row(i)[q];
-                    if (std::memcmp(&got, &want, sizeof got) != 0) {
-                        ADD_FAILURE() << mode.name << " C" << C << " k " << k << " " << w << "x" << h << " at " << i
-                                      << "," << q << ": " << double(got) << " vs " << double(want);
-                        return;
-                    }
-                }
-                const auto* pad = reinterpret_cast<const uint8_t*>(dst.row(i) + C * W);
-                for (std::size_t b = 0; b < 3 * sizeof(T); ++b) ASSERT_EQ(pad[b], kGuard);
-            }
+            if (!fused) expectDecimated<T, C>(buffer, rowLength, dst, 3, mode.name, k, w, h);
+        });
+    });
+}
+
+// The halving kernels that write pixels, 8u one channel at 5 taps included
+// (the layer takes its fused kernel there), against the whole-image kernel's
+// even rows and columns converted, into a destination with padded rows that
+// stay untouched.
+template <class T, int C>
+void pixelKernelsKeepTheWholeKernelsBits() {
+    kbrtest::forEachRoundingMode([](const kbrtest::RoundingMode& mode) {
+        forEachCase<T, C>(13, [&](State<T, C>& state, Roi<T, C>& src, int which, const std::vector<TapOf<T>>&) {
+            const LayerDownStateRecord s = state.record();
+            const int k = s.kernelSize, w = src.w, h = src.h, W = (w + 1) / 2, H = (h + 1) / 2;
+            const int64_t rowLength = kbr::downRowLength(s.pixelType, C, w, true);
+            auto* buffer = reinterpret_cast<InterOf<T>*>(s.buffer);
+            const int step = src.step / int(sizeof(T));
+            Form<T, C>::whole[which](src.origin(), step, buffer, s.kernelRecord, int32_t(rowLength), {w, h}, k,
+                                     Form<T, C>::shift, 3, 0);
+            const std::vector<InterOf<T>> whole(buffer, buffer + rowLength * h);
+            Roi<T, C> dst(W, H, 2, 1, 5);
+            Form<T, C>::pixels[which](src.origin(), step, dst.origin(), s.kernelRecord, dst.step / int(sizeof(T)),
+                                      {w, h}, k, Form<T, C>::shift, 3, 0);
+            expectDecimated<T, C>(whole.data(), rowLength, dst, 5, mode.name, k, w, h);
         });
     });
 }
@@ -227,6 +275,11 @@ TYPED_TEST_SUITE(Halving, Pixels);
 TYPED_TEST(Halving, KernelsKeepTheWholeKernelsBits) {
     kernelsKeepTheWholeKernelsBits<TypeParam, 1>();
     kernelsKeepTheWholeKernelsBits<TypeParam, 3>();
+}
+
+TYPED_TEST(Halving, PixelKernelsKeepTheWholeKernelsBits) {
+    pixelKernelsKeepTheWholeKernelsBits<TypeParam, 1>();
+    pixelKernelsKeepTheWholeKernelsBits<TypeParam, 3>();
 }
 
 TYPED_TEST(Halving, LayerKeepsTheWholeKernelsBits) {

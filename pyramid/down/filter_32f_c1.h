@@ -1,6 +1,8 @@
-// The float one-channel pyramid-down smoothing kernels: 3, 5 and any odd
-// number of taps. The row passes pick each column's rule; the column passes
-// are shared with the three-channel kernels (filter_32f.h).
+// The row passes of the float one-channel pyramid-down smoothing kernels:
+// 3, 5 and any odd number of taps, whole and halving, templates over the
+// tier's widest float lanes W (engine_32f.h makes the kernels). The row
+// passes pick each column's rule; the column passes are shared with the
+// three-channel kernels (filter_32f.h).
 //
 // Row rules, with m0 = c * s[i] and mj = tj * (s[i - j] + s[i + j]):
 // - 3 taps: m0 + m1 in every column.
@@ -15,17 +17,16 @@
 //   mr + .. + m4.
 // Column rules: m0 + m1 (+ m2) for 3 and 5 taps; ((m2 + m3) + m1) + m0 +
 // m4 + .. + mr for any size.
+#pragma once
+
 #include <algorithm>
 #include <cstdint>
 
 #include "pyramid/down/filter_32f.h"
 
-namespace kbr {
-namespace {
+namespace kbr::pyrdown32f::c1 {
 
 using pyrdown32f::Ascending;
-using pyrdown32f::Float1;
-using pyrdown32f::Float4;
 using pyrdown32f::centreTerm;
 using pyrdown32f::pairTerm;
 using pyrdown32f::RowSource;
@@ -35,6 +36,7 @@ using pyrdown32f::Taps;
 // 3 taps
 // ---------------------------------------------------------------------------
 
+template <class W>
 class Rows3 {
 public:
     static constexpr int kChannels = 1, kRadius = 1;
@@ -42,9 +44,9 @@ public:
     explicit Rows3(const PyramidDownCall<float, float>& call) : taps_(*call.record), width_(call.roi.width) {}
 
     void operator()(const float* x, float* ring, int, RowPhase) const {
-        pyrdown32f::mirroredElement<Ascending>(x, 1, width_, ring, 0, taps_, kRadius);
-        pyrdown32f::nearSpan<Ascending, kRadius>(RowSource{x + 1, 1}, ring + 1, width_ - 2, taps_);
-        pyrdown32f::mirroredElement<Ascending>(x, 1, width_, ring, width_ - 1, taps_, kRadius);
+        pyrdown32f::mirroredElement<Ascending, W>(x, 1, width_, ring, 0, taps_, kRadius);
+        pyrdown32f::nearSpan<Ascending, kRadius, W>(RowSource{x + 1, 1}, ring + 1, width_ - 2, taps_);
+        pyrdown32f::mirroredElement<Ascending, W>(x, 1, width_, ring, width_ - 1, taps_, kRadius);
     }
 
 private:
@@ -59,11 +61,12 @@ private:
 // The two columns at each end: (m0 + m2) + m1.
 struct EdgeColumns5 {
     template <class L, class N, class T>
-    static typename L::V sum(const N& n, const T& t, int) {
+    [[gnu::always_inline]] static typename L::V sum(const N& n, const T& t, int) {
         return L::add(L::add(centreTerm<L>(n, t), pairTerm<L>(n, t, 2)), pairTerm<L>(n, t, 1));
     }
 };
 
+template <class W>
 class Rows5 {
 public:
     static constexpr int kChannels = 1, kRadius = 2;
@@ -72,13 +75,13 @@ public:
 
     void operator()(const float* x, float* ring, int, RowPhase) const {
         for (int64_t i : {int64_t(0), int64_t(1)}) edge(x, ring, i);
-        pyrdown32f::nearSpan<Ascending, kRadius>(RowSource{x + 2, 1}, ring + 2, width_ - 4, taps_);
+        pyrdown32f::nearSpan<Ascending, kRadius, W>(RowSource{x + 2, 1}, ring + 2, width_ - 4, taps_);
         for (int64_t i : {width_ - 2, width_ - 1}) edge(x, ring, i);
     }
 
 private:
     void edge(const float* x, float* ring, int64_t i) const {
-        pyrdown32f::mirroredElement<EdgeColumns5>(x, 1, width_, ring, i, taps_, kRadius);
+        pyrdown32f::mirroredElement<EdgeColumns5, W>(x, 1, width_, ring, i, taps_, kRadius);
     }
 
     Taps taps_;
@@ -90,22 +93,26 @@ private:
 // rule its column takes in Rows3 and Rows5, at the row's front
 // ---------------------------------------------------------------------------
 
-// The samples around four kept pixels at 2j .. 2j + 6: the even lanes of
-// the row from 2j + d.
+// The samples around kept pixels 2j, 2j + 2, ... (one a lane of L): the
+// even lanes of the row from 2j + d; on a wider L in the order its shuffle
+// leaves them (evensShuffled, lanes_32f_avx2.h), the same for every
+// distance.
+template <class L>
 struct EvenLanes {
     const float* at;  // pixel 2j
 
-    static __m128 even(const float* p) {
-        return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    [[gnu::always_inline]] static typename L::V even(const float* p) {
+        if constexpr (L::kLanes == 4) return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
+        else return L::evensShuffled(p);
     }
-    __m128 centre() const { return even(at); }
-    __m128 left(int d) const { return even(at - d); }
-    __m128 right(int d) const { return even(at + d); }
+    [[gnu::always_inline]] typename L::V centre() const { return even(at); }
+    [[gnu::always_inline]] typename L::V left(int d) const { return even(at - d); }
+    [[gnu::always_inline]] typename L::V right(int d) const { return even(at + d); }
 };
 
 // Rows: the whole-row pass whose rules it keeps; EdgeRule the rule of its
 // kEdge columns at each end (mirrored), Ascending elsewhere.
-template <int R, class EdgeRule, int64_t kEdge>
+template <int R, class EdgeRule, int64_t kEdge, class W>
 class KeptRows {
 public:
     static constexpr int kChannels = 1, kRadius = R;
@@ -120,9 +127,20 @@ public:
         constexpr int64_t first = (R > kEdge ? R + 1 : kEdge + 1) / 2;
         int64_t j = 0;
         for (; j < first && j < kept_; ++j) scalar(x, ring, j);
-        const pyrdown32f::NearTaps<R> near(taps_);
-        for (; 2 * j + R + 8 <= width_ && 2 * j + 7 + kEdge <= width_; j += 4)
-            Float4::store(ring + j, Ascending::sum<Float4>(EvenLanes{x + 2 * j}, near, R));
+        const pyrdown32f::NearTaps<R, W> near(taps_);
+        // A block of n kept pixels reads up to 2j + R + 2n - 1, and its last
+        // pixel, 2j + 2n - 2, takes Ascending.
+        const auto blocks = [&](auto lanes) __attribute__((always_inline)) {
+            using L = decltype(lanes);
+            constexpr int64_t n = L::kLanes;
+            for (; 2 * j + R + 2 * n <= width_ && 2 * j + 2 * n - 1 + kEdge <= width_; j += n) {
+                const typename L::V sum = Ascending::sum<L>(EvenLanes<L>{x + 2 * j}, near, R);
+                if constexpr (L::kLanes == 4) L::store(ring + j, sum);
+                else L::store(ring + j, L::inOrder(sum));
+            }
+        };
+        if constexpr (W::kLanes > 4) blocks(W{});
+        blocks(typename W::Four{});
         for (; j < kept_; ++j) scalar(x, ring, j);
     }
 
@@ -130,8 +148,8 @@ private:
     void scalar(const float* x, float* ring, int64_t j) const {
         const int64_t p = 2 * j, last = width_ - 1;
         const pyrdown32f::Mirrored n{x, p, 0, 1, last};
-        ring[j] = p < kEdge || p > last - kEdge ? EdgeRule::template sum<Float1>(n, taps_, R)
-                                                 : Ascending::sum<Float1>(n, taps_, R);
+        ring[j] = p < kEdge || p > last - kEdge ? EdgeRule::template sum<typename W::One>(n, taps_, R)
+                                                 : Ascending::template sum<typename W::One>(n, taps_, R);
     }
 
     Taps taps_;
@@ -145,7 +163,7 @@ private:
 // Blocks of four middle columns: ((m1 + m0) + m3) + m2, then mr .. m4.
 struct FourColumnMiddle : pyrdown32f::Inward<FourColumnMiddle, 4> {
     template <class L, class N, class T>
-    static typename L::V base(const N& n, const T& t) {
+    [[gnu::always_inline]] static typename L::V base(const N& n, const T& t) {
         typename L::V s = L::add(pairTerm<L>(n, t, 1), centreTerm<L>(n, t));
         s = L::add(s, pairTerm<L>(n, t, 3));
         return L::add(s, pairTerm<L>(n, t, 2));
@@ -156,11 +174,12 @@ struct FourColumnMiddle : pyrdown32f::Inward<FourColumnMiddle, 4> {
 // m4.
 struct OneColumnMiddle : pyrdown32f::Inward<OneColumnMiddle, 4> {
     template <class L, class N, class T>
-    static typename L::V base(const N& n, const T& t) {
+    [[gnu::always_inline]] static typename L::V base(const N& n, const T& t) {
         return L::add(L::add(pairTerm<L>(n, t, 1), pairTerm<L>(n, t, 3)), L::add(centreTerm<L>(n, t), pairTerm<L>(n, t, 2)));
     }
 };
 
+template <class W>
 class RowsN {
 public:
     static constexpr int kChannels = 1, kRadius = 0;
@@ -178,15 +197,15 @@ public:
         auto* const right = static_cast<float*>(slice_.rightRows[entry]);
         const int64_t r = r_, middle = width_ - 2 * r;
         fillEdgeRows<kChannels>(x, width_, r_, left, right);
-        pyrdown32f::ruleSpan<pyrdown32f::OuterPartials>(RowSource{left + r, 1}, ring, r, taps_, r_);
-        pyrdown32f::chainedSpan<FourColumnMiddle>(RowSource{x + r, 1}, ring + r, blockColumns_, taps_, r_);
+        pyrdown32f::ruleSpan<pyrdown32f::OuterPartials, W>(RowSource{left + r, 1}, ring, r, taps_, r_);
+        pyrdown32f::chainedSpan<FourColumnMiddle, W>(RowSource{x + r, 1}, ring + r, blockColumns_, taps_, r_);
         const int64_t singles = r + blockColumns_;
-        pyrdown32f::chainedSpan<OneColumnMiddle>(RowSource{x + singles, 1}, ring + singles, middle - blockColumns_,
+        pyrdown32f::chainedSpan<OneColumnMiddle, W>(RowSource{x + singles, 1}, ring + singles, middle - blockColumns_,
                                                  taps_, r_);
         const RowSource rightEnd{right + r, 1};
         if (phase == RowPhase::Top)
-            pyrdown32f::ruleSpan<pyrdown32f::OuterPartials>(rightEnd, ring + width_ - r, r, taps_, r_);
-        else pyrdown32f::ruleSpan<pyrdown32f::InnerPartials>(rightEnd, ring + width_ - r, r, taps_, r_);
+            pyrdown32f::ruleSpan<pyrdown32f::OuterPartials, W>(rightEnd, ring + width_ - r, r, taps_, r_);
+        else pyrdown32f::ruleSpan<pyrdown32f::InnerPartials, W>(rightEnd, ring + width_ - r, r, taps_, r_);
     }
 
 private:
@@ -197,14 +216,4 @@ private:
     int64_t blockColumns_;
 };
 
-}  // namespace
-
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3_32f_C1, pyrdown32f::Kernel<Rows3, Ascending>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5_32f_C1, pyrdown32f::Kernel<Rows5, Ascending>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterN_32f_C1, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns>)
-
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter3Halve_32f_C1, pyrdown32f::Kernel<KeptRows<1, Ascending, 1>, Ascending, true>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilter5Halve_32f_C1, pyrdown32f::Kernel<KeptRows<2, EdgeColumns5, 2>, Ascending, true>)
-KBR_PYRAMID_DOWN_KERNEL(pyrDownFilterNHalve_32f_C1, pyrdown32f::Kernel<RowsN, pyrdown32f::AnySizeColumns, true>)
-
-}  // namespace kbr
+}  // namespace kbr::pyrdown32f::c1
