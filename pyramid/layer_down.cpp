@@ -277,7 +277,8 @@ void convertRows(const Intermediate<F>& in, typename F::Pixel* dst, int64_t dstS
 template <class F>
 void interpolate(const Intermediate<F>& in, ImageSize srcRoi, typename F::Pixel* dst, int64_t dstStep,
                  ImageSize dstRoi, float rate) {
-    interpolateDown<typename F::Pixel, F::channels>({in.data, in.rowLength}, srcRoi, dst, dstStep, dstRoi, rate);
+    DownResampleCall<typename F::Pixel> call{{in.data, in.rowLength}, srcRoi, dstRoi, dst, dstStep, rate};
+    interpolateDown<typename F::Pixel, F::channels>(call, srcRoi.height);
 }
 
 // ---------------------------------------------------------------------------

@@ -44,10 +44,40 @@ struct DownImage {
     I* row(int64_t y) const { return data + y * rowLength; }
 };
 
-// Resamples the smoothed srcRoi image (C elements per pixel, rewritten by
-// the row pass) into the dstRoi destination at `rate`.
+// One interpolation in progress. The layer fills the first fields; the
+// kernels advance the last two as rows of the smoothed image become ready.
+template <class Pixel>
+struct DownResampleCall {
+    DownImage<DownIntermediate<Pixel>> image;  // the smoothed source, rewritten by the row pass
+    ImageSize src, dst;
+    Pixel* dstData;
+    int64_t dstStep;  // bytes
+    float rate;
+    int64_t nextRow = 0;     // destination rows below are written
+    int64_t passedRows = 0;  // source rows below are interpolated along the row where a destination row reads them
+};
+
+// Writes every destination row whose source rows lie below `readyRows` (the
+// rows of the image smoothed so far), interpolating each source row along
+// the row once, before the first destination row that reads it. Called
+// with growing readyRows, up to the source height.
+template <class Pixel>
+using DownResampleKernel = void (*)(DownResampleCall<Pixel>& call, int64_t readyRows);
+
+// The kernels of one instruction tier, one per form (layer_down_resample_engine.h);
+// the process's set is read in layer_down_resample.cpp alone.
+struct DownResampleKernels {
+    DownResampleKernel<uint8_t> u8C1, u8C3;
+    DownResampleKernel<uint16_t> u16C1, u16C3;
+    DownResampleKernel<float> f32C1, f32C3;
+};
+
+namespace avx2 {
+extern const DownResampleKernels downResampleKernels;
+}  // namespace avx2
+
+// The kernel of the form on the process's tier.
 template <class Pixel, int Channels>
-void interpolateDown(const DownImage<DownIntermediate<Pixel>>& in, ImageSize srcRoi, Pixel* dst, int64_t dstStep,
-                     ImageSize dstRoi, float rate);
+void interpolateDown(DownResampleCall<Pixel>& call, int64_t readyRows);
 
 }  // namespace kbr

@@ -1,0 +1,271 @@
+// The down-sampling layer's interpolation on a tier's lanes L
+// (layer_down_resample_lanes.h, layer_down_resample_lanes_avx2.h): one
+// template for every form, run by layer_down_resample.cpp (SSE3) and
+// layer_down_resample_avx2.cpp (AVX2) as the kernels of
+// layer_down_resample.h.
+//
+// The column positions (x = j * rate in single precision, its truncation i
+// and fraction f) go into a table once, as the element index of the left
+// sample and the fraction of every element of a row; the row pass then reads
+// the two samples of each lane at the table's index, C elements apart, so
+// three-channel rows run as interleaved lanes like one-channel ones. Each
+// destination row's position is computed once. Every value is the scalar
+// lerp's operations in its order, each lane on its own, so the bits do not
+// depend on the lanes or the tier.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "core/element.h"
+#include "core/inline.h"
+#include "pyramid/layer_down_resample.h"
+
+namespace kbr {
+
+// The sample at position j: x = j * rate in single precision, its integer
+// part and fraction.
+struct DownSample {
+    int64_t i;
+    float f;
+};
+KBR_INLINE DownSample downSamplePosition(int64_t j, float rate) {
+    const float x = float(j) * rate;
+    const int32_t i = _mm_cvttss_si32(_mm_set_ss(x));
+    return {i, x - float(i)};
+}
+
+template <class L, class T, int C>
+struct DownResampleEngine {
+    using I = DownIntermediate<T>;
+    using F = typename L::F;
+    using One = typename L::One;
+    static constexpr int64_t N = L::N;
+    static constexpr bool kFloats = std::is_same_v<T, float>;
+    // Table entries (elements of a row) held at once, and rows passed
+    // together while a table of a wider row's part is held.
+    static constexpr int64_t kTableElements = 2048;
+    static constexpr int kGroupRows = 8;
+
+    // The column table of elements first .. first + count - 1 of a row.
+    struct Columns {
+        alignas(32) int32_t at[kTableElements];  // element index of the left sample
+        alignas(32) float frac[kTableElements];  // f
+        alignas(32) float comp[kTableElements];  // 1 - f
+        int64_t first = -1, count = 0;
+    };
+
+    DownResampleCall<T>& call;
+    const int64_t w, h, W, H;
+    // Row elements [0, vectorEnd) take the table and whole vectors; the rest
+    // (the last pixel where it copies, and what is left of a vector) are
+    // computed one by one.
+    int64_t vectorEnd;
+
+    explicit DownResampleEngine(DownResampleCall<T>& c)
+        : call(c), w(c.src.width), h(c.src.height), W(c.dst.width), H(c.dst.height) {
+        const bool lastLerps = downSamplePosition(W - 1, call.rate).i + 1 < w;
+        vectorEnd = (lastLerps ? W : W - 1) * C / N * N;
+    }
+
+    // -- the lerp ----------------------------------------------------------
+    // The lerp from its two products bf = b f and ag = a (1 - f), in lanes
+    // of LL (L or One): integers trunc(bf + 0.5 + ag) as int32 lanes, floats
+    // bf + ag. The operands of each sum keep this order, so a NaN of b wins
+    // over one of a; those of the products may swap, as f and 1 - f are
+    // never NaN.
+    template <class LL>
+    KBR_INLINE static auto combine(typename LL::F bf, typename LL::F ag) {
+        if constexpr (kFloats) return LL::add(bf, ag);
+        else return LL::cvtt(LL::add(LL::add(bf, LL::set1(0.5f)), ag));
+    }
+    template <class LL>
+    KBR_INLINE static auto lerp(typename LL::F a, typename LL::F b, typename LL::F f, typename LL::F g) {
+        return combine<LL>(LL::mul(b, f), LL::mul(a, g));
+    }
+    KBR_INLINE static I lerpOne(I a, I b, float f) {
+        const auto r = lerp<One>(float(a), float(b), f, One::sub(1.0f, f));
+        if constexpr (kFloats) return r;
+        else return I(r);
+    }
+    // An intermediate in the destination's range.
+    KBR_INLINE static T pixel(I v) {
+        if constexpr (kFloats) {
+            return v;
+        } else {
+            constexpr int32_t hi = std::is_same_v<T, uint8_t> ? 255 : 65535;
+            const int32_t t = (int32_t(v) + (1 << (kDownFinalShift - 1))) >> kDownFinalShift;
+            return T(t < 0 ? 0 : t > hi ? hi : t);
+        }
+    }
+
+    // -- the row pass ------------------------------------------------------
+    void fillColumns(Columns& table, int64_t first) const {
+        table.first = first;
+        table.count = vectorEnd - first < kTableElements ? vectorEnd - first : kTableElements;
+        int64_t j = first / C, c = first % C;
+        DownSample s = downSamplePosition(j, call.rate);
+        for (int64_t e = 0; e < table.count; ++e) {
+            table.at[e] = int32_t(s.i * C + c);
+            table.frac[e] = s.f;
+            table.comp[e] = One::sub(1.0f, s.f);
+            if (++c == C) {
+                c = 0;
+                s = downSamplePosition(++j, call.rate);
+            }
+        }
+    }
+
+    // The left and right samples of the lanes at table entries `at` as floats.
+    KBR_INLINE static void samples(const I* row, const int32_t* at, F& a, F& b) {
+        if constexpr (sizeof(I) == 2) {
+            // A word at the left sample holds it in its low half; one-channel
+            // rows find the right sample in the high half, three-channel rows
+            // at the high half of the word two elements on.
+            // Multiplying the halves by 1 and 0 widens the one wanted.
+            const auto left = L::gatherWords(row, at);
+            const auto right = C == 1 ? left : L::gatherWords(row + 2, at);
+            a = L::cvt(L::madd16(left, L::set1i32(1)));
+            b = L::cvt(L::madd16(right, L::set1i32(0x10000)));
+        } else if constexpr (kFloats) {
+            a = L::castF(L::gatherWords(row, at));
+            b = L::castF(L::gatherWords(row + C, at));
+        } else {
+            a = L::cvt(L::gatherWords(row, at));
+            b = L::cvt(L::gatherWords(row + C, at));
+        }
+    }
+
+    // The lerps of the lanes at table entry q (a multiple of N).
+    KBR_INLINE static auto rowLerp(const I* row, const Columns& table, int64_t q) {
+        F a, b;
+        samples(row, table.at + q, a, b);
+        return combine<L>(L::mulA16(b, table.frac + q), L::mulA16(a, table.comp + q));
+    }
+
+    // Row elements table.first .. + table.count, in place: each lane's
+    // samples lie at or right of its own element and right of every element
+    // an earlier vector wrote. The 8u lerps go into int16 two registers at a
+    // time: the wrap to 16 bits that their store makes is the signed pack,
+    // as every lerp of two int16 values lies within +-32767 (|b f + a (1 -
+    // f)| stays below 32768 by far less than the 0.5 that the truncation
+    // drops, in every rounding mode).
+    void rowVectors(I* row, const Columns& table) const {
+        I* out = row + table.first;
+        int64_t q = 0;
+        if constexpr (sizeof(I) == 2) {
+            for (; q + 2 * N <= table.count; q += 2 * N) {
+                const auto r0 = rowLerp(row, table, q), r1 = rowLerp(row, table, q + N);
+                L::storeU(out + q, L::packs32Seq(r0, r1));
+            }
+        }
+        for (; q < table.count; q += N) {
+            const auto r = rowLerp(row, table, q);
+            if constexpr (kFloats) L::storeU(out + q, r);
+            else if constexpr (sizeof(I) == 2) L::storeNarrow16(out + q, r);
+            else L::storeU(out + q, r);
+        }
+    }
+
+    // The elements from vectorEnd on, one by one: every sample but the last
+    // of the row reads two pixels, the last copies pixel i where i + 1 is
+    // past the row.
+    void rowRest(I* row) const {
+        for (int64_t e = vectorEnd; e < W * C; ++e) {
+            const int64_t j = e / C, c = e % C;
+            const DownSample s = downSamplePosition(j, call.rate);
+            const I a = row[s.i * C + c];
+            row[e] = j + 1 < W || s.i + 1 < w ? lerpOne(a, row[(s.i + 1) * C + c], s.f) : a;
+        }
+    }
+
+    // The rows of a group, a table's part of the row at a time.
+    void rowPass(const int64_t* rows, int n, Columns& table) const {
+        for (int64_t first = 0; first < vectorEnd; first += kTableElements) {
+            if (table.first != first) fillColumns(table, first);
+            for (int i = 0; i < n; ++i) rowVectors(call.image.row(rows[i]), table);
+        }
+        for (int i = 0; i < n; ++i) rowRest(call.image.row(rows[i]));
+    }
+
+    // -- the column pass ---------------------------------------------------
+    KBR_INLINE static F load(const I* p) {
+        if constexpr (kFloats) return L::loadU(p);
+        else if constexpr (sizeof(I) == 2) return L::cvt(L::loadWiden16(p));
+        else return L::cvt(L::loadU(p));
+    }
+
+    // Destination row k from the row-passed rows it reads.
+    void columnPass(int64_t k) const {
+        const DownSample s = downSamplePosition(k, call.rate);
+        const I* top = call.image.row(s.i);
+        T* d = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(call.dstData) + k * call.dstStep);
+        const int64_t n = W * C;
+        if (k + 1 == H && s.i + 1 >= h) {
+            for (int64_t e = 0; e < n; ++e) storeElement(d + e, pixel(top[e]));
+            return;
+        }
+        const I* bottom = call.image.row(s.i + 1);
+        const F f = L::set1(s.f), g = L::set1(One::sub(1.0f, s.f));
+        const auto lerpAt = [&](int64_t e) { return lerp<L>(load(top + e), load(bottom + e), f, g); };
+        int64_t e = 0;
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            // (v + 4) >> 3 in 16 bits, v from the signed pack (see
+            // rowVectors): v + 4 saturates only above 32763, where the
+            // pixel is 255 either way.
+            for (; e + 2 * N <= n; e += 2 * N) {
+                const auto v = L::packs32Seq(lerpAt(e), lerpAt(e + N));
+                const auto t = L::template srai16<kDownFinalShift>(L::adds16(v, L::set1i16(1 << (kDownFinalShift - 1))));
+                L::storeHalf(d + e, L::packus16Seq(t, t));
+            }
+        }
+        for (; e + N <= n; e += N) {
+            const auto r = lerpAt(e);
+            if constexpr (kFloats) {
+                L::storeU(d + e, r);
+            } else {
+                const auto four = L::set1i32(1 << (kDownFinalShift - 1));
+                L::storeSaturated(d + e, L::template srai32<kDownFinalShift>(L::add32(r, four)));
+            }
+        }
+        for (; e < n; ++e) storeElement(d + e, pixel(lerpOne(top[e], bottom[e], s.f)));
+    }
+
+    // -- the order of the work ---------------------------------------------
+    // Every destination row whose source rows lie below `ready`, each row
+    // interpolated along the rows once, just before the first destination
+    // row that reads it, in groups so that its values are still in cache.
+    void run(int64_t ready) {
+        Columns table;
+        while (call.nextRow < H) {
+            int64_t rows[kGroupRows];
+            int n = 0;
+            int64_t k = call.nextRow;
+            for (; k < H; ++k) {
+                const DownSample s = downSamplePosition(k, call.rate);
+                const int64_t last = k + 1 == H && s.i + 1 >= h ? s.i : s.i + 1;
+                if (last >= ready || (last >= call.passedRows && n + 2 > kGroupRows)) break;
+                for (int64_t y = s.i > call.passedRows ? s.i : call.passedRows; y <= last; ++y) rows[n++] = y;
+                if (last >= call.passedRows) call.passedRows = last + 1;
+            }
+            if (k == call.nextRow) break;
+            rowPass(rows, n, table);
+            for (; call.nextRow < k; ++call.nextRow) columnPass(call.nextRow);
+        }
+    }
+};
+
+// The kernel of a form: the destination rows that the rows below `ready`
+// give.
+template <class L, class T, int C>
+void downResampleRows(DownResampleCall<T>& call, int64_t ready) {
+    DownResampleEngine<L, T, C>(call).run(ready);
+}
+
+template <class L>
+constexpr DownResampleKernels kDownResampleKernels = {
+    downResampleRows<L, uint8_t, 1>,  downResampleRows<L, uint8_t, 3>, downResampleRows<L, uint16_t, 1>,
+    downResampleRows<L, uint16_t, 3>, downResampleRows<L, float, 1>,   downResampleRows<L, float, 3>,
+};
+
+}  // namespace kbr
