@@ -44,8 +44,8 @@ struct DownResampleEngine {
     static constexpr bool kFloats = std::is_same_v<T, float>;
     // Table entries (elements of a row) held at once, and rows passed
     // together while a table of a wider row's part is held.
-    static constexpr int64_t kTableElements = 2048;
-    static constexpr int kGroupRows = 8;
+    static constexpr int64_t kTableElements = 4096;
+    static constexpr int kGroupRows = 16;
 
     // The column table of elements first .. first + count - 1 of a row.
     struct Columns {
@@ -116,23 +116,44 @@ struct DownResampleEngine {
         }
     }
 
-    // The left and right samples of the lanes at table entries `at` as floats.
+    // The left and right samples of the lanes at table entries `at` as
+    // floats. Each lane reads the span from its left sample to the end of
+    // its right one, C elements on: a 32-bit word for the 8u one-channel
+    // rows, 8 bytes for the 8u three-channel and the 32-bit one-channel
+    // rows, 16 bytes for the 32-bit three-channel rows. The spans' first
+    // and last elements, put side by side per lane (the 16-bit ones by a
+    // multiply-add with 1 and 0), are then dealt out by the even and odd
+    // positions.
     KBR_INLINE static void samples(const I* row, const int32_t* at, F& a, F& b) {
-        if constexpr (sizeof(I) == 2) {
-            // A word at the left sample holds it in its low half; one-channel
-            // rows find the right sample in the high half, three-channel rows
-            // at the high half of the word two elements on.
-            // Multiplying the halves by 1 and 0 widens the one wanted.
-            const auto left = L::gatherWords(row, at);
-            const auto right = C == 1 ? left : L::gatherWords(row + 2, at);
-            a = L::cvt(L::madd16(left, L::set1i32(1)));
-            b = L::cvt(L::madd16(right, L::set1i32(0x10000)));
-        } else if constexpr (kFloats) {
-            a = L::castF(L::gatherWords(row, at));
-            b = L::castF(L::gatherWords(row + C, at));
+        constexpr int64_t kSpan = (C + 1) * int64_t(sizeof(I));
+        if constexpr (kSpan == 4) {
+            const auto v = L::gatherWords(row, at);
+            a = L::cvt(L::madd16(v, L::set1i32(1)));
+            b = L::cvt(L::madd16(v, L::set1i32(0x10000)));
+            return;
+        }
+        F x01, x23;  // a0 b0 a1 b1, a2 b2 a3 b3 (within each 128-bit half)
+        if constexpr (kSpan == 8) {
+            typename L::I q01, q23;
+            L::gatherQuads(row, at, q01, q23);
+            if constexpr (sizeof(I) == 2) {
+                const auto firstLast = L::unpacklo32(L::set1i32(1), L::set1i32(0x10000));
+                q01 = L::madd16(q01, firstLast);
+                q23 = L::madd16(q23, firstLast);
+            }
+            x01 = L::castF(q01);
+            x23 = L::castF(q23);
         } else {
-            a = L::cvt(L::gatherWords(row, at));
-            b = L::cvt(L::gatherWords(row + C, at));
+            typename L::I o[4];
+            L::gatherOctets(row, at, o);
+            x01 = L::pickFirstLast(L::castF(o[0]), L::castF(o[1]));
+            x23 = L::pickFirstLast(L::castF(o[2]), L::castF(o[3]));
+        }
+        a = L::pickEven(x01, x23);
+        b = L::pickOdd(x01, x23);
+        if constexpr (!kFloats) {
+            a = L::cvt(L::castI(a));
+            b = L::cvt(L::castI(b));
         }
     }
 

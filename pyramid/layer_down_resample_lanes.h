@@ -23,14 +23,32 @@ struct DownResampleLanes : simd::Lanes128<Tier> {
     using F = typename Base::F;
     using Narrow = DownResampleLanes;
 
-    // The 32-bit words at base + at[0..3] (elements of E): four loads, no
-    // gather instruction below AVX2.
+    // The spans of bytes that start at base + at[0..3] (elements of E),
+    // for the lanes' two samples: loads of 4, 8 or 16 bytes, no gather
+    // instruction below AVX2.
+    // - Words: one register of the four 32-bit words.
     template <class E>
     KBR_LANE I gatherWords(const E* base, const int32_t* at) {
         const I w01 = Base::unpacklo32(_mm_loadu_si32(base + at[0]), _mm_loadu_si32(base + at[1]));
         const I w23 = Base::unpacklo32(_mm_loadu_si32(base + at[2]), _mm_loadu_si32(base + at[3]));
         return Base::unpacklo64(w01, w23);
     }
+    // - Quads: the 8-byte spans of lanes 0, 1 and of lanes 2, 3.
+    template <class E>
+    KBR_LANE void gatherQuads(const E* base, const int32_t* at, I& q01, I& q23) {
+        q01 = Base::unpacklo64(Base::loadLow64(base + at[0]), Base::loadLow64(base + at[1]));
+        q23 = Base::unpacklo64(Base::loadLow64(base + at[2]), Base::loadLow64(base + at[3]));
+    }
+    // - Octets: the 16-byte span of each lane.
+    template <class E>
+    KBR_LANE void gatherOctets(const E* base, const int32_t* at, I (&o)[4]) {
+        for (int l = 0; l < 4; ++l) o[l] = Base::loadU(static_cast<const void*>(base + at[l]));
+    }
+    // Shuffles within each 128-bit half: x0 x2 y0 y2, x1 x3 y1 y3 and
+    // x0 x3 y0 y3.
+    KBR_LANE F pickEven(F x, F y) { return _mm_shuffle_ps(x, y, 0x88); }
+    KBR_LANE F pickOdd(F x, F y) { return _mm_shuffle_ps(x, y, 0xDD); }
+    KBR_LANE F pickFirstLast(F x, F y) { return _mm_shuffle_ps(x, y, 0xCC); }
     // a times the four floats at p (on a 16-byte boundary), in this order,
     // the load taken as the multiplication's operand.
     KBR_LANE F mulA16(F a, const float* p) {

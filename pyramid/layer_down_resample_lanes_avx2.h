@@ -18,11 +18,28 @@ namespace kbr::avx2 {
 struct DownResampleWide : Lanes256 {
     using Narrow = DownResampleLanes<Avx2Tier>;
 
-    // The 32-bit words at base + at[0..7] (elements of E).
+    // The spans at base + at[0..7] (layer_down_resample_lanes.h), the
+    // 128-bit halves holding lanes 0-3 and 4-7 as the 128-bit form does.
     template <class E>
     KBR_LANE I gatherWords(const E* base, const int32_t* at) {
-        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), loadU(at), int(sizeof(E)));
+        return halves(Narrow::gatherWords(base, at), Narrow::gatherWords(base, at + 4));
     }
+    template <class E>
+    KBR_LANE void gatherQuads(const E* base, const int32_t* at, I& q01, I& q23) {
+        Narrow::I lo01, lo23, hi01, hi23;
+        Narrow::gatherQuads(base, at, lo01, lo23);
+        Narrow::gatherQuads(base, at + 4, hi01, hi23);
+        q01 = halves(lo01, hi01);
+        q23 = halves(lo23, hi23);
+    }
+    template <class E>
+    KBR_LANE void gatherOctets(const E* base, const int32_t* at, I (&o)[4]) {
+        for (int l = 0; l < 4; ++l) o[l] = halves(Narrow::loadU(static_cast<const void*>(base + at[l])),
+                                                   Narrow::loadU(static_cast<const void*>(base + at[l + 4])));
+    }
+    KBR_LANE F pickEven(F x, F y) { return _mm256_shuffle_ps(x, y, 0x88); }
+    KBR_LANE F pickOdd(F x, F y) { return _mm256_shuffle_ps(x, y, 0xDD); }
+    KBR_LANE F pickFirstLast(F x, F y) { return _mm256_shuffle_ps(x, y, 0xCC); }
     KBR_LANE F mulA16(F a, const float* p) { return inorder::mul(a, loadA16(p)); }
     KBR_LANE I loadWiden16(const int16_t* p) { return _mm256_cvtepi16_epi32(Narrow::loadU(p)); }
     KBR_LANE void storeNarrow16(int16_t* p, I v) { Narrow::storeU(p, Narrow::packs32(lo(v), hi(v))); }
@@ -31,6 +48,11 @@ struct DownResampleWide : Lanes256 {
         Narrow::storeLow64(p, Narrow::packus16(w, w));
     }
     KBR_LANE void storeSaturated(uint16_t* p, I v) { Narrow::storeU(p, _mm_packus_epi32(lo(v), hi(v))); }
+
+private:
+    KBR_LANE I halves(Narrow::I lo, Narrow::I hi) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
 };
 
 }  // namespace kbr::avx2
