@@ -44,15 +44,24 @@ struct DownResampleEngine {
     static constexpr bool kFloats = std::is_same_v<T, float>;
     // Table entries (elements of a row) held at once, and rows passed
     // together while a table of a wider row's part is held.
-    static constexpr int64_t kTableElements = 4096;
+    static constexpr int64_t kTableElements = 2048;
     static constexpr int kGroupRows = 16;
+    // Lanes with a variable permute read the samples of a vector from a
+    // window of 2N elements where they fit (rates up to about 2).
+    static constexpr bool kWindows = L::kPermutes;
 
     // The column table of elements first .. first + count - 1 of a row.
     struct Columns {
-        alignas(32) int32_t at[kTableElements];  // element index of the left sample
+        // Vectors from entry `windowed` on: the left sample's element index.
+        // Vectors below it: the left and right samples' places in the
+        // vector's window (L::pickWindow), which starts at element
+        // window[q / N].
+        alignas(32) int32_t left[kTableElements];
+        alignas(32) int32_t right[kWindows ? kTableElements : 1];
         alignas(32) float frac[kTableElements];  // f
         alignas(32) float comp[kTableElements];  // 1 - f
-        int64_t first = -1, count = 0;
+        int32_t window[kWindows ? kTableElements / N : 1];
+        int64_t first = -1, count = 0, windowed = 0;
     };
 
     DownResampleCall<T>& call;
@@ -100,18 +109,54 @@ struct DownResampleEngine {
     }
 
     // -- the row pass ------------------------------------------------------
+    // The table from row element `first` on, a vector of elements at a
+    // time: lane l stands for element e = first + q + l, channel c = e mod
+    // C of pixel j = e / C, sampled at x = j * rate as downSamplePosition
+    // does.
     void fillColumns(Columns& table, int64_t first) const {
+        using IV = typename L::I;
         table.first = first;
         table.count = vectorEnd - first < kTableElements ? vectorEnd - first : kTableElements;
-        int64_t j = first / C, c = first % C;
-        DownSample s = downSamplePosition(j, call.rate);
-        for (int64_t e = 0; e < table.count; ++e) {
-            table.at[e] = int32_t(s.i * C + c);
-            table.frac[e] = s.f;
-            table.comp[e] = One::sub(1.0f, s.f);
-            if (++c == C) {
-                c = 0;
-                s = downSamplePosition(++j, call.rate);
+        table.windowed = 0;
+        alignas(32) int32_t lane[2][N];
+        for (int64_t l = 0; l < N; ++l) {
+            lane[0][l] = int32_t((first + l) / C);
+            lane[1][l] = int32_t((first + l) % C);
+        }
+        IV j = L::loadA(lane[0]), c = L::loadA(lane[1]);
+        const F rate = L::set1(call.rate), one = L::set1(1.0f);
+        bool windows = kWindows;
+        for (int64_t q = 0; q < table.count; q += N) {
+            const F x = L::mul(L::cvt(j), rate);
+            const IV i = L::cvtt(x);
+            const F f = L::sub(x, L::cvt(i));
+            L::storeA(table.frac + q, f);
+            L::storeA(table.comp + q, L::sub(one, f));
+            IV left = i;
+            if constexpr (C == 3) left = L::add32(L::add32(L::add32(i, i), i), c);
+            if constexpr (kWindows) {
+                // The leading vectors whose samples lie within 2N elements
+                // of the first lane's left one (the left samples grow with
+                // the lane), the window inside the row.
+                const int32_t start = L::firstLane(left), last = L::lastLane(left);
+                windows = windows && start + 2 * N <= w * C && last - start + C < 2 * N;
+                if (windows) {
+                    const IV place = L::sub32(left, L::set1i32(start));
+                    L::storeA(table.right + q, L::windowPlace(L::add32(place, L::set1i32(C))));
+                    left = L::windowPlace(place);
+                    table.window[q / N] = start;
+                    table.windowed = q + N;
+                }
+            }
+            L::storeA(table.left + q, left);
+            // The next vector: N / C pixels and N mod C channels on.
+            if constexpr (C == 1) {
+                j = L::add32(j, L::set1i32(N));
+            } else {
+                c = L::add32(c, L::set1i32(N % C));
+                const IV wraps = L::cmpgt32(c, L::set1i32(C - 1));
+                c = L::sub32(c, L::andSi(wraps, L::set1i32(C)));
+                j = L::sub32(L::add32(j, L::set1i32(N / C)), wraps);
             }
         }
     }
@@ -157,35 +202,48 @@ struct DownResampleEngine {
         }
     }
 
-    // The lerps of the lanes at table entry q (a multiple of N).
-    KBR_INLINE static auto rowLerp(const I* row, const Columns& table, int64_t q) {
-        F a, b;
-        samples(row, table.at + q, a, b);
-        return combine<L>(L::mulA16(b, table.frac + q), L::mulA16(a, table.comp + q));
+    // The left and right samples of the lanes of the vector at table entry
+    // q from its window.
+    KBR_INLINE static void windowSamples(const I* row, const Columns& table, int64_t q, F& a, F& b) {
+        const I* window = row + table.window[q / N];
+        const F w0 = load(window), w1 = load(window + N);
+        a = L::pickWindow(w0, w1, L::loadA(table.left + q));
+        b = L::pickWindow(w0, w1, L::loadA(table.right + q));
     }
 
-    // Row elements table.first .. + table.count, in place: each lane's
-    // samples lie at or right of its own element and right of every element
-    // an earlier vector wrote. The 8u lerps go into int16 two registers at a
-    // time: the wrap to 16 bits that their store makes is the signed pack,
-    // as every lerp of two int16 values lies within +-32767 (|b f + a (1 -
-    // f)| stays below 32768 by far less than the 0.5 that the truncation
-    // drops, in every rounding mode).
-    void rowVectors(I* row, const Columns& table) const {
+    // Row elements table.first + q .. table.first + end, in place: each
+    // lane's samples lie at or right of its own element and right of every
+    // element an earlier vector wrote. samplesOf(q, a, b) gives the samples
+    // of the vector at entry q. The 8u lerps go into int16 two registers at
+    // a time: the wrap to 16 bits that their store makes is the signed
+    // pack, as every lerp of two int16 values lies within +-32767 (|b f + a
+    // (1 - f)| stays below 32768 by far less than the 0.5 that the
+    // truncation drops, in every rounding mode).
+    template <class Samples>
+    KBR_INLINE static void rowRun(I* row, const Columns& table, int64_t q, int64_t end, Samples samplesOf) {
         I* out = row + table.first;
-        int64_t q = 0;
+        const auto lerpAt = [&](int64_t e) {
+            F a, b;
+            samplesOf(e, a, b);
+            return combine<L>(L::mulA16(b, table.frac + e), L::mulA16(a, table.comp + e));
+        };
         if constexpr (sizeof(I) == 2) {
-            for (; q + 2 * N <= table.count; q += 2 * N) {
-                const auto r0 = rowLerp(row, table, q), r1 = rowLerp(row, table, q + N);
-                L::storeU(out + q, L::packs32Seq(r0, r1));
-            }
+            for (; q + 2 * N <= end; q += 2 * N) L::storeU(out + q, L::packs32Seq(lerpAt(q), lerpAt(q + N)));
         }
-        for (; q < table.count; q += N) {
-            const auto r = rowLerp(row, table, q);
-            if constexpr (kFloats) L::storeU(out + q, r);
-            else if constexpr (sizeof(I) == 2) L::storeNarrow16(out + q, r);
+        for (; q < end; q += N) {
+            const auto r = lerpAt(q);
+            if constexpr (sizeof(I) == 2) L::storeNarrow16(out + q, r);
             else L::storeU(out + q, r);
         }
+    }
+
+    void rowVectors(I* row, const Columns& table) const {
+        if constexpr (kWindows) {
+            rowRun(row, table, 0, table.windowed,
+                   [&](int64_t q, F& a, F& b) { windowSamples(row, table, q, a, b); });
+        }
+        rowRun(row, table, table.windowed, table.count,
+               [&](int64_t q, F& a, F& b) { samples(row, table.left + q, a, b); });
     }
 
     // The elements from vectorEnd on, one by one: every sample but the last

@@ -22,6 +22,8 @@ struct DownResampleLanes : simd::Lanes128<Tier> {
     using I = typename Base::I;
     using F = typename Base::F;
     using Narrow = DownResampleLanes;
+    // No variable permute below AVX2: the samples come from their spans.
+    static constexpr bool kPermutes = false;
 
     // The spans of bytes that start at base + at[0..3] (elements of E),
     // for the lanes' two samples: loads of 4, 8 or 16 bytes, no gather

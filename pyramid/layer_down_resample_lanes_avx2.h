@@ -18,6 +18,18 @@ namespace kbr::avx2 {
 struct DownResampleWide : Lanes256 {
     using Narrow = DownResampleLanes<Avx2Tier>;
 
+    // The lanes of the window w0 w1 (16 floats) at the places p: each place
+    // is an index below 8 in the low bits, with the sign bit set for w1.
+    static constexpr bool kPermutes = true;
+    KBR_LANE I windowPlace(I i) {
+        return orSi(andSi(i, set1i32(7)), andSi(cmpgt32(i, set1i32(7)), set1i32(INT32_MIN)));
+    }
+    KBR_LANE F pickWindow(F w0, F w1, I p) {
+        return _mm256_blendv_ps(_mm256_permutevar8x32_ps(w0, p), _mm256_permutevar8x32_ps(w1, p), castF(p));
+    }
+    KBR_LANE int32_t firstLane(I v) { return _mm256_cvtsi256_si32(v); }
+    KBR_LANE int32_t lastLane(I v) { return _mm256_extract_epi32(v, 7); }
+
     // The spans at base + at[0..7] (layer_down_resample_lanes.h), the
     // 128-bit halves holding lanes 0-3 and 4-7 as the 128-bit form does.
     template <class E>
