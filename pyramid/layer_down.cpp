@@ -91,6 +91,26 @@ void pyrDownSmooth(const typename F::Pixel* src, int64_t srcStep, ImageSize roi,
     kernel(src, step, out.data, s.kernelRecord, int32_t(out.rowLength), roi, k, F::shift, kBorderFlags, 0);
 }
 
+// Rows y0 .. y1 - 1 of the regular case into the same rows of the
+// intermediate image: the kernel on that slice, mirroring only the image's
+// own top and bottom edges and reading the source rows around the slice
+// elsewhere. The integer kernels filter a row alike whichever place it
+// takes in their call, so slices give the bits of one call on the whole
+// image (the float kernels order their sums by that place). A slice must be
+// taller than the kernel.
+template <class F>
+void pyrDownSmoothRows(const typename F::Pixel* src, int64_t srcStep, ImageSize roi, const LayerDownStateRecord& s,
+                       const Intermediate<F>& out, int64_t y0, int64_t y1) {
+    static_assert(F::pixelType != PixelType32f);
+    const int32_t step = int32_t(srcStep / int64_t(sizeof(typename F::Pixel)));
+    const int32_t k = s.kernelSize;
+    const PyramidDownKernel<typename F::Pixel, typename F::Intermediate> kernel =
+        k == 3 ? F::kernel3 : k == 5 ? F::kernel5 : F::kernelN;
+    const int32_t flags = (y0 == 0 ? SliceBorderTop : 0) | (y1 == roi.height ? SliceBorderBottom : 0);
+    kernel(src + y0 * step, step, out.row(y0), s.kernelRecord, int32_t(out.rowLength),
+           ImageSize{roi.width, int32_t(y1 - y0)}, k, F::shift, flags, 0);
+}
+
 // The value that the small path's integer sums add before the final shift.
 template <class F>
 constexpr uint32_t smallRounding() {
@@ -281,6 +301,31 @@ void interpolate(const Intermediate<F>& in, ImageSize srcRoi, typename F::Pixel*
     interpolateDown<typename F::Pixel, F::channels>(call, srcRoi.height);
 }
 
+// The regular case at other rates: the interpolation takes the smoothed
+// rows as they come. The integer three-channel forms smooth the image in
+// slices of about kSliceBytes of the intermediate image and interpolate
+// each while it is still in cache; that outweighs the kernel rows each
+// slice filters again at its top. The one-channel images gain nothing.
+template <class F>
+void pyrDownSmoothInterpolate(const typename F::Pixel* src, int64_t srcStep, ImageSize roi,
+                              const LayerDownStateRecord& s, const Intermediate<F>& inter, typename F::Pixel* dst,
+                              int64_t dstStep, ImageSize dstRoi) {
+    DownResampleCall<typename F::Pixel> call{{inter.data, inter.rowLength}, roi, dstRoi, dst, dstStep, s.rate};
+    if constexpr (F::pixelType != PixelType32f && F::channels == 3) {
+        constexpr int64_t kSliceBytes = int64_t(1) << 19;
+        const int64_t rowBytes = inter.rowLength * int64_t(sizeof(typename F::Intermediate));
+        const int64_t rows = kSliceBytes / rowBytes > s.kernelSize ? kSliceBytes / rowBytes : s.kernelSize + 1;
+        for (int64_t y0 = 0, y1; y0 < roi.height; y0 = y1) {
+            y1 = roi.height - y0 < 2 * rows ? roi.height : y0 + rows;
+            pyrDownSmoothRows<F>(src, srcStep, roi, s, inter, y0, y1);
+            interpolateDown<typename F::Pixel, F::channels>(call, y1);
+        }
+    } else {
+        pyrDownSmooth<F>(src, srcStep, roi, s, inter);
+        interpolateDown<typename F::Pixel, F::channels>(call, roi.height);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The layer
 // ---------------------------------------------------------------------------
@@ -386,8 +431,7 @@ StatusCode layerDown(const typename F::Pixel* pSrc, int srcStep, ImageSize srcRo
             pyrDownSmoothDecimate2<F>(pSrc, srcStep, srcRoi, s, inter, pDst, dstStep, dstRoi);
             return StatusOk;
         }
-        pyrDownSmooth<F>(pSrc, srcStep, srcRoi, s, inter);
-        interpolate<F>(inter, srcRoi, pDst, dstStep, dstRoi, s.rate);
+        pyrDownSmoothInterpolate<F>(pSrc, srcStep, srcRoi, s, inter, pDst, dstStep, dstRoi);
         return StatusOk;
     }
     const int64_t need = downSmallNeed(F::pixelType, F::channels, srcRoi.width, srcRoi.height, s.kernelSize);
