@@ -49,15 +49,20 @@ struct DownResampleEngine {
     // Lanes with a variable permute read the samples of a vector from a
     // window of 2N elements where they fit (rates up to about 2).
     static constexpr bool kWindows = L::kPermutes;
+    // The 8u one-channel rows take each lane's two samples as one 32-bit
+    // word: the words at even and at odd places of the window, one permute
+    // each.
+    static constexpr bool kWordWindows = kWindows && C == 1 && sizeof(I) == 2;
 
     // The column table of elements first .. first + count - 1 of a row.
     struct Columns {
         // Vectors from entry `windowed` on: the left sample's element index.
         // Vectors below it: the left and right samples' places in the
         // vector's window (L::pickWindow), which starts at element
-        // window[q / N].
+        // window[q / N]; with word windows the left sample's place alone
+        // (L::pickWords).
         alignas(32) int32_t left[kTableElements];
-        alignas(32) int32_t right[kWindows ? kTableElements : 1];
+        alignas(32) int32_t right[kWindows && !kWordWindows ? kTableElements : 1];
         alignas(32) float frac[kTableElements];  // f
         alignas(32) float comp[kTableElements];  // 1 - f
         int32_t window[kWindows ? kTableElements / N : 1];
@@ -139,11 +144,15 @@ struct DownResampleEngine {
                 // of the first lane's left one (the left samples grow with
                 // the lane), the window inside the row.
                 const int32_t start = L::firstLane(left), last = L::lastLane(left);
-                windows = windows && start + 2 * N <= w * C && last - start + C < 2 * N;
+                windows = windows && start + 2 * N + (kWordWindows ? 1 : 0) <= w * C && last - start + C < 2 * N;
                 if (windows) {
                     const IV place = L::sub32(left, L::set1i32(start));
-                    L::storeA(table.right + q, L::windowPlace(L::add32(place, L::set1i32(C))));
-                    left = L::windowPlace(place);
+                    if constexpr (kWordWindows) {
+                        left = L::wordPlace(place);
+                    } else {
+                        L::storeA(table.right + q, L::windowPlace(L::add32(place, L::set1i32(C))));
+                        left = L::windowPlace(place);
+                    }
                     table.window[q / N] = start;
                     table.windowed = q + N;
                 }
@@ -206,9 +215,15 @@ struct DownResampleEngine {
     // q from its window.
     KBR_INLINE static void windowSamples(const I* row, const Columns& table, int64_t q, F& a, F& b) {
         const I* window = row + table.window[q / N];
-        const F w0 = load(window), w1 = load(window + N);
-        a = L::pickWindow(w0, w1, L::loadA(table.left + q));
-        b = L::pickWindow(w0, w1, L::loadA(table.right + q));
+        if constexpr (kWordWindows) {
+            const auto words = L::pickWords(L::loadU(window), L::loadU(window + 1), L::loadA(table.left + q));
+            a = L::cvt(L::madd16(words, L::set1i32(1)));
+            b = L::cvt(L::madd16(words, L::set1i32(0x10000)));
+        } else {
+            const F w0 = load(window), w1 = load(window + N);
+            a = L::pickWindow(w0, w1, L::loadA(table.left + q));
+            b = L::pickWindow(w0, w1, L::loadA(table.right + q));
+        }
     }
 
     // Row elements table.first + q .. table.first + end, in place: each

@@ -27,6 +27,14 @@ struct DownResampleWide : Lanes256 {
     KBR_LANE F pickWindow(F w0, F w1, I p) {
         return _mm256_blendv_ps(_mm256_permutevar8x32_ps(w0, p), _mm256_permutevar8x32_ps(w1, p), castF(p));
     }
+    // The 32-bit words at the places p of 16 int16 elements, from the words
+    // at even places (e) and at odd ones (o, one element on): each place is
+    // the word's index in e or o in the low bits, the sign bit set for o.
+    KBR_LANE I wordPlace(I i) { return orSi(srli32<1>(i), slli32<31>(i)); }
+    KBR_LANE I pickWords(I e, I o, I p) {
+        return castI(_mm256_blendv_ps(castF(_mm256_permutevar8x32_epi32(e, p)),
+                                      castF(_mm256_permutevar8x32_epi32(o, p)), castF(p)));
+    }
     KBR_LANE int32_t firstLane(I v) { return _mm256_cvtsi256_si32(v); }
     KBR_LANE int32_t lastLane(I v) { return _mm256_extract_epi32(v, 7); }
 
