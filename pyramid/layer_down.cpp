@@ -302,15 +302,18 @@ void interpolate(const Intermediate<F>& in, ImageSize srcRoi, typename F::Pixel*
 }
 
 // The regular case at other rates: the interpolation takes the smoothed
-// rows as they come. The integer three-channel forms smooth the image in
-// slices of about kSliceBytes of the intermediate image and interpolate
-// each while it is still in cache; that outweighs the kernel rows each
-// slice filters again at its top. The one-channel images gain nothing.
+// rows as they come, its column table in the kernel record's ring rows,
+// which are free while no kernel runs. The integer three-channel forms
+// smooth the image in slices of about kSliceBytes of the intermediate image
+// and interpolate each while it is still in cache; that outweighs the
+// kernel rows each slice filters again at its top (and the table made again
+// after it). The one-channel images gain nothing.
 template <class F>
 void pyrDownSmoothInterpolate(const typename F::Pixel* src, int64_t srcStep, ImageSize roi,
-                              const LayerDownStateRecord& s, const Intermediate<F>& inter, typename F::Pixel* dst,
-                              int64_t dstStep, ImageSize dstRoi) {
-    DownResampleCall<typename F::Pixel> call{{inter.data, inter.rowLength}, roi, dstRoi, dst, dstStep, s.rate};
+                              const LayerDownStateRecord& s, const Intermediate<F>& inter, uint8_t* ringRows,
+                              int64_t ringBytes, typename F::Pixel* dst, int64_t dstStep, ImageSize dstRoi) {
+    DownResampleCall<typename F::Pixel> call{
+        {inter.data, inter.rowLength}, roi, dstRoi, dst, dstStep, s.rate, ringRows, ringBytes};
     if constexpr (F::pixelType != PixelType32f && F::channels == 3) {
         constexpr int64_t kSliceBytes = int64_t(1) << 19;
         const int64_t rowBytes = inter.rowLength * int64_t(sizeof(typename F::Intermediate));
@@ -431,7 +434,8 @@ StatusCode layerDown(const typename F::Pixel* pSrc, int srcStep, ImageSize srcRo
             pyrDownSmoothDecimate2<F>(pSrc, srcStep, srcRoi, s, inter, pDst, dstStep, dstRoi);
             return StatusOk;
         }
-        pyrDownSmoothInterpolate<F>(pSrc, srcStep, srcRoi, s, inter, pDst, dstStep, dstRoi);
+        pyrDownSmoothInterpolate<F>(pSrc, srcStep, srcRoi, s, inter, block + layout.ringRows,
+                                    s.kernelSize * layout.ringRowBytes, pDst, dstStep, dstRoi);
         return StatusOk;
     }
     const int64_t need = downSmallNeed(F::pixelType, F::channels, srcRoi.width, srcRoi.height, s.kernelSize);

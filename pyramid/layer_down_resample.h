@@ -53,6 +53,8 @@ struct DownResampleCall {
     Pixel* dstData;
     int64_t dstStep;  // bytes
     float rate;
+    uint8_t* tableRoom = nullptr;  // room for the column table (any address), else the stack's
+    int64_t tableRoomBytes = 0;
     int64_t nextRow = 0;     // destination rows below are written
     int64_t passedRows = 0;  // source rows below are interpolated along the row where a destination row reads them
 };

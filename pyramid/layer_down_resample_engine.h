@@ -42,9 +42,10 @@ struct DownResampleEngine {
     using One = typename L::One;
     static constexpr int64_t N = L::N;
     static constexpr bool kFloats = std::is_same_v<T, float>;
-    // Table entries (elements of a row) held at once, and rows passed
-    // together while a table of a wider row's part is held.
-    static constexpr int64_t kTableElements = 2048;
+    // Table entries held on the stack where the call offers no room for a
+    // whole row's, and rows passed together while a part of the row's table
+    // is held.
+    static constexpr int64_t kStackEntries = 2048;
     static constexpr int kGroupRows = 16;
     // Lanes with a variable permute read the samples of a vector from a
     // window of 2N elements where they fit (rates up to about 2).
@@ -54,20 +55,55 @@ struct DownResampleEngine {
     // each.
     static constexpr bool kWordWindows = kWindows && C == 1 && sizeof(I) == 2;
 
-    // The column table of elements first .. first + count - 1 of a row.
+    // The column table of row elements first .. first + count - 1, in
+    // arrays of `capacity` entries (a multiple of N).
     struct Columns {
         // Vectors from entry `windowed` on: the left sample's element index.
         // Vectors below it: the left and right samples' places in the
         // vector's window (L::pickWindow), which starts at element
         // window[q / N]; with word windows the left sample's place alone
         // (L::pickWords).
-        alignas(32) int32_t left[kTableElements];
-        alignas(32) int32_t right[kWindows && !kWordWindows ? kTableElements : 1];
-        alignas(32) float frac[kTableElements];  // f
-        alignas(32) float comp[kTableElements];  // 1 - f
-        int32_t window[kWindows ? kTableElements / N : 1];
+        int32_t* left;
+        int32_t* right;
+        float* frac;  // f
+        float* comp;  // 1 - f
+        int32_t* window;
+        int64_t capacity;
         int64_t first = -1, count = 0, windowed = 0;
     };
+
+    // The arrays of a table of n entries from `area`, each on a 32-byte
+    // boundary, and the bytes they take.
+    static constexpr int64_t kArrayAlign = 32;
+    static constexpr int64_t arrayBytes(int64_t elements) {
+        return (4 * elements + kArrayAlign - 1) / kArrayAlign * kArrayAlign;
+    }
+    static constexpr int64_t tableBytes(int64_t n) {
+        return 3 * arrayBytes(n) + arrayBytes(kWindows && !kWordWindows ? n : 0) +
+               arrayBytes(kWindows ? n / N : 0) + kArrayAlign;
+    }
+    // The entries (a multiple of N) a table in `bytes` surely holds: every
+    // array may need 31 bytes of padding, the start too.
+    static constexpr int64_t capacityOf(int64_t bytes) {
+        constexpr int64_t perEntry = 4 * (3 + (kWindows && !kWordWindows ? 1 : 0) + (kWindows ? 1 : 0));
+        return bytes > 6 * kArrayAlign ? (bytes - 6 * kArrayAlign) / perEntry / N * N : 0;
+    }
+    static Columns columnsIn(uint8_t* area, int64_t n) {
+        uint8_t* p = area + (kArrayAlign - reinterpret_cast<std::uintptr_t>(area) % kArrayAlign) % kArrayAlign;
+        const auto take = [&](int64_t elements) {
+            uint8_t* at = p;
+            p += arrayBytes(elements);
+            return at;
+        };
+        Columns t;
+        t.left = reinterpret_cast<int32_t*>(take(n));
+        t.frac = reinterpret_cast<float*>(take(n));
+        t.comp = reinterpret_cast<float*>(take(n));
+        t.right = reinterpret_cast<int32_t*>(take(kWindows && !kWordWindows ? n : 0));
+        t.window = reinterpret_cast<int32_t*>(take(kWindows ? n / N : 0));
+        t.capacity = n;
+        return t;
+    }
 
     DownResampleCall<T>& call;
     const int64_t w, h, W, H;
@@ -121,7 +157,7 @@ struct DownResampleEngine {
     void fillColumns(Columns& table, int64_t first) const {
         using IV = typename L::I;
         table.first = first;
-        table.count = vectorEnd - first < kTableElements ? vectorEnd - first : kTableElements;
+        table.count = vectorEnd - first < table.capacity ? vectorEnd - first : table.capacity;
         table.windowed = 0;
         alignas(32) int32_t lane[2][N];
         for (int64_t l = 0; l < N; ++l) {
@@ -275,7 +311,7 @@ struct DownResampleEngine {
 
     // The rows of a group, a table's part of the row at a time.
     void rowPass(const int64_t* rows, int n, Columns& table) const {
-        for (int64_t first = 0; first < vectorEnd; first += kTableElements) {
+        for (int64_t first = 0; first < vectorEnd; first += table.capacity) {
             if (table.first != first) fillColumns(table, first);
             for (int i = 0; i < n; ++i) rowVectors(call.image.row(rows[i]), table);
         }
@@ -330,7 +366,11 @@ struct DownResampleEngine {
     // interpolated along the rows once, just before the first destination
     // row that reads it, in groups so that its values are still in cache.
     void run(int64_t ready) {
-        Columns table;
+        // The call's room where it holds more of the row's table than the
+        // stack.
+        alignas(kArrayAlign) uint8_t stack[tableBytes(kStackEntries)];
+        const int64_t room = capacityOf(call.tableRoomBytes) < vectorEnd ? capacityOf(call.tableRoomBytes) : vectorEnd;
+        Columns table = room > kStackEntries ? columnsIn(call.tableRoom, room) : columnsIn(stack, kStackEntries);
         while (call.nextRow < H) {
             int64_t rows[kGroupRows];
             int n = 0;
