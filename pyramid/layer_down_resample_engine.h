@@ -45,7 +45,7 @@ struct DownResampleEngine {
     // Table entries held on the stack where the call offers no room for a
     // whole row's, and rows passed together while a part of the row's table
     // is held.
-    static constexpr int64_t kStackEntries = 2048;
+    static constexpr int64_t kStackEntries = 1024;
     static constexpr int kGroupRows = 16;
     // Lanes with a variable permute read the samples of a vector from a
     // window of 2N elements where they fit (rates up to about 2).
