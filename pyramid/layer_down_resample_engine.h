@@ -177,12 +177,13 @@ struct DownResampleEngine {
             if constexpr (C == 3) left = L::add32(L::add32(L::add32(i, i), i), c);
             if constexpr (kWindows) {
                 // The leading vectors whose samples lie within 2N elements
-                // of the first lane's left one (the left samples grow with
-                // the lane), the window inside the row.
-                const int32_t start = L::firstLane(left), last = L::lastLane(left);
-                windows = windows && start + 2 * N + (kWordWindows ? 1 : 0) <= w * C && last - start + C < 2 * N;
+                // from the first lane's left one, the window inside the row.
+                const int32_t start = L::firstLane(left);
+                const IV place = L::sub32(left, L::set1i32(start));
+                const IV outside = L::orSi(L::cmpgt32(L::zeroI(), place),
+                                           L::cmpgt32(L::add32(place, L::set1i32(C)), L::set1i32(2 * N - 1)));
+                windows = windows && start + 2 * N + (kWordWindows ? 1 : 0) <= w * C && L::movemask8(outside) == 0;
                 if (windows) {
-                    const IV place = L::sub32(left, L::set1i32(start));
                     if constexpr (kWordWindows) {
                         left = L::wordPlace(place);
                     } else {

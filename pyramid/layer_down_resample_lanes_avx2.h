@@ -36,7 +36,6 @@ struct DownResampleWide : Lanes256 {
                                       castF(_mm256_permutevar8x32_epi32(o, p)), castF(p)));
     }
     KBR_LANE int32_t firstLane(I v) { return _mm256_cvtsi256_si32(v); }
-    KBR_LANE int32_t lastLane(I v) { return _mm256_extract_epi32(v, 7); }
 
     // The spans at base + at[0..7] (layer_down_resample_lanes.h), the
     // 128-bit halves holding lanes 0-3 and 4-7 as the 128-bit form does.
