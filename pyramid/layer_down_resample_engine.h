@@ -61,8 +61,8 @@ struct DownResampleEngine {
         // Vectors from entry `windowed` on: the left sample's element index.
         // Vectors below it: the left and right samples' places in the
         // vector's window (L::pickWindow), which starts at element
-        // window[q / N]; with word windows the left sample's place alone
-        // (L::pickWords).
+        // window[q] (q the vector's first entry); with word windows the left
+        // sample's place alone (L::pickWords).
         int32_t* left;
         int32_t* right;
         float* frac;  // f
@@ -80,7 +80,7 @@ struct DownResampleEngine {
     }
     static constexpr int64_t tableBytes(int64_t n) {
         return 3 * arrayBytes(n) + arrayBytes(kWindows && !kWordWindows ? n : 0) +
-               arrayBytes(kWindows ? n / N : 0) + kArrayAlign;
+               arrayBytes(kWindows ? n : 0) + kArrayAlign;
     }
     // The entries (a multiple of N) a table in `bytes` surely holds: every
     // array may need 31 bytes of padding, the start too.
@@ -100,7 +100,7 @@ struct DownResampleEngine {
         t.frac = reinterpret_cast<float*>(take(n));
         t.comp = reinterpret_cast<float*>(take(n));
         t.right = reinterpret_cast<int32_t*>(take(kWindows && !kWordWindows ? n : 0));
-        t.window = reinterpret_cast<int32_t*>(take(kWindows ? n / N : 0));
+        t.window = reinterpret_cast<int32_t*>(take(kWindows ? n : 0));
         t.capacity = n;
         return t;
     }
@@ -190,7 +190,7 @@ struct DownResampleEngine {
                         L::storeA(table.right + q, L::windowPlace(L::add32(place, L::set1i32(C))));
                         left = L::windowPlace(place);
                     }
-                    table.window[q / N] = start;
+                    table.window[q] = start;
                     table.windowed = q + N;
                 }
             }
@@ -251,7 +251,7 @@ struct DownResampleEngine {
     // The left and right samples of the lanes of the vector at table entry
     // q from its window.
     KBR_INLINE static void windowSamples(const I* row, const Columns& table, int64_t q, F& a, F& b) {
-        const I* window = row + table.window[q / N];
+        const I* window = row + table.window[q];
         if constexpr (kWordWindows) {
             const auto words = L::pickWords(L::loadU(window), L::loadU(window + 1), L::loadA(table.left + q));
             a = L::cvt(L::madd16(words, L::set1i32(1)));
