@@ -5,13 +5,16 @@
 // layer_down_resample.h.
 //
 // The column positions (x = j * rate in single precision, its truncation i
-// and fraction f) go into a table once, as the element index of the left
-// sample and the fraction of every element of a row; the row pass then reads
-// the two samples of each lane at the table's index, C elements apart, so
-// three-channel rows run as interleaved lanes like one-channel ones. Each
-// destination row's position is computed once. Every value is the scalar
-// lerp's operations in its order, each lane on its own, so the bits do not
-// depend on the lanes or the tier.
+// and fraction f) go into a table once per call, as the element index of
+// the left sample and the fraction of every element of a row (in the room
+// the call offers, else on the stack, a part of the row at a time); the row
+// pass then reads the two samples of each lane, C elements apart, so
+// three-channel rows run as interleaved lanes like one-channel ones: from
+// their spans on the SSE3 tier, from a window of 16 elements by permutes on
+// the AVX2 tier. Each destination row's position is computed once, and a
+// source row is interpolated along the row only where a destination row
+// reads it. Every value is the scalar lerp's operations in its order, each
+// lane on its own, so the bits do not depend on the lanes or the tier.
 #pragma once
 
 #include <cstdint>
@@ -341,9 +344,9 @@ struct DownResampleEngine {
         const auto lerpAt = [&](int64_t e) { return lerp<L>(load(top + e), load(bottom + e), f, g); };
         int64_t e = 0;
         if constexpr (std::is_same_v<T, uint8_t>) {
-            // (v + 4) >> 3 in 16 bits, v from the signed pack (see
-            // rowVectors): v + 4 saturates only above 32763, where the
-            // pixel is 255 either way.
+            // (v + 4) >> 3 in 16 bits, v from the signed pack (see rowRun):
+            // v + 4 saturates only above 32763, where the pixel is 255
+            // either way.
             for (; e + 2 * N <= n; e += 2 * N) {
                 const auto v = L::packs32Seq(lerpAt(e), lerpAt(e + N));
                 const auto t = L::template srai16<kDownFinalShift>(L::adds16(v, L::set1i16(1 << (kDownFinalShift - 1))));
