@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/saturate.h"
+#include "core/inline.h"
 #include "kbrcv/types.h"
 
 namespace kbr {
@@ -26,13 +26,16 @@ using DownIntermediate = std::conditional_t<std::is_same_v<Pixel, float>, float,
 // Integer intermediates hold the value times 2^kDownFinalShift.
 constexpr int32_t kDownFinalShift = 3;
 
-// An intermediate value in the destination's range.
+// An intermediate value in the destination's range (always inlined: the
+// AVX2 unit uses it too).
 template <class Pixel>
-Pixel downPixel(DownIntermediate<Pixel> v) {
+KBR_INLINE Pixel downPixel(DownIntermediate<Pixel> v) {
     if constexpr (std::is_same_v<Pixel, float>) {
         return v;
     } else {
-        return saturate<Pixel>((int32_t(v) + (1 << (kDownFinalShift - 1))) >> kDownFinalShift);
+        constexpr int32_t hi = std::is_same_v<Pixel, uint8_t> ? 255 : 65535;
+        const int32_t t = (int32_t(v) + (1 << (kDownFinalShift - 1))) >> kDownFinalShift;
+        return Pixel(t < 0 ? 0 : t > hi ? hi : t);
     }
 }
 

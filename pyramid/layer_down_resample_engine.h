@@ -17,6 +17,8 @@
 // lane on its own, so the bits do not depend on the lanes or the tier.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <cstdint>
 #include <type_traits>
 
@@ -141,17 +143,6 @@ struct DownResampleEngine {
         if constexpr (kFloats) return r;
         else return I(r);
     }
-    // An intermediate in the destination's range.
-    KBR_INLINE static T pixel(I v) {
-        if constexpr (kFloats) {
-            return v;
-        } else {
-            constexpr int32_t hi = std::is_same_v<T, uint8_t> ? 255 : 65535;
-            const int32_t t = (int32_t(v) + (1 << (kDownFinalShift - 1))) >> kDownFinalShift;
-            return T(t < 0 ? 0 : t > hi ? hi : t);
-        }
-    }
-
     // -- the row pass ------------------------------------------------------
     // The table from row element `first` on, a vector of elements at a
     // time: lane l stands for element e = first + q + l, channel c = e mod
@@ -336,7 +327,7 @@ struct DownResampleEngine {
         T* d = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(call.dstData) + k * call.dstStep);
         const int64_t n = W * C;
         if (k + 1 == H && s.i + 1 >= h) {
-            for (int64_t e = 0; e < n; ++e) storeElement(d + e, pixel(top[e]));
+            for (int64_t e = 0; e < n; ++e) storeElement(d + e, downPixel<T>(top[e]));
             return;
         }
         const I* bottom = call.image.row(s.i + 1);
@@ -362,7 +353,7 @@ struct DownResampleEngine {
                 L::storeSaturated(d + e, L::template srai32<kDownFinalShift>(L::add32(r, four)));
             }
         }
-        for (; e < n; ++e) storeElement(d + e, pixel(lerpOne(top[e], bottom[e], s.f)));
+        for (; e < n; ++e) storeElement(d + e, downPixel<T>(lerpOne(top[e], bottom[e], s.f)));
     }
 
     // -- the order of the work ---------------------------------------------

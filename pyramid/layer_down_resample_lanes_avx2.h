@@ -1,8 +1,10 @@
 // The AVX2 tier's 256-bit form of the interpolation lanes
-// (layer_down_resample_lanes.h): the core 256-bit vocabulary, the words at
-// the column table's indices by one gather, and the int16 and destination
-// stores, which narrow the two 128-bit halves in order. Included by the
-// *_avx2.cpp unit of the interpolation only.
+// (layer_down_resample_lanes.h): the core 256-bit vocabulary, the spans at
+// the column table's indices by loads into both halves (the gather
+// instruction came out slower on the processors measured), the windows'
+// variable permutes, and the int16 and destination stores, which narrow
+// the two 128-bit halves in order. Included by the *_avx2.cpp unit of the
+// interpolation only.
 #pragma once
 
 #include <immintrin.h>
