@@ -315,7 +315,7 @@ void pyrDownSmoothInterpolate(const typename F::Pixel* src, int64_t srcStep, Ima
     DownResampleCall<typename F::Pixel> call{
         {inter.data, inter.rowLength}, roi, dstRoi, dst, dstStep, s.rate, ringRows, ringBytes};
     if constexpr (F::pixelType != PixelType32f && F::channels == 3) {
-        constexpr int64_t kSliceBytes = int64_t(1) << 19;
+        constexpr int64_t kSliceBytes = int64_t(1) << 20;
         const int64_t rowBytes = inter.rowLength * int64_t(sizeof(typename F::Intermediate));
         const int64_t rows = kSliceBytes / rowBytes > s.kernelSize ? kSliceBytes / rowBytes : s.kernelSize + 1;
         for (int64_t y0 = 0, y1; y0 < roi.height; y0 = y1) {

@@ -389,13 +389,13 @@ TYPED_TEST(LayerDown, InterpolationOfWideRows) {
     checkOneLevel<TypeParam, 1>({4200, 5}, 1.1f, 3, 35);
 }
 
-// The integer three-channel images smoothed in slices (of about 512 KiB of
+// The integer three-channel images smoothed in slices (of about 1 MiB of
 // the intermediate image), with destination rows that read rows of two
 // slices; the float ones in one call.
 TYPED_TEST(LayerDown, ThreeChannelImagesInSlices) {
-    checkOneLevel<TypeParam, 3>({1200, 200}, 1.5f, 7, 41);
-    checkOneLevel<TypeParam, 3>({900, 240}, 1.1f, 3, 42);
-    checkOneLevel<TypeParam, 3>({1000, 180}, 3.0f, 5, 43);
+    checkOneLevel<TypeParam, 3>({1200, 300}, 1.5f, 7, 41);
+    checkOneLevel<TypeParam, 3>({900, 400}, 1.1f, 3, 42);
+    checkOneLevel<TypeParam, 3>({1000, 360}, 3.0f, 5, 43);
 }
 
 }  // namespace
