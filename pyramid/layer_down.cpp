@@ -13,6 +13,7 @@
 #include "kbrcv/pyramid.h"
 #include "pyramid/down/kernels.h"
 #include "pyramid/layer_down.h"
+#include "pyramid/layer_down_resample.h"
 #include "pyramid/pyramid.h"
 
 namespace kbr {
@@ -90,6 +91,26 @@ void pyrDownSmooth(const typename F::Pixel* src, int64_t srcStep, ImageSize roi,
     kernel(src, step, out.data, s.kernelRecord, int32_t(out.rowLength), roi, k, F::shift, kBorderFlags, 0);
 }
 
+// Rows y0 .. y1 - 1 of the regular case into the same rows of the
+// intermediate image: the kernel on that slice, mirroring only the image's
+// own top and bottom edges and reading the source rows around the slice
+// elsewhere. The integer kernels filter a row alike whichever place it
+// takes in their call, so slices give the bits of one call on the whole
+// image (the float kernels order their sums by that place). A slice must be
+// taller than the kernel.
+template <class F>
+void pyrDownSmoothRows(const typename F::Pixel* src, int64_t srcStep, ImageSize roi, const LayerDownStateRecord& s,
+                       const Intermediate<F>& out, int64_t y0, int64_t y1) {
+    static_assert(F::pixelType != PixelType32f);
+    const int32_t step = int32_t(srcStep / int64_t(sizeof(typename F::Pixel)));
+    const int32_t k = s.kernelSize;
+    const PyramidDownKernel<typename F::Pixel, typename F::Intermediate> kernel =
+        k == 3 ? F::kernel3 : k == 5 ? F::kernel5 : F::kernelN;
+    const int32_t flags = (y0 == 0 ? SliceBorderTop : 0) | (y1 == roi.height ? SliceBorderBottom : 0);
+    kernel(src + y0 * step, step, out.row(y0), s.kernelRecord, int32_t(out.rowLength),
+           ImageSize{roi.width, int32_t(y1 - y0)}, k, F::shift, flags, 0);
+}
+
 // The value that the small path's integer sums add before the final shift.
 template <class F>
 constexpr uint32_t smallRounding() {
@@ -153,11 +174,7 @@ void pyrDownSmoothSmall(const typename F::Pixel* src, int64_t srcStep, ImageSize
 // the value.
 template <class F>
 typename F::Pixel convert(typename F::Intermediate v) {
-    if constexpr (F::pixelType == PixelType32f) {
-        return v;
-    } else {
-        return saturate<typename F::Pixel>((int32_t(v) + (1 << (kFinalShift - 1))) >> kFinalShift);
-    }
+    return downPixel<typename F::Pixel>(v);
 }
 
 template <class F>
@@ -174,29 +191,6 @@ void decimate(const Intermediate<F>& in, typename F::Pixel* dst, int64_t dstStep
         typename F::Pixel* d = dstRow<F>(dst, dstStep, i);
         for (int64_t j = 0; j < dstRoi.width; ++j)
             for (int64_t c = 0; c < C; ++c) storeElement(d + j * C + c, convert<F>(row[2 * j * C + c]));
-    }
-}
-
-// The sample at position j: x = j * rate in single precision, its integer
-// part and fraction.
-struct Sample {
-    int64_t i;
-    float f;
-};
-inline Sample samplePosition(int64_t j, float rate) {
-    const float x = float(j) * rate;
-    const int32_t i = truncToInt(x);
-    return {i, x - float(i)};
-}
-
-// Between a and b at fraction f: integers trunc(b f + 0.5 + a (1 - f)), floats
-// b f + (1 - f) a, each in single precision in exactly this order.
-template <class F>
-typename F::Intermediate lerp(typename F::Intermediate a, typename F::Intermediate b, float f) {
-    if constexpr (F::pixelType == PixelType32f) {
-        return b * f + (1.0f - f) * a;
-    } else {
-        return typename F::Intermediate(truncToInt(float(b) * f + 0.5f + float(a) * (1.0f - f)));
     }
 }
 
@@ -269,70 +263,40 @@ struct Lanes {
 };
 
 // Rows first, in place (sample j reads pixels at or right of j, so a forward
-// pass never reads what it wrote; four samples are read before any of them
-// is written), then each destination row from two interpolated rows. The
-// columns are interpolated for all rows at once rather than one column at a
-// time: the values are the same and no scratch is needed.
+// pass never reads what it wrote), then each destination row from two
+// interpolated rows: the interpolation of layer_down_resample.h.
 template <class F>
 void interpolate(const Intermediate<F>& in, ImageSize srcRoi, typename F::Pixel* dst, int64_t dstStep,
                  ImageSize dstRoi, float rate) {
-    using I = typename F::Intermediate;
-    using L = Lanes<F>;
-    constexpr int64_t C = F::channels, kLanes = 4;
-    const int64_t w = srcRoi.width, h = srcRoi.height, W = dstRoi.width, H = dstRoi.height;
-    const __m128 rates = _mm_set1_ps(rate);
-    for (int64_t y = 0; y < h; ++y) {
-        I* row = in.row(y);
-        int64_t j = 0;
-        // Every sample but the last reads two pixels.
-        for (; j + kLanes < W; j += kLanes) {
-            const __m128i js = _mm_add_epi32(_mm_set1_epi32(int32_t(j)), _mm_setr_epi32(0, 1, 2, 3));
-            const __m128 x = _mm_mul_ps(_mm_cvtepi32_ps(js), rates);
-            const __m128i is = _mm_cvttps_epi32(x);
-            const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(is));
-            alignas(16) int32_t at[kLanes];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at), is);
-            __m128 v[C];
-            for (int64_t c = 0; c < C; ++c) {
-                const I* a0 = row + at[0] * C + c;
-                const I* a1 = row + at[1] * C + c;
-                const I* a2 = row + at[2] * C + c;
-                const I* a3 = row + at[3] * C + c;
-                v[c] = L::lerp(L::gather(a0[0], a1[0], a2[0], a3[0]), L::gather(a0[C], a1[C], a2[C], a3[C]), f);
-            }
-            if constexpr (C == 1) {
-                L::storeIntermediates(v[0], row + j);
-            } else {
-                alignas(16) I lanes[C][kLanes];
-                for (int64_t c = 0; c < C; ++c) L::storeIntermediates(v[c], lanes[c]);
-                for (int64_t q = 0; q < kLanes; ++q)
-                    for (int64_t c = 0; c < C; ++c) row[(j + q) * C + c] = lanes[c][q];
-            }
+    DownResampleCall<typename F::Pixel> call{{in.data, in.rowLength}, srcRoi, dstRoi, dst, dstStep, rate};
+    interpolateDown<typename F::Pixel, F::channels>(call, srcRoi.height);
+}
+
+// The regular case at other rates: the interpolation takes the smoothed
+// rows as they come, its column table in the kernel record's ring rows,
+// which are free while no kernel runs. The integer three-channel forms
+// smooth the image in slices of about kSliceBytes of the intermediate image
+// and interpolate each while it is still in cache; that outweighs the
+// kernel rows each slice filters again at its top (and the table made again
+// after it). The one-channel images gain nothing.
+template <class F>
+void pyrDownSmoothInterpolate(const typename F::Pixel* src, int64_t srcStep, ImageSize roi,
+                              const LayerDownStateRecord& s, const Intermediate<F>& inter, uint8_t* ringRows,
+                              int64_t ringBytes, typename F::Pixel* dst, int64_t dstStep, ImageSize dstRoi) {
+    DownResampleCall<typename F::Pixel> call{
+        {inter.data, inter.rowLength}, roi, dstRoi, dst, dstStep, s.rate, ringRows, ringBytes};
+    if constexpr (F::pixelType != PixelType32f && F::channels == 3) {
+        constexpr int64_t kSliceBytes = int64_t(1) << 20;
+        const int64_t rowBytes = inter.rowLength * int64_t(sizeof(typename F::Intermediate));
+        const int64_t rows = kSliceBytes / rowBytes > s.kernelSize ? kSliceBytes / rowBytes : s.kernelSize + 1;
+        for (int64_t y0 = 0, y1; y0 < roi.height; y0 = y1) {
+            y1 = roi.height - y0 < 2 * rows ? roi.height : y0 + rows;
+            pyrDownSmoothRows<F>(src, srcStep, roi, s, inter, y0, y1);
+            interpolateDown<typename F::Pixel, F::channels>(call, y1);
         }
-        for (; j < W; ++j) {
-            const Sample s = samplePosition(j, rate);
-            I v[C];
-            for (int64_t c = 0; c < C; ++c) {
-                const I a = row[s.i * C + c];
-                v[c] = j + 1 < W || s.i + 1 < w ? lerp<F>(a, row[(s.i + 1) * C + c], s.f) : a;
-            }
-            for (int64_t c = 0; c < C; ++c) row[j * C + c] = v[c];
-        }
-    }
-    const int64_t n = W * C;
-    for (int64_t k = 0; k < H; ++k) {
-        const Sample s = samplePosition(k, rate);
-        const I* top = in.row(s.i);
-        typename F::Pixel* d = dstRow<F>(dst, dstStep, k);
-        if (k + 1 == H && s.i + 1 >= h) {
-            for (int64_t e = 0; e < n; ++e) storeElement(d + e, convert<F>(top[e]));
-        } else {
-            const I* bottom = in.row(s.i + 1);
-            const __m128 f = _mm_set1_ps(s.f);
-            int64_t e = 0;
-            for (; e + kLanes <= n; e += kLanes) L::storePixels(L::lerp(L::load(top + e), L::load(bottom + e), f), d + e);
-            for (; e < n; ++e) storeElement(d + e, convert<F>(lerp<F>(top[e], bottom[e], s.f)));
-        }
+    } else {
+        pyrDownSmooth<F>(src, srcStep, roi, s, inter);
+        interpolateDown<typename F::Pixel, F::channels>(call, roi.height);
     }
 }
 
@@ -466,8 +430,8 @@ StatusCode layerDown(const typename F::Pixel* pSrc, int srcStep, ImageSize srcRo
             pyrDownSmoothDecimate2<F>(pSrc, srcStep, srcRoi, s, pDst, dstStep);
             return StatusOk;
         }
-        pyrDownSmooth<F>(pSrc, srcStep, srcRoi, s, inter);
-        interpolate<F>(inter, srcRoi, pDst, dstStep, dstRoi, s.rate);
+        pyrDownSmoothInterpolate<F>(pSrc, srcStep, srcRoi, s, inter, block + layout.ringRows,
+                                    s.kernelSize * layout.ringRowBytes, pDst, dstStep, dstRoi);
         return StatusOk;
     }
     const int64_t need = downSmallNeed(F::pixelType, F::channels, srcRoi.width, srcRoi.height, s.kernelSize);

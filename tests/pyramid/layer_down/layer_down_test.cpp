@@ -350,6 +350,54 @@ TYPED_TEST(LayerDown, LargeAndTallChains) {
     checkChain<TypeParam, 1>({10, 1000}, 1.1f, 9, 14, 17);
 }
 
+// One level of a source of the state's own size.
+template <class T, int C>
+void checkOneLevel(ImageSize roi, float rate, int k, uint32_t seed) {
+    StateBlock<T, C> sb;
+    ASSERT_EQ(sb.build(roi, rate, kernelOf<typename Form<T, C>::Tap>(k, seed), int(seed % 32)), StatusOk);
+    std::mt19937 rng(seed);
+    Image<T, C> src(roi.width, roi.height);
+    src.randomFill(rng);
+    checkLevel<T, C>(sb, src, kbr::pyramidDownSize(roi, rate), rate, "level");
+}
+
+// Destination rows of every length up to a few vectors of either tier past
+// the table's vectors, with the last sample interpolated or copied, at
+// rates whose samples fit a vector's window of 16 elements and at rates
+// whose samples do not.
+TYPED_TEST(LayerDown, InterpolationAtEveryRowLength) {
+    uint32_t seed = 100;
+    for (float rate : {1.1f, 1.5f, 1.9f, 3.0f})
+        for (int w = 4; w <= 44; ++w) {
+            checkOneLevel<TypeParam, 1>({w, 9}, rate, 3, seed++);
+            checkOneLevel<TypeParam, 3>({w, 5}, rate, 3, seed++);
+            if (::testing::Test::HasFailure()) {
+                ADD_FAILURE() << "width " << w << " rate " << rate;
+                return;
+            }
+        }
+}
+
+// Rows whose column table does not fit at once: on the small path (the
+// table on the stack) and on the regular one with a 3-tap kernel's ring
+// rows smaller than the row's table, and larger.
+TYPED_TEST(LayerDown, InterpolationOfWideRows) {
+    checkOneLevel<TypeParam, 1>({3500, 3}, 1.5f, 5, 31);
+    checkOneLevel<TypeParam, 3>({1100, 2}, 1.5f, 3, 32);
+    checkOneLevel<TypeParam, 3>({800, 6}, 1.1f, 3, 33);
+    checkOneLevel<TypeParam, 3>({1500, 5}, 1.1f, 3, 34);
+    checkOneLevel<TypeParam, 1>({4200, 5}, 1.1f, 3, 35);
+}
+
+// The integer three-channel images smoothed in slices (of about 1 MiB of
+// the intermediate image), with destination rows that read rows of two
+// slices; the float ones in one call.
+TYPED_TEST(LayerDown, ThreeChannelImagesInSlices) {
+    checkOneLevel<TypeParam, 3>({1200, 300}, 1.5f, 7, 41);
+    checkOneLevel<TypeParam, 3>({900, 400}, 1.1f, 3, 42);
+    checkOneLevel<TypeParam, 3>({1000, 360}, 3.0f, 5, 43);
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,88 @@
+// The down-sampling layer's resampling at rates other than two: linear
+// interpolation of the smoothed image in the state's buffer, along the rows
+// first (in place), then along the columns into the destination.
+//
+// Integer intermediates hold 8 times the smoothed value (8u as int16, 16u
+// as int32); each interpolated value is trunc(b f + 0.5 + a (1 - f)) in
+// single precision in exactly this order and stored back in the
+// intermediate's type, float ones are b f + (1 - f) a. A destination pixel
+// is the intermediate converted: (v + 4) >> 3 saturated for the integers,
+// the value itself for floats.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "core/inline.h"
+#include "kbrcv/types.h"
+
+namespace kbr {
+
+// The intermediate element of each pixel type.
+template <class Pixel>
+using DownIntermediate = std::conditional_t<std::is_same_v<Pixel, float>, float,
+                                            std::conditional_t<std::is_same_v<Pixel, uint8_t>, int16_t, int32_t>>;
+
+// Integer intermediates hold the value times 2^kDownFinalShift.
+constexpr int32_t kDownFinalShift = 3;
+
+// An intermediate value in the destination's range (always inlined: the
+// AVX2 unit uses it too).
+template <class Pixel>
+KBR_INLINE Pixel downPixel(DownIntermediate<Pixel> v) {
+    if constexpr (std::is_same_v<Pixel, float>) {
+        return v;
+    } else {
+        constexpr int32_t hi = std::is_same_v<Pixel, uint8_t> ? 255 : 65535;
+        const int32_t t = (int32_t(v) + (1 << (kDownFinalShift - 1))) >> kDownFinalShift;
+        return Pixel(t < 0 ? 0 : t > hi ? hi : t);
+    }
+}
+
+// The smoothed image in the state's buffer: rows of rowLength elements.
+template <class I>
+struct DownImage {
+    I* data;
+    int64_t rowLength;  // elements
+    I* row(int64_t y) const { return data + y * rowLength; }
+};
+
+// One interpolation in progress. The layer fills the first fields; the
+// kernels advance the last two as rows of the smoothed image become ready.
+template <class Pixel>
+struct DownResampleCall {
+    DownImage<DownIntermediate<Pixel>> image;  // the smoothed source, rewritten by the row pass
+    ImageSize src, dst;
+    Pixel* dstData;
+    int64_t dstStep;  // bytes
+    float rate;
+    uint8_t* tableRoom = nullptr;  // room for the column table (any address), else the stack's
+    int64_t tableRoomBytes = 0;
+    int64_t nextRow = 0;     // destination rows below are written
+    int64_t passedRows = 0;  // source rows below are interpolated along the row where a destination row reads them
+};
+
+// Writes every destination row whose source rows lie below `readyRows` (the
+// rows of the image smoothed so far), interpolating each source row along
+// the row once, before the first destination row that reads it. Called
+// with growing readyRows, up to the source height.
+template <class Pixel>
+using DownResampleKernel = void (*)(DownResampleCall<Pixel>& call, int64_t readyRows);
+
+// The kernels of one instruction tier, one per form (layer_down_resample_engine.h);
+// the process's set is read in layer_down_resample.cpp alone.
+struct DownResampleKernels {
+    DownResampleKernel<uint8_t> u8C1, u8C3;
+    DownResampleKernel<uint16_t> u16C1, u16C3;
+    DownResampleKernel<float> f32C1, f32C3;
+};
+
+namespace avx2 {
+extern const DownResampleKernels downResampleKernels;
+}  // namespace avx2
+
+// The kernel of the form on the process's tier.
+template <class Pixel, int Channels>
+void interpolateDown(DownResampleCall<Pixel>& call, int64_t readyRows);
+
+}  // namespace kbr
