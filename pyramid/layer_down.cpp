@@ -1,8 +1,6 @@
 // The down-sampling layer's exports: the checks, the smoothing (the kernels
 // on the state's record, the fused 8u decimation, or the small-image path)
 // and the resampling by decimation or linear interpolation.
-#include <emmintrin.h>
-
 #include <cstring>
 #include <type_traits>
 
@@ -21,10 +19,9 @@ namespace {
 
 // One form of the layer: pixel type, channels, the intermediate element, the
 // element of the small path's bordered copy, the kernels' shift and the
-// kernels for 3, 5 and any other size, smoothing the whole image and
-// halving it.
+// kernels for 3, 5 and any other size that smooth the whole image.
 template <class T, int32_t Type, int32_t Channels, class Inter, class Border, int32_t Shift, auto K3, auto K5,
-          auto KN, auto H3, auto H5, auto HN>
+          auto KN>
 struct LayerForm {
     using Pixel = T;
     using Intermediate = Inter;
@@ -35,7 +32,6 @@ struct LayerForm {
     static constexpr int64_t pixelBytes = Channels * int64_t(sizeof(T));
     static constexpr int32_t shift = Shift;
     static constexpr PyramidDownKernel<T, Inter> kernel3 = K3, kernel5 = K5, kernelN = KN;
-    static constexpr PyramidDownKernel<T, Inter> halve3 = H3, halve5 = H5, halveN = HN;
     // The small path's per-product shift (Q12 taps to 4 times the value, Q13
     // to 32 times) and whether the final shift rounds (one channel only).
     static constexpr int32_t productShift = Type == PixelType16u ? 10 : 8;
@@ -43,23 +39,17 @@ struct LayerForm {
 };
 
 using Form8uC1 = LayerForm<uint8_t, PixelType8u, 1, int16_t, int16_t, 15, pyrDownFilter3_8u_C1,
-                           pyrDownFilter5_8u_C1, pyrDownFilterN_8u_C1, pyrDownFilter3Halve_8u_C1,
-                           pyrDownFilter5Halve_8u_C1, pyrDownFilterNHalve_8u_C1>;
+                           pyrDownFilter5_8u_C1, pyrDownFilterN_8u_C1>;
 using Form8uC3 = LayerForm<uint8_t, PixelType8u, 3, int16_t, uint8_t, 15, pyrDownFilter3_8u_C3,
-                           pyrDownFilter5_8u_C3, pyrDownFilterN_8u_C3, pyrDownFilter3Halve_8u_C3,
-                           pyrDownFilter5Halve_8u_C3, pyrDownFilterNHalve_8u_C3>;
+                           pyrDownFilter5_8u_C3, pyrDownFilterN_8u_C3>;
 using Form16uC1 = LayerForm<uint16_t, PixelType16u, 1, int32_t, int32_t, 11, pyrDownFilter3_16u_C1,
-                            pyrDownFilter5_16u_C1, pyrDownFilterN_16u_C1, pyrDownFilter3Halve_16u_C1,
-                            pyrDownFilter5Halve_16u_C1, pyrDownFilterNHalve_16u_C1>;
+                            pyrDownFilter5_16u_C1, pyrDownFilterN_16u_C1>;
 using Form16uC3 = LayerForm<uint16_t, PixelType16u, 3, int32_t, uint16_t, 11, pyrDownFilter3_16u_C3,
-                            pyrDownFilter5_16u_C3, pyrDownFilterN_16u_C3, pyrDownFilter3Halve_16u_C3,
-                            pyrDownFilter5Halve_16u_C3, pyrDownFilterNHalve_16u_C3>;
+                            pyrDownFilter5_16u_C3, pyrDownFilterN_16u_C3>;
 using Form32fC1 = LayerForm<float, PixelType32f, 1, float, float, 0, pyrDownFilter3_32f_C1, pyrDownFilter5_32f_C1,
-                            pyrDownFilterN_32f_C1, pyrDownFilter3Halve_32f_C1, pyrDownFilter5Halve_32f_C1,
-                            pyrDownFilterNHalve_32f_C1>;
+                            pyrDownFilterN_32f_C1>;
 using Form32fC3 = LayerForm<float, PixelType32f, 3, float, float, 0, pyrDownFilter3_32f_C3, pyrDownFilter5_32f_C3,
-                            pyrDownFilterN_32f_C3, pyrDownFilter3Halve_32f_C3, pyrDownFilter5Halve_32f_C3,
-                            pyrDownFilterNHalve_32f_C3>;
+                            pyrDownFilterN_32f_C3>;
 
 constexpr int32_t kBorderFlags = SliceBorderTop | SliceBorderBottom;
 constexpr int32_t kFinalShift = 3;
@@ -77,31 +67,17 @@ struct Intermediate {
 // Smoothing
 // ---------------------------------------------------------------------------
 
-// The regular case: the kernel of the state's size on its record, over the
-// whole image, or (halving) making only the pixels the decimation keeps,
-// row i of them in the intermediate image's row i.
-template <class F>
-void pyrDownSmooth(const typename F::Pixel* src, int64_t srcStep, ImageSize roi, const LayerDownStateRecord& s,
-                   const Intermediate<F>& out, bool halving = false) {
-    const int32_t step = int32_t(srcStep / int64_t(sizeof(typename F::Pixel)));
-    const int32_t k = s.kernelSize;
-    const PyramidDownKernel<typename F::Pixel, typename F::Intermediate> kernel =
-        halving ? (k == 3 ? F::halve3 : k == 5 ? F::halve5 : F::halveN)
-                : (k == 3 ? F::kernel3 : k == 5 ? F::kernel5 : F::kernelN);
-    kernel(src, step, out.data, s.kernelRecord, int32_t(out.rowLength), roi, k, F::shift, kBorderFlags, 0);
-}
-
 // Rows y0 .. y1 - 1 of the regular case into the same rows of the
-// intermediate image: the kernel on that slice, mirroring only the image's
-// own top and bottom edges and reading the source rows around the slice
-// elsewhere. The integer kernels filter a row alike whichever place it
-// takes in their call, so slices give the bits of one call on the whole
-// image (the float kernels order their sums by that place). A slice must be
-// taller than the kernel.
+// intermediate image: the kernel of the state's size on its record, on that
+// slice, mirroring only the image's own top and bottom edges and reading the
+// source rows around the slice elsewhere. The integer kernels filter a row
+// alike whichever place it takes in their call, so slices give the bits of
+// one call on the whole image; the float kernels order their sums by that
+// place and take the whole image only. A slice must be taller than the
+// kernel.
 template <class F>
 void pyrDownSmoothRows(const typename F::Pixel* src, int64_t srcStep, ImageSize roi, const LayerDownStateRecord& s,
                        const Intermediate<F>& out, int64_t y0, int64_t y1) {
-    static_assert(F::pixelType != PixelType32f);
     const int32_t step = int32_t(srcStep / int64_t(sizeof(typename F::Pixel)));
     const int32_t k = s.kernelSize;
     const PyramidDownKernel<typename F::Pixel, typename F::Intermediate> kernel =
@@ -194,74 +170,6 @@ void decimate(const Intermediate<F>& in, typename F::Pixel* dst, int64_t dstStep
     }
 }
 
-// Four lanes of the interpolation, in the scalar lerp's order of operations:
-// vectors of four pixels give the same bits as four scalar calls.
-template <class F>
-struct Lanes {
-    using I = typename F::Intermediate;
-    static constexpr bool floats = F::pixelType == PixelType32f;
-
-    // Four intermediates at p as floats.
-    static __m128 load(const I* p) {
-        if constexpr (floats) {
-            return _mm_loadu_ps(p);
-        } else if constexpr (sizeof(I) == 2) {
-            const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-            return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16));
-        } else {
-            return _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        }
-    }
-    // Lanes from four intermediates anywhere.
-    static __m128 gather(I a, I b, I c, I d) {
-        if constexpr (floats) return _mm_setr_ps(a, b, c, d);
-        else return _mm_cvtepi32_ps(_mm_setr_epi32(a, b, c, d));
-    }
-    // lerp of each lane: for the integers the truncated value (the 8u
-    // intermediate wrapped to 16 bits, as its store does) as a float-bits
-    // vector of int32 lanes.
-    static __m128 lerp(__m128 a, __m128 b, __m128 f) {
-        const __m128 g = _mm_sub_ps(_mm_set1_ps(1.0f), f);
-        if constexpr (floats) {
-            return _mm_add_ps(_mm_mul_ps(b, f), _mm_mul_ps(g, a));
-        } else {
-            const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b, f), _mm_set1_ps(0.5f)), _mm_mul_ps(a, g));
-            __m128i r = _mm_cvttps_epi32(v);
-            if constexpr (sizeof(I) == 2) r = _mm_srai_epi32(_mm_slli_epi32(r, 16), 16);
-            return _mm_castsi128_ps(r);
-        }
-    }
-    // The lanes of a lerp as intermediates.
-    static void storeIntermediates(__m128 v, I* out) {
-        if constexpr (floats) {
-            _mm_storeu_ps(out, v);
-        } else {
-            const __m128i r = _mm_castps_si128(v);
-            if constexpr (sizeof(I) == 2) _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(r, r));
-            else _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
-        }
-    }
-    // The lanes of a lerp converted into four destination elements.
-    static void storePixels(__m128 v, typename F::Pixel* out) {
-        if constexpr (floats) {
-            _mm_storeu_ps(out, v);
-        } else {
-            const __m128i t = _mm_srai_epi32(_mm_add_epi32(_mm_castps_si128(v), _mm_set1_epi32(1 << (kFinalShift - 1))),
-                                             kFinalShift);
-            if constexpr (F::pixelType == PixelType8u) {
-                const __m128i w = _mm_packs_epi32(t, t);
-                const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(w, w));
-                std::memcpy(out, &bytes, sizeof bytes);
-            } else {
-                // Unsigned 16-bit saturation through the signed pack.
-                const __m128i bias = _mm_set1_epi32(0x8000);
-                const __m128i w = _mm_packs_epi32(_mm_sub_epi32(t, bias), _mm_sub_epi32(t, bias));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_xor_si128(w, _mm_set1_epi16(int16_t(0x8000))));
-            }
-        }
-    }
-};
-
 // Rows first, in place (sample j reads pixels at or right of j, so a forward
 // pass never reads what it wrote), then each destination row from two
 // interpolated rows: the interpolation of layer_down_resample.h.
@@ -295,7 +203,7 @@ void pyrDownSmoothInterpolate(const typename F::Pixel* src, int64_t srcStep, Ima
             interpolateDown<typename F::Pixel, F::channels>(call, y1);
         }
     } else {
-        pyrDownSmooth<F>(src, srcStep, roi, s, inter);
+        pyrDownSmoothRows<F>(src, srcStep, roi, s, inter, 0, roi.height);
         interpolateDown<typename F::Pixel, F::channels>(call, roi.height);
     }
 }
