@@ -11,6 +11,7 @@
 #include "image/border.h"
 #include "pyramid/layer_up.h"
 #include "pyramid/layer_up_general.h"
+#include "pyramid/layer_up_tier.h"
 
 namespace kbr::upgeneral {
 
@@ -102,13 +103,25 @@ bool fits32(const UpPass& rows, const UpPass& columns, const float* table, int64
 // The method
 // ---------------------------------------------------------------------------
 
+// The bytes an image or a block spans.
+struct Bytes {
+    uintptr_t lo, hi;
+    bool meets(const Bytes& o) const { return lo < o.hi && o.lo < hi; }
+};
+Bytes bytesOf(const void* p, int64_t step, int64_t rowBytes, int64_t rows) {
+    const auto lo = reinterpret_cast<uintptr_t>(p);
+    return Bytes{lo, lo + uintptr_t((rows - 1) * step + rowBytes)};
+}
+
 template <class F>
 void general(const UpImage& im, const UpMethod& m) {
     using T = typename F::Pixel;
+    using R = RowValue<F>;
     constexpr int64_t C = F::channels;
     constexpr bool floatTaps = std::is_same_v<T, float>;
     const Geometry g = geometryOf(im.srcWidth, im.srcHeight, im.dstWidth, im.dstHeight, m.kernelSize, C);
     const Offsets o = offsetsOf(g, m.kernelSize, sizeof(T), floatTaps);
+    const LayerUpKernels& kernels = layerUpKernels();
 
     const float* taps = static_cast<const float*>(m.taps);
     if constexpr (!floatTaps) {
@@ -128,35 +141,57 @@ void general(const UpImage& im, const UpMethod& m) {
 
     upWeightTable(rowPass, g.tableLength, F::tableScale, table);
 
-    // 16u: the bound on the row values that lets the column pass skip its clamp.
-    double rowGain = 0.0;
-    if constexpr (std::is_same_v<T, uint16_t>) rowGain = passGain(rowPass, table, im.dstWidth);
-
     // 8u row values: 16 bits on the 32-bit path, 32 bits otherwise.
     bool wide = false;
     if constexpr (F::integer) wide = !fits32(rowPass, columnPass, table, im.dstWidth, im.dstHeight);
-    RowRing<RowValue<F>> rows{reinterpret_cast<RowValue<F>*>(m.work + o.rows), g.rowElements, g.rowsOfCopy};
+    RowRing<R> rows{reinterpret_cast<R*>(m.work + o.rows), g.rowElements, g.rowsOfCopy};
+
+    // Integer rates: the phases of both passes, where they serve (the rows'
+    // phases need room for their lines: one per phase, with room for the
+    // wide moves of the interleave, and for 16u a row of the copy widened
+    // to floats behind them).
+    const int64_t rate = std::max<int64_t>(int64_t(m.rate), 1);
+    const int64_t lineStride = (im.dstWidth + rate - 1) / rate * C + kLinePad;
+    const int64_t phaseLineBytes = alignPiece(lineStride * rate * int64_t(sizeof(R)));
+    const int64_t lineBytes =
+        phaseLineBytes + (std::is_same_v<T, uint16_t> ? alignPiece(g.nc * int64_t(sizeof(float))) : 0);
+    Phases rowPhases, columnPhases;
+    const bool phased =
+        m.phases && !wide && lineBytes <= planBytes && phasesOf(rowPass, table, im.dstWidth, C, rowPhases);
+    const bool columnsPhased = phased && phasesOf(columnPass, table, im.dstHeight, 1, columnPhases);
+    // 8u at rate 2 with taps and table of powers of two: both passes in words.
+    WordPlan8u words;
+    WordColumn wordColumns[2];
+    bool inWords = false;
+    if constexpr (F::integer) inWords = columnsPhased && wordPlanOf(rowPhases, columnPhases, words, wordColumns);
+
+    // 16u: the bound on the row values that lets the column pass skip its clamp.
+    double rowGain = 0.0;
+    if constexpr (std::is_same_v<T, uint16_t>)
+        rowGain = phased ? phasesGain(rowPhases) : passGain(rowPass, table, im.dstWidth);
 
     // Rows of R are made as the column pass asks for them, into a ring of
     // the rows one destination row reads (plus one group of four); the
     // 64-bit 8u path and rows whose plans do not fit make all rows first.
     // The copy comes first either way: the destination is written only once
     // the source has been read whole.
-    const int64_t mostRows = maxSamplesPerPosition(columnPass, im.dstHeight);
-    Phases phases;
-    // Phase lines with room for the wide moves of the interleave.
-    const int64_t rate = std::max<int64_t>(int64_t(m.rate), 1);
-    const int64_t lineStride = (im.dstWidth + rate - 1) / rate * C + kLinePad;
-    // and, for 16u, a row of the copy widened to floats behind them.
-    const int64_t phaseLineBytes = alignPiece(lineStride * rate * int64_t(sizeof(RowValue<F>)));
-    const int64_t lineBytes =
-        phaseLineBytes + (std::is_same_v<T, uint16_t> ? alignPiece(g.nc * int64_t(sizeof(float))) : 0);
+    const int64_t mostRows =
+        columnsPhased ? mostSamples(columnPhases) : maxSamplesPerPosition(columnPass, im.dstHeight);
     int64_t made = 0;          // rows of R made so far
     int64_t rowPlanBytes = 0;  // the whole row pass's plan, kept for the groups made as they are needed
     enum class Rows { All, Phases, Groups } mode = Rows::All;
-    if (m.phases && !wide && lineBytes <= planBytes && phasesOf(rowPass, table, im.dstWidth, C, phases)) {
-        F::mirrorCopy(im.src, im.srcStep, ImageSizeL{im.srcWidth, im.srcHeight}, b4, g.nc * int64_t(sizeof(T)),
-                      ImageSizeL{im.srcWidth + 2 * g.e, g.rowsOfCopy}, g.e, g.e);
+    // At integer rates each row of the copy is made when its row of R is:
+    // rows of the source that share no byte with the destination or the
+    // work area can be read at any time.
+    bool rowByRow = false;
+    if (phased) {
+        const int64_t pixelBytes = C * int64_t(sizeof(T));
+        const Bytes source = bytesOf(im.src, im.srcStep, im.srcWidth * pixelBytes, im.srcHeight);
+        rowByRow = !source.meets(bytesOf(im.dst, im.dstStep, im.dstWidth * pixelBytes, im.dstHeight)) &&
+                   !source.meets(bytesOf(m.work, 0, m.workBytes, 1));
+        if (!rowByRow)
+            F::mirrorCopy(im.src, im.srcStep, ImageSizeL{im.srcWidth, im.srcHeight}, b4, g.nc * int64_t(sizeof(T)),
+                          ImageSizeL{im.srcWidth + 2 * g.e, g.rowsOfCopy}, g.e, g.e);
         mode = Rows::Phases;
         rows.slots = std::min(g.rowsOfCopy, mostRows + 1);
         rowPlanBytes = lineBytes;
@@ -175,12 +210,16 @@ void general(const UpImage& im, const UpMethod& m) {
             rowPlanBytes = 0;
         }
     }
+    PhaseRowCall rowCall{nullptr, g.nc, &rowPhases, inWords ? &words : nullptr, nullptr, im.dstWidth,
+                         plan, lineStride, reinterpret_cast<float*>(plan + phaseLineBytes)};
     // Makes the rows of R up to `row`.
     auto makeRows = [&](int64_t row) {
         for (; made <= row && made < g.rowsOfCopy;) {
             if (mode == Rows::Phases) {
-                rowPhased<F>(b4 + made * g.nc, g, phases, rows.at(made), reinterpret_cast<RowValue<F>*>(plan),
-                             lineStride, reinterpret_cast<float*>(plan + phaseLineBytes));
+                if (rowByRow) borderedRow<F>(im, made, g.e, b4);
+                rowCall.row = rowByRow ? b4 : b4 + made * g.nc;
+                rowCall.out = rows.at(made);
+                kernels.phaseRow[formIndex<F>()](rowCall);
                 ++made;
             } else {
                 const int64_t gi = made / kLanes;
@@ -198,8 +237,42 @@ void general(const UpImage& im, const UpMethod& m) {
         run(rows);
     };
     auto dstRow = [&](int64_t y) { return reinterpret_cast<T*>(static_cast<uint8_t*>(im.dst) + y * im.dstStep); };
+    // One destination row from its samples (a plan or a phase).
+    auto columnRow = [&](int64_t y, const UpPlanEntry* entries, UpPlanHead head) {
+        int64_t lastRow = -1;
+        for (int32_t j = 0; j < head.count; ++j) lastRow = std::max<int64_t>(lastRow, entries[j].offset);
+        makeRows(lastRow);
+        if (wide) {
+            const PlannedSamples samples{entries, head};
+            withRows([&](const auto& r) { columnRowScalar<F>(r, samples, table[y], dstRow(y), g.rowElements); });
+        } else if constexpr (F::integer) {
+            columnRow8u(rows, entries, head, table[y], dstRow(y), g.rowElements);
+        } else {
+            columnRowFloat(rows, entries, head, table[y], dstRow(y), g.rowElements, rowGain);
+        }
+    };
 
-    // Column pass, its plans behind the row pass's.
+    if (columnsPhased) {
+        // Destination row M r + psi sums the rows M + offset of phase psi.
+        UpPlanEntry entries[kPhaseTaps];
+        for (int64_t y = 0; y < im.dstHeight; ++y) {
+            const int64_t psi = y % columnPhases.rate, first = y / columnPhases.rate;
+            const Phase& ph = columnPhases.phase[psi];
+            for (int32_t j = 0; j < ph.count; ++j)
+                entries[j] = UpPlanEntry{int32_t(first + ph.offset[j]), ph.weight[j]};
+            if constexpr (F::integer) {
+                if (inWords) {
+                    makeRows(entries[ph.count - 1].offset);
+                    columnRowWords(rows, entries, ph.count, wordColumns[psi], dstRow(y), g.rowElements);
+                    continue;
+                }
+            }
+            columnRow(y, entries, UpPlanHead{ph.count, ph.count});
+        }
+        return;
+    }
+
+    // Column pass by plans, behind the row pass's.
     uint8_t* columnPlan = plan + rowPlanBytes;
     const int64_t columnPlanBytes = planBytes - rowPlanBytes;
     UpCursor cursor{columnPass.sampleLo};
@@ -217,16 +290,7 @@ void general(const UpImage& im, const UpMethod& m) {
         const uint8_t* p = columnPlan;
         for (int64_t i = 0; i < built; ++i, ++y) {
             const PlannedSamples samples = plannedAt(p);
-            int64_t lastRow = -1;
-            samples.forEach([&](int64_t offset, float, bool) { lastRow = std::max(lastRow, offset); });
-            makeRows(lastRow);
-            if (wide) {
-                withRows([&](const auto& r) { columnRowScalar<F>(r, samples, table[y], dstRow(y), g.rowElements); });
-            } else if constexpr (F::integer) {
-                columnRow8u(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements);
-            } else {
-                columnRowFloat(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements, rowGain);
-            }
+            columnRow(y, samples.entries, samples.head);
         }
     }
 }

@@ -1,0 +1,553 @@
+// The kernels of the interpolating up-sampling method, written once over a
+// tier's lane type L (layer_up_lanes.h, layer_up_lanes_avx2.h): the row pass
+// at integer rates and the column pass, as the kernel set of
+// layer_up_tier.h. The SSE3 unit instantiates UpTier with its 16-byte lanes,
+// the AVX2 unit with its 32-byte ones; rows shorter than a register go on to
+// the tier's 16-byte lanes and then to single lanes (L::One), which compute
+// the same operations on one value.
+//
+// Every output keeps its own sum: the float sums add their products in
+// increasing sample order with the operands in the written order
+// (core/ordered_float.h), the integer sums are exact, so whichever width
+// makes a value makes the same bits.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "core/element.h"
+#include "core/inline.h"
+#include "pyramid/layer_up_general.h"
+#include "pyramid/layer_up_lanes.h"
+#include "pyramid/layer_up_tier.h"
+
+namespace kbr::upgeneral {
+
+template <class L>
+constexpr bool kWider = !std::is_same_v<typename L::Narrow, L>;
+
+// Calls body(std::integral_constant<int, n>) for the n of 0..Max equal to
+// count; returns false when count is above Max.
+template <int Max, class Body>
+KBR_INLINE bool withCount(int count, Body&& body) {
+    return [&]<int... N>(std::integer_sequence<int, N...>) {
+        return ((count == N ? (body(std::integral_constant<int, N>{}), true) : false) || ...);
+    }(std::make_integer_sequence<int, Max + 1>{});
+}
+
+// The taps of one phase held in locals: element offsets and weights as
+// registers of L.
+template <class L, int N>
+struct HeldTaps {
+    int64_t off[N > 0 ? N : 1];
+    typename L::F w[N > 0 ? N : 1];
+    KBR_INLINE explicit HeldTaps(const Phase& ph) {
+        for (int j = 0; j < N; ++j) {
+            off[j] = ph.offset[j];
+            w[j] = L::set1(ph.weight[j]);
+        }
+    }
+};
+
+// The float sum of one phase at element q of a row: the products of the
+// samples and weights added in increasing sample order, from zero, or from
+// the first product where the sign of a zero sum cannot show (16u).
+template <class L, int N, bool FromFirst>
+KBR_INLINE typename L::F phaseSum(const float* b, int64_t q, const HeldTaps<L, N>& k) {
+    using F = typename L::F;
+    F a = FromFirst && N > 0 ? L::mul(L::loadU(b + q + k.off[0]), k.w[0]) : L::zeroF();
+    for (int j = FromFirst ? 1 : 0; j < N; ++j) a = L::add(a, L::mul(L::loadU(b + q + k.off[j]), k.w[j]));
+    return a;
+}
+template <class One, bool FromFirst>
+KBR_INLINE float phaseSumOne(const float* b, int64_t q, const Phase& ph) {
+    float a = FromFirst && ph.count > 0 ? One::mul(loadElement(b + q + ph.offset[0]), ph.weight[0]) : 0.0f;
+    for (int32_t j = FromFirst ? 1 : 0; j < ph.count; ++j)
+        a = One::add(a, One::mul(loadElement(b + q + ph.offset[j]), ph.weight[j]));
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+// Row pass at rate 2, float row values (16u, 32f)
+// ---------------------------------------------------------------------------
+
+// Positions 2m and 2m + 1 of a row at rate 2 from the samples around m:
+// both phases of N source pixels at once, interleaved into 2N pixels of R.
+// b is the copy's row as floats (16u widened), out the row of R; returns
+// the source pixel where the blocks stop.
+template <class L, int C, bool FromFirst, int N0, int N1>
+KBR_INLINE int64_t rate2BlocksFloat(const float* b, const Phases& ph, float* out, int64_t pixels, int64_t m) {
+    using F = typename L::F;
+    constexpr int64_t N = L::N;
+    const HeldTaps<L, N0> even(ph.phase[0]);
+    const HeldTaps<L, N1> odd(ph.phase[1]);
+    const F t0 = L::set1(ph.phase[0].t), t1 = L::set1(ph.phase[1].t);
+    for (; 2 * (m + N) <= pixels; m += N) {
+        F e[C], o[C];
+        for (int k = 0; k < C; ++k) {
+            const int64_t q = m * C + k * N;
+            e[k] = L::mul(phaseSum<L, N0, FromFirst>(b, q, even), t0);
+            o[k] = L::mul(phaseSum<L, N1, FromFirst>(b, q, odd), t1);
+        }
+        F v[2 * C];
+        if constexpr (C == 1) L::pairs(e[0], o[0], v);
+        else L::triples(e, o, v);
+        for (int k = 0; k < 2 * C; ++k) L::storeU(out + 2 * m * C + k * N, v[k]);
+    }
+    return m;
+}
+
+template <class L, int C, bool FromFirst, int N0, int N1>
+void rate2RowFloat(const float* b, const Phases& ph, float* out, int64_t pixels) {
+    using One = typename L::One;
+    int64_t m = rate2BlocksFloat<L, C, FromFirst, N0, N1>(b, ph, out, pixels, 0);
+    if constexpr (kWider<L>) m = rate2BlocksFloat<typename L::Narrow, C, FromFirst, N0, N1>(b, ph, out, pixels, m);
+    for (int64_t x = 2 * m; x < pixels; ++x) {
+        const Phase& p = ph.phase[x & 1];
+        for (int64_t c = 0; c < C; ++c)
+            storeElement(out + x * C + c, One::mul(phaseSumOne<One, FromFirst>(b, (x >> 1) * C + c, p), p.t));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Row pass at rate 2, 8u in 16-bit words
+// ---------------------------------------------------------------------------
+
+// Triples of 6N + 6N words: widened to int32, interleaved, packed back (the
+// values fit 16 bits, so the packing saturates nothing).
+template <class L>
+KBR_INLINE void triples16(const typename L::I e[3], const typename L::I o[3], typename L::I out[6]) {
+    using F = typename L::F;
+    F e32[6], o32[6], v[12];
+    for (int i = 0; i < 3; ++i) {
+        e32[2 * i] = L::castF(L::widenLo16(e[i]));
+        e32[2 * i + 1] = L::castF(L::widenHi16(e[i]));
+        o32[2 * i] = L::castF(L::widenLo16(o[i]));
+        o32[2 * i + 1] = L::castF(L::widenHi16(o[i]));
+    }
+    L::triples(e32, o32, v);
+    L::triples(e32 + 3, o32 + 3, v + 6);
+    for (int i = 0; i < 6; ++i) out[i] = L::packs32Seq(L::castI(v[2 * i]), L::castI(v[2 * i + 1]));
+}
+
+// The 16-bit taps of one phase held in locals.
+template <class L, int N>
+struct HeldWordTaps {
+    int64_t off[N > 0 ? N : 1];
+    typename L::I w[N > 0 ? N : 1];
+    KBR_INLINE HeldWordTaps(const Phase& ph, const int16_t* taps) {
+        for (int j = 0; j < N; ++j) {
+            off[j] = ph.offset[j];
+            w[j] = L::set1i16(taps[j]);
+        }
+    }
+};
+template <class L, int N>
+KBR_INLINE typename L::I wordSum(const uint8_t* b, int64_t q, const HeldWordTaps<L, N>& k) {
+    typename L::I a = L::zeroI();
+    for (int j = 0; j < N; ++j) a = L::add16(a, L::mullo16(L::wordsOfBytes(b + q + k.off[j]), k.w[j]));
+    return a;
+}
+
+// 8u at rate 2 where every sum fits 16 bits exactly (WordPlan8u): words of
+// 2N source pixels at once, interleaved into 4N pixels of R.
+template <class L, int C, int N0, int N1>
+KBR_INLINE int64_t rate2BlocksWords(const uint8_t* b, const Phases& ph, const WordPlan8u& wp, int16_t* out,
+                                    int64_t pixels, int64_t m) {
+    using I = typename L::I;
+    constexpr int64_t W = 2 * L::N;  // words in a register
+    const HeldWordTaps<L, N0> even(ph.phase[0], wp.rowTaps[0]);
+    const HeldWordTaps<L, N1> odd(ph.phase[1], wp.rowTaps[1]);
+    for (; 2 * (m + W) <= pixels; m += W) {
+        I e[C], o[C];
+        for (int k = 0; k < C; ++k) {
+            const int64_t q = m * C + k * W;
+            e[k] = wordSum<L, N0>(b, q, even);
+            o[k] = wordSum<L, N1>(b, q, odd);
+        }
+        I v[2 * C];
+        if constexpr (C == 1) L::pairs16(e[0], o[0], v);
+        else triples16<L>(e, o, v);
+        for (int k = 0; k < 2 * C; ++k) L::storeU(out + 2 * m * C + k * W, v[k]);
+    }
+    return m;
+}
+
+template <class L, int C, int N0, int N1>
+void rate2RowWords(const uint8_t* b, const Phases& ph, const WordPlan8u& wp, int16_t* out, int64_t pixels) {
+    int64_t m = rate2BlocksWords<L, C, N0, N1>(b, ph, wp, out, pixels, 0);
+    if constexpr (kWider<L>) m = rate2BlocksWords<typename L::Narrow, C, N0, N1>(b, ph, wp, out, pixels, m);
+    for (int64_t x = 2 * m; x < pixels; ++x) {
+        const int64_t phi = x & 1;
+        const Phase& p = ph.phase[phi];
+        for (int64_t c = 0; c < C; ++c) {
+            int32_t a = 0;
+            for (int32_t j = 0; j < p.count; ++j) a += int32_t(b[(x >> 1) * C + c + p.offset[j]]) * wp.rowTaps[phi][j];
+            out[x * C + c] = int16_t(a);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Row pass at any integer rate: phase by phase, then interleaved
+// ---------------------------------------------------------------------------
+
+// The vector part of one phase along a row of floats; returns where it stops.
+template <class L, int N, bool FromFirst>
+KBR_INLINE int64_t phaseBlocksFloat(const float* b, const Phase& ph, float* out, int64_t n, int64_t q) {
+    constexpr int64_t V = L::N;
+    const HeldTaps<L, N> k(ph);
+    const typename L::F t = L::set1(ph.t);
+    for (; q + 2 * V <= n; q += 2 * V) {
+        const auto a0 = phaseSum<L, N, FromFirst>(b, q, k), a1 = phaseSum<L, N, FromFirst>(b, q + V, k);
+        L::storeU(out + q, L::mul(a0, t));
+        L::storeU(out + q + V, L::mul(a1, t));
+    }
+    for (; q + V <= n; q += V) L::storeU(out + q, L::mul(phaseSum<L, N, FromFirst>(b, q, k), t));
+    return q;
+}
+
+// 8u row values of 32-bit sums: float(acc) * t + 128, truncated, shifted by 8.
+template <class L>
+KBR_INLINE typename L::I rowValues8u(typename L::I acc, typename L::F t) {
+    const auto v = L::add(L::mul(L::cvt(acc), t), L::set1(kRowRound8u));
+    return L::template srai32<kRowShift8u>(L::cvtt(v));
+}
+
+// 8u: 32-bit sums of sample pairs (a lone tap paired with a zero weight),
+// 2N elements at a time.
+template <class L, int N>
+KBR_INLINE int64_t phaseBlocks8u(const uint8_t* b, const Phase& ph, int16_t* out, int64_t n, int64_t q) {
+    using I = typename L::I;
+    constexpr int P = (N + 1) / 2;
+    constexpr int64_t W = 2 * L::N;
+    int64_t off[2 * P > 0 ? 2 * P : 1];
+    I taps[P > 0 ? P : 1];
+    for (int j = 0; j < P; ++j) {
+        const bool lone = 2 * j + 1 == N;
+        off[2 * j] = ph.offset[2 * j];
+        off[2 * j + 1] = lone ? ph.offset[2 * j] : ph.offset[2 * j + 1];
+        const uint32_t hi = lone ? 0u : uint32_t(int32_t(ph.weight[2 * j + 1])) << 16;
+        taps[j] = L::set1i32(int32_t((uint32_t(int32_t(ph.weight[2 * j])) & 0xFFFFu) | hi));
+    }
+    const typename L::F t = L::set1(ph.t);
+    for (; q + W <= n; q += W) {
+        I lo = L::zeroI(), hi = L::zeroI();
+        for (int j = 0; j < P; ++j) {
+            const I x = L::wordsOfBytes(b + q + off[2 * j]), y = L::wordsOfBytes(b + q + off[2 * j + 1]);
+            lo = L::add32(lo, L::madd16(L::unpacklo16(x, y), taps[j]));
+            hi = L::add32(hi, L::madd16(L::unpackhi16(x, y), taps[j]));
+        }
+        L::storeU(out + q, L::packs32(rowValues8u<L>(lo, t), rowValues8u<L>(hi, t)));
+    }
+    return q;
+}
+
+constexpr int kHeldPhaseTaps = 8;
+
+// One phase of one row into `out` (n elements).
+template <class L, class T, class R>
+void phaseRow(const T* b, const Phase& ph, R* out, int64_t n) {
+    int64_t q = 0;
+    auto blocks = [&](auto count) __attribute__((always_inline)) {
+        constexpr int N = decltype(count)::value;
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            q = phaseBlocks8u<L, N>(b, ph, out, n, q);
+            if constexpr (kWider<L>) q = phaseBlocks8u<typename L::Narrow, N>(b, ph, out, n, q);
+        } else {
+            q = phaseBlocksFloat<L, N, false>(b, ph, out, n, q);
+            if constexpr (kWider<L>) q = phaseBlocksFloat<typename L::Narrow, N, false>(b, ph, out, n, q);
+        }
+    };
+    withCount<kHeldPhaseTaps>(ph.count, blocks);
+    using One = typename L::One;
+    for (; q < n; ++q) {
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            int64_t a = 0;
+            for (int32_t j = 0; j < ph.count; ++j) a += int64_t(b[q + ph.offset[j]]) * int64_t(ph.weight[j]);
+            out[q] = int16_t(clampTrunc(float(a) * ph.t + kRowRound8u) >> kRowShift8u);
+        } else {
+            out[q] = One::mul(phaseSumOne<One, false>(b, q, ph), ph.t);
+        }
+    }
+}
+
+// n 16u samples as floats.
+template <class L>
+void widenRow(const uint16_t* b, float* out, int64_t n) {
+    int64_t q = 0;
+    for (; q + L::N <= n; q += L::N) L::storeU(out + q, L::floatsOfU16(b + q));
+    if constexpr (kWider<L>) {
+        using N = typename L::Narrow;
+        for (; q + N::N <= n; q += N::N) N::storeU(out + q, N::floatsOfU16(b + q));
+    }
+    for (; q < n; ++q) out[q] = float(loadElement(b + q));
+}
+
+// The phases' lines interleaved into the row of R, pixel by pixel; pixels of
+// three elements move as 8 or 16 bytes, each store's excess overwritten by
+// the next pixel's, the row's last pixel exactly.
+template <int C, class R>
+void interleavePhases(const R* lines, int64_t lineStride, int64_t r, R* out, int64_t pixels) {
+    constexpr std::size_t wide = C * sizeof(R) <= 8 ? 8 : 16;
+    R* o = out;
+    for (int64_t x = 0, m = 0; x < pixels; ++m)
+        for (int64_t phi = 0; phi < r && x < pixels; ++phi, ++x, o += C) {
+            const R* from = lines + phi * lineStride + m * C;
+            if (C == 1 || x + 1 == pixels) std::memcpy(o, from, C * sizeof(R));
+            else std::memcpy(o, from, wide);
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Column pass
+// ---------------------------------------------------------------------------
+
+constexpr int kHeldPairs = 4, kHeldLerps = 4;
+
+// Blocks of 4 and then 1 register of a float destination row over N rows
+// held in locals; returns where they stop. 16u stores clamp results known
+// to lie within +-2^30 (columnWithin16u).
+template <class L, int N, class T>
+KBR_INLINE int64_t columnBlocksFloat(const float* const* rows, const float* weights, float t, T* d, int64_t n,
+                                     int64_t x) {
+    using F = typename L::F;
+    constexpr int64_t V = L::N;
+    const float* r[N > 0 ? N : 1];
+    F w[N > 0 ? N : 1];
+    for (int j = 0; j < N; ++j) {
+        r[j] = rows[j];
+        w[j] = L::set1(weights[j]);
+    }
+    const F tv = L::set1(t);
+    // A 16u pixel does not see the sign of a zero sum, the only thing the
+    // leading 0 + changes: its sums start from their first product.
+    constexpr bool fromFirst = std::is_same_v<T, uint16_t> && N > 0;
+    auto sum = [&](int64_t at) __attribute__((always_inline)) {
+        F a = fromFirst ? L::mul(L::loadU(r[0] + at), w[0]) : L::zeroF();
+        for (int j = fromFirst ? 1 : 0; j < N; ++j) a = L::add(a, L::mul(L::loadU(r[j] + at), w[j]));
+        return L::mul(a, tv);
+    };
+    auto store2 = [&](int64_t at, F a0, F a1) __attribute__((always_inline)) {
+        if constexpr (std::is_same_v<T, float>) {
+            L::storeU(d + at, a0);
+            L::storeU(d + at + V, a1);
+        } else {
+            L::storeU16(d + at, L::cvtt(a0), L::cvtt(a1));
+        }
+    };
+    for (; x + 4 * V <= n; x += 4 * V) {
+        const F a0 = sum(x), a1 = sum(x + V), a2 = sum(x + 2 * V), a3 = sum(x + 3 * V);
+        store2(x, a0, a1);
+        store2(x + 2 * V, a2, a3);
+    }
+    for (; x + V <= n; x += V) {
+        if constexpr (std::is_same_v<T, float>) L::storeU(d + x, sum(x));
+        else L::storeU16Half(d + x, L::cvtt(sum(x)));
+    }
+    return x;
+}
+
+// 8u: blocks of 4N, then 2N pixels over P pairs of rows on the grid and Lr
+// interpolated ones; returns where they stop. The caller has shown every
+// acc * t + round below the top of the int32 range (columnWithinInt32).
+//
+// The shift is folded into the scale: t is t / 2^22 and the round 1/2, so
+// every product and sum is the specified one scaled by 2^-22, exactly (no
+// value comes near the subnormal range, see column8u). Truncating that gives
+// the shifted value wherever it is not negative; where it is, both give at
+// most 0, which the packing turns into 0 alike.
+template <class L, int P, int Lr>
+KBR_INLINE int64_t columnBlocks8u(const Column8u& held, uint8_t* d, int64_t n, int64_t x) {
+    using I = typename L::I;
+    using F = typename L::F;
+    constexpr int64_t W = 2 * L::N;
+    const int16_t* pairRows[P > 0 ? P : 1][2];
+    I pairTaps[P > 0 ? P : 1];
+    const int16_t* lerpRows[Lr > 0 ? Lr : 1];
+    F lerpWeights[Lr > 0 ? Lr : 1];
+    for (int j = 0; j < P; ++j) {
+        pairRows[j][0] = held.pairRows[j][0];
+        pairRows[j][1] = held.pairRows[j][1];
+        pairTaps[j] = L::set1i32(held.pairTaps[j]);
+    }
+    for (int j = 0; j < Lr; ++j) {
+        lerpRows[j] = held.lerpRows[j];
+        lerpWeights[j] = L::set1(held.lerpWeights[j]);
+    }
+    const F t = L::set1(held.t), round = L::set1(kColumnRound8u * kColumnScale8u);
+    auto sum = [&](int64_t at) __attribute__((always_inline)) {
+        I acc0 = L::zeroI(), acc1 = L::zeroI();
+        for (int j = 0; j < P; ++j) {
+            const I a = L::loadU(pairRows[j][0] + at), b = L::loadU(pairRows[j][1] + at);
+            acc0 = L::add32(acc0, L::madd16(L::unpacklo16(a, b), pairTaps[j]));
+            acc1 = L::add32(acc1, L::madd16(L::unpackhi16(a, b), pairTaps[j]));
+        }
+        for (int j = 0; j < Lr; ++j) {
+            const I a = L::loadU(lerpRows[j] + at);
+            const I lo = L::template srai32<16>(L::unpacklo16(a, a)), hi = L::template srai32<16>(L::unpackhi16(a, a));
+            acc0 = L::add32(acc0, L::cvtt(L::mulFree(L::cvt(lo), lerpWeights[j])));
+            acc1 = L::add32(acc1, L::cvtt(L::mulFree(L::cvt(hi), lerpWeights[j])));
+        }
+        auto finish = [&](I acc) __attribute__((always_inline)) { return L::cvtt(L::add(L::mul(L::cvt(acc), t), round)); };
+        return L::packs32(finish(acc0), finish(acc1));
+    };
+    for (; x + 2 * W <= n; x += 2 * W) L::storeU8(d + x, sum(x), sum(x + W));
+    for (; x + W <= n; x += W) L::storeU8Half(d + x, sum(x));
+    return x;
+}
+
+// 8u in 16-bit words (WordPlan8u): S = the sum of the rows' words times
+// their taps, the pixel (S + round) >> shift; blocks of 4N, then 2N pixels.
+template <class L, int N>
+KBR_INLINE int64_t columnBlocksWords(const int16_t* const* rows, const WordColumn& wc, uint8_t* d, int64_t n,
+                                     int64_t x) {
+    using I = typename L::I;
+    constexpr int64_t W = 2 * L::N;
+    const int16_t* r[N > 0 ? N : 1];
+    I w[N > 0 ? N : 1];
+    for (int j = 0; j < N; ++j) {
+        r[j] = rows[j];
+        w[j] = L::set1i16(wc.taps[j]);
+    }
+    const I round = L::set1i16(wc.round);
+    const int shift = wc.shift;
+    auto sum = [&](int64_t at) __attribute__((always_inline)) {
+        I a = round;
+        for (int j = 0; j < N; ++j) a = L::add16(a, L::mullo16(L::loadU(r[j] + at), w[j]));
+        return L::sra16(a, shift);
+    };
+    for (; x + 2 * W <= n; x += 2 * W) L::storeU8(d + x, sum(x), sum(x + W));
+    for (; x + W <= n; x += W) L::storeU8Half(d + x, sum(x));
+    return x;
+}
+
+// The kernel set of the tier of L.
+template <class L>
+struct UpTier {
+    using One = typename L::One;
+
+    // ----- Row pass at integer rates -----
+
+    // Rate 2 with the phase sizes of kRate2Counts, fused: body(n0, n1) with
+    // the sizes as constants; false where no fused kernel fits.
+    template <class Body>
+    KBR_INLINE static bool withRate2Counts(const Phases& ph, Body&& body) {
+        if (!fusedRate2(ph)) return false;
+        [&]<int... K>(std::integer_sequence<int, K...>) {
+            (void)((ph.phase[0].count == kRate2Counts[K][0] && ph.phase[1].count == kRate2Counts[K][1]
+                        ? (body(std::integral_constant<int, kRate2Counts[K][0]>{},
+                                std::integral_constant<int, kRate2Counts[K][1]>{}),
+                           true)
+                        : false) ||
+                   ...);
+        }(std::make_integer_sequence<int, 4>{});
+        return true;
+    }
+
+    template <class F>
+    static void phaseRow(const PhaseRowCall& c) {
+        using T = typename F::Pixel;
+        using R = RowValue<F>;
+        constexpr int C = int(F::channels);
+        const Phases& ph = *c.phases;
+        R* out = static_cast<R*>(c.out);
+        const T* b = static_cast<const T*>(c.row);
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            if (c.words != nullptr &&
+                withRate2Counts(ph, [&](auto n0, auto n1) __attribute__((always_inline)) {
+                    rate2RowWords<L, C, decltype(n0)::value, decltype(n1)::value>(b, ph, *c.words, out, c.pixels);
+                }))
+                return;
+            phasesThenInterleave<C>(b, c);
+        } else {
+            // 16u samples are widened to floats once per row rather than once per tap.
+            const float* row;
+            if constexpr (std::is_same_v<T, uint16_t>) {
+                widenRow<L>(b, c.converted, c.rowElements);
+                row = c.converted;
+            } else {
+                row = b;
+            }
+            constexpr bool fromFirst = std::is_same_v<T, uint16_t>;
+            if (withRate2Counts(ph, [&](auto n0, auto n1) __attribute__((always_inline)) {
+                    rate2RowFloat<L, C, fromFirst, decltype(n0)::value, decltype(n1)::value>(row, ph, out, c.pixels);
+                }))
+                return;
+            phasesThenInterleave<C>(row, c);
+        }
+    }
+
+    // Each phase a convolution along the row into its line, then the lines
+    // interleaved into the row of R.
+    template <int C, class T>
+    static void phasesThenInterleave(const T* b, const PhaseRowCall& c) {
+        using R = std::conditional_t<std::is_same_v<T, uint8_t>, int16_t, float>;
+        const Phases& ph = *c.phases;
+        R* lines = static_cast<R*>(c.lines);
+        for (int64_t phi = 0; phi < ph.rate; ++phi)
+            upgeneral::phaseRow<L>(b, ph.phase[phi], lines + phi * c.lineStride, ph.phase[phi].elements);
+        interleavePhases<C>(lines, c.lineStride, ph.rate, static_cast<R*>(c.out), c.pixels);
+    }
+
+    // ----- Column pass -----
+
+    template <class T>
+    static void columnFloat(const ColumnRows<float>& rows, float t, T* d, int64_t n, bool vector) {
+        int64_t x = 0;
+        if (vector)
+            withCount<kHeldRows>(rows.count, [&](auto count) __attribute__((always_inline)) {
+                constexpr int N = decltype(count)::value;
+                x = columnBlocksFloat<L, N>(rows.rows, rows.weights, t, d, n, x);
+                if constexpr (kWider<L>) x = columnBlocksFloat<typename L::Narrow, N>(rows.rows, rows.weights, t, d, n, x);
+            });
+        for (; x < n; ++x) {
+            float a = 0.0f;
+            for (int32_t j = 0; j < rows.count; ++j) a = One::add(a, One::mul(loadElement(rows.rows[j] + x), rows.weights[j]));
+            if constexpr (std::is_same_v<T, float>) storeElement(d + x, One::mul(a, t));
+            else storeElement(d + x, pixelOf16u(One::mul(a, t)));
+        }
+    }
+
+    static int64_t column8u(const Column8u& held, uint8_t* d, int64_t n) {
+        int64_t x = 0;
+        withCount<kHeldPairs>(held.pairs, [&](auto p) __attribute__((always_inline)) {
+            withCount<kHeldLerps>(held.lerps, [&](auto lr) __attribute__((always_inline)) {
+                constexpr int P = decltype(p)::value, Lr = decltype(lr)::value;
+                x = columnBlocks8u<L, P, Lr>(held, d, n, x);
+                if constexpr (kWider<L>) x = columnBlocks8u<typename L::Narrow, P, Lr>(held, d, n, x);
+            });
+        });
+        return x;
+    }
+
+    static void columnWords(const ColumnRows<int16_t>& rows, const WordColumn& wc, uint8_t* d, int64_t n) {
+        int64_t x = 0;
+        withCount<kHeldRows>(rows.count, [&](auto count) __attribute__((always_inline)) {
+            constexpr int N = decltype(count)::value;
+            x = columnBlocksWords<L, N>(rows.rows, wc, d, n, x);
+            if constexpr (kWider<L>) x = columnBlocksWords<typename L::Narrow, N>(rows.rows, wc, d, n, x);
+        });
+        for (; x < n; ++x) {
+            int32_t a = wc.round;
+            for (int32_t j = 0; j < rows.count; ++j) a += int32_t(rows.rows[j][x]) * wc.taps[j];
+            const int32_t v = a >> wc.shift;
+            d[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+    }
+
+    static constexpr LayerUpKernels kSet = {
+        {phaseRow<Form8uC1>, phaseRow<Form8uC3>, phaseRow<Form16uC1>, phaseRow<Form16uC3>, phaseRow<Form32fC1>,
+         phaseRow<Form32fC3>},
+        columnFloat<uint16_t>,
+        columnFloat<float>,
+        column8u,
+        columnWords,
+    };
+};
+
+}  // namespace kbr::upgeneral
