@@ -328,6 +328,65 @@ TEST(PyramidLayerUpPaths, PlansOfAnySizeGiveTheSameBits) {
     });
 }
 
+// Rate 2 with the kernels of 3 to 9 taps, both phases of a row at once (the
+// 8u sums in 16-bit words where the taps allow): every source width up to a
+// few registers of either tier, and both destination sizes of the up range.
+TEST(PyramidLayerUpPaths, RateTwoEveryWidth) {
+    forEachForm([&](const auto& f) {
+        kbrtest::Rng rng(6650 + f.pixelType * 10 + f.channels);
+        int variant = 0;
+        for (size_t kernel = 0; kernel < kIntKernels.size(); ++kernel)
+            for (int w = 1; w <= 67; ++w) {
+                const int h = 1 + (w + int(kernel)) % 6;
+                const kbr::PyramidUpRange rw = kbr::pyramidUpRange(w, 2.0f), rh = kbr::pyramidUpRange(h, 2.0f);
+                const int dw = int((w + int(kernel)) % 2 == 0 ? rw.upper : rw.lower);
+                const int dh = int(w % 3 == 0 ? rh.lower : rh.upper);
+                ASSERT_TRUE(runCase(f, Case{w, h, dw, dh, 2.0f, int(kernel)}, rng, variant++));
+            }
+    });
+}
+
+// A source inside the destination's rows: the layer reads the source whole
+// before it writes anything (at rate 2 on the kernels of the integer rates,
+// at 2.5 on the plans).
+TEST(PyramidLayerUpPaths, SourceInsideTheDestination) {
+    forEachForm([&](const auto& f) {
+        using F = std::decay_t<decltype(f)>;
+        using T = typename F::Pixel;
+        using Tap = typename F::Tap;
+        kbrtest::Rng rng(6660 + f.pixelType);
+        for (float rate : {2.0f, 2.5f}) {
+            const int w = 23, h = 9;
+            const kbr::PyramidUpRange rw = kbr::pyramidUpRange(w, rate), rh = kbr::pyramidUpRange(h, rate);
+            const int dw = int(rw.upper), dh = int(rh.upper);
+            const std::vector<Tap> kernel = kernelOf<Tap>(kIntKernels[0]);
+            State state(f, ImageSize{dw, dh}, rate, kernel);
+            kbrtest::TestImage<T> src(w, h, F::channels);
+            fillSource(src, rng);
+            std::vector<float> k;
+            std::vector<int32_t> ik;
+            referenceTaps<F>(kernel, k, ik);
+            const upref::Image<T> want = upref::general(imageOf(src), dw, dh, rate, k, ik);
+            // The source's rows at the destination's step, starting in its third row.
+            const int64_t step = int64_t(dw) * F::channels;
+            std::vector<T> buffer(size_t(step * dh), T(0));
+            T* inside = buffer.data() + 2 * step + 5 * F::channels;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < F::channels; ++c) inside[y * step + x * F::channels + c] = src.at(x, y, c);
+            const int stepBytes = int(step * int64_t(sizeof(T)));
+            ASSERT_EQ(f.layer(inside, stepBytes, ImageSize{w, h}, buffer.data(), stepBytes, ImageSize{dw, dh},
+                              state.state),
+                      StatusOk);
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x)
+                    for (int c = 0; c < F::channels; ++c)
+                        ASSERT_TRUE(sameBits(buffer[size_t(y * step + x * F::channels + c)], want.at(x, y, c)))
+                            << f.name << " rate " << rate << " pixel (" << x << ", " << y << ")";
+        }
+    });
+}
+
 // The work area holds the method's pieces and the plan of one position for
 // every source and destination that a state's ROI admits.
 TEST(PyramidLayerUpPaths, WorkAreaHoldsTheMethod) {
