@@ -72,26 +72,58 @@ KBR_INLINE float phaseSumOne(const float* b, int64_t q, const Phase& ph) {
 }
 
 // ---------------------------------------------------------------------------
-// Row pass at rate 2, float row values (16u, 32f)
+// Row pass at rate 2
 // ---------------------------------------------------------------------------
 
-// Positions 2m and 2m + 1 of a row at rate 2 from the samples around m:
-// both phases of N source pixels at once, interleaved into 2N pixels of R.
-// b is the copy's row as floats (16u widened), out the row of R; returns
-// the source pixel where the blocks stop.
-template <class L, int C, bool FromFirst, int N0, int N1>
+// Positions 2m and 2m + 1 of a row at rate 2 take the samples m + o around
+// m: the even phase o from -floor(e / 2) to floor(e / 2), the odd one from
+// -floor((e - 1) / 2) to floor((e + 1) / 2). Both phases of a block are made
+// from one load per sample o of the union of the two, and interleaved into
+// the row of R in registers.
+template <int E>
+struct Rate2 {
+    static constexpr int kLow = E / 2;                      // the union: o from -kLow ..
+    static constexpr int kSamples = E + 1;                  // .. on, kSamples of them
+    static constexpr int kEven = 2 * (E / 2) + 1;           // even sums: samples 0 ..
+    static constexpr int kOddFirst = E / 2 - (E - 1) / 2;   // odd sums: samples kOddFirst ..
+    static constexpr int kOdd = (E + 1) / 2 + (E - 1) / 2 + 1;
+    // Element offset of union sample i from element m C of the copy's row.
+    static constexpr int64_t offset(int i, int64_t channels) { return (i - kLow + E) * channels; }
+};
+
+// The float sums start from their first product, where the specified sums
+// start from 0: 0 + x is x but for x = -0, which it turns into +0 (in every
+// rounding mode but downward, where it keeps -0), so a sum of zeros alone
+// may differ in its sign. That sign never reaches a pixel: a 16u pixel does
+// not see it, and the column pass adds every 32f row value times its weight
+// to a 0 of its own, which turns the sign of a zero product the same way,
+// while a row value times a NaN or infinite weight is the same NaN either
+// way.
+
+// Blocks of N source pixels (C registers per phase) into 2N pixels of R; b
+// is the copy's row as floats (16u widened). Returns the source pixel where
+// the blocks stop.
+template <class L, int C, int E>
 KBR_INLINE int64_t rate2BlocksFloat(const float* b, const Phases& ph, float* out, int64_t pixels, int64_t m) {
     using F = typename L::F;
+    using R2 = Rate2<E>;
     constexpr int64_t N = L::N;
-    const HeldTaps<L, N0> even(ph.phase[0]);
-    const HeldTaps<L, N1> odd(ph.phase[1]);
+    F w0[R2::kEven], w1[R2::kOdd];
+    for (int j = 0; j < R2::kEven; ++j) w0[j] = L::set1(ph.phase[0].weight[j]);
+    for (int j = 0; j < R2::kOdd; ++j) w1[j] = L::set1(ph.phase[1].weight[j]);
     const F t0 = L::set1(ph.phase[0].t), t1 = L::set1(ph.phase[1].t);
     for (; 2 * (m + N) <= pixels; m += N) {
         F e[C], o[C];
         for (int k = 0; k < C; ++k) {
-            const int64_t q = m * C + k * N;
-            e[k] = L::mul(phaseSum<L, N0, FromFirst>(b, q, even), t0);
-            o[k] = L::mul(phaseSum<L, N1, FromFirst>(b, q, odd), t1);
+            F x[R2::kSamples];
+            const float* at = b + m * C + k * N;
+            for (int i = 0; i < R2::kSamples; ++i) x[i] = L::loadU(at + R2::offset(i, C));
+            F even = L::mul(x[0], w0[0]);
+            for (int j = 1; j < R2::kEven; ++j) even = L::add(even, L::mul(x[j], w0[j]));
+            F odd = L::mul(x[R2::kOddFirst], w1[0]);
+            for (int j = 1; j < R2::kOdd; ++j) odd = L::add(odd, L::mul(x[R2::kOddFirst + j], w1[j]));
+            e[k] = L::mul(even, t0);
+            o[k] = L::mul(odd, t1);
         }
         F v[2 * C];
         if constexpr (C == 1) L::pairs(e[0], o[0], v);
@@ -101,21 +133,17 @@ KBR_INLINE int64_t rate2BlocksFloat(const float* b, const Phases& ph, float* out
     return m;
 }
 
-template <class L, int C, bool FromFirst, int N0, int N1>
+template <class L, int C, int E>
 void rate2RowFloat(const float* b, const Phases& ph, float* out, int64_t pixels) {
     using One = typename L::One;
-    int64_t m = rate2BlocksFloat<L, C, FromFirst, N0, N1>(b, ph, out, pixels, 0);
-    if constexpr (kWider<L>) m = rate2BlocksFloat<typename L::Narrow, C, FromFirst, N0, N1>(b, ph, out, pixels, m);
+    int64_t m = rate2BlocksFloat<L, C, E>(b, ph, out, pixels, 0);
+    if constexpr (kWider<L>) m = rate2BlocksFloat<typename L::Narrow, C, E>(b, ph, out, pixels, m);
     for (int64_t x = 2 * m; x < pixels; ++x) {
         const Phase& p = ph.phase[x & 1];
         for (int64_t c = 0; c < C; ++c)
-            storeElement(out + x * C + c, One::mul(phaseSumOne<One, FromFirst>(b, (x >> 1) * C + c, p), p.t));
+            storeElement(out + x * C + c, One::mul(phaseSumOne<One, true>(b, (x >> 1) * C + c, p), p.t));
     }
 }
-
-// ---------------------------------------------------------------------------
-// Row pass at rate 2, 8u in 16-bit words
-// ---------------------------------------------------------------------------
 
 // Triples of 6N + 6N words: widened to int32, interleaved, packed back (the
 // values fit 16 bits, so the packing saturates nothing).
@@ -134,40 +162,29 @@ KBR_INLINE void triples16(const typename L::I e[3], const typename L::I o[3], ty
     for (int i = 0; i < 6; ++i) out[i] = L::packs32Seq(L::castI(v[2 * i]), L::castI(v[2 * i + 1]));
 }
 
-// The 16-bit taps of one phase held in locals.
-template <class L, int N>
-struct HeldWordTaps {
-    int64_t off[N > 0 ? N : 1];
-    typename L::I w[N > 0 ? N : 1];
-    KBR_INLINE HeldWordTaps(const Phase& ph, const int16_t* taps) {
-        for (int j = 0; j < N; ++j) {
-            off[j] = ph.offset[j];
-            w[j] = L::set1i16(taps[j]);
-        }
-    }
-};
-template <class L, int N>
-KBR_INLINE typename L::I wordSum(const uint8_t* b, int64_t q, const HeldWordTaps<L, N>& k) {
-    typename L::I a = L::zeroI();
-    for (int j = 0; j < N; ++j) a = L::add16(a, L::mullo16(L::wordsOfBytes(b + q + k.off[j]), k.w[j]));
-    return a;
-}
-
-// 8u at rate 2 where every sum fits 16 bits exactly (WordPlan8u): words of
-// 2N source pixels at once, interleaved into 4N pixels of R.
-template <class L, int C, int N0, int N1>
-KBR_INLINE int64_t rate2BlocksWords(const uint8_t* b, const Phases& ph, const WordPlan8u& wp, int16_t* out,
-                                    int64_t pixels, int64_t m) {
+// 8u at rate 2 where every sum fits 16 bits exactly (WordPlan8u): blocks of
+// 2N source pixels into 4N pixels of R, as words.
+template <class L, int C, int E>
+KBR_INLINE int64_t rate2BlocksWords(const uint8_t* b, const WordPlan8u& wp, int16_t* out, int64_t pixels,
+                                    int64_t m) {
     using I = typename L::I;
+    using R2 = Rate2<E>;
     constexpr int64_t W = 2 * L::N;  // words in a register
-    const HeldWordTaps<L, N0> even(ph.phase[0], wp.rowTaps[0]);
-    const HeldWordTaps<L, N1> odd(ph.phase[1], wp.rowTaps[1]);
+    I w0[R2::kEven], w1[R2::kOdd];
+    for (int j = 0; j < R2::kEven; ++j) w0[j] = L::set1i16(wp.rowTaps[0][j]);
+    for (int j = 0; j < R2::kOdd; ++j) w1[j] = L::set1i16(wp.rowTaps[1][j]);
     for (; 2 * (m + W) <= pixels; m += W) {
         I e[C], o[C];
         for (int k = 0; k < C; ++k) {
-            const int64_t q = m * C + k * W;
-            e[k] = wordSum<L, N0>(b, q, even);
-            o[k] = wordSum<L, N1>(b, q, odd);
+            I x[R2::kSamples];
+            const uint8_t* at = b + m * C + k * W;
+            for (int i = 0; i < R2::kSamples; ++i) x[i] = L::wordsOfBytes(at + R2::offset(i, C));
+            I even = L::mullo16(x[0], w0[0]);
+            for (int j = 1; j < R2::kEven; ++j) even = L::add16(even, L::mullo16(x[j], w0[j]));
+            I odd = L::mullo16(x[R2::kOddFirst], w1[0]);
+            for (int j = 1; j < R2::kOdd; ++j) odd = L::add16(odd, L::mullo16(x[R2::kOddFirst + j], w1[j]));
+            e[k] = even;
+            o[k] = odd;
         }
         I v[2 * C];
         if constexpr (C == 1) L::pairs16(e[0], o[0], v);
@@ -177,10 +194,10 @@ KBR_INLINE int64_t rate2BlocksWords(const uint8_t* b, const Phases& ph, const Wo
     return m;
 }
 
-template <class L, int C, int N0, int N1>
+template <class L, int C, int E>
 void rate2RowWords(const uint8_t* b, const Phases& ph, const WordPlan8u& wp, int16_t* out, int64_t pixels) {
-    int64_t m = rate2BlocksWords<L, C, N0, N1>(b, ph, wp, out, pixels, 0);
-    if constexpr (kWider<L>) m = rate2BlocksWords<typename L::Narrow, C, N0, N1>(b, ph, wp, out, pixels, m);
+    int64_t m = rate2BlocksWords<L, C, E>(b, wp, out, pixels, 0);
+    if constexpr (kWider<L>) m = rate2BlocksWords<typename L::Narrow, C, E>(b, wp, out, pixels, m);
     for (int64_t x = 2 * m; x < pixels; ++x) {
         const int64_t phi = x & 1;
         const Phase& p = ph.phase[phi];
@@ -433,19 +450,12 @@ struct UpTier {
 
     // ----- Row pass at integer rates -----
 
-    // Rate 2 with the phase sizes of kRate2Counts, fused: body(n0, n1) with
-    // the sizes as constants; false where no fused kernel fits.
+    // Rate 2 with a half kernel of 1 to kFusedHalfKernels, fused: body(e)
+    // with e as a constant; false where no fused kernel fits.
     template <class Body>
-    KBR_INLINE static bool withRate2Counts(const Phases& ph, Body&& body) {
+    KBR_INLINE static bool withFusedRate2(const Phases& ph, Body&& body) {
         if (!fusedRate2(ph)) return false;
-        [&]<int... K>(std::integer_sequence<int, K...>) {
-            (void)((ph.phase[0].count == kRate2Counts[K][0] && ph.phase[1].count == kRate2Counts[K][1]
-                        ? (body(std::integral_constant<int, kRate2Counts[K][0]>{},
-                                std::integral_constant<int, kRate2Counts[K][1]>{}),
-                           true)
-                        : false) ||
-                   ...);
-        }(std::make_integer_sequence<int, 4>{});
+        withCount<kFusedHalfKernels>(ph.e, body);
         return true;
     }
 
@@ -458,9 +468,8 @@ struct UpTier {
         R* out = static_cast<R*>(c.out);
         const T* b = static_cast<const T*>(c.row);
         if constexpr (std::is_same_v<T, uint8_t>) {
-            if (c.words != nullptr &&
-                withRate2Counts(ph, [&](auto n0, auto n1) __attribute__((always_inline)) {
-                    rate2RowWords<L, C, decltype(n0)::value, decltype(n1)::value>(b, ph, *c.words, out, c.pixels);
+            if (c.words != nullptr && withFusedRate2(ph, [&](auto e) __attribute__((always_inline)) {
+                    if constexpr (decltype(e)::value > 0) rate2RowWords<L, C, decltype(e)::value>(b, ph, *c.words, out, c.pixels);
                 }))
                 return;
             phasesThenInterleave<C>(b, c);
@@ -473,9 +482,8 @@ struct UpTier {
             } else {
                 row = b;
             }
-            constexpr bool fromFirst = std::is_same_v<T, uint16_t>;
-            if (withRate2Counts(ph, [&](auto n0, auto n1) __attribute__((always_inline)) {
-                    rate2RowFloat<L, C, fromFirst, decltype(n0)::value, decltype(n1)::value>(row, ph, out, c.pixels);
+            if (withFusedRate2(ph, [&](auto e) __attribute__((always_inline)) {
+                    if constexpr (decltype(e)::value > 0) rate2RowFloat<L, C, decltype(e)::value>(row, ph, out, c.pixels);
                 }))
                 return;
             phasesThenInterleave<C>(row, c);

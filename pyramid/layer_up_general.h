@@ -248,6 +248,7 @@ struct Phase {
 };
 struct Phases {
     int32_t rate;
+    int32_t e;  // the half kernel: phase phi takes o from -floor((e - phi) / r) to floor((e + phi) / r)
     Phase phase[10];
 };
 

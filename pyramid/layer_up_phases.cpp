@@ -27,6 +27,7 @@ bool phasesOf(const UpPass& pass, const float* table, int64_t positions, int64_t
     const int64_t reach = std::max(-pass.sampleLo, pass.sampleHi + 1) + 1;
     if (reach * r + 128 > kExactGrid) return false;
     out.rate = r;
+    out.e = pass.e;
     for (int32_t phi = 0; phi < r; ++phi) {
         Phase& ph = out.phase[phi];
         ph.count = 0;

@@ -44,15 +44,12 @@ struct WordColumn {
 // phase; false otherwise.
 bool wordPlanOf(const Phases& rows, const Phases& columns, WordPlan8u& plan, WordColumn* columnPlans);
 
-// The fused row kernels of rate 2 take the phase sizes of the kernels of 3
-// to 9 taps: the samples of the even and the odd phase.
-constexpr int32_t kRate2Counts[4][2] = {{1, 2}, {3, 2}, {3, 4}, {5, 4}};
-KBR_INLINE bool fusedRate2(const Phases& ph) {
-    if (ph.rate != 2) return false;
-    for (const auto& n : kRate2Counts)
-        if (ph.phase[0].count == n[0] && ph.phase[1].count == n[1]) return true;
-    return false;
-}
+// The fused row kernels of rate 2 take the kernels of 3 to 9 taps (e = 1 to
+// 4): the even phase then sums the samples m + o for o from -floor(e / 2)
+// to floor(e / 2), the odd one those from -floor((e - 1) / 2) to
+// floor((e + 1) / 2).
+constexpr int32_t kFusedHalfKernels = 4;
+KBR_INLINE bool fusedRate2(const Phases& ph) { return ph.rate == 2 && ph.e >= 1 && ph.e <= kFusedHalfKernels; }
 
 // ---------------------------------------------------------------------------
 // The set
