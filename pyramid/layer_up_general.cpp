@@ -71,32 +71,55 @@ int64_t maxSamplesPerPosition(const UpPass& pass, int64_t count) {
 constexpr double kSumLimit = 2147483647.0 - 1024.0;
 constexpr double kRowValueLimit = 32767.0;
 
-// Every 8u sum of both passes fits 32 bits and every row value 16 bits.
+// Every 8u sum of both passes fits 32 bits and every row value 16 bits,
+// given rowBound(x, m) and columnBound(y, m), bounds on the sums of the
+// rows' positions x < rowPositions and the columns' y < columnPositions for
+// samples of magnitude up to m.
+template <class RowBound, class ColumnBound>
+bool fits32(int64_t rowPositions, RowBound rowBound, const float* table, int64_t columnPositions,
+            ColumnBound columnBound) {
+    double rowValueMax = 0.0;
+    for (int64_t x = 0; x < rowPositions; ++x) {
+        const double sum = rowBound(x, 255.0);
+        if (!(sum < kSumLimit)) return false;
+        rowValueMax = std::max(rowValueMax, (sum * kSlack * std::fabs(double(table[x])) + kRowRound8u) / 256.0 + 2.0);
+    }
+    if (!(rowValueMax <= kRowValueLimit)) return false;
+    for (int64_t y = 0; y < columnPositions; ++y)
+        if (!(columnBound(y, rowValueMax) < kSumLimit)) return false;
+    return true;
+}
+
+// The bounds of every position of two passes.
 bool fits32(const UpPass& rows, const UpPass& columns, const float* table, int64_t dstWidth, int64_t dstHeight) {
-    auto bound = [](const UpPass& pass, int64_t pos, int64_t first, int64_t last, double magnitude) {
+    auto bound = [](const UpPass& pass, UpCursor& cursor, int64_t pos, double magnitude) {
+        const int64_t last = upSamplesAt(pass, cursor, pos);
         double sum = 0.0;
-        for (int64_t s = first; s <= last; ++s) {
+        for (int64_t s = cursor.s; s <= last; ++s) {
             const UpSample at = upSample(pass, s);
             const double w = std::fabs(double(upWeight(pass, at, pos)));
             sum += at.exact ? w * magnitude : w * magnitude * kSlack + 1.0;
         }
         return sum;
     };
-    UpCursor cursor{rows.sampleLo};
-    double rowValueMax = 0.0;
-    for (int64_t x = 0; x < dstWidth; ++x) {
-        const int64_t last = upSamplesAt(rows, cursor, x);
-        const double sum = bound(rows, x, cursor.s, last, 255.0);
-        if (!(sum < kSumLimit)) return false;
-        rowValueMax = std::max(rowValueMax, (sum * kSlack * std::fabs(double(table[x])) + kRowRound8u) / 256.0 + 2.0);
-    }
-    if (!(rowValueMax <= kRowValueLimit)) return false;
-    cursor = UpCursor{columns.sampleLo};
-    for (int64_t y = 0; y < dstHeight; ++y) {
-        const int64_t last = upSamplesAt(columns, cursor, y);
-        if (!(bound(columns, y, cursor.s, last, rowValueMax) < kSumLimit)) return false;
-    }
-    return true;
+    UpCursor rowCursor{rows.sampleLo}, columnCursor{columns.sampleLo};
+    return fits32(
+        dstWidth, [&](int64_t x, double m) { return bound(rows, rowCursor, x, m); }, table, dstHeight,
+        [&](int64_t y, double m) { return bound(columns, columnCursor, y, m); });
+}
+
+// The same of the phases of an integer rate: their positions repeat the
+// phases' sums (every sample on the grid), so the phases' first positions
+// give the same bounds.
+bool fits32(const Phases& rows, const Phases& columns, const float* table, int64_t dstWidth, int64_t dstHeight) {
+    auto bound = [](const Phase& ph, double magnitude) {
+        double sum = 0.0;
+        for (int32_t j = 0; j < ph.count; ++j) sum += std::fabs(double(ph.weight[j])) * magnitude;
+        return sum;
+    };
+    return fits32(
+        std::min<int64_t>(rows.rate, dstWidth), [&](int64_t x, double m) { return bound(rows.phase[x], m); }, table,
+        std::min<int64_t>(columns.rate, dstHeight), [&](int64_t y, double m) { return bound(columns.phase[y], m); });
 }
 
 // ---------------------------------------------------------------------------
@@ -141,9 +164,6 @@ void general(const UpImage& im, const UpMethod& m) {
 
     upWeightTable(rowPass, g.tableLength, F::tableScale, table);
 
-    // 8u row values: 16 bits on the 32-bit path, 32 bits otherwise.
-    bool wide = false;
-    if constexpr (F::integer) wide = !fits32(rowPass, columnPass, table, im.dstWidth, im.dstHeight);
     RowRing<R> rows{reinterpret_cast<R*>(m.work + o.rows), g.rowElements, g.rowsOfCopy};
 
     // Integer rates: the phases of both passes, where they serve (the rows'
@@ -156,9 +176,17 @@ void general(const UpImage& im, const UpMethod& m) {
     const int64_t lineBytes =
         phaseLineBytes + (std::is_same_v<T, uint16_t> ? alignPiece(g.nc * int64_t(sizeof(float))) : 0);
     Phases rowPhases, columnPhases;
-    const bool phased =
-        m.phases && !wide && lineBytes <= planBytes && phasesOf(rowPass, table, im.dstWidth, C, rowPhases);
-    const bool columnsPhased = phased && phasesOf(columnPass, table, im.dstHeight, 1, columnPhases);
+    bool phased = m.phases && lineBytes <= planBytes && phasesOf(rowPass, table, im.dstWidth, C, rowPhases);
+    bool columnsPhased = phased && phasesOf(columnPass, table, im.dstHeight, 1, columnPhases);
+
+    // 8u row values: 16 bits on the 32-bit path, 32 bits otherwise (on the
+    // scalar paths alone).
+    bool wide = false;
+    if constexpr (F::integer) {
+        wide = columnsPhased ? !fits32(rowPhases, columnPhases, table, im.dstWidth, im.dstHeight)
+                             : !fits32(rowPass, columnPass, table, im.dstWidth, im.dstHeight);
+        if (wide) phased = columnsPhased = false;
+    }
     // 8u at rate 2 with taps and table of powers of two: both passes in words.
     WordPlan8u words;
     WordColumn wordColumns[2];
