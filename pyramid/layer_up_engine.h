@@ -91,60 +91,6 @@ struct Rate2 {
     static constexpr int64_t offset(int i, int64_t channels) { return (i - kLow + E) * channels; }
 };
 
-// The float sums start from their first product, where the specified sums
-// start from 0: 0 + x is x but for x = -0, which it turns into +0 (in every
-// rounding mode but downward, where it keeps -0), so a sum of zeros alone
-// may differ in its sign. That sign never reaches a pixel: a 16u pixel does
-// not see it, and the column pass adds every 32f row value times its weight
-// to a 0 of its own, which turns the sign of a zero product the same way,
-// while a row value times a NaN or infinite weight is the same NaN either
-// way.
-
-// Blocks of N source pixels (C registers per phase) into 2N pixels of R; b
-// is the copy's row as floats (16u widened). Returns the source pixel where
-// the blocks stop.
-template <class L, int C, int E>
-KBR_INLINE int64_t rate2BlocksFloat(const float* b, const Phases& ph, float* out, int64_t pixels, int64_t m) {
-    using F = typename L::F;
-    using R2 = Rate2<E>;
-    constexpr int64_t N = L::N;
-    F w0[R2::kEven], w1[R2::kOdd];
-    for (int j = 0; j < R2::kEven; ++j) w0[j] = L::set1(ph.phase[0].weight[j]);
-    for (int j = 0; j < R2::kOdd; ++j) w1[j] = L::set1(ph.phase[1].weight[j]);
-    const F t0 = L::set1(ph.phase[0].t), t1 = L::set1(ph.phase[1].t);
-    for (; 2 * (m + N) <= pixels; m += N) {
-        F e[C], o[C];
-        for (int k = 0; k < C; ++k) {
-            F x[R2::kSamples];
-            const float* at = b + m * C + k * N;
-            for (int i = 0; i < R2::kSamples; ++i) x[i] = L::loadU(at + R2::offset(i, C));
-            F even = L::mul(x[0], w0[0]);
-            for (int j = 1; j < R2::kEven; ++j) even = L::add(even, L::mul(x[j], w0[j]));
-            F odd = L::mul(x[R2::kOddFirst], w1[0]);
-            for (int j = 1; j < R2::kOdd; ++j) odd = L::add(odd, L::mul(x[R2::kOddFirst + j], w1[j]));
-            e[k] = L::mul(even, t0);
-            o[k] = L::mul(odd, t1);
-        }
-        F v[2 * C];
-        if constexpr (C == 1) L::pairs(e[0], o[0], v);
-        else L::triples(e, o, v);
-        for (int k = 0; k < 2 * C; ++k) L::storeU(out + 2 * m * C + k * N, v[k]);
-    }
-    return m;
-}
-
-template <class L, int C, int E>
-void rate2RowFloat(const float* b, const Phases& ph, float* out, int64_t pixels) {
-    using One = typename L::One;
-    int64_t m = rate2BlocksFloat<L, C, E>(b, ph, out, pixels, 0);
-    if constexpr (kWider<L>) m = rate2BlocksFloat<typename L::Narrow, C, E>(b, ph, out, pixels, m);
-    for (int64_t x = 2 * m; x < pixels; ++x) {
-        const Phase& p = ph.phase[x & 1];
-        for (int64_t c = 0; c < C; ++c)
-            storeElement(out + x * C + c, One::mul(phaseSumOne<One, true>(b, (x >> 1) * C + c, p), p.t));
-    }
-}
-
 // Triples of 6N + 6N words: widened to int32, interleaved, packed back (the
 // values fit 16 bits, so the packing saturates nothing).
 template <class L>
@@ -162,51 +108,121 @@ KBR_INLINE void triples16(const typename L::I e[3], const typename L::I o[3], ty
     for (int i = 0; i < 6; ++i) out[i] = L::packs32Seq(L::castI(v[2 * i]), L::castI(v[2 * i + 1]));
 }
 
-// 8u at rate 2 where every sum fits 16 bits exactly (WordPlan8u): blocks of
-// 2N source pixels into 4N pixels of R, as words.
-template <class L, int C, int E>
-KBR_INLINE int64_t rate2BlocksWords(const uint8_t* b, const WordPlan8u& wp, int16_t* out, int64_t pixels,
-                                    int64_t m) {
-    using I = typename L::I;
+// The arithmetic of the rows at rate 2, on registers V of kPer values: the
+// weight of sample j of phase phi, the product and the sum, the row value
+// of a phase's sum, the interleave into pixel order, and the same of one
+// value at element q of a row.
+//
+// Float row values (16u widened, 32f): the sums start from their first
+// product, where the specified sums start from 0. 0 + x is x but for x = -0,
+// which it turns into +0 (in every rounding mode but downward, where it
+// keeps -0), so a sum of zeros alone may differ in its sign. That sign never
+// reaches a pixel: a 16u pixel does not see it, and the column pass adds
+// every 32f row value times its weight to a 0 of its own, which turns the
+// sign of a zero product the same way, while a row value times a NaN or
+// infinite weight is the same NaN either way.
+template <class L>
+struct FloatRate2 {
+    using V = typename L::F;
+    using Sample = float;
+    using Value = float;
+    static constexpr int64_t kPer = L::N;
+    const Phases& ph;
+    KBR_INLINE V weight(int phi, int j) const { return L::set1(ph.phase[phi].weight[j]); }
+    KBR_INLINE V scale(int phi) const { return L::set1(ph.phase[phi].t); }
+    KBR_INLINE static V load(const float* p) { return L::loadU(p); }
+    KBR_INLINE static void store(float* p, V v) { L::storeU(p, v); }
+    KBR_INLINE static V product(V x, V w) { return L::mul(x, w); }
+    KBR_INLINE static V sum(V a, V b) { return L::add(a, b); }
+    KBR_INLINE static V value(V sum, V scale) { return L::mul(sum, scale); }
+    template <int C>
+    KBR_INLINE static void interleave(const V* e, const V* o, V* out) {
+        if constexpr (C == 1) L::pairs(e[0], o[0], out);
+        else L::triples(e, o, out);
+    }
+    KBR_INLINE float one(const float* b, int64_t q, int phi) const {
+        using One = typename L::One;
+        const Phase& p = ph.phase[phi];
+        return One::mul(phaseSumOne<One, true>(b, q, p), p.t);
+    }
+};
+
+// 8u where every sum fits 16 bits exactly (WordPlan8u): the words of the
+// samples times k', the sum itself the row's word.
+template <class L>
+struct WordRate2 {
+    using V = typename L::I;
+    using Sample = uint8_t;
+    using Value = int16_t;
+    static constexpr int64_t kPer = 2 * L::N;
+    const Phases& ph;
+    const WordPlan8u& wp;
+    KBR_INLINE V weight(int phi, int j) const { return L::set1i16(wp.rowTaps[phi][j]); }
+    KBR_INLINE V scale(int) const { return L::zeroI(); }
+    KBR_INLINE static V load(const uint8_t* p) { return L::wordsOfBytes(p); }
+    KBR_INLINE static void store(int16_t* p, V v) { L::storeU(p, v); }
+    KBR_INLINE static V product(V x, V w) { return L::mullo16(x, w); }
+    KBR_INLINE static V sum(V a, V b) { return L::add16(a, b); }
+    KBR_INLINE static V value(V sum, V) { return sum; }
+    template <int C>
+    KBR_INLINE static void interleave(const V* e, const V* o, V* out) {
+        if constexpr (C == 1) L::pairs16(e[0], o[0], out);
+        else triples16<L>(e, o, out);
+    }
+    KBR_INLINE int16_t one(const uint8_t* b, int64_t q, int phi) const {
+        const Phase& p = ph.phase[phi];
+        int32_t a = 0;
+        for (int32_t j = 0; j < p.count; ++j) a += int32_t(b[q + p.offset[j]]) * wp.rowTaps[phi][j];
+        return int16_t(a);
+    }
+};
+
+// Blocks of kPer source pixels (C registers per phase) into 2 kPer pixels of
+// R, one load per sample of the union of both phases; returns the source
+// pixel where the blocks stop.
+template <class A, int C, int E>
+KBR_INLINE int64_t rate2Blocks(const A& a, const typename A::Sample* b, typename A::Value* out, int64_t pixels,
+                               int64_t m) {
+    using V = typename A::V;
     using R2 = Rate2<E>;
-    constexpr int64_t W = 2 * L::N;  // words in a register
-    I w0[R2::kEven], w1[R2::kOdd];
-    for (int j = 0; j < R2::kEven; ++j) w0[j] = L::set1i16(wp.rowTaps[0][j]);
-    for (int j = 0; j < R2::kOdd; ++j) w1[j] = L::set1i16(wp.rowTaps[1][j]);
-    for (; 2 * (m + W) <= pixels; m += W) {
-        I e[C], o[C];
+    constexpr int64_t N = A::kPer;
+    V w0[R2::kEven], w1[R2::kOdd];
+    for (int j = 0; j < R2::kEven; ++j) w0[j] = a.weight(0, j);
+    for (int j = 0; j < R2::kOdd; ++j) w1[j] = a.weight(1, j);
+    const V t0 = a.scale(0), t1 = a.scale(1);
+    for (; 2 * (m + N) <= pixels; m += N) {
+        V e[C], o[C];
         for (int k = 0; k < C; ++k) {
-            I x[R2::kSamples];
-            const uint8_t* at = b + m * C + k * W;
-            for (int i = 0; i < R2::kSamples; ++i) x[i] = L::wordsOfBytes(at + R2::offset(i, C));
-            I even = L::mullo16(x[0], w0[0]);
-            for (int j = 1; j < R2::kEven; ++j) even = L::add16(even, L::mullo16(x[j], w0[j]));
-            I odd = L::mullo16(x[R2::kOddFirst], w1[0]);
-            for (int j = 1; j < R2::kOdd; ++j) odd = L::add16(odd, L::mullo16(x[R2::kOddFirst + j], w1[j]));
-            e[k] = even;
-            o[k] = odd;
+            V x[R2::kSamples];
+            const typename A::Sample* at = b + m * C + k * N;
+            for (int i = 0; i < R2::kSamples; ++i) x[i] = A::load(at + R2::offset(i, C));
+            V even = A::product(x[0], w0[0]);
+            for (int j = 1; j < R2::kEven; ++j) even = A::sum(even, A::product(x[j], w0[j]));
+            V odd = A::product(x[R2::kOddFirst], w1[0]);
+            for (int j = 1; j < R2::kOdd; ++j) odd = A::sum(odd, A::product(x[R2::kOddFirst + j], w1[j]));
+            e[k] = A::value(even, t0);
+            o[k] = A::value(odd, t1);
         }
-        I v[2 * C];
-        if constexpr (C == 1) L::pairs16(e[0], o[0], v);
-        else triples16<L>(e, o, v);
-        for (int k = 0; k < 2 * C; ++k) L::storeU(out + 2 * m * C + k * W, v[k]);
+        V v[2 * C];
+        A::template interleave<C>(e, o, v);
+        for (int k = 0; k < 2 * C; ++k) A::store(out + 2 * m * C + k * N, v[k]);
     }
     return m;
 }
 
-template <class L, int C, int E>
-void rate2RowWords(const uint8_t* b, const Phases& ph, const WordPlan8u& wp, int16_t* out, int64_t pixels) {
-    int64_t m = rate2BlocksWords<L, C, E>(b, wp, out, pixels, 0);
-    if constexpr (kWider<L>) m = rate2BlocksWords<typename L::Narrow, C, E>(b, wp, out, pixels, m);
-    for (int64_t x = 2 * m; x < pixels; ++x) {
-        const int64_t phi = x & 1;
-        const Phase& p = ph.phase[phi];
-        for (int64_t c = 0; c < C; ++c) {
-            int32_t a = 0;
-            for (int32_t j = 0; j < p.count; ++j) a += int32_t(b[(x >> 1) * C + c + p.offset[j]]) * wp.rowTaps[phi][j];
-            out[x * C + c] = int16_t(a);
-        }
+// One row of R at rate 2: the tier's widest blocks, its 16-byte ones, then
+// single values.
+template <class L, template <class> class Arithmetic, int C, int E, class... Plan>
+void rate2Row(const typename Arithmetic<L>::Sample* b, typename Arithmetic<L>::Value* out, int64_t pixels,
+              const Plan&... plan) {
+    const Arithmetic<L> wide{plan...};
+    int64_t m = rate2Blocks<Arithmetic<L>, C, E>(wide, b, out, pixels, 0);
+    if constexpr (kWider<L>) {
+        const Arithmetic<typename L::Narrow> narrow{plan...};
+        m = rate2Blocks<Arithmetic<typename L::Narrow>, C, E>(narrow, b, out, pixels, m);
     }
+    for (int64_t x = 2 * m; x < pixels; ++x)
+        for (int64_t c = 0; c < C; ++c) out[x * C + c] = wide.one(b, (x >> 1) * C + c, int(x & 1));
 }
 
 // ---------------------------------------------------------------------------
@@ -469,7 +485,8 @@ struct UpTier {
         const T* b = static_cast<const T*>(c.row);
         if constexpr (std::is_same_v<T, uint8_t>) {
             if (c.words != nullptr && withFusedRate2(ph, [&](auto e) __attribute__((always_inline)) {
-                    if constexpr (decltype(e)::value > 0) rate2RowWords<L, C, decltype(e)::value>(b, ph, *c.words, out, c.pixels);
+                    if constexpr (decltype(e)::value > 0)
+                        rate2Row<L, WordRate2, C, decltype(e)::value>(b, out, c.pixels, ph, *c.words);
                 }))
                 return;
             phasesThenInterleave<C>(b, c);
@@ -483,7 +500,7 @@ struct UpTier {
                 row = b;
             }
             if (withFusedRate2(ph, [&](auto e) __attribute__((always_inline)) {
-                    if constexpr (decltype(e)::value > 0) rate2RowFloat<L, C, decltype(e)::value>(row, ph, out, c.pixels);
+                    if constexpr (decltype(e)::value > 0) rate2Row<L, FloatRate2, C, decltype(e)::value>(row, out, c.pixels, ph);
                 }))
                 return;
             phasesThenInterleave<C>(row, c);
