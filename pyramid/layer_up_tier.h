@@ -92,6 +92,17 @@ struct Column8u {
     int pairs, lerps;
 };
 
+// The binomial doubling (layer_up_binomial.cpp): the horizontal pass of one
+// source row (extended by one sample each side) into h, and the vertical
+// pass of three rows of h into an even and an odd destination row (odd null
+// past the destination's last row).
+struct BinomialKernels {
+    void (*row8u)(const uint8_t* xe, int64_t w, int16_t* h);
+    void (*columns8u)(const int16_t* a, const int16_t* b, const int16_t* c, uint8_t* even, uint8_t* odd, int64_t n);
+    void (*row32f)(const float* xe, int64_t w, float* h);
+    void (*columns32f)(const float* a, const float* b, const float* c, float* even, float* odd, int64_t n);
+};
+
 struct LayerUpKernels {
     // By form: 8u C1, 8u C3, 16u C1, 16u C3, 32f C1, 32f C3.
     void (*phaseRow[6])(const PhaseRowCall&);
@@ -102,6 +113,7 @@ struct LayerUpKernels {
     // The vector blocks of an 8u row; returns where they stop.
     int64_t (*column8u)(const Column8u&, uint8_t* d, int64_t n);
     void (*columnWords)(const ColumnRows<int16_t>&, const WordColumn&, uint8_t* d, int64_t n);
+    BinomialKernels binomial;
 };
 
 template <class F>
