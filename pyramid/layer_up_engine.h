@@ -337,6 +337,85 @@ void interleavePhases(const R* lines, int64_t lineStride, int64_t r, R* out, int
 }
 
 // ---------------------------------------------------------------------------
+// Row pass at any rate: groups of four rows of the interleaved copy
+// ---------------------------------------------------------------------------
+
+// Positions first..first+count-1 of every row of one group (X of 16 bytes)
+// or two (X of 32 bytes, the second group in the upper halves) through the
+// plans of the positions: one load per sample for the four rows of a group,
+// the results transposed back into the rows of R four positions at a time.
+template <class X, class F>
+void groupRows(const GroupRowsCall& c) {
+    using T = typename F::Pixel;
+    using R = RowValue<F>;
+    using V = typename X::F;
+    constexpr int64_t C = F::channels;
+    const T* g0 = static_cast<const T*>(c.groups[0]);
+    const bool two = c.groups[1] != nullptr;
+    const T* g1 = static_cast<const T*>(two ? c.groups[1] : c.groups[0]);
+    auto row = [&](int64_t group, int64_t i) __attribute__((always_inline)) {
+        return static_cast<R*>(c.rows[two ? group : 0][i]);
+    };
+    V slot[4];
+    int filled = 0;
+    int64_t at = c.first * C;
+    // Stores the `filled` slots (elements at..at+filled-1 of every row).
+    auto store = [&]() __attribute__((always_inline)) {
+        if (filled == 4 && c.whole) {
+            X::transpose4(slot[0], slot[1], slot[2], slot[3]);
+            for (int64_t i = 0; i < kLanes; ++i) X::storeGroupRow(row(0, i) + at, row(1, i) + at, slot[i]);
+        } else {
+            for (int j = 0; j < filled; ++j) {
+                alignas(32) float lane[X::N];
+                X::storeU(lane, slot[j]);
+                for (int64_t i = 0; i < X::N; ++i) {
+                    R* r = row(i / kLanes, i % kLanes);
+                    if (r == nullptr) continue;
+                    if constexpr (std::is_same_v<R, float>) {
+                        r[at + j] = lane[i];
+                    } else {
+                        int32_t v;
+                        std::memcpy(&v, &lane[i], 4);
+                        r[at + j] = int16_t(v);
+                    }
+                }
+            }
+        }
+        at += filled;
+        filled = 0;
+    };
+    const uint8_t* plan = c.plan;
+    for (int64_t p = 0; p < c.count; ++p) {
+        const PlannedSamples planned = plannedAt(plan);
+        const UpPlanHead head = planned.head;
+        const UpPlanEntry* entries = planned.entries;
+        const V t = X::set1(c.table[c.first + p]);
+        for (int64_t ch = 0; ch < C; ++ch) {
+            if constexpr (F::integer) {
+                auto acc = X::zeroI();
+                for (int32_t j = 0; j < head.exactCount; ++j) {
+                    const auto k = X::set1i32(int32_t(entries[j].weight) & 0xFFFF);
+                    acc = X::add32(acc, X::madd16(X::groupLanes(g0, g1, entries[j].offset + ch), k));
+                }
+                for (int32_t j = head.exactCount; j < head.count; ++j) {
+                    const V v = X::mulFree(X::cvt(X::groupLanes(g0, g1, entries[j].offset + ch)),
+                                           X::set1(entries[j].weight));
+                    acc = X::add32(acc, X::halfUp(v));
+                }
+                slot[filled++] = X::castF(rowValues8u<X>(acc, t));
+            } else {
+                V acc = X::zeroF();
+                for (int32_t j = 0; j < head.count; ++j)
+                    acc = X::add(acc, X::mul(X::groupLanes(g0, g1, entries[j].offset + ch), X::set1(entries[j].weight)));
+                slot[filled++] = X::mul(acc, t);
+            }
+            if (filled == 4) store();
+        }
+    }
+    if (filled > 0) store();
+}
+
+// ---------------------------------------------------------------------------
 // Column pass
 // ---------------------------------------------------------------------------
 
@@ -649,6 +728,18 @@ struct UpTier {
         interleavePhases<C>(lines, c.lineStride, ph.rate, static_cast<R*>(c.out), c.pixels);
     }
 
+    // Two groups on the tier's widest registers where it has 32-byte ones,
+    // one group on 16-byte ones.
+    template <class F>
+    static void groupRows(const GroupRowsCall& c) {
+        if constexpr (kWider<L>) {
+            if (c.groups[1] != nullptr) return upgeneral::groupRows<L, F>(c);
+            return upgeneral::groupRows<typename L::Narrow, F>(c);
+        } else {
+            upgeneral::groupRows<L, F>(c);
+        }
+    }
+
     // ----- Column pass -----
 
     template <class T>
@@ -698,6 +789,9 @@ struct UpTier {
     static constexpr LayerUpKernels kSet = {
         {phaseRow<Form8uC1>, phaseRow<Form8uC3>, phaseRow<Form16uC1>, phaseRow<Form16uC3>, phaseRow<Form32fC1>,
          phaseRow<Form32fC3>},
+        {groupRows<Form8uC1>, groupRows<Form8uC3>, groupRows<Form16uC1>, groupRows<Form16uC3>, groupRows<Form32fC1>,
+         groupRows<Form32fC3>},
+        L::N / 4,
         columnFloat<uint16_t>,
         columnFloat<float>,
         column8u,

@@ -230,7 +230,7 @@ void general(const UpImage& im, const UpMethod& m) {
             buildUpPlan(rowPass, cursor, 0, im.dstWidth, C, F::integer, plan, planBytes, &rowPlanBytes) ==
                 im.dstWidth) {
             mode = Rows::Groups;
-            rows.slots = std::min(g.rowsOfCopy, mostRows + kLanes);
+            rows.slots = std::min(g.rowsOfCopy, mostRows + kLanes * kernels.groupsAtOnce);
             rowPlanBytes = alignPiece(rowPlanBytes);
         } else {
             rowsByPlan<F>(b4, g, rowPass, table, plan, planBytes, wide, m.work + o.rows);
@@ -250,9 +250,7 @@ void general(const UpImage& im, const UpMethod& m) {
                 kernels.phaseRow[formIndex<F>()](rowCall);
                 ++made;
             } else {
-                const int64_t gi = made / kLanes;
-                rowsPlanned<F>(b4 + gi * kLanes * g.nc, plan, 0, im.dstWidth, table, groupTargets(rows, g, gi));
-                made += kLanes;
+                made += kLanes * groupRows<F>(b4, g, made / kLanes, rows, plan, 0, im.dstWidth, table);
             }
         }
     };

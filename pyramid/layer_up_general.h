@@ -211,11 +211,13 @@ void borderedRow(const UpImage& im, int64_t t, int64_t e, typename F::Pixel* out
 // Row pass (layer_up_rows.cpp)
 // ---------------------------------------------------------------------------
 
-// One group of four rows of the interleaved copy (from b4g) over the planned
-// positions first..first+count-1.
+// The rows of R of group gi of the copy (four rows interleaved, from b4),
+// and of group gi + 1 too where the tier's kernel takes two groups at once
+// and both are whole, over the planned positions first..first+count-1;
+// returns how many groups it made.
 template <class F>
-void rowsPlanned(const typename F::Pixel* b4g, const uint8_t* plan, int64_t first, int64_t count,
-                 const float* table, const RowTargets<RowValue<F>>& to);
+int64_t groupRows(const typename F::Pixel* b4, const Geometry& g, int64_t gi, const RowRing<RowValue<F>>& rows,
+                  const uint8_t* plan, int64_t first, int64_t count, const float* table);
 
 // Row values of every row of the copy (four rows interleaved) into rowArea
 // through plans of as many positions as fit, position by position where none

@@ -71,6 +71,34 @@ struct UpLanes : simd::Lanes128<Tier> {
     // Triples of 3N + 3N 32-bit values (N pixels of three channels each).
     KBR_LANE void triples(const F e[3], const F o[3], F out[6]) { triplesInHalves<UpLanes>(e, o, out); }
 
+    // The rows of R at non-integer rates come from copies of the source that
+    // keep four rows side by side (element j of the group's rows at 4 j):
+    // the 128-bit form reads one group g0, the 256-bit form g0 and g1 in its
+    // halves. The four rows' samples at element j as int32 or floats.
+    KBR_LANE I groupLanes(const uint8_t* g0, const uint8_t*, int64_t j) {
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(Base::loadLow32(g0 + 4 * j), _mm_setzero_si128()),
+                                  _mm_setzero_si128());
+    }
+    KBR_LANE F groupLanes(const uint16_t* g0, const uint16_t*, int64_t j) {
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(Base::loadLow64(g0 + 4 * j), _mm_setzero_si128()));
+    }
+    KBR_LANE F groupLanes(const float* g0, const float*, int64_t j) { return _mm_load_ps(g0 + 4 * j); }
+    // trunc(double(v) + 0.5) of each lane, as int32.
+    KBR_LANE I halfUp(F v) {
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128i lo = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(v), half));
+        const __m128i hi = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), half));
+        return _mm_unpacklo_epi64(lo, hi);
+    }
+    // The transpose of four registers within each 128-bit half.
+    KBR_LANE void transpose4(F& a, F& b, F& c, F& d) { _MM_TRANSPOSE4_PS(a, b, c, d); }
+    // Four values of each group's row: floats, or int32 stored as int16.
+    KBR_LANE void storeGroupRow(float* r0, float*, F v) { Base::storeU(r0, v); }
+    KBR_LANE void storeGroupRow(int16_t* r0, int16_t*, F v) {
+        const I i = _mm_castps_si128(v);
+        Base::storeLow64(r0, _mm_packs_epi32(i, i));
+    }
+
     // 16u pixels from int32 values within +-2^30: each clamped to 0..65535.
     KBR_LANE void storeU16(uint16_t* d, I lo, I hi) { Base::storeU(d, packU16(lo, hi)); }
     KBR_LANE void storeU16Half(uint16_t* d, I v) { Base::storeLow64(d, packU16(v, v)); }

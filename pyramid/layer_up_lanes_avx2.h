@@ -61,6 +61,42 @@ struct UpWide : Lanes256 {
         }
     }
 
+    // Group g0 in the lower halves, g1 in the upper ones.
+    KBR_LANE I groupLanes(const uint8_t* g0, const uint8_t* g1, int64_t j) {
+        const __m128i both = _mm_unpacklo_epi32(Narrow::loadLow32(g0 + 4 * j), Narrow::loadLow32(g1 + 4 * j));
+        return _mm256_cvtepu8_epi32(both);
+    }
+    KBR_LANE F groupLanes(const uint16_t* g0, const uint16_t* g1, int64_t j) {
+        const __m128i both = _mm_unpacklo_epi64(Narrow::loadLow64(g0 + 4 * j), Narrow::loadLow64(g1 + 4 * j));
+        return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(both));
+    }
+    KBR_LANE F groupLanes(const float* g0, const float* g1, int64_t j) {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(Narrow::loadA16(g0 + 4 * j)), Narrow::loadA16(g1 + 4 * j), 1);
+    }
+    KBR_LANE I halfUp(F v) {
+        const __m256d half = _mm256_set1_pd(0.5);
+        const __m128i a = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(lo(v)), half));
+        const __m128i b = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(Lanes256::hi(v)), half));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+    }
+    KBR_LANE void transpose4(F& a, F& b, F& c, F& d) {
+        const F t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d);
+        const F t2 = _mm256_unpackhi_ps(a, b), t3 = _mm256_unpackhi_ps(c, d);
+        a = _mm256_shuffle_ps(t0, t1, 0x44);
+        b = _mm256_shuffle_ps(t0, t1, 0xEE);
+        c = _mm256_shuffle_ps(t2, t3, 0x44);
+        d = _mm256_shuffle_ps(t2, t3, 0xEE);
+    }
+    KBR_LANE void storeGroupRow(float* r0, float* r1, F v) {
+        Narrow::storeU(r0, lo(v));
+        Narrow::storeU(r1, Lanes256::hi(v));
+    }
+    KBR_LANE void storeGroupRow(int16_t* r0, int16_t* r1, F v) {
+        const I p = _mm256_packs_epi32(castI(v), castI(v));
+        Narrow::storeLow64(r0, lo(p));
+        Narrow::storeLow64(r1, Lanes256::hi(p));
+    }
+
     KBR_LANE void storeU16(uint16_t* d, I lo, I hi) {
         storeU(d, _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8));
     }

@@ -69,6 +69,17 @@ struct PhaseRowCall {
     float* converted;
 };
 
+// One group of four rows of the interleaved copy (rows 4g..4g+3), or two,
+// into their rows of R over the planned positions first..first+count-1.
+struct GroupRowsCall {
+    const void* groups[2];  // the second null: one group
+    void* rows[2][kLanes];  // each group's rows of R (null past the copy's last row)
+    bool whole;             // every row there
+    const uint8_t* plan;
+    int64_t first, count;
+    const float* table;
+};
+
 // The rows of R one destination row sums, with their weights, in sample
 // order: up to kHeldRows on the vector paths, kPhaseTaps in words.
 constexpr int32_t kHeldRows = 12;
@@ -106,6 +117,10 @@ struct BinomialKernels {
 struct LayerUpKernels {
     // By form: 8u C1, 8u C3, 16u C1, 16u C3, 32f C1, 32f C3.
     void (*phaseRow[6])(const PhaseRowCall&);
+    // Groups of rows at any rate, by form, and how many groups a call takes
+    // at once where there are that many.
+    void (*groupRows[6])(const GroupRowsCall&);
+    int64_t groupsAtOnce;
     // One destination row of n elements; `vector` where the sums may use the
     // vector blocks (16u: results shown within +-2^30).
     void (*column16u)(const ColumnRows<float>&, float t, uint16_t* d, int64_t n, bool vector);
