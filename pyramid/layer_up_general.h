@@ -69,13 +69,6 @@ KBR_INLINE int32_t clampTrunc(float v) {
     const __m128 x = _mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(kInt32Low)), _mm_set_ss(kInt32High));
     return _mm_cvttss_si32(x);
 }
-// 8u row values on the 32-bit path: fits32 bounds acc * t + 128 far inside
-// the int32 range, where the clamp changes nothing.
-KBR_INLINE __m128i rowValue8u(__m128i acc, __m128 t) {
-    const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), t), _mm_set1_ps(kRowRound8u));
-    return _mm_srai_epi32(_mm_cvttps_epi32(v), kRowShift8u);
-}
-
 // 8u destination pixels: (float(acc) t + 2^21, truncated) >> 22, clamped.
 constexpr float kColumnRound8u = 2097152.0f;
 constexpr int kColumnShift8u = 22;
