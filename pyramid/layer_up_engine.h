@@ -1,7 +1,7 @@
-// The kernels of the interpolating up-sampling method, written once over a
-// tier's lane type L (layer_up_lanes.h, layer_up_lanes_avx2.h): the row pass
-// at integer rates and the column pass, as the kernel set of
-// layer_up_tier.h. The SSE3 unit instantiates UpTier with its 16-byte lanes,
+// The kernels of the up-sampling layer, written once over a tier's lane
+// type L (layer_up_lanes.h, layer_up_lanes_avx2.h): the interpolating
+// method's row pass at integer rates and at any rate, its column pass, and
+// the binomial doubling's two passes, as the kernel set of layer_up_tier.h. The SSE3 unit instantiates UpTier with its 16-byte lanes,
 // the AVX2 unit with its 32-byte ones; rows shorter than a register go on to
 // the tier's 16-byte lanes and then to single lanes (L::One), which compute
 // the same operations on one value.
@@ -54,13 +54,12 @@ struct HeldTaps {
 };
 
 // The float sum of one phase at element q of a row: the products of the
-// samples and weights added in increasing sample order, from zero, or from
-// the first product where the sign of a zero sum cannot show (16u).
-template <class L, int N, bool FromFirst>
+// samples and weights added to 0 in increasing sample order; on one value,
+// from the first product where FromFirst (the rows at rate 2, below).
+template <class L, int N>
 KBR_INLINE typename L::F phaseSum(const float* b, int64_t q, const HeldTaps<L, N>& k) {
-    using F = typename L::F;
-    F a = FromFirst && N > 0 ? L::mul(L::loadU(b + q + k.off[0]), k.w[0]) : L::zeroF();
-    for (int j = FromFirst ? 1 : 0; j < N; ++j) a = L::add(a, L::mul(L::loadU(b + q + k.off[j]), k.w[j]));
+    typename L::F a = L::zeroF();
+    for (int j = 0; j < N; ++j) a = L::add(a, L::mul(L::loadU(b + q + k.off[j]), k.w[j]));
     return a;
 }
 template <class One, bool FromFirst>
@@ -230,17 +229,17 @@ void rate2Row(const typename Arithmetic<L>::Sample* b, typename Arithmetic<L>::V
 // ---------------------------------------------------------------------------
 
 // The vector part of one phase along a row of floats; returns where it stops.
-template <class L, int N, bool FromFirst>
+template <class L, int N>
 KBR_INLINE int64_t phaseBlocksFloat(const float* b, const Phase& ph, float* out, int64_t n, int64_t q) {
     constexpr int64_t V = L::N;
     const HeldTaps<L, N> k(ph);
     const typename L::F t = L::set1(ph.t);
     for (; q + 2 * V <= n; q += 2 * V) {
-        const auto a0 = phaseSum<L, N, FromFirst>(b, q, k), a1 = phaseSum<L, N, FromFirst>(b, q + V, k);
+        const auto a0 = phaseSum<L, N>(b, q, k), a1 = phaseSum<L, N>(b, q + V, k);
         L::storeU(out + q, L::mul(a0, t));
         L::storeU(out + q + V, L::mul(a1, t));
     }
-    for (; q + V <= n; q += V) L::storeU(out + q, L::mul(phaseSum<L, N, FromFirst>(b, q, k), t));
+    for (; q + V <= n; q += V) L::storeU(out + q, L::mul(phaseSum<L, N>(b, q, k), t));
     return q;
 }
 
@@ -292,8 +291,8 @@ void phaseRow(const T* b, const Phase& ph, R* out, int64_t n) {
             q = phaseBlocks8u<L, N>(b, ph, out, n, q);
             if constexpr (kWider<L>) q = phaseBlocks8u<typename L::Narrow, N>(b, ph, out, n, q);
         } else {
-            q = phaseBlocksFloat<L, N, false>(b, ph, out, n, q);
-            if constexpr (kWider<L>) q = phaseBlocksFloat<typename L::Narrow, N, false>(b, ph, out, n, q);
+            q = phaseBlocksFloat<L, N>(b, ph, out, n, q);
+            if constexpr (kWider<L>) q = phaseBlocksFloat<typename L::Narrow, N>(b, ph, out, n, q);
         }
     };
     withCount<kHeldPhaseTaps>(ph.count, blocks);
@@ -321,14 +320,38 @@ void widenRow(const uint16_t* b, float* out, int64_t n) {
     for (; q < n; ++q) out[q] = float(loadElement(b + q));
 }
 
-// The phases' lines interleaved into the row of R, pixel by pixel; pixels of
-// three elements move as 8 or 16 bytes, each store's excess overwritten by
-// the next pixel's, the row's last pixel exactly.
-template <int C, class R>
+// The phases' lines interleaved into the row of R: at rate 2 with one
+// channel a register of each line at a time, otherwise pixel by pixel;
+// pixels of three elements move as 8 or 16 bytes, each store's excess
+// overwritten by the next pixel's, the row's last pixel exactly.
+template <class L, int C, class R>
 void interleavePhases(const R* lines, int64_t lineStride, int64_t r, R* out, int64_t pixels) {
+    int64_t m = 0;
+    if constexpr (C == 1) {
+        if (r == 2) {
+            const R* even = lines;
+            const R* odd = lines + lineStride;
+            if constexpr (std::is_same_v<R, float>) {
+                for (; 2 * (m + L::N) <= pixels; m += L::N) {
+                    typename L::F v[2];
+                    L::pairs(L::loadU(even + m), L::loadU(odd + m), v);
+                    L::storeU(out + 2 * m, v[0]);
+                    L::storeU(out + 2 * m + L::N, v[1]);
+                }
+            } else {
+                constexpr int64_t W = 2 * L::N;
+                for (; 2 * (m + W) <= pixels; m += W) {
+                    typename L::I v[2];
+                    L::pairs16(L::loadU(even + m), L::loadU(odd + m), v);
+                    L::storeU(out + 2 * m, v[0]);
+                    L::storeU(out + 2 * m + W, v[1]);
+                }
+            }
+        }
+    }
     constexpr std::size_t wide = C * sizeof(R) <= 8 ? 8 : 16;
-    R* o = out;
-    for (int64_t x = 0, m = 0; x < pixels; ++m)
+    R* o = out + m * r * C;
+    for (int64_t x = m * r; x < pixels; ++m)
         for (int64_t phi = 0; phi < r && x < pixels; ++phi, ++x, o += C) {
             const R* from = lines + phi * lineStride + m * C;
             if (C == 1 || x + 1 == pixels) std::memcpy(o, from, C * sizeof(R));
@@ -725,7 +748,7 @@ struct UpTier {
         R* lines = static_cast<R*>(c.lines);
         for (int64_t phi = 0; phi < ph.rate; ++phi)
             upgeneral::phaseRow<L>(b, ph.phase[phi], lines + phi * c.lineStride, ph.phase[phi].elements);
-        interleavePhases<C>(lines, c.lineStride, ph.rate, static_cast<R*>(c.out), c.pixels);
+        interleavePhases<L, C>(lines, c.lineStride, ph.rate, static_cast<R*>(c.out), c.pixels);
     }
 
     // Two groups on the tier's widest registers where it has 32-byte ones,
