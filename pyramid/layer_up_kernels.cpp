@@ -1,5 +1,5 @@
-// The SSE3 tier's kernel set of the interpolating up-sampling method, and
-// the one place that picks the set of the process's tier.
+// The SSE3 tier's kernel set of the up-sampling layer, and the one place
+// that picks the set of the process's tier.
 #include "core/simd_tier.h"
 #include "pyramid/layer_up_engine.h"
 #include "pyramid/layer_up_lanes.h"

@@ -1,4 +1,4 @@
-// The AVX2 twins of the interpolating up-sampling method's kernels: the
+// The AVX2 twins of the up-sampling layer's kernels: the
 // templates of layer_up_engine.h on 32-byte registers (what is left of a row
 // on 16-byte ones, then single lanes), every value made by the operations of
 // the SSE3 kernels in the same order, so the same bits.

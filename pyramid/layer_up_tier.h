@@ -1,7 +1,7 @@
-// The interpolating up-sampling method's kernels of one instruction tier, as
-// one set: the SSE3 tier's in layer_up_kernels.cpp, the AVX2 tier's in
+// The up-sampling layer's kernels of one instruction tier, as one set: the
+// SSE3 tier's in layer_up_kernels.cpp, the AVX2 tier's in
 // layer_up_kernels_avx2.cpp, both from the templates of layer_up_engine.h.
-// The method reads the set of the process's tier at one place,
+// The layer reads the set of the process's tier at one place,
 // layerUpKernels(); both sets give the same bits on every input.
 #pragma once
 
