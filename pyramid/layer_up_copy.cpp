@@ -8,6 +8,7 @@
 
 #include "core/element.h"
 #include "core/reflect.h"
+#include "image/border.h"
 #include "pyramid/layer_up_general.h"
 
 namespace kbr::upgeneral {
@@ -102,7 +103,7 @@ void borderedRow(const UpImage& im, int64_t t, int64_t e, typename F::Pixel* out
     const int64_t w = im.srcWidth;
     const T* row = reinterpret_cast<const T*>(static_cast<const uint8_t*>(im.src) +
                                               reflectIndex(t - e, im.srcHeight) * im.srcStep);
-    std::memcpy(out + e * C, row, std::size_t(w * C) * sizeof(T));
+    copyBytesPlain(row, out + e * C, w * C * int64_t(sizeof(T)));
     for (int64_t s = -e; s < 0; ++s)
         std::memcpy(out + (s + e) * C, row + reflectIndex(s, w) * C, C * sizeof(T));
     for (int64_t s = w; s < w + e; ++s)
