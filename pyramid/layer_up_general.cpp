@@ -199,7 +199,7 @@ void general(const UpImage& im, const UpMethod& m) {
         rowGain = phased ? phasesGain(rowPhases) : passGain(rowPass, table, im.dstWidth);
 
     // Rows of R are made as the column pass asks for them, into a ring of
-    // the rows one destination row reads (plus one group of four); the
+    // the rows one destination row reads (plus two groups of four); the
     // 64-bit 8u path and rows whose plans do not fit make all rows first.
     // The copy comes first either way: the destination is written only once
     // the source has been read whole.
@@ -230,7 +230,7 @@ void general(const UpImage& im, const UpMethod& m) {
             buildUpPlan(rowPass, cursor, 0, im.dstWidth, C, F::integer, plan, planBytes, &rowPlanBytes) ==
                 im.dstWidth) {
             mode = Rows::Groups;
-            rows.slots = std::min(g.rowsOfCopy, mostRows + kLanes * kernels.groupsAtOnce);
+            rows.slots = std::min(g.rowsOfCopy, mostRows + kLanes * kGroupsAtOnce);
             rowPlanBytes = alignPiece(rowPlanBytes);
         } else {
             rowsByPlan<F>(b4, g, rowPass, table, plan, planBytes, wide, m.work + o.rows);

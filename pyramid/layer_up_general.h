@@ -205,9 +205,11 @@ void borderedRow(const UpImage& im, int64_t t, int64_t e, typename F::Pixel* out
 // ---------------------------------------------------------------------------
 
 // The rows of R of group gi of the copy (four rows interleaved, from b4),
-// and of group gi + 1 too where the tier's kernel takes two groups at once
-// and both are whole, over the planned positions first..first+count-1;
-// returns how many groups it made.
+// and of group gi + 1 too where both are whole, over the planned positions
+// first..first+count-1; returns how many groups it made. The groups made
+// together do not depend on the tier (whose kernel takes one or two at
+// once), so that both tiers leave the same bytes in the work area.
+constexpr int64_t kGroupsAtOnce = 2;
 template <class F>
 int64_t groupRows(const typename F::Pixel* b4, const Geometry& g, int64_t gi, const RowRing<RowValue<F>>& rows,
                   const uint8_t* plan, int64_t first, int64_t count, const float* table);

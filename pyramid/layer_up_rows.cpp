@@ -6,6 +6,7 @@
 // one row at a time on the scalar path.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -19,20 +20,23 @@ template <class F>
 int64_t groupRows(const typename F::Pixel* b4, const Geometry& g, int64_t gi, const RowRing<RowValue<F>>& rows,
                   const uint8_t* plan, int64_t first, int64_t count, const float* table) {
     const LayerUpKernels& kernels = layerUpKernels();
-    const bool two = kernels.groupsAtOnce > 1 && (gi + 2) * kLanes <= g.rowsOfCopy;
-    GroupRowsCall call{};
-    for (int64_t k = 0; k < (two ? 2 : 1); ++k) {
-        call.groups[k] = b4 + (gi + k) * kLanes * g.nc;
-        const RowTargets<RowValue<F>> to = groupTargets(rows, g, gi + k);
-        for (int64_t i = 0; i < kLanes; ++i) call.rows[k][i] = to.rows[i];
+    const int64_t groups = (gi + kGroupsAtOnce) * kLanes <= g.rowsOfCopy ? kGroupsAtOnce : 1;
+    for (int64_t k = 0; k < groups; k += kernels.groupsAtOnce) {
+        const int64_t n = std::min(kernels.groupsAtOnce, groups - k);
+        GroupRowsCall call{};
+        for (int64_t j = 0; j < n; ++j) {
+            call.groups[j] = b4 + (gi + k + j) * kLanes * g.nc;
+            const RowTargets<RowValue<F>> to = groupTargets(rows, g, gi + k + j);
+            for (int64_t i = 0; i < kLanes; ++i) call.rows[j][i] = to.rows[i];
+        }
+        call.whole = (gi + k + n) * kLanes <= g.rowsOfCopy;
+        call.plan = plan;
+        call.first = first;
+        call.count = count;
+        call.table = table;
+        kernels.groupRows[formIndex<F>()](call);
     }
-    call.whole = (gi + 1) * kLanes <= g.rowsOfCopy;
-    call.plan = plan;
-    call.first = first;
-    call.count = count;
-    call.table = table;
-    kernels.groupRows[formIndex<F>()](call);
-    return two ? 2 : 1;
+    return groups;
 }
 
 namespace {

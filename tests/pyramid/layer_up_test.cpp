@@ -18,6 +18,7 @@
 #include "pyramid/layer_up.h"
 #include "pyramid/pyramid.h"
 #include "support/rounding.h"
+#include "support/simd_tier.h"
 
 namespace {
 
@@ -383,6 +384,43 @@ TEST(PyramidLayerUpPaths, SourceInsideTheDestination) {
                     for (int c = 0; c < F::channels; ++c)
                         ASSERT_TRUE(sameBits(buffer[size_t(y * step + x * F::channels + c)], want.at(x, y, c)))
                             << f.name << " rate " << rate << " pixel (" << x << ", " << y << ")";
+        }
+    });
+}
+
+// Both tiers leave the same bytes in the whole state block, work area
+// included: the rows of R made, and where, do not depend on the tier (the
+// AVX2 kernels make two groups of rows at once at non-integer rates).
+TEST(PyramidLayerUpPaths, BothTiersWriteTheSameWorkArea) {
+    if (!kbrtest::avx2Available()) GTEST_SKIP() << "no AVX2";
+    forEachForm([&](const auto& f) {
+        using F = std::decay_t<decltype(f)>;
+        using T = typename F::Pixel;
+        using Tap = typename F::Tap;
+        kbrtest::Rng rng(6670 + f.pixelType);
+        for (const Case& c : {Case{4, 4, 14, 14, 3.5f, 0}, Case{23, 17, 34, 25, 1.5f, 1}, Case{30, 13, 111, 48, 3.7f, 2},
+                              Case{19, 21, 38, 42, 2.0f, 1}, Case{19, 9, 37, 18, 2.0f, 3}, Case{11, 6, 33, 18, 3.0f, 5}}) {
+            const std::vector<Tap> kernel = kernelOf<Tap>(kIntKernels[size_t(c.kernel)]);
+            State state(f, ImageSize{c.dstW, c.dstH}, c.rate, kernel);
+            const std::vector<uint8_t> initial(state.block.p, state.block.p + state.block.size);
+            kbrtest::TestImage<T> src(c.srcW, c.srcH, F::channels);
+            fillSource(src, rng);
+            std::vector<std::vector<uint8_t>> blocks;
+            std::vector<std::vector<T>> outputs;
+            kbrtest::forEachSimdTier([&](kbr::SimdTier) {
+                std::memcpy(state.block.p, initial.data(), initial.size());
+                std::vector<T> dst(size_t(c.dstW) * c.dstH * F::channels);
+                const int step = c.dstW * F::channels * int(sizeof(T));
+                ASSERT_EQ(f.layer(src.roi(), src.stepInt(), ImageSize{c.srcW, c.srcH}, dst.data(), step,
+                                  ImageSize{c.dstW, c.dstH}, state.state),
+                          StatusOk);
+                blocks.emplace_back(state.block.p, state.block.p + state.block.size);
+                outputs.push_back(dst);
+            });
+            ASSERT_EQ(blocks.size(), 2u);
+            EXPECT_TRUE(blocks[0] == blocks[1]) << f.name << " rate " << c.rate << " kernel " << c.kernel;
+            EXPECT_TRUE(std::memcmp(outputs[0].data(), outputs[1].data(), outputs[0].size() * sizeof(T)) == 0)
+                << f.name << " rate " << c.rate << " kernel " << c.kernel;
         }
     });
 }
