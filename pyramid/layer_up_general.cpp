@@ -201,16 +201,17 @@ void general(const UpImage& im, const UpMethod& m) {
     // Rows of R are made as the column pass asks for them, into a ring of
     // the rows one destination row reads (plus two groups of four); the
     // 64-bit 8u path and rows whose plans do not fit make all rows first.
-    // The copy comes first either way: the destination is written only once
-    // the source has been read whole.
+    // The destination is written only once the source has been read whole:
+    // the copy comes first, but for the rows of a source that shares no
+    // byte with the destination or the work area, which are as good read
+    // one at a time.
     const int64_t mostRows =
         columnsPhased ? mostSamples(columnPhases) : maxSamplesPerPosition(columnPass, im.dstHeight);
     int64_t made = 0;          // rows of R made so far
     int64_t rowPlanBytes = 0;  // the whole row pass's plan, kept for the groups made as they are needed
     enum class Rows { All, Phases, Groups } mode = Rows::All;
-    // At integer rates each row of the copy is made when its row of R is:
-    // rows of the source that share no byte with the destination or the
-    // work area can be read at any time.
+    // At integer rates each row of the copy is made when its row of R is,
+    // where the source shares no byte with the destination or the work area.
     bool rowByRow = false;
     if (phased) {
         const int64_t pixelBytes = C * int64_t(sizeof(T));
