@@ -119,8 +119,8 @@ double phasesGain(const Phases& phases) {
 
 // 16u rows the bound refuses through the scalar sums.
 template <class T>
-void columnRowFloat(const RowRing<float>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, T* d,
-                    int64_t n, double rowGain) {
+void columnRowFloat(const RowRing<float>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, bool scaled,
+                    T* d, int64_t n, double rowGain) {
     if (head.count <= kHeldRows) {
         bool vector = true;
         if constexpr (std::is_same_v<T, uint16_t>) vector = columnWithin16u(entries, head, t, rowGain);
@@ -130,15 +130,16 @@ void columnRowFloat(const RowRing<float>& rows, const UpPlanEntry* entries, UpPl
             held.weights[j] = entries[j].weight;
         }
         held.count = head.count;
-        if constexpr (std::is_same_v<T, float>) layerUpKernels().column32f(held, t, d, n, vector);
-        else layerUpKernels().column16u(held, t, d, n, vector);
+        if constexpr (std::is_same_v<T, float>) layerUpKernels().column32f(held, t, d, n, vector, scaled);
+        else layerUpKernels().column16u(held, t, d, n, vector, scaled);
         return;
     }
     for (int64_t x = 0; x < n; ++x) {
         float a = 0.0f;
         for (int32_t j = 0; j < head.count; ++j) a = a + rows.at(entries[j].offset)[x] * entries[j].weight;
-        if constexpr (std::is_same_v<T, float>) storeElement(d + x, a * t);
-        else storeElement(d + x, pixelOf16u(a * t));
+        if (scaled) a = a * t;
+        if constexpr (std::is_same_v<T, float>) storeElement(d + x, a);
+        else storeElement(d + x, pixelOf16u(a));
     }
 }
 
@@ -161,10 +162,10 @@ void columnRowScalar(const RowRing<R>& rows, const Samples& samples, float t, ty
     }
 }
 
-template void columnRowFloat<uint16_t>(const RowRing<float>&, const UpPlanEntry*, UpPlanHead, float, uint16_t*,
-                                       int64_t, double);
-template void columnRowFloat<float>(const RowRing<float>&, const UpPlanEntry*, UpPlanHead, float, float*, int64_t,
-                                    double);
+template void columnRowFloat<uint16_t>(const RowRing<float>&, const UpPlanEntry*, UpPlanHead, float, bool,
+                                       uint16_t*, int64_t, double);
+template void columnRowFloat<float>(const RowRing<float>&, const UpPlanEntry*, UpPlanHead, float, bool, float*,
+                                    int64_t, double);
 
 #define KBR_UP_COLUMN_SCALAR(F, R)                                                                          \
     template void columnRowScalar<F>(const RowRing<R>&, const PlannedSamples&, float, F::Pixel*, int64_t);  \

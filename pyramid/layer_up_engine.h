@@ -146,6 +146,16 @@ struct FloatRate2 {
     }
 };
 
+// 16u with the tables in the taps (foldedPhasesOf): the same sums, unscaled.
+template <class L>
+struct FoldedRate2 : FloatRate2<L> {
+    using V = typename L::F;
+    KBR_INLINE static V value(V sum, V) { return sum; }
+    KBR_INLINE float one(const float* b, int64_t q, int phi) const {
+        return phaseSumOne<typename L::One, true>(b, q, this->ph.phase[phi]);
+    }
+};
+
 // 8u where every sum fits 16 bits exactly (WordPlan8u): the words of the
 // samples times k', the sum itself the row's word.
 template <class L>
@@ -447,7 +457,7 @@ constexpr int kHeldPairs = 4, kHeldLerps = 4;
 // Blocks of 4 and then 1 register of a float destination row over N rows
 // held in locals; returns where they stop. 16u stores clamp results known
 // to lie within +-2^30 (columnWithin16u).
-template <class L, int N, class T>
+template <class L, int N, bool Scaled, class T>
 KBR_INLINE int64_t columnBlocksFloat(const float* const* rows, const float* weights, float t, T* d, int64_t n,
                                      int64_t x) {
     using F = typename L::F;
@@ -465,7 +475,7 @@ KBR_INLINE int64_t columnBlocksFloat(const float* const* rows, const float* weig
     auto sum = [&](int64_t at) __attribute__((always_inline)) {
         F a = fromFirst ? L::mul(L::loadU(r[0] + at), w[0]) : L::zeroF();
         for (int j = fromFirst ? 1 : 0; j < N; ++j) a = L::add(a, L::mul(L::loadU(r[j] + at), w[j]));
-        return L::mul(a, tv);
+        return Scaled ? L::mul(a, tv) : a;
     };
     auto store2 = [&](int64_t at, F a0, F a1) __attribute__((always_inline)) {
         if constexpr (std::is_same_v<T, float>) {
@@ -732,7 +742,11 @@ struct UpTier {
                 row = b;
             }
             if (withFusedRate2(ph, [&](auto e) __attribute__((always_inline)) {
-                    if constexpr (decltype(e)::value > 0) rate2Row<L, FloatRate2, C, decltype(e)::value>(row, out, c.pixels, ph);
+                    constexpr int E = decltype(e)::value;
+                    if constexpr (E > 0) {
+                        if (c.folded) rate2Row<L, FoldedRate2, C, E>(row, out, c.pixels, ph);
+                        else rate2Row<L, FloatRate2, C, E>(row, out, c.pixels, ph);
+                    }
                 }))
                 return;
             phasesThenInterleave<C>(row, c);
@@ -766,19 +780,26 @@ struct UpTier {
     // ----- Column pass -----
 
     template <class T>
-    static void columnFloat(const ColumnRows<float>& rows, float t, T* d, int64_t n, bool vector) {
+    static void columnFloat(const ColumnRows<float>& rows, float t, T* d, int64_t n, bool vector, bool scaled) {
         int64_t x = 0;
         if (vector)
             withCount<kHeldRows>(rows.count, [&](auto count) __attribute__((always_inline)) {
                 constexpr int N = decltype(count)::value;
-                x = columnBlocksFloat<L, N>(rows.rows, rows.weights, t, d, n, x);
-                if constexpr (kWider<L>) x = columnBlocksFloat<typename L::Narrow, N>(rows.rows, rows.weights, t, d, n, x);
+                auto blocks = [&](auto scale) __attribute__((always_inline)) {
+                    constexpr bool Scaled = decltype(scale)::value;
+                    x = columnBlocksFloat<L, N, Scaled>(rows.rows, rows.weights, t, d, n, x);
+                    if constexpr (kWider<L>)
+                        x = columnBlocksFloat<typename L::Narrow, N, Scaled>(rows.rows, rows.weights, t, d, n, x);
+                };
+                if (scaled) blocks(std::true_type{});
+                else blocks(std::false_type{});
             });
         for (; x < n; ++x) {
             float a = 0.0f;
             for (int32_t j = 0; j < rows.count; ++j) a = One::add(a, One::mul(loadElement(rows.rows[j] + x), rows.weights[j]));
-            if constexpr (std::is_same_v<T, float>) storeElement(d + x, One::mul(a, t));
-            else storeElement(d + x, pixelOf16u(One::mul(a, t)));
+            if (scaled) a = One::mul(a, t);
+            if constexpr (std::is_same_v<T, float>) storeElement(d + x, a);
+            else storeElement(d + x, pixelOf16u(a));
         }
     }
 

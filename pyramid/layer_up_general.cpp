@@ -193,6 +193,13 @@ void general(const UpImage& im, const UpMethod& m) {
     bool inWords = false;
     if constexpr (F::integer) inWords = columnsPhased && wordPlanOf(rowPhases, columnPhases, words, wordColumns);
 
+    // 16u at rate 2 with taps and table of powers of two: the tables in the
+    // taps.
+    Phases foldedRows, foldedColumns;
+    bool folded = false;
+    if constexpr (std::is_same_v<T, uint16_t>)
+        folded = columnsPhased && foldedPhasesOf(rowPhases, columnPhases, foldedRows, foldedColumns);
+
     // 16u: the bound on the row values that lets the column pass skip its clamp.
     double rowGain = 0.0;
     if constexpr (std::is_same_v<T, uint16_t>)
@@ -239,8 +246,9 @@ void general(const UpImage& im, const UpMethod& m) {
             rowPlanBytes = 0;
         }
     }
-    PhaseRowCall rowCall{nullptr, g.nc, &rowPhases, inWords ? &words : nullptr, nullptr, im.dstWidth,
-                         plan, lineStride, reinterpret_cast<float*>(plan + phaseLineBytes)};
+    PhaseRowCall rowCall{nullptr,     g.nc, folded ? &foldedRows : &rowPhases,
+                         inWords ? &words : nullptr, folded, nullptr, im.dstWidth, plan, lineStride,
+                         reinterpret_cast<float*>(plan + phaseLineBytes)};
     // Makes the rows of R up to `row`.
     auto makeRows = [&](int64_t row) {
         for (; made <= row && made < g.rowsOfCopy;) {
@@ -264,18 +272,19 @@ void general(const UpImage& im, const UpMethod& m) {
         run(rows);
     };
     auto dstRow = [&](int64_t y) { return reinterpret_cast<T*>(static_cast<uint8_t*>(im.dst) + y * im.dstStep); };
-    // One destination row from its samples (a plan or a phase).
-    auto columnRow = [&](int64_t y, const UpPlanEntry* entries, UpPlanHead head) {
+    // One destination row from its samples (a plan or a phase), its sums
+    // scaled by t unless the weights carry it.
+    auto columnRow = [&](int64_t y, const UpPlanEntry* entries, UpPlanHead head, float t, bool scaled) {
         int64_t lastRow = -1;
         for (int32_t j = 0; j < head.count; ++j) lastRow = std::max<int64_t>(lastRow, entries[j].offset);
         makeRows(lastRow);
         if (wide) {
             const PlannedSamples samples{entries, head};
-            withRows([&](const auto& r) { columnRowScalar<F>(r, samples, table[y], dstRow(y), g.rowElements); });
+            withRows([&](const auto& r) { columnRowScalar<F>(r, samples, t, dstRow(y), g.rowElements); });
         } else if constexpr (F::integer) {
-            columnRow8u(rows, entries, head, table[y], dstRow(y), g.rowElements);
+            columnRow8u(rows, entries, head, t, dstRow(y), g.rowElements);
         } else {
-            columnRowFloat(rows, entries, head, table[y], dstRow(y), g.rowElements, rowGain);
+            columnRowFloat(rows, entries, head, t, scaled, dstRow(y), g.rowElements, rowGain);
         }
     };
 
@@ -284,7 +293,7 @@ void general(const UpImage& im, const UpMethod& m) {
         UpPlanEntry entries[kPhaseTaps];
         for (int64_t y = 0; y < im.dstHeight; ++y) {
             const int64_t psi = y % columnPhases.rate, first = y / columnPhases.rate;
-            const Phase& ph = columnPhases.phase[psi];
+            const Phase& ph = (folded ? foldedColumns : columnPhases).phase[psi];
             for (int32_t j = 0; j < ph.count; ++j)
                 entries[j] = UpPlanEntry{int32_t(first + ph.offset[j]), ph.weight[j]};
             if constexpr (F::integer) {
@@ -294,7 +303,7 @@ void general(const UpImage& im, const UpMethod& m) {
                     continue;
                 }
             }
-            columnRow(y, entries, UpPlanHead{ph.count, ph.count});
+            columnRow(y, entries, UpPlanHead{ph.count, ph.count}, table[y], !folded);
         }
         return;
     }
@@ -317,7 +326,7 @@ void general(const UpImage& im, const UpMethod& m) {
         const uint8_t* p = columnPlan;
         for (int64_t i = 0; i < built; ++i, ++y) {
             const PlannedSamples samples = plannedAt(p);
-            columnRow(y, samples.entries, samples.head);
+            columnRow(y, samples.entries, samples.head, table[y], true);
         }
     }
 }

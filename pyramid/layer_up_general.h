@@ -273,10 +273,11 @@ double phasesGain(const Phases& phases);
 void columnRow8u(const RowRing<int16_t>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, uint8_t* d,
                  int64_t n);
 
-// One destination row of the 16u and 32f paths; rowGain from passGain.
+// One destination row of the 16u and 32f paths, its sums scaled by t unless
+// the weights carry it; rowGain from passGain.
 template <class T>
-void columnRowFloat(const RowRing<float>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, T* d,
-                    int64_t n, double rowGain);
+void columnRowFloat(const RowRing<float>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, bool scaled,
+                    T* d, int64_t n, double rowGain);
 
 // One destination row, scalar: the 64-bit 8u sums and positions without a plan.
 template <class F, class R, class Samples>

@@ -132,4 +132,52 @@ bool wordPlanOf(const Phases& rows, const Phases& columns, WordPlan8u& plan, Wor
     return true;
 }
 
+// The conditions of FoldedPhases (layer_up_tier.h). Row phase phi: taps
+// k' 2^z with the sum of |k'| at most 256, so that every product of a 16u
+// sample and every partial sum is exact; its row values are multiples of
+// 2^(z + tau). The row values of both phases are multiples of 2^g and at
+// most q 2^g; a column phase's taps c' 2^z' keep every product and partial
+// sum exact where q times the sum of |c'| stays below 2^24.
+bool foldedPhasesOf(const Phases& rows, const Phases& columns, Phases& rowsOut, Phases& columnsOut) {
+    if (!fusedRate2(rows)) return false;
+    constexpr int64_t kExact = int64_t(1) << 24;
+    constexpr int kNormal = 100;  // 2^-100 .. 2^100: far inside the normal range
+    rowsOut = rows;
+    columnsOut = columns;
+    int grain = kNoTap, tau[2] = {}, zeros[2] = {};
+    int64_t magnitude[2] = {};
+    for (int phi = 0; phi < 2; ++phi) {
+        const TapBits bits = tapBits(rows.phase[phi]);
+        if (bits.zeros == kNoTap || !powerOfTwo(rows.phase[phi].t, tau[phi])) return false;
+        zeros[phi] = bits.zeros;
+        magnitude[phi] = bits.magnitude >> bits.zeros;
+        if (65535 * magnitude[phi] >= kExact || std::abs(zeros[phi] + tau[phi]) > kNormal) return false;
+        grain = std::min(grain, zeros[phi] + tau[phi]);
+    }
+    int64_t most = 0;  // q: the largest row value over 2^grain
+    for (int phi = 0; phi < 2; ++phi) {
+        if (zeros[phi] + tau[phi] - grain >= 24) return false;
+        most = std::max(most, (65535 * magnitude[phi]) << (zeros[phi] + tau[phi] - grain));
+    }
+    if (most >= kExact) return false;
+    for (int32_t psi = 0; psi < columns.rate; ++psi) {
+        const TapBits bits = tapBits(columns.phase[psi]);
+        int tauColumn = 0;
+        if (bits.zeros == kNoTap || !powerOfTwo(columns.phase[psi].t, tauColumn)) return false;
+        if (most * (bits.magnitude >> bits.zeros) >= kExact) return false;
+        if (std::abs(grain + bits.zeros + tauColumn) > kNormal) return false;
+    }
+    for (int phi = 0; phi < 2; ++phi) {
+        Phase& ph = rowsOut.phase[phi];
+        for (int32_t j = 0; j < ph.count; ++j) ph.weight[j] = ph.weight[j] * ph.t;  // exact: t is a power of two
+        ph.t = 1.0f;
+    }
+    for (int32_t psi = 0; psi < columns.rate; ++psi) {
+        Phase& ph = columnsOut.phase[psi];
+        for (int32_t j = 0; j < ph.count; ++j) ph.weight[j] = ph.weight[j] * ph.t;
+        ph.t = 1.0f;
+    }
+    return true;
+}
+
 }  // namespace kbr::upgeneral

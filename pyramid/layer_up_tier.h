@@ -44,6 +44,14 @@ struct WordColumn {
 // phase; false otherwise.
 bool wordPlanOf(const Phases& rows, const Phases& columns, WordPlan8u& plan, WordColumn* columnPlans);
 
+// 16u at rate 2 with taps and table of powers of two: every product and sum
+// of both passes is exact in single precision, so the tables' factors can
+// go into the taps (a power of two moves no bit) and the sums need no
+// scaling. The phases with the taps times T and T = 1 where the bounds of
+// foldedPhasesOf (layer_up_phases.cpp) show every value exact; false
+// otherwise.
+bool foldedPhasesOf(const Phases& rows, const Phases& columns, Phases& rowsOut, Phases& columnsOut);
+
 // The fused row kernels of rate 2 take the kernels of 3 to 9 taps (e = 1 to
 // 4): the even phase then sums the samples m + o for o from -floor(e / 2)
 // to floor(e / 2), the odd one those from -floor((e - 1) / 2) to
@@ -61,6 +69,7 @@ struct PhaseRowCall {
     int64_t rowElements;      // its elements
     const Phases* phases;
     const WordPlan8u* words;  // 8u: the row in 16-bit words (rate 2 fused only), or null
+    bool folded;              // 16u: the phases' taps carry T (foldedPhasesOf)
     void* out;                // the row of R: int16 for 8u, float otherwise
     int64_t pixels;           // destination width
     // Scratch: one line per phase (lineStride elements each), a 16u row as floats.
@@ -122,9 +131,10 @@ struct LayerUpKernels {
     void (*groupRows[6])(const GroupRowsCall&);
     int64_t groupsAtOnce;
     // One destination row of n elements; `vector` where the sums may use the
-    // vector blocks (16u: results shown within +-2^30).
-    void (*column16u)(const ColumnRows<float>&, float t, uint16_t* d, int64_t n, bool vector);
-    void (*column32f)(const ColumnRows<float>&, float t, float* d, int64_t n, bool vector);
+    // vector blocks (16u: results shown within +-2^30); `scaled` where the
+    // sums are multiplied by t (not when the weights carry it).
+    void (*column16u)(const ColumnRows<float>&, float t, uint16_t* d, int64_t n, bool vector, bool scaled);
+    void (*column32f)(const ColumnRows<float>&, float t, float* d, int64_t n, bool vector, bool scaled);
     // The vector blocks of an 8u row; returns where they stop.
     int64_t (*column8u)(const Column8u&, uint8_t* d, int64_t n);
     void (*columnWords)(const ColumnRows<int16_t>&, const WordColumn&, uint8_t* d, int64_t n);
