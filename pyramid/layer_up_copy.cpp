@@ -1,11 +1,14 @@
-// The interpolating method's mirrored copy of the source, four rows
-// interleaved, for the row pass that resamples four rows at once.
+// The interpolating method's mirrored copy of the source: four rows
+// interleaved, for the row pass that resamples four rows at once, or one
+// row at a time for the row pass at integer rates.
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/element.h"
 #include "core/reflect.h"
+#include "image/border.h"
 #include "pyramid/layer_up_general.h"
 
 namespace kbr::upgeneral {
@@ -93,7 +96,23 @@ void buildCopy(const UpImage& im, int64_t e, typename F::Pixel* b4, int64_t grou
     }
 }
 
-#define KBR_UP_COPY(F) template void buildCopy<F>(const UpImage&, int64_t, F::Pixel*, int64_t, int64_t);
+template <class F>
+void borderedRow(const UpImage& im, int64_t t, int64_t e, typename F::Pixel* out) {
+    using T = typename F::Pixel;
+    constexpr int64_t C = F::channels;
+    const int64_t w = im.srcWidth;
+    const T* row = reinterpret_cast<const T*>(static_cast<const uint8_t*>(im.src) +
+                                              reflectIndex(t - e, im.srcHeight) * im.srcStep);
+    copyBytesPlain(row, out + e * C, w * C * int64_t(sizeof(T)));
+    for (int64_t s = -e; s < 0; ++s)
+        std::memcpy(out + (s + e) * C, row + reflectIndex(s, w) * C, C * sizeof(T));
+    for (int64_t s = w; s < w + e; ++s)
+        std::memcpy(out + (s + e) * C, row + reflectIndex(s, w) * C, C * sizeof(T));
+}
+
+#define KBR_UP_COPY(F)                                                                        \
+    template void buildCopy<F>(const UpImage&, int64_t, F::Pixel*, int64_t, int64_t);         \
+    template void borderedRow<F>(const UpImage&, int64_t, int64_t, F::Pixel*);
 KBR_UP_GENERAL_FORMS(KBR_UP_COPY)
 #undef KBR_UP_COPY
 

@@ -11,6 +11,7 @@
 #include "image/border.h"
 #include "pyramid/layer_up.h"
 #include "pyramid/layer_up_general.h"
+#include "pyramid/layer_up_tier.h"
 
 namespace kbr::upgeneral {
 
@@ -70,45 +71,80 @@ int64_t maxSamplesPerPosition(const UpPass& pass, int64_t count) {
 constexpr double kSumLimit = 2147483647.0 - 1024.0;
 constexpr double kRowValueLimit = 32767.0;
 
-// Every 8u sum of both passes fits 32 bits and every row value 16 bits.
+// Every 8u sum of both passes fits 32 bits and every row value 16 bits,
+// given rowBound(x, m) and columnBound(y, m), bounds on the sums of the
+// rows' positions x < rowPositions and the columns' y < columnPositions for
+// samples of magnitude up to m.
+template <class RowBound, class ColumnBound>
+bool fits32(int64_t rowPositions, RowBound rowBound, const float* table, int64_t columnPositions,
+            ColumnBound columnBound) {
+    double rowValueMax = 0.0;
+    for (int64_t x = 0; x < rowPositions; ++x) {
+        const double sum = rowBound(x, 255.0);
+        if (!(sum < kSumLimit)) return false;
+        rowValueMax = std::max(rowValueMax, (sum * kSlack * std::fabs(double(table[x])) + kRowRound8u) / 256.0 + 2.0);
+    }
+    if (!(rowValueMax <= kRowValueLimit)) return false;
+    for (int64_t y = 0; y < columnPositions; ++y)
+        if (!(columnBound(y, rowValueMax) < kSumLimit)) return false;
+    return true;
+}
+
+// The bounds of every position of two passes.
 bool fits32(const UpPass& rows, const UpPass& columns, const float* table, int64_t dstWidth, int64_t dstHeight) {
-    auto bound = [](const UpPass& pass, int64_t pos, int64_t first, int64_t last, double magnitude) {
+    auto bound = [](const UpPass& pass, UpCursor& cursor, int64_t pos, double magnitude) {
+        const int64_t last = upSamplesAt(pass, cursor, pos);
         double sum = 0.0;
-        for (int64_t s = first; s <= last; ++s) {
+        for (int64_t s = cursor.s; s <= last; ++s) {
             const UpSample at = upSample(pass, s);
             const double w = std::fabs(double(upWeight(pass, at, pos)));
             sum += at.exact ? w * magnitude : w * magnitude * kSlack + 1.0;
         }
         return sum;
     };
-    UpCursor cursor{rows.sampleLo};
-    double rowValueMax = 0.0;
-    for (int64_t x = 0; x < dstWidth; ++x) {
-        const int64_t last = upSamplesAt(rows, cursor, x);
-        const double sum = bound(rows, x, cursor.s, last, 255.0);
-        if (!(sum < kSumLimit)) return false;
-        rowValueMax = std::max(rowValueMax, (sum * kSlack * std::fabs(double(table[x])) + kRowRound8u) / 256.0 + 2.0);
-    }
-    if (!(rowValueMax <= kRowValueLimit)) return false;
-    cursor = UpCursor{columns.sampleLo};
-    for (int64_t y = 0; y < dstHeight; ++y) {
-        const int64_t last = upSamplesAt(columns, cursor, y);
-        if (!(bound(columns, y, cursor.s, last, rowValueMax) < kSumLimit)) return false;
-    }
-    return true;
+    UpCursor rowCursor{rows.sampleLo}, columnCursor{columns.sampleLo};
+    return fits32(
+        dstWidth, [&](int64_t x, double m) { return bound(rows, rowCursor, x, m); }, table, dstHeight,
+        [&](int64_t y, double m) { return bound(columns, columnCursor, y, m); });
+}
+
+// The same of the phases of an integer rate: their positions repeat the
+// phases' sums (every sample on the grid), so the phases' first positions
+// give the same bounds.
+bool fits32(const Phases& rows, const Phases& columns, const float* table, int64_t dstWidth, int64_t dstHeight) {
+    auto bound = [](const Phase& ph, double magnitude) {
+        double sum = 0.0;
+        for (int32_t j = 0; j < ph.count; ++j) sum += std::fabs(double(ph.weight[j])) * magnitude;
+        return sum;
+    };
+    return fits32(
+        std::min<int64_t>(rows.rate, dstWidth), [&](int64_t x, double m) { return bound(rows.phase[x], m); }, table,
+        std::min<int64_t>(columns.rate, dstHeight), [&](int64_t y, double m) { return bound(columns.phase[y], m); });
 }
 
 // ---------------------------------------------------------------------------
 // The method
 // ---------------------------------------------------------------------------
 
+// The bytes an image or a block spans.
+struct Bytes {
+    uintptr_t lo, hi;
+    bool meets(const Bytes& o) const { return lo < o.hi && o.lo < hi; }
+};
+Bytes bytesOf(const void* p, int64_t step, int64_t rowBytes, int64_t rows) {
+    const auto lo = reinterpret_cast<uintptr_t>(p);
+    return Bytes{lo, lo + uintptr_t((rows - 1) * step + rowBytes)};
+}
+
 template <class F>
 void general(const UpImage& im, const UpMethod& m) {
     using T = typename F::Pixel;
+    using R = RowValue<F>;
     constexpr int64_t C = F::channels;
     constexpr bool floatTaps = std::is_same_v<T, float>;
     const Geometry g = geometryOf(im.srcWidth, im.srcHeight, im.dstWidth, im.dstHeight, m.kernelSize, C);
     const Offsets o = offsetsOf(g, m.kernelSize, sizeof(T), floatTaps);
+    const LayerUpKernels& kernels = layerUpKernels();
 
     const float* taps = static_cast<const float*>(m.taps);
     if constexpr (!floatTaps) {
@@ -128,35 +164,70 @@ void general(const UpImage& im, const UpMethod& m) {
 
     upWeightTable(rowPass, g.tableLength, F::tableScale, table);
 
-    // 16u: the bound on the row values that lets the column pass skip its clamp.
-    double rowGain = 0.0;
-    if constexpr (std::is_same_v<T, uint16_t>) rowGain = passGain(rowPass, table, im.dstWidth);
+    RowRing<R> rows{reinterpret_cast<R*>(m.work + o.rows), g.rowElements, g.rowsOfCopy};
 
-    // 8u row values: 16 bits on the 32-bit path, 32 bits otherwise.
-    bool wide = false;
-    if constexpr (F::integer) wide = !fits32(rowPass, columnPass, table, im.dstWidth, im.dstHeight);
-    RowRing<RowValue<F>> rows{reinterpret_cast<RowValue<F>*>(m.work + o.rows), g.rowElements, g.rowsOfCopy};
-
-    // Rows of R are made as the column pass asks for them, into a ring of
-    // the rows one destination row reads (plus one group of four); the
-    // 64-bit 8u path and rows whose plans do not fit make all rows first.
-    // The copy comes first either way: the destination is written only once
-    // the source has been read whole.
-    const int64_t mostRows = maxSamplesPerPosition(columnPass, im.dstHeight);
-    Phases phases;
-    // Phase lines with room for the wide moves of the interleave.
+    // Integer rates: the phases of both passes, where they serve (the rows'
+    // phases need room for their lines: one per phase, with room for the
+    // wide moves of the interleave, and for 16u a row of the copy widened
+    // to floats behind them).
     const int64_t rate = std::max<int64_t>(int64_t(m.rate), 1);
     const int64_t lineStride = (im.dstWidth + rate - 1) / rate * C + kLinePad;
-    // and, for 16u, a row of the copy widened to floats behind them.
-    const int64_t phaseLineBytes = alignPiece(lineStride * rate * int64_t(sizeof(RowValue<F>)));
+    const int64_t phaseLineBytes = alignPiece(lineStride * rate * int64_t(sizeof(R)));
     const int64_t lineBytes =
         phaseLineBytes + (std::is_same_v<T, uint16_t> ? alignPiece(g.nc * int64_t(sizeof(float))) : 0);
+    Phases rowPhases, columnPhases;
+    bool phased = m.phases && lineBytes <= planBytes && phasesOf(rowPass, table, im.dstWidth, C, rowPhases);
+    bool columnsPhased = phased && phasesOf(columnPass, table, im.dstHeight, 1, columnPhases);
+
+    // 8u row values: 16 bits on the 32-bit path, 32 bits otherwise (on the
+    // scalar paths alone).
+    bool wide = false;
+    if constexpr (F::integer) {
+        wide = columnsPhased ? !fits32(rowPhases, columnPhases, table, im.dstWidth, im.dstHeight)
+                             : !fits32(rowPass, columnPass, table, im.dstWidth, im.dstHeight);
+        if (wide) phased = columnsPhased = false;
+    }
+    // 8u at rate 2 with taps and table of powers of two: both passes in words.
+    WordPlan8u words;
+    WordColumn wordColumns[2];
+    bool inWords = false;
+    if constexpr (F::integer) inWords = columnsPhased && wordPlanOf(rowPhases, columnPhases, words, wordColumns);
+
+    // 16u at rate 2 with taps and table of powers of two: the tables in the
+    // taps.
+    Phases foldedRows, foldedColumns;
+    bool folded = false;
+    if constexpr (std::is_same_v<T, uint16_t>)
+        folded = columnsPhased && foldedPhasesOf(rowPhases, columnPhases, foldedRows, foldedColumns);
+
+    // 16u: the bound on the row values that lets the column pass skip its clamp.
+    double rowGain = 0.0;
+    if constexpr (std::is_same_v<T, uint16_t>)
+        rowGain = phased ? phasesGain(rowPhases) : passGain(rowPass, table, im.dstWidth);
+
+    // Rows of R are made as the column pass asks for them, into a ring of
+    // the rows one destination row reads (plus two groups of four); the
+    // 64-bit 8u path and rows whose plans do not fit make all rows first.
+    // The destination is written only once the source has been read whole:
+    // the copy comes first, but for the rows of a source that shares no
+    // byte with the destination or the work area, which are as good read
+    // one at a time.
+    const int64_t mostRows =
+        columnsPhased ? mostSamples(columnPhases) : maxSamplesPerPosition(columnPass, im.dstHeight);
     int64_t made = 0;          // rows of R made so far
     int64_t rowPlanBytes = 0;  // the whole row pass's plan, kept for the groups made as they are needed
     enum class Rows { All, Phases, Groups } mode = Rows::All;
-    if (m.phases && !wide && lineBytes <= planBytes && phasesOf(rowPass, table, im.dstWidth, C, phases)) {
-        F::mirrorCopy(im.src, im.srcStep, ImageSizeL{im.srcWidth, im.srcHeight}, b4, g.nc * int64_t(sizeof(T)),
-                      ImageSizeL{im.srcWidth + 2 * g.e, g.rowsOfCopy}, g.e, g.e);
+    // At integer rates each row of the copy is made when its row of R is,
+    // where the source shares no byte with the destination or the work area.
+    bool rowByRow = false;
+    if (phased) {
+        const int64_t pixelBytes = C * int64_t(sizeof(T));
+        const Bytes source = bytesOf(im.src, im.srcStep, im.srcWidth * pixelBytes, im.srcHeight);
+        rowByRow = !source.meets(bytesOf(im.dst, im.dstStep, im.dstWidth * pixelBytes, im.dstHeight)) &&
+                   !source.meets(bytesOf(m.work, 0, m.workBytes, 1));
+        if (!rowByRow)
+            F::mirrorCopy(im.src, im.srcStep, ImageSizeL{im.srcWidth, im.srcHeight}, b4, g.nc * int64_t(sizeof(T)),
+                          ImageSizeL{im.srcWidth + 2 * g.e, g.rowsOfCopy}, g.e, g.e);
         mode = Rows::Phases;
         rows.slots = std::min(g.rowsOfCopy, mostRows + 1);
         rowPlanBytes = lineBytes;
@@ -167,7 +238,7 @@ void general(const UpImage& im, const UpMethod& m) {
             buildUpPlan(rowPass, cursor, 0, im.dstWidth, C, F::integer, plan, planBytes, &rowPlanBytes) ==
                 im.dstWidth) {
             mode = Rows::Groups;
-            rows.slots = std::min(g.rowsOfCopy, mostRows + kLanes);
+            rows.slots = std::min(g.rowsOfCopy, mostRows + kLanes * kGroupsAtOnce);
             rowPlanBytes = alignPiece(rowPlanBytes);
         } else {
             rowsByPlan<F>(b4, g, rowPass, table, plan, planBytes, wide, m.work + o.rows);
@@ -175,17 +246,20 @@ void general(const UpImage& im, const UpMethod& m) {
             rowPlanBytes = 0;
         }
     }
+    PhaseRowCall rowCall{nullptr,     g.nc, folded ? &foldedRows : &rowPhases,
+                         inWords ? &words : nullptr, folded, nullptr, im.dstWidth, plan, lineStride,
+                         reinterpret_cast<float*>(plan + phaseLineBytes)};
     // Makes the rows of R up to `row`.
     auto makeRows = [&](int64_t row) {
         for (; made <= row && made < g.rowsOfCopy;) {
             if (mode == Rows::Phases) {
-                rowPhased<F>(b4 + made * g.nc, g, phases, rows.at(made), reinterpret_cast<RowValue<F>*>(plan),
-                             lineStride, reinterpret_cast<float*>(plan + phaseLineBytes));
+                if (rowByRow) borderedRow<F>(im, made, g.e, b4);
+                rowCall.row = rowByRow ? b4 : b4 + made * g.nc;
+                rowCall.out = rows.at(made);
+                kernels.phaseRow[formIndex<F>()](rowCall);
                 ++made;
             } else {
-                const int64_t gi = made / kLanes;
-                rowsPlanned<F>(b4 + gi * kLanes * g.nc, plan, 0, im.dstWidth, table, groupTargets(rows, g, gi));
-                made += kLanes;
+                made += kLanes * groupRows<F>(b4, g, made / kLanes, rows, plan, 0, im.dstWidth, table);
             }
         }
     };
@@ -198,8 +272,43 @@ void general(const UpImage& im, const UpMethod& m) {
         run(rows);
     };
     auto dstRow = [&](int64_t y) { return reinterpret_cast<T*>(static_cast<uint8_t*>(im.dst) + y * im.dstStep); };
+    // One destination row from its samples (a plan or a phase), its sums
+    // scaled by t unless the weights carry it.
+    auto columnRow = [&](int64_t y, const UpPlanEntry* entries, UpPlanHead head, float t, bool scaled) {
+        int64_t lastRow = -1;
+        for (int32_t j = 0; j < head.count; ++j) lastRow = std::max<int64_t>(lastRow, entries[j].offset);
+        makeRows(lastRow);
+        if (wide) {
+            const PlannedSamples samples{entries, head};
+            withRows([&](const auto& r) { columnRowScalar<F>(r, samples, t, dstRow(y), g.rowElements); });
+        } else if constexpr (F::integer) {
+            columnRow8u(rows, entries, head, t, dstRow(y), g.rowElements);
+        } else {
+            columnRowFloat(rows, entries, head, t, scaled, dstRow(y), g.rowElements, rowGain);
+        }
+    };
 
-    // Column pass, its plans behind the row pass's.
+    if (columnsPhased) {
+        // Destination row M r + psi sums the rows M + offset of phase psi.
+        UpPlanEntry entries[kPhaseTaps];
+        for (int64_t y = 0; y < im.dstHeight; ++y) {
+            const int64_t psi = y % columnPhases.rate, first = y / columnPhases.rate;
+            const Phase& ph = (folded ? foldedColumns : columnPhases).phase[psi];
+            for (int32_t j = 0; j < ph.count; ++j)
+                entries[j] = UpPlanEntry{int32_t(first + ph.offset[j]), ph.weight[j]};
+            if constexpr (F::integer) {
+                if (inWords) {
+                    makeRows(entries[ph.count - 1].offset);
+                    columnRowWords(rows, entries, ph.count, wordColumns[psi], dstRow(y), g.rowElements);
+                    continue;
+                }
+            }
+            columnRow(y, entries, UpPlanHead{ph.count, ph.count}, table[y], !folded);
+        }
+        return;
+    }
+
+    // Column pass by plans, behind the row pass's.
     uint8_t* columnPlan = plan + rowPlanBytes;
     const int64_t columnPlanBytes = planBytes - rowPlanBytes;
     UpCursor cursor{columnPass.sampleLo};
@@ -217,16 +326,7 @@ void general(const UpImage& im, const UpMethod& m) {
         const uint8_t* p = columnPlan;
         for (int64_t i = 0; i < built; ++i, ++y) {
             const PlannedSamples samples = plannedAt(p);
-            int64_t lastRow = -1;
-            samples.forEach([&](int64_t offset, float, bool) { lastRow = std::max(lastRow, offset); });
-            makeRows(lastRow);
-            if (wide) {
-                withRows([&](const auto& r) { columnRowScalar<F>(r, samples, table[y], dstRow(y), g.rowElements); });
-            } else if constexpr (F::integer) {
-                columnRow8u(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements);
-            } else {
-                columnRowFloat(rows, samples.entries, samples.head, table[y], dstRow(y), g.rowElements, rowGain);
-            }
+            columnRow(y, samples.entries, samples.head, table[y], true);
         }
     }
 }

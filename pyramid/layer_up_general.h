@@ -5,8 +5,12 @@
 // - layer_up_copy.cpp: the mirrored copy of the source, four rows
 //   interleaved;
 // - layer_up_rows.cpp: the row pass, the copy's rows into rows of R;
-// - layer_up_phases.cpp: the row pass at integer rates, phase by phase;
-// - layer_up_columns.cpp: the column pass, rows of R into the destination.
+// - layer_up_phases.cpp: the phases of both passes at integer rates and
+//   the plan of 8u sums in 16-bit words;
+// - layer_up_columns.cpp: the column pass's choice of kernel per
+//   destination row;
+// - layer_up_engine.h: the kernels of both instruction tiers, as the set
+//   of layer_up_tier.h (layer_up_kernels.cpp, layer_up_kernels_avx2.cpp).
 // Each file instantiates its templates for the six forms below.
 //
 // Work area, each piece on a 16-byte boundary: the taps as floats (integer
@@ -17,7 +21,10 @@
 // Rows of R are made as the column pass comes to need them, into a ring of
 // the few rows one destination row reads, so R stays in the cache:
 // - at integer rates every sample lands on the grid and each phase of the
-//   positions is a plain convolution along a row of the copy;
+//   positions is a plain convolution along a row of the copy: at rate 2
+//   both phases at once, interleaved in registers (layer_up_engine.h), at
+//   other rates phase by phase; the destination rows follow the phases of
+//   the column pass the same way;
 // - at other rates the copy keeps four rows interleaved (element j of rows
 //   4g..4g+3 side by side) and the row pass resamples four rows at once with
 //   one load per sample, transposing its results back into rows of R.
@@ -28,7 +35,9 @@
 // 8u sums run in 32-bit integers with 16-bit row values where a bound on the
 // plan proves them exact (kernels without negative taps always); otherwise
 // (sharpening kernels) in 64-bit integers on the scalar path, which makes all
-// rows of R first.
+// rows of R first. At rate 2 with taps and table of powers of two (the
+// binomial kernel among them) both passes are exact in 16-bit words
+// (WordPlan8u, layer_up_tier.h).
 #pragma once
 
 #include <emmintrin.h>
@@ -37,6 +46,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/inline.h"
 #include "image/border.h"
 #include "pyramid/layer_up.h"
 
@@ -53,16 +63,23 @@ constexpr float kInt32High = 2147483520.0f;
 constexpr double kSlack = 1.0 + 0x1p-20;
 
 // Truncation toward zero into an int32, saturating beyond it; a NaN gives the
-// lowest int32.
-inline int32_t clampTrunc(float v) {
+// lowest int32. Always inlined, as the helpers below: the AVX2 kernels use
+// them too.
+KBR_INLINE int32_t clampTrunc(float v) {
     const __m128 x = _mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(kInt32Low)), _mm_set_ss(kInt32High));
     return _mm_cvttss_si32(x);
 }
-// 8u row values on the 32-bit path: fits32 bounds acc * t + 128 far inside
-// the int32 range, where the clamp changes nothing.
-inline __m128i rowValue8u(__m128i acc, __m128 t) {
-    const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), t), _mm_set1_ps(kRowRound8u));
-    return _mm_srai_epi32(_mm_cvttps_epi32(v), kRowShift8u);
+// 8u destination pixels: (float(acc) t + 2^21, truncated) >> 22, clamped.
+constexpr float kColumnRound8u = 2097152.0f;
+constexpr int kColumnShift8u = 22;
+constexpr float kColumnScale8u = 0x1p-22f;  // 2^-kColumnShift8u
+KBR_INLINE uint8_t pixelOf8u(int64_t acc, float t) {
+    const int32_t v = clampTrunc(float(acc) * t + kColumnRound8u) >> kColumnShift8u;
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+// 16u destination pixels: the float clamped to 0..65535, truncated.
+KBR_INLINE uint16_t pixelOf16u(float v) {
+    return uint16_t(_mm_cvttss_si32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(65535.0f))));
 }
 
 // ---------------------------------------------------------------------------
@@ -178,15 +195,24 @@ inline PlannedSamples plannedAt(const uint8_t*& p) {
 template <class F>
 void buildCopy(const UpImage& im, int64_t e, typename F::Pixel* b4, int64_t groups, int64_t nc);
 
+// Row t of the copy (not interleaved; t from 0, e rows above the source) into
+// out: the same elements as the mirrored copy's row.
+template <class F>
+void borderedRow(const UpImage& im, int64_t t, int64_t e, typename F::Pixel* out);
+
 // ---------------------------------------------------------------------------
 // Row pass (layer_up_rows.cpp)
 // ---------------------------------------------------------------------------
 
-// One group of four rows of the interleaved copy (from b4g) over the planned
-// positions first..first+count-1.
+// The rows of R of group gi of the copy (four rows interleaved, from b4),
+// and of group gi + 1 too where both are whole, over the planned positions
+// first..first+count-1; returns how many groups it made. The groups made
+// together do not depend on the tier (whose kernel takes one or two at
+// once), so that both tiers leave the same bytes in the work area.
+constexpr int64_t kGroupsAtOnce = 2;
 template <class F>
-void rowsPlanned(const typename F::Pixel* b4g, const uint8_t* plan, int64_t first, int64_t count,
-                 const float* table, const RowTargets<RowValue<F>>& to);
+int64_t groupRows(const typename F::Pixel* b4, const Geometry& g, int64_t gi, const RowRing<RowValue<F>>& rows,
+                  const uint8_t* plan, int64_t first, int64_t count, const float* table);
 
 // Row values of every row of the copy (four rows interleaved) into rowArea
 // through plans of as many positions as fit, position by position where none
@@ -219,19 +245,18 @@ struct Phase {
 };
 struct Phases {
     int32_t rate;
+    int32_t e;  // the half kernel: phase phi takes o from -floor((e - phi) / r) to floor((e + phi) / r)
     Phase phase[10];
 };
 
-// The phases of the row pass, where its rate is an integer that they serve
-// exactly and the table repeats with it; false otherwise.
-bool phasesOf(const UpPass& pass, const float* table, int64_t dstWidth, int64_t channels, Phases& out);
+// The phases of a pass over `positions` positions (channels elements each),
+// where its rate is an integer that they serve exactly and the table repeats
+// with it; false otherwise. The column pass takes them too (one channel: the
+// offsets are then rows of the copy).
+bool phasesOf(const UpPass& pass, const float* table, int64_t positions, int64_t channels, Phases& out);
 
-// The row values of one row of the copy (not interleaved, from b), phase by
-// phase into scratch lines of lineStride elements, then interleaved into
-// out; `converted` holds a 16u row widened to floats.
-template <class F>
-void rowPhased(const typename F::Pixel* b, const Geometry& g, const Phases& phases, RowValue<F>* out,
-               RowValue<F>* lines, int64_t lineStride, float* converted);
+// The most samples a position of these phases sums.
+int32_t mostSamples(const Phases& phases);
 
 // ---------------------------------------------------------------------------
 // Column pass (layer_up_columns.cpp)
@@ -241,15 +266,18 @@ void rowPhased(const typename F::Pixel* b, const Geometry& g, const Phases& phas
 // infinity where a position has more than 2^13 samples: the bound on the 16u
 // row values that lets the column pass skip its clamp.
 double passGain(const UpPass& pass, const float* table, int64_t count);
+// The same of the phases of an integer rate.
+double phasesGain(const Phases& phases);
 
 // One destination row of n elements of the 8u path from 16-bit row values.
 void columnRow8u(const RowRing<int16_t>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, uint8_t* d,
                  int64_t n);
 
-// One destination row of the 16u and 32f paths; rowGain from passGain.
+// One destination row of the 16u and 32f paths, its sums scaled by t unless
+// the weights carry it; rowGain from passGain.
 template <class T>
-void columnRowFloat(const RowRing<float>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, T* d,
-                    int64_t n, double rowGain);
+void columnRowFloat(const RowRing<float>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, bool scaled,
+                    T* d, int64_t n, double rowGain);
 
 // One destination row, scalar: the 64-bit 8u sums and positions without a plan.
 template <class F, class R, class Samples>

@@ -1,16 +1,14 @@
-// The interpolating method's row pass at integer rates: each phase of the
-// positions a convolution along a row of the copy (not interleaved), the
-// phases then interleaved into the row of R.
-#include <emmintrin.h>
-
+// The interpolating method at integer rates: the phases of both passes, and
+// the plan that runs the 8u sums of both in 16-bit words.
 #include <algorithm>
-#include <cstddef>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <type_traits>
-#include <utility>
 
-#include "core/element.h"
 #include "pyramid/layer_up_general.h"
+#include "pyramid/layer_up_tier.h"
 
 namespace kbr::upgeneral {
 
@@ -23,12 +21,13 @@ inline int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + 
 
 }  // namespace
 
-bool phasesOf(const UpPass& pass, const float* table, int64_t dstWidth, int64_t channels, Phases& out) {
+bool phasesOf(const UpPass& pass, const float* table, int64_t positions, int64_t channels, Phases& out) {
     const int32_t r = int32_t(pass.rate);
     if (float(r) != pass.rate) return false;
     const int64_t reach = std::max(-pass.sampleLo, pass.sampleHi + 1) + 1;
     if (reach * r + 128 > kExactGrid) return false;
     out.rate = r;
+    out.e = pass.e;
     for (int32_t phi = 0; phi < r; ++phi) {
         Phase& ph = out.phase[phi];
         ph.count = 0;
@@ -38,214 +37,147 @@ bool phasesOf(const UpPass& pass, const float* table, int64_t dstWidth, int64_t 
             ph.offset[ph.count] = (o - pass.sampleLo) * channels;
             ph.weight[ph.count] = pass.taps[pass.e + phi - o * r];
         }
-        ph.elements = phi < dstWidth ? (dstWidth - phi + r - 1) / r * channels : 0;
-        ph.t = phi < dstWidth ? table[phi] : 0.0f;
+        ph.elements = phi < positions ? (positions - phi + r - 1) / r * channels : 0;
+        ph.t = phi < positions ? table[phi] : 0.0f;
     }
-    for (int64_t p = r; p < dstWidth; ++p)
+    for (int64_t p = r; p < positions; ++p)
         if (std::memcmp(&table[p], &table[p % r], sizeof(float)) != 0) return false;
     return true;
 }
 
+int32_t mostSamples(const Phases& phases) {
+    int32_t most = 0;
+    for (int32_t phi = 0; phi < phases.rate; ++phi) most = std::max(most, phases.phase[phi].count);
+    return most;
+}
+
 namespace {
 
-// Four samples as floats.
-template <class T>
-inline __m128 fourAsFloat(const T* p) {
-    if constexpr (std::is_same_v<T, float>) {
-        return _mm_loadu_ps(p);
-    } else {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128()));
-    }
+constexpr int32_t kWordLimit = 32767;
+constexpr int kNoTap = 64;  // the trailing zeros of taps that are all zero
+
+// The exponent of t where t is a power of two (2^-126 to 2^127), else none.
+bool powerOfTwo(float t, int& exponent) {
+    if (!(t > 0.0f) || !std::isfinite(t)) return false;
+    int e = 0;
+    if (std::frexp(t, &e) != 0.5f) return false;
+    exponent = e - 1;
+    return true;
 }
 
-// The vector part of one phase with N taps held in locals; returns where it
-// stops. Float sums, 8 elements at a time.
-template <int N, class T>
-int64_t phaseBlocks(const T* b, const Phase& ph, float* out, int64_t n) {
-    int64_t off[N > 0 ? N : 1];
-    __m128 w[N > 0 ? N : 1];
-    for (int j = 0; j < N; ++j) {
-        off[j] = ph.offset[j];
-        w[j] = _mm_set1_ps(ph.weight[j]);
+// The trailing zeros shared by the integer taps of a phase and the sum of
+// their magnitudes.
+struct TapBits {
+    int zeros = kNoTap;
+    int64_t magnitude = 0;
+};
+TapBits tapBits(const Phase& ph) {
+    TapBits b;
+    for (int32_t j = 0; j < ph.count; ++j) {
+        const int32_t k = int32_t(ph.weight[j]);
+        if (k != 0) b.zeros = std::min(b.zeros, std::countr_zero(uint32_t(k)));
+        b.magnitude += std::abs(k);
     }
-    const __m128 t = _mm_set1_ps(ph.t);
-    int64_t q = 0;
-    for (; q + 8 <= n; q += 8) {
-        __m128 a0 = _mm_setzero_ps(), a1 = a0;
-        for (int j = 0; j < N; ++j) {
-            a0 = _mm_add_ps(a0, _mm_mul_ps(fourAsFloat(b + q + off[j]), w[j]));
-            a1 = _mm_add_ps(a1, _mm_mul_ps(fourAsFloat(b + q + 4 + off[j]), w[j]));
-        }
-        _mm_storeu_ps(out + q, _mm_mul_ps(a0, t));
-        _mm_storeu_ps(out + q + 4, _mm_mul_ps(a1, t));
-    }
-    return q;
-}
-
-// 8u: integer sums of byte pairs (a lone tap paired with zeros), row values
-// rounded to 1/128, 16 and then 8 elements at a time.
-template <int N>
-int64_t phaseBlocks(const uint8_t* b, const Phase& ph, int16_t* out, int64_t n) {
-    constexpr int P = (N + 1) / 2;
-    int64_t off[2 * P > 0 ? 2 * P : 1];
-    __m128i taps[P > 0 ? P : 1];
-    for (int j = 0; j < P; ++j) {
-        const bool lone = 2 * j + 1 == N;
-        off[2 * j] = ph.offset[2 * j];
-        off[2 * j + 1] = lone ? ph.offset[2 * j] : ph.offset[2 * j + 1];
-        const uint32_t hi = lone ? 0u : uint32_t(int32_t(ph.weight[2 * j + 1])) << 16;
-        taps[j] = _mm_set1_epi32(int32_t((uint32_t(int32_t(ph.weight[2 * j])) & 0xFFFFu) | hi));
-    }
-    const __m128 t = _mm_set1_ps(ph.t);
-    const __m128i zeros = _mm_setzero_si128();
-    auto value = [&](__m128i acc) { return rowValue8u(acc, t); };
-    // The bytes of pair j at element at, the partner of a lone tap zero.
-    auto pairBytes = [&](int j, int64_t at, auto load) {
-        const bool lone = 2 * j + 1 == N;
-        const __m128i x = load(b + at + off[2 * j]);
-        return std::make_pair(x, lone ? zeros : load(b + at + off[2 * j + 1]));
-    };
-    auto load16 = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    auto load8 = [](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-    int64_t q = 0;
-    for (; q + 16 <= n; q += 16) {
-        __m128i a0 = zeros, a1 = zeros, a2 = zeros, a3 = zeros;
-        for (int j = 0; j < P; ++j) {
-            const auto [x, y] = pairBytes(j, q, load16);
-            const __m128i lo = _mm_unpacklo_epi8(x, y), hi = _mm_unpackhi_epi8(x, y);
-            a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zeros), taps[j]));
-            a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zeros), taps[j]));
-            a2 = _mm_add_epi32(a2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zeros), taps[j]));
-            a3 = _mm_add_epi32(a3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zeros), taps[j]));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), _mm_packs_epi32(value(a0), value(a1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q + 8), _mm_packs_epi32(value(a2), value(a3)));
-    }
-    for (; q + 8 <= n; q += 8) {
-        __m128i a0 = zeros, a1 = zeros;
-        for (int j = 0; j < P; ++j) {
-            const auto [x, y] = pairBytes(j, q, load8);
-            const __m128i xy = _mm_unpacklo_epi8(x, y);
-            a0 = _mm_add_epi32(a0, _mm_madd_epi16(_mm_unpacklo_epi8(xy, zeros), taps[j]));
-            a1 = _mm_add_epi32(a1, _mm_madd_epi16(_mm_unpackhi_epi8(xy, zeros), taps[j]));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + q), _mm_packs_epi32(value(a0), value(a1)));
-    }
-    return q;
-}
-
-constexpr int kHeldPhaseTaps = 8;
-
-template <class T, class R, int... N>
-int64_t phaseBlocks(int count, const T* b, const Phase& ph, R* out, int64_t n, std::integer_sequence<int, N...>) {
-    int64_t q = 0;
-    (void)((count == N ? (q = phaseBlocks<N>(b, ph, out, n), true) : false) || ...);
-    return q;
-}
-
-// One phase of one row of the copy into `out` (n elements).
-template <class T, class R>
-void phaseRow(const T* b, const Phase& ph, R* out, int64_t n) {
-    int64_t q = 0;
-    if (ph.count <= kHeldPhaseTaps)
-        q = phaseBlocks(ph.count, b, ph, out, n, std::make_integer_sequence<int, kHeldPhaseTaps + 1>{});
-    for (; q < n; ++q) {
-        if constexpr (std::is_same_v<T, uint8_t>) {
-            int64_t a = 0;
-            for (int32_t j = 0; j < ph.count; ++j) a += int64_t(b[q + ph.offset[j]]) * int64_t(ph.weight[j]);
-            out[q] = int16_t(clampTrunc(float(a) * ph.t + kRowRound8u) >> kRowShift8u);
-        } else {
-            float a = 0.0f;
-            for (int32_t j = 0; j < ph.count; ++j) a = a + float(loadElement(b + q + ph.offset[j])) * ph.weight[j];
-            out[q] = a * ph.t;
-        }
-    }
-}
-
-// n 16u samples as floats.
-inline void widenRow(const uint16_t* b, float* out, int64_t n) {
-    int64_t q = 0;
-    for (; q + 8 <= n; q += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + q));
-        _mm_storeu_ps(out + q, _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, _mm_setzero_si128())));
-        _mm_storeu_ps(out + q + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, _mm_setzero_si128())));
-    }
-    for (; q < n; ++q) out[q] = float(loadElement(b + q));
+    return b;
 }
 
 }  // namespace
 
-// The phases' lines interleave into R in registers at rate 2 with one
-// channel, pixel by pixel otherwise.
-template <class F>
-void rowPhased(const typename F::Pixel* b, const Geometry& g, const Phases& phases, RowValue<F>* out,
-               RowValue<F>* lines, int64_t lineStride, float* converted) {
-    using R = RowValue<F>;
-    constexpr int64_t C = F::channels;
-    const int64_t r = phases.rate;
-    auto phaseRows = [&](const auto* source) {
-        for (int64_t phi = 0; phi < r; ++phi)
-            phaseRow(source, phases.phase[phi], lines + phi * lineStride, phases.phase[phi].elements);
-    };
-    // 16u samples are widened to floats once per row rather than once per tap.
-    if constexpr (std::is_same_v<typename F::Pixel, uint16_t>) {
-        widenRow(b, converted, g.nc);
-        phaseRows(static_cast<const float*>(converted));
-    } else {
-        phaseRows(b);
+// The conditions are those of WordPlan8u (layer_up_tier.h). The row phases
+// share s: z = 8 + s - tau per phase, s as small as the taps allow.
+bool wordPlanOf(const Phases& rows, const Phases& columns, WordPlan8u& plan, WordColumn* out) {
+    if (!fusedRate2(rows)) return false;
+    int tau[2];
+    int s = kNoTap;
+    for (int phi = 0; phi < 2; ++phi) {
+        if (!powerOfTwo(rows.phase[phi].t, tau[phi])) return false;
+        s = std::min(s, tapBits(rows.phase[phi]).zeros + tau[phi] - 8);
     }
-    {
-        int64_t m = 0;
-        if (r == 2 && C == 1) {
-            const int64_t pairs = phases.phase[1].elements;  // positions 2m + 1 below the width
-            if constexpr (std::is_same_v<R, float>) {
-                for (; m + 4 <= pairs; m += 4) {
-                    const __m128 even = _mm_loadu_ps(lines + m), odd = _mm_loadu_ps(lines + lineStride + m);
-                    _mm_storeu_ps(out + 2 * m, _mm_unpacklo_ps(even, odd));
-                    _mm_storeu_ps(out + 2 * m + 4, _mm_unpackhi_ps(even, odd));
-                }
-            } else {
-                for (; m + 8 <= pairs; m += 8) {
-                    const __m128i even = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + m));
-                    const __m128i odd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines + lineStride + m));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * m), _mm_unpacklo_epi16(even, odd));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * m + 8), _mm_unpackhi_epi16(even, odd));
-                }
-            }
+    if (s < 0 || s > 7) return false;
+    int64_t wordMax = 0;
+    for (int phi = 0; phi < 2; ++phi) {
+        const Phase& ph = rows.phase[phi];
+        const int z = 8 + s - tau[phi];
+        if (z < 0) return false;
+        int64_t magnitude = 0;
+        for (int32_t j = 0; j < ph.count; ++j) {
+            // Exact: z is at most the taps' trailing zeros (any z for taps of 0).
+            const int32_t k = z > 30 ? 0 : int32_t(ph.weight[j]) >> z;
+            plan.rowTaps[phi][j] = int16_t(k);
+            magnitude += std::abs(k);
         }
-        // Pixels of three elements move as 8 or 16 bytes, each store's excess
-        // overwritten by the next pixel's; the row's last pixel exactly.
-        constexpr std::size_t wide = C * sizeof(R) <= 8 ? 8 : 16;
-        const int64_t pixels = g.rowElements / C;
-        R* o = out + m * r * C;
-        if (r == 2 && C > 1) {
-            const R* even = lines;
-            const R* odd = lines + lineStride;
-            for (; 2 * m + 4 < pixels; m += 2, o += 4 * C) {
-                std::memcpy(o, even + m * C, wide);
-                std::memcpy(o + C, odd + m * C, wide);
-                std::memcpy(o + 2 * C, even + (m + 1) * C, wide);
-                std::memcpy(o + 3 * C, odd + (m + 1) * C, wide);
-            }
-            for (; 2 * m + 2 < pixels; ++m, o += 2 * C) {
-                std::memcpy(o, even + m * C, wide);
-                std::memcpy(o + C, odd + m * C, wide);
-            }
-        }
-        for (int64_t x = m * r; x < pixels; ++m)
-            for (int64_t phi = 0; phi < r && x < pixels; ++phi, ++x, o += C) {
-                const R* from = lines + phi * lineStride + m * C;
-                if (C == 1 || x + 1 == pixels) std::memcpy(o, from, C * sizeof(R));
-                else std::memcpy(o, from, wide);
-            }
+        wordMax = std::max(wordMax, 255 * magnitude);
     }
+    if (wordMax > kWordLimit) return false;
+    for (int32_t psi = 0; psi < columns.rate; ++psi) {
+        const Phase& ph = columns.phase[psi];
+        int tauColumn = 0;
+        if (!powerOfTwo(ph.t, tauColumn)) return false;
+        const TapBits bits = tapBits(ph);
+        const int z = bits.zeros == kNoTap ? 0 : bits.zeros;
+        const int u = s + z + tauColumn;
+        if (u < 0 || u > 21) return false;
+        WordColumn& c = out[psi];
+        int64_t magnitude = 0;
+        for (int32_t j = 0; j < ph.count; ++j) {
+            const int32_t k = int32_t(ph.weight[j]) >> z;
+            c.taps[j] = int16_t(k);
+            magnitude += std::abs(k);
+        }
+        const int64_t round = int64_t(1) << (21 - u);
+        if (wordMax * magnitude + round > kWordLimit) return false;
+        c.round = int16_t(round);
+        c.shift = 22 - u;
+    }
+    return true;
 }
 
-#define KBR_UP_PHASES(F)                                                                                  \
-    template void rowPhased<F>(const F::Pixel*, const Geometry&, const Phases&, RowValue<F>*, RowValue<F>*, \
-                               int64_t, float*);
-KBR_UP_GENERAL_FORMS(KBR_UP_PHASES)
-#undef KBR_UP_PHASES
+// The conditions of FoldedPhases (layer_up_tier.h). Row phase phi: taps
+// k' 2^z with the sum of |k'| at most 256, so that every product of a 16u
+// sample and every partial sum is exact; its row values are multiples of
+// 2^(z + tau). The row values of both phases are multiples of 2^g and at
+// most q 2^g; a column phase's taps c' 2^z' keep every product and partial
+// sum exact where q times the sum of |c'| stays below 2^24.
+bool foldedPhasesOf(const Phases& rows, const Phases& columns, Phases& rowsOut, Phases& columnsOut) {
+    if (!fusedRate2(rows)) return false;
+    constexpr int64_t kExact = int64_t(1) << 24;
+    constexpr int kNormal = 100;  // 2^-100 .. 2^100: far inside the normal range
+    rowsOut = rows;
+    columnsOut = columns;
+    int grain = kNoTap, tau[2] = {}, zeros[2] = {};
+    int64_t magnitude[2] = {};
+    for (int phi = 0; phi < 2; ++phi) {
+        const TapBits bits = tapBits(rows.phase[phi]);
+        if (bits.zeros == kNoTap || !powerOfTwo(rows.phase[phi].t, tau[phi])) return false;
+        zeros[phi] = bits.zeros;
+        magnitude[phi] = bits.magnitude >> bits.zeros;
+        if (65535 * magnitude[phi] >= kExact || std::abs(zeros[phi] + tau[phi]) > kNormal) return false;
+        grain = std::min(grain, zeros[phi] + tau[phi]);
+    }
+    int64_t most = 0;  // q: the largest row value over 2^grain
+    for (int phi = 0; phi < 2; ++phi) {
+        if (zeros[phi] + tau[phi] - grain >= 24) return false;
+        most = std::max(most, (65535 * magnitude[phi]) << (zeros[phi] + tau[phi] - grain));
+    }
+    if (most >= kExact) return false;
+    for (int32_t psi = 0; psi < columns.rate; ++psi) {
+        const TapBits bits = tapBits(columns.phase[psi]);
+        int tauColumn = 0;
+        if (bits.zeros == kNoTap || !powerOfTwo(columns.phase[psi].t, tauColumn)) return false;
+        if (most * (bits.magnitude >> bits.zeros) >= kExact) return false;
+        if (std::abs(grain + bits.zeros + tauColumn) > kNormal) return false;
+    }
+    for (int phi = 0; phi < 2; ++phi) {
+        Phase& ph = rowsOut.phase[phi];
+        for (int32_t j = 0; j < ph.count; ++j) ph.weight[j] = ph.weight[j] * ph.t;  // exact: t is a power of two
+        ph.t = 1.0f;
+    }
+    for (int32_t psi = 0; psi < columns.rate; ++psi) {
+        Phase& ph = columnsOut.phase[psi];
+        for (int32_t j = 0; j < ph.count; ++j) ph.weight[j] = ph.weight[j] * ph.t;
+        ph.t = 1.0f;
+    }
+    return true;
+}
 
 }  // namespace kbr::upgeneral

@@ -18,6 +18,7 @@
 #include "pyramid/layer_up.h"
 #include "pyramid/pyramid.h"
 #include "support/rounding.h"
+#include "support/simd_tier.h"
 
 namespace {
 
@@ -324,6 +325,102 @@ TEST(PyramidLayerUpPaths, PlansOfAnySizeGiveTheSameBits) {
                     ASSERT_TRUE(matches(dst, want, kSentinel))
                         << f.name << " plan limit " << limit << " phases " << phases << " rate " << c.rate;
                 }
+        }
+    });
+}
+
+// Rate 2 with the kernels of 3 to 9 taps, both phases of a row at once (the
+// 8u sums in 16-bit words where the taps allow): every source width up to a
+// few registers of either tier, and both destination sizes of the up range.
+TEST(PyramidLayerUpPaths, RateTwoEveryWidth) {
+    forEachForm([&](const auto& f) {
+        kbrtest::Rng rng(6650 + f.pixelType * 10 + f.channels);
+        int variant = 0;
+        for (size_t kernel = 0; kernel < kIntKernels.size(); ++kernel)
+            for (int w = 1; w <= 67; ++w) {
+                const int h = 1 + (w + int(kernel)) % 6;
+                const kbr::PyramidUpRange rw = kbr::pyramidUpRange(w, 2.0f), rh = kbr::pyramidUpRange(h, 2.0f);
+                const int dw = int((w + int(kernel)) % 2 == 0 ? rw.upper : rw.lower);
+                const int dh = int(w % 3 == 0 ? rh.lower : rh.upper);
+                ASSERT_TRUE(runCase(f, Case{w, h, dw, dh, 2.0f, int(kernel)}, rng, variant++));
+            }
+    });
+}
+
+// A source inside the destination's rows: the layer reads the source whole
+// before it writes anything (at rate 2 on the kernels of the integer rates,
+// at 2.5 on the plans).
+TEST(PyramidLayerUpPaths, SourceInsideTheDestination) {
+    forEachForm([&](const auto& f) {
+        using F = std::decay_t<decltype(f)>;
+        using T = typename F::Pixel;
+        using Tap = typename F::Tap;
+        kbrtest::Rng rng(6660 + f.pixelType);
+        for (float rate : {2.0f, 2.5f}) {
+            const int w = 23, h = 9;
+            const kbr::PyramidUpRange rw = kbr::pyramidUpRange(w, rate), rh = kbr::pyramidUpRange(h, rate);
+            const int dw = int(rw.upper), dh = int(rh.upper);
+            const std::vector<Tap> kernel = kernelOf<Tap>(kIntKernels[0]);
+            State state(f, ImageSize{dw, dh}, rate, kernel);
+            kbrtest::TestImage<T> src(w, h, F::channels);
+            fillSource(src, rng);
+            std::vector<float> k;
+            std::vector<int32_t> ik;
+            referenceTaps<F>(kernel, k, ik);
+            const upref::Image<T> want = upref::general(imageOf(src), dw, dh, rate, k, ik);
+            // The source's rows at the destination's step, starting in its third row.
+            const int64_t step = int64_t(dw) * F::channels;
+            std::vector<T> buffer(size_t(step * dh), T(0));
+            T* inside = buffer.data() + 2 * step + 5 * F::channels;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < F::channels; ++c) inside[y * step + x * F::channels + c] = src.at(x, y, c);
+            const int stepBytes = int(step * int64_t(sizeof(T)));
+            ASSERT_EQ(f.layer(inside, stepBytes, ImageSize{w, h}, buffer.data(), stepBytes, ImageSize{dw, dh},
+                              state.state),
+                      StatusOk);
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x)
+                    for (int c = 0; c < F::channels; ++c)
+                        ASSERT_TRUE(sameBits(buffer[size_t(y * step + x * F::channels + c)], want.at(x, y, c)))
+                            << f.name << " rate " << rate << " pixel (" << x << ", " << y << ")";
+        }
+    });
+}
+
+// Both tiers leave the same bytes in the whole state block, work area
+// included: the rows of R made, and where, do not depend on the tier (the
+// AVX2 kernels make two groups of rows at once at non-integer rates).
+TEST(PyramidLayerUpPaths, BothTiersWriteTheSameWorkArea) {
+    if (!kbrtest::avx2Available()) GTEST_SKIP() << "no AVX2";
+    forEachForm([&](const auto& f) {
+        using F = std::decay_t<decltype(f)>;
+        using T = typename F::Pixel;
+        using Tap = typename F::Tap;
+        kbrtest::Rng rng(6670 + f.pixelType);
+        for (const Case& c : {Case{4, 4, 14, 14, 3.5f, 0}, Case{23, 17, 34, 25, 1.5f, 1}, Case{30, 13, 111, 48, 3.7f, 2},
+                              Case{19, 21, 38, 42, 2.0f, 1}, Case{19, 9, 37, 18, 2.0f, 3}, Case{11, 6, 33, 18, 3.0f, 5}}) {
+            const std::vector<Tap> kernel = kernelOf<Tap>(kIntKernels[size_t(c.kernel)]);
+            State state(f, ImageSize{c.dstW, c.dstH}, c.rate, kernel);
+            const std::vector<uint8_t> initial(state.block.p, state.block.p + state.block.size);
+            kbrtest::TestImage<T> src(c.srcW, c.srcH, F::channels);
+            fillSource(src, rng);
+            std::vector<std::vector<uint8_t>> blocks;
+            std::vector<std::vector<T>> outputs;
+            kbrtest::forEachSimdTier([&](kbr::SimdTier) {
+                std::memcpy(state.block.p, initial.data(), initial.size());
+                std::vector<T> dst(size_t(c.dstW) * c.dstH * F::channels);
+                const int step = c.dstW * F::channels * int(sizeof(T));
+                ASSERT_EQ(f.layer(src.roi(), src.stepInt(), ImageSize{c.srcW, c.srcH}, dst.data(), step,
+                                  ImageSize{c.dstW, c.dstH}, state.state),
+                          StatusOk);
+                blocks.emplace_back(state.block.p, state.block.p + state.block.size);
+                outputs.push_back(dst);
+            });
+            ASSERT_EQ(blocks.size(), 2u);
+            EXPECT_TRUE(blocks[0] == blocks[1]) << f.name << " rate " << c.rate << " kernel " << c.kernel;
+            EXPECT_TRUE(std::memcmp(outputs[0].data(), outputs[1].data(), outputs[0].size() * sizeof(T)) == 0)
+                << f.name << " rate " << c.rate << " kernel " << c.kernel;
         }
     });
 }
