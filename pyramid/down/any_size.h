@@ -79,7 +79,12 @@ public:
             lo = V::add16(aLo, bLo);
             hi = V::add16(aHi, bHi);
         };
+        // Group j, and (tj, tj+1) in every 32-bit lane: the last copy of tj
+        // and the first of tj+1, side by side in the record.
         const auto group = [&](int j) __attribute__((always_inline)) { return V::loadGroup(taps_ + 16 * j); };
+        const auto tapPair = [&](int j) __attribute__((always_inline)) {
+            return V::set1i32(loadElementAt<int32_t>(taps_, 16 * j + 14));
+        };
         // The products of terms a and b against t, added to acc (or
         // starting it).
         I acc[4];
@@ -92,12 +97,12 @@ public:
         I xLo, xHi, pLo, pHi, qLo, qHi;
         widen(c, xLo, xHi);
         pair(1, pLo, pHi);
-        terms(xLo, xHi, pLo, pHi, V::unpacklo16(group(0), group(1)), true);
+        terms(xLo, xHi, pLo, pHi, tapPair(0), true);
         int j = 2;
         for (; j < r; j += 2) {
             pair(j, pLo, pHi);
             pair(j + 1, qLo, qHi);
-            terms(pLo, pHi, qLo, qHi, V::unpacklo16(group(j), group(j + 1)), false);
+            terms(pLo, pHi, qLo, qHi, tapPair(j), false);
         }
         if (j == r) {
             pair(j, pLo, pHi);
