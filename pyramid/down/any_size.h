@@ -24,6 +24,13 @@
 // tap vectors and the edge rows are the record's work rows, so any radius
 // runs through the same loops. Like the 3- and 5-tap template, every class
 // here is a template over the lane type L of a tier.
+//
+// Where the work goes: the row sums of 8-bit samples add each distance's
+// two samples in 16-bit lanes and multiply-add two distances per 32-bit
+// lane; the column pass makes eight registers of elements at a time, so
+// each distance's two row pointers and its tap are read once per 32 (SSE3)
+// or 64 (AVX2) elements, and per register it costs the pair sum, the
+// conversion, the product and the sum that its arithmetic needs.
 #pragma once
 
 #include <emmintrin.h>
@@ -80,7 +87,9 @@ public:
             hi = V::add16(aHi, bHi);
         };
         // Group j, and (tj, tj+1) in every 32-bit lane: the last copy of tj
-        // and the first of tj+1, side by side in the record.
+        // and the first of tj+1, side by side in the record (every copy of a
+        // group is the tap, as the whole groups of the other blocks take
+        // it).
         const auto group = [&](int j) __attribute__((always_inline)) { return V::loadGroup(taps_ + 16 * j); };
         const auto tapPair = [&](int j) __attribute__((always_inline)) {
             return V::set1i32(loadElementAt<int32_t>(taps_, 16 * j + 14));
@@ -121,8 +130,8 @@ private:
 // The row blocks of a sample type: 16-bit samples take those of the 3- and
 // 5-tap kernels with the radius given at run time.
 template <class L, class Sample, int C, int RowShift>
-using AnySizeRowBlocks =
-    std::conditional_t<std::is_same_v<Sample, uint8_t>, AnySizeBytes<L, C, RowShift>, RowBlocks<L, Sample, C, 0, RowShift>>;
+using AnySizeRowBlocks = std::conditional_t<std::is_same_v<Sample, uint8_t>, AnySizeBytes<L, C, RowShift>,
+                                            RowBlocks<L, Sample, C, 0, RowShift>>;
 
 template <class L, class Sample, int C, int RowShift>
 class AnySizeRowPass {
