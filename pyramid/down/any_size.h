@@ -24,11 +24,19 @@
 // tap vectors and the edge rows are the record's work rows, so any radius
 // runs through the same loops. Like the 3- and 5-tap template, every class
 // here is a template over the lane type L of a tier.
+//
+// Where the work goes: the row sums of 8-bit samples add each distance's
+// two samples in 16-bit lanes and multiply-add two distances per 32-bit
+// lane; the column pass makes eight registers of elements at a time, so
+// each distance's two row pointers and its tap are read once per 32 (SSE3)
+// or 64 (AVX2) elements, and per register it costs the pair sum, the
+// conversion, the product and the sum that its arithmetic needs.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/element.h"
 #include "pyramid/down/integer.h"
@@ -38,6 +46,92 @@ namespace kbr {
 // ---------------------------------------------------------------------------
 // Row pass
 // ---------------------------------------------------------------------------
+
+// The row sums of 8-bit samples for any radius, in blocks of consecutive
+// elements whose samples all lie in the same array (rowSpan's blocks): the
+// pair sum of a distance is at most 510 and fits a 16-bit lane, so the terms
+// (centre, pair 1, pair 2, ...) go two to a 32-bit lane against (t0, t1),
+// (t2, t3), ..., a last single pair against (tr, tr) beside a zero. Exact
+// modulo 2^32 whatever the grouping, then shifted right arithmetically.
+// Register blocks of L::kBytes elements, 8 in spans shorter than that.
+template <class L, int C, int RowShift>
+class AnySizeBytes {
+public:
+    static constexpr int kWidth = L::kBytes, kNarrowWidth = 8;
+
+    AnySizeBytes(const PyramidDownKernelRecord& record, int radius)
+        : taps_(static_cast<const uint8_t*>(record.tapVectors)), r_(radius) {}
+
+    template <int Width>
+    [[gnu::always_inline]] void block(const uint8_t* c, int32_t* out) const {
+        static_assert(Width == kWidth || Width == kNarrowWidth);
+        using V = std::conditional_t<Width == kWidth, L, typename L::Narrow>;
+        using I = typename V::I;
+        constexpr bool kHalf = Width == 8;
+        const I zero = V::zeroI();
+        // The samples from p in 16-bit lanes, two registers (the lower one
+        // alone in a half block).
+        const auto widen = [&](const uint8_t* p, I& lo, I& hi) __attribute__((always_inline)) {
+            if constexpr (kHalf) {
+                lo = V::unpacklo8(V::loadLow64(p), zero);
+                hi = zero;
+            } else {
+                V::widenBytes(p, lo, hi);
+            }
+        };
+        const auto pair = [&](int j, I& lo, I& hi) __attribute__((always_inline)) {
+            I aLo, aHi, bLo, bHi;
+            widen(c - C * j, aLo, aHi);
+            widen(c + C * j, bLo, bHi);
+            lo = V::add16(aLo, bLo);
+            hi = V::add16(aHi, bHi);
+        };
+        // Group j, and (tj, tj+1) in every 32-bit lane: the last copy of tj
+        // and the first of tj+1, side by side in the record (every copy of a
+        // group is the tap, as the whole groups of the other blocks take
+        // it).
+        const auto group = [&](int j) __attribute__((always_inline)) { return V::loadGroup(taps_ + 16 * j); };
+        const auto tapPair = [&](int j) __attribute__((always_inline)) {
+            return V::set1i32(loadElementAt<int32_t>(taps_, 16 * j + 14));
+        };
+        // The products of terms a and b against t, added to acc (or
+        // starting it).
+        I acc[4];
+        const auto terms = [&](I aLo, I aHi, I bLo, I bHi, I t, bool first) __attribute__((always_inline)) {
+            const I p[4] = {V::madd16(V::unpacklo16(aLo, bLo), t), V::madd16(V::unpackhi16(aLo, bLo), t),
+                            V::madd16(V::unpacklo16(aHi, bHi), t), V::madd16(V::unpackhi16(aHi, bHi), t)};
+            for (int i = 0; i < (kHalf ? 2 : 4); ++i) acc[i] = first ? p[i] : V::add32(acc[i], p[i]);
+        };
+        const int r = r_;
+        I xLo, xHi, pLo, pHi, qLo, qHi;
+        widen(c, xLo, xHi);
+        pair(1, pLo, pHi);
+        terms(xLo, xHi, pLo, pHi, tapPair(0), true);
+        int j = 2;
+        for (; j < r; j += 2) {
+            pair(j, pLo, pHi);
+            pair(j + 1, qLo, qHi);
+            terms(pLo, pHi, qLo, qHi, tapPair(j), false);
+        }
+        if (j == r) {
+            pair(j, pLo, pHi);
+            terms(pLo, pHi, zero, zero, group(j), false);
+        }
+        for (int i = 0; i < (kHalf ? 2 : 4); ++i) acc[i] = V::template srai32<RowShift>(acc[i]);
+        if constexpr (kHalf) V::storeHalves(out, acc[0], acc[1]);
+        else V::storeWidened(out, acc[0], acc[1], acc[2], acc[3]);
+    }
+
+private:
+    const uint8_t* taps_;
+    int r_;
+};
+
+// The row blocks of a sample type: 16-bit samples take those of the 3- and
+// 5-tap kernels with the radius given at run time.
+template <class L, class Sample, int C, int RowShift>
+using AnySizeRowBlocks = std::conditional_t<std::is_same_v<Sample, uint8_t>, AnySizeBytes<L, C, RowShift>,
+                                            RowBlocks<L, Sample, C, 0, RowShift>>;
 
 template <class L, class Sample, int C, int RowShift>
 class AnySizeRowPass {
@@ -73,7 +167,7 @@ private:
     }
 
     const PyramidDownKernelRecord& record_;
-    RowBlocks<L, Sample, C, 0, RowShift> blocks_;
+    AnySizeRowBlocks<L, Sample, C, RowShift> blocks_;
     int r_;
     int64_t width_, n_, reach_;
 };
@@ -99,8 +193,9 @@ public:
 
     void operator()(RingWindow<int32_t> window, Out* dst) const {
         const int32_t* centre = window[r_];
-        int64_t e = blocks<L>(window, dst, 0);
-        if constexpr (kHasNarrowForm<L>) e = blocks<typename L::Narrow>(window, dst, e);
+        int64_t e = blocks<L, 8>(window, dst, 0);
+        e = blocks<L, 2>(window, dst, e);
+        if constexpr (kHasNarrowForm<L>) e = blocks<typename L::Narrow, 2>(window, dst, e);
         // The body's last elements of a halving kernel, one at a time in the
         // same order.
         for (; e < body_; ++e) {
@@ -119,22 +214,37 @@ public:
     }
 
 private:
-    // Blocks of two registers of V from element e on; returns where they
-    // end.
-    template <class V>
+    // Blocks of Regs registers of V from element e on; returns where they
+    // end. Each distance costs its two row pointers and its tap, then per
+    // register the pair sum, its conversion, the product and the sum. Ring
+    // rows are 16-byte aligned and e a multiple of 4, so the loads may be
+    // aligned ones (memory operands on the SSE3 tier).
+    template <class V, int Regs>
     int64_t blocks(RingWindow<int32_t> window, Out* dst, int64_t e) const {
         using F = typename V::F;
-        const int32_t* centre = window[r_];
-        const F t0 = floatTapVector<V>(record_, 0), scale = V::set1(scale_);
-        for (; e + 2 * V::N <= body_; e += 2 * V::N) {
-            F lo = V::mulFree(ringLoad<V>(centre + e), t0), hi = V::mulFree(ringLoad<V>(centre + e + V::N), t0);
-            for (int j = 1; j <= r_; ++j) {
-                const int32_t *above = window[r_ - j] + e, *below = window[r_ + j] + e;
-                const F t = floatTapVector<V>(record_, j);
-                lo = V::addFree(lo, V::mulFree(ringPair<V>(above, below), t));
-                hi = V::addFree(hi, V::mulFree(ringPair<V>(above + V::N, below + V::N), t));
+        constexpr int64_t kStep = int64_t(Regs) * V::N;
+        if (e + kStep > body_) return e;
+        // Locals, so the stores cannot make the compiler read them again.
+        void* const* const rows = window.rows;
+        const float* const taps = record_.floatTapVectors;
+        const int r = r_;
+        const F scale = V::set1(scale_);
+        for (; e + kStep <= body_; e += kStep) {
+            const int32_t* centre = static_cast<const int32_t*>(rows[r]) + e;
+            F acc[Regs];
+            const F t0 = V::loadGroup(taps);
+            for (int i = 0; i < Regs; ++i) acc[i] = V::mulFree(V::cvt(V::loadA16(centre + i * V::N)), t0);
+            for (int j = 1; j <= r; ++j) {
+                const int32_t* above = static_cast<const int32_t*>(rows[r - j]) + e;
+                const int32_t* below = static_cast<const int32_t*>(rows[r + j]) + e;
+                const F t = V::loadGroup(taps + 4 * j);
+                for (int i = 0; i < Regs; ++i) {
+                    const auto pair = V::add32(V::loadA16(above + i * V::N), V::loadA16(below + i * V::N));
+                    acc[i] = V::addFree(acc[i], V::mulFree(V::cvt(pair), t));
+                }
             }
-            Stored<Out>::template store<V>(dst + e, V::mulFree(lo, scale), V::mulFree(hi, scale));
+            for (int i = 0; i < Regs; i += 2)
+                S::template store<V>(dst + e + i * V::N, V::mulFree(acc[i], scale), V::mulFree(acc[i + 1], scale));
         }
         return e;
     }

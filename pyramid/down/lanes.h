@@ -54,6 +54,15 @@ struct PyramidDownLanes : simd::Lanes128<Tier> {
         Base::storeU(out, lo);
         Base::storeU(out + 3, hi);
     }
+    // The kBytes bytes from p as 16-bit lanes: lo the first half, hi the
+    // second. storeWidened stores the four registers of 32-bit sums that
+    // unpacklo16 / unpackhi16 of lo, then of hi, give, in element order.
+    KBR_LANE void widenBytes(const uint8_t* p, I& lo, I& hi) {
+        const I v = Base::loadU(p), zero = Base::zeroI();
+        lo = Base::unpacklo8(v, zero);
+        hi = Base::unpackhi8(v, zero);
+    }
+    KBR_LANE void storeWidened(int32_t* out, I a0, I a1, I a2, I a3) { storeQuarters(out, a0, a1, a2, a3); }
 };
 
 // Clamps to the range of Out (int16, int32, uint8).

@@ -57,6 +57,18 @@ struct PyramidDownWide : Lanes256 {
     KBR_LANE I pair(Narrow::I low, Narrow::I high) {
         return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     }
+    // The 32 bytes from p as 16-bit lanes, each 16 widened across the
+    // register (lo bytes 0-15, hi 16-31): the per-half unpacks of lo then
+    // hold elements 0-3 | 8-11 and 4-7 | 12-15 (storeHalves), those of hi
+    // the same 16 on.
+    KBR_LANE void widenBytes(const uint8_t* p, I& lo, I& hi) {
+        lo = _mm256_cvtepu8_epi16(Narrow::loadU(p));
+        hi = _mm256_cvtepu8_epi16(Narrow::loadU(p + 16));
+    }
+    KBR_LANE void storeWidened(int32_t* out, I a0, I a1, I a2, I a3) {
+        storeHalves(out, a0, a1);
+        storeHalves(out + 16, a2, a3);
+    }
 };
 
 }  // namespace kbr::avx2

@@ -169,6 +169,24 @@ TYPED_TEST(PyramidDownFilter, MatchesTheReferenceOnWideRows) {
     }
 }
 
+// The any-size column pass goes through blocks of 64, 16 and 8 elements
+// (AVX2; SSE3 32 and 8) before the tail: rows whose body ends at every
+// multiple of 8 past a whole number of the largest blocks, with every tail,
+// for an odd and an even radius.
+TYPED_TEST(PyramidDownFilter, AnySizeMatchesTheReferenceAfterEveryBlock) {
+    Rng rng(5906);
+    int combo = 0;
+    for (const auto& f : formsOf<TypeParam>()) {
+        if (f.kSize != 7 && f.kSize != 9) continue;
+        SCOPED_TRACE(f.name);
+        const int first = f.channels == 1 ? 64 : 22, last = f.channels == 1 ? 127 : 43;
+        for (int w = first; w <= last; ++w, ++combo) {
+            this->expectReference(f, this->shape(f, w, f.kSize + 2, combo % 4, combo % 16, rng), rng);
+            if (this->HasFatalFailure()) return;
+        }
+    }
+}
+
 // The body's conversion follows the caller's rounding mode, which the call
 // leaves as it found it; the tail rounds halves up in every mode.
 TYPED_TEST(PyramidDownFilter, BodyRoundsInTheCallersMode) {
