@@ -28,6 +28,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -508,30 +509,7 @@ private:
                 }
             }
         } else if constexpr (V::kBytes == 16) {
-            // Sixteen elements from pixel 2j hold kept pixels 2j, 2j + 2 and
-            // 2j + 4 in elements 0-2, 6-8 and 12-14: the whole row's sums of
-            // sixteen elements, then its kept elements, each pixel stored as
-            // four lanes whose fourth the next store rewrites.
-            using Blocks = RowBlocks<L, Sample, C, R, RowShift>;
-            constexpr int64_t B = 3;  // kept pixels
-            constexpr int kPer = Blocks::kTermsPerTap;
-            I taps[R / kPer + 1];
-            for (int t = 0; kPer * t <= R; ++t) taps[t] = wholeBlocks_.template termTaps<V>(kPer * t);
-            for (; 2 * C * j + C * R + 16 <= C * width_; j += B) {
-                I acc[4];
-                const Sample* p = x + 2 * C * j;
-                const auto tap = [&](int t) __attribute__((always_inline)) { return taps[t / kPer]; };
-                if constexpr (std::is_same_v<Sample, uint8_t>) {
-                    wholeBlocks_.template sums<16>(p, acc, tap);
-                } else {
-                    wholeBlocks_.template sums<V>(p, acc, tap);
-                    wholeBlocks_.template sums<V>(p + 8, acc + 2, tap);
-                }
-                const I middle = V::castI(_mm_shuffle_ps(V::castF(acc[1]), V::castF(acc[2]), _MM_SHUFFLE(1, 0, 3, 2)));
-                V::storeU(ring + C * j, acc[0]);
-                V::storeU(ring + C * j + C, middle);
-                V::storeU(ring + C * j + 2 * C, acc[3]);
-            }
+            j = keptPixelsC3<V>(x, ring, j);
         } else {
             // Each kept pixel with the sample after it (a lane whose result
             // the next store overwrites), in four 32-bit lanes: two kept
@@ -553,6 +531,73 @@ private:
                 V::storeKeptPixels(ring + j * C, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
             }
         }
+        return j;
+    }
+
+    // Three channels on 128 bits, kept pixel j (elements 6j .. 6j + 2) in
+    // four 32-bit lanes with the element after it, stored 3 apart, so that
+    // the next store rewrites the fourth (or it falls in the ring row's room
+    // behind the kept elements). Its neighbours at distance 1 are the odd
+    // pixels beside it, at distance 2 the kept pixels beside it: each group
+    // of four samples, even(i) from element 6i and odd(i) from 6i + 3, is
+    // loaded once and serves the kept pixels around it. 8u sums its pairs in
+    // 16-bit lanes and takes (odd pair, centre) against (t1, t0) and (even
+    // pair, 0) against (t2, 0); 16u takes (centre, 0), (odd, odd) and
+    // (even, even) against t0, t1 and t2. Pixel j reads the groups of
+    // elements 6j - 6 .. 6j + 9 (also for R 1, which does not use the outer
+    // two); returns the first pixel not made.
+    template <class V>
+    int64_t keptPixelsC3(const Sample* x, int32_t* ring, int64_t j) const {
+        static_assert(C == 3 && (R == 1 || R == 2));
+        using I = typename V::I;
+        constexpr bool k8u = std::is_same_v<Sample, uint8_t>;
+        const int64_t reach = int64_t(C) * width_ - 10;  // 6j may go up to it
+        const int64_t end = reach < 0 ? j : std::min(kept_, reach / 6 + 1);
+        if (j >= end) return j;
+        const I zero = V::zeroI(), flip = V::set1i16(int16_t(0x8000)), bias = V::set1i32(bias_);
+        const I t0 = integerTapVector<V>(record_, 0), t1 = integerTapVector<V>(record_, 1);
+        const I t2 = R == 2 ? integerTapVector<V>(record_, R) : zero;
+        const I oddCentre = V::unpacklo16(t1, t0), evenZero = V::unpacklo16(t2, zero);
+        const auto four = [&](const Sample* p) __attribute__((always_inline)) {
+            if constexpr (k8u) return V::unpacklo8(V::loadLow32(p), zero);
+            else return V::xorSi(V::loadLow64(p), flip);
+        };
+        // Pixel 2j at p, its three results at out, from the even groups
+        // at p - 6, p, p + 6 (the outer two for R 2 only) and the odd ones
+        // at p - 3 and p + 3.
+        const auto pixel = [&](int32_t* out, I evenLeft, I centre, I evenRight, I oddLeft, I oddRight)
+            __attribute__((always_inline)) {
+            I acc;
+            if constexpr (k8u) {
+                acc = V::madd16(V::unpacklo16(V::add16(oddLeft, oddRight), centre), oddCentre);
+                if constexpr (R == 2)
+                    acc = V::add32(acc, V::madd16(V::unpacklo16(V::add16(evenLeft, evenRight), zero), evenZero));
+            } else {
+                acc = V::add32(bias, V::madd16(V::unpacklo16(centre, zero), t0));
+                acc = V::add32(acc, V::madd16(V::unpacklo16(oddLeft, oddRight), t1));
+                if constexpr (R == 2) acc = V::add32(acc, V::madd16(V::unpacklo16(evenLeft, evenRight), t2));
+            }
+            V::storeU(out, V::template srai32<RowShift>(acc));
+        };
+        // Three pixels a step: the groups they share pass on in registers,
+        // which after three pixels hold the groups of the same places again.
+        const Sample* p = x + 6 * j;
+        int32_t* out = ring + 3 * j;
+        I evenLeft = four(p - 6), centre = four(p), oddLeft = four(p - 3);
+        const auto step = [&](int64_t i) __attribute__((always_inline)) {
+            const I evenRight = four(p + 6 * i + 6), oddRight = four(p + 6 * i + 3);
+            pixel(out + 3 * i, evenLeft, centre, evenRight, oddLeft, oddRight);
+            evenLeft = centre;
+            centre = evenRight;
+            oddLeft = oddRight;
+        };
+        const int64_t steps = (end - j) / 3;
+        for (const Sample* stop = p + 18 * steps; p != stop; p += 18, out += 9) {
+            step(0);
+            step(1);
+            step(2);
+        }
+        for (j += 3 * steps; j < end; ++j, p += 6, out += 3) step(0);
         return j;
     }
 
