@@ -90,21 +90,31 @@ KBR_INLINE typename V::F floatTapVector(const PyramidDownKernelRecord& record, i
 template <class Out>
 struct BodyRule;
 
+// kInRange: the scaled sums are known to lie below 2.5 * 2^29 in
+// magnitude, which is so for 3 and 5 taps with a shift of at least
+// kInRangeShift (the layer's 11 and 15 are): a ring value is an int32
+// shifted right by the row shift (below 2^23 in magnitude for 8u, 2^21 for
+// 16u), a pair of them below 2^24, and the column sum's int16 taps weigh the
+// centre once and two pairs, so |F| < 2.5 * 2^15 * 2^24. The conversion then
+// never overflows, and the limits below that guard against it fall away.
+constexpr int kInRangeShift = 10;
+
 // int32 buffer: a scaled sum of 2^31 or more, which the conversion turns
 // into INT_MIN, gives 2^31 - 1; below -2^31 the conversion's INT_MIN is the
 // limit already.
 template <>
 struct BodyRule<int32_t> {
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE typename V::I convert(typename V::F v) {
+        if constexpr (kInRange) return V::round(v);
         const typename V::F tooLarge = V::cmple(V::set1(2147483648.0f), v);
         return V::xorSi(V::round(v), V::castI(tooLarge));
     }
     // 2 * V::N elements from two registers of sums.
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE void store(int32_t* p, typename V::F lo, typename V::F hi) {
-        V::storeU(p, convert<V>(lo));
-        V::storeU(p + V::N, convert<V>(hi));
+        V::storeU(p, convert<V, kInRange>(lo));
+        V::storeU(p + V::N, convert<V, kInRange>(hi));
     }
     template <class One>
     KBR_LANE int32_t convert1(float v) {
@@ -116,17 +126,19 @@ struct BodyRule<int32_t> {
 // converted. The limits are integers, so converting first and saturating
 // after gives the same: the lower limit is the pack's saturation (a sum
 // below -2^31 converts to INT_MIN, which packs to -32768 as well), only the
-// upper one needs the clamp (2^31 and above convert to INT_MIN). The clamp
-// is min(sum, 32767), which gives 32767 for a NaN sum.
+// upper one needs the clamp (2^31 and above convert to INT_MIN); in range,
+// the pack's saturation is both limits. The clamp is min(sum, 32767), which
+// gives 32767 for a NaN sum.
 template <>
 struct BodyRule<int16_t> {
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE typename V::I convert(typename V::F v) {
-        return V::round(V::min(v, V::set1(32767.0f)));
+        if constexpr (kInRange) return V::round(v);
+        else return V::round(V::min(v, V::set1(32767.0f)));
     }
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE void store(int16_t* p, typename V::F lo, typename V::F hi) {
-        V::storeU(p, V::packs32Seq(convert<V>(lo), convert<V>(hi)));
+        V::storeU(p, V::packs32Seq(convert<V, kInRange>(lo), convert<V, kInRange>(hi)));
     }
     template <class One>
     KBR_LANE int16_t convert1(float v) {
@@ -168,9 +180,9 @@ template <class Out>
 struct Stored {
     using Buffer = Out;
     KBR_LANE Out pixel(Buffer v) { return v; }
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE void store(Out* p, typename V::F lo, typename V::F hi) {
-        BodyRule<Out>::template store<V>(p, lo, hi);
+        BodyRule<Out>::template store<V, kInRange>(p, lo, hi);
     }
 };
 
@@ -181,14 +193,22 @@ struct Stored<uint16_t> {
     // The unsigned 16-bit limit through the signed pack: the shifted values
     // lie within +-2^28, so moving them down by 2^15 cannot wrap. The body
     // rule's limit at 2^31 is left out: a sum that large converts to
-    // INT_MIN instead of INT_MAX, and both wrap to pixel 0.
-    template <class V>
+    // INT_MIN instead of INT_MAX, and both wrap to pixel 0. In range the
+    // move down comes with the rounding term, (v + 4 - 2^18) >> 3 being
+    // ((v + 4) >> 3) - 2^15 where nothing wraps.
+    template <class V, bool kInRange = false>
     KBR_LANE void store(uint16_t* p, typename V::F lo, typename V::F hi) {
-        const auto shifted = [](typename V::I v) __attribute__((always_inline)) {
-            const typename V::I t = V::template srai32<kPixelShift>(V::add32(v, V::set1i32(1 << (kPixelShift - 1))));
-            return V::sub32(t, V::set1i32(0x8000));
+        using I = typename V::I;
+        constexpr int32_t kRound = 1 << (kPixelShift - 1), kDown = 0x8000;
+        const auto shifted = [](I v) __attribute__((always_inline)) {
+            if constexpr (kInRange) {
+                return V::template srai32<kPixelShift>(V::add32(v, V::set1i32(kRound - (kDown << kPixelShift))));
+            } else {
+                const I t = V::template srai32<kPixelShift>(V::add32(v, V::set1i32(kRound)));
+                return V::sub32(t, V::set1i32(kDown));
+            }
         };
-        const typename V::I a = shifted(V::round(lo)), b = shifted(V::round(hi));
+        const I a = shifted(V::round(lo)), b = shifted(V::round(hi));
         V::storeU(p, V::xorSi(V::packs32Seq(a, b), V::set1i16(int16_t(0x8000))));
     }
 };
@@ -199,10 +219,10 @@ struct Stored<uint8_t> {
     KBR_LANE uint8_t pixel(Buffer v) { return pixelOf<uint8_t>(v); }
     // The int16 elements plus 4 saturate only from 32764 on, where the
     // pixel is 255 either way.
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE void store(uint8_t* p, typename V::F lo, typename V::F hi) {
-        const typename V::I v = V::packs32Seq(BodyRule<int16_t>::template convert<V>(lo),
-                                              BodyRule<int16_t>::template convert<V>(hi));
+        const typename V::I v = V::packs32Seq(BodyRule<int16_t>::template convert<V, kInRange>(lo),
+                                              BodyRule<int16_t>::template convert<V, kInRange>(hi));
         const typename V::I t = V::template srai16<kPixelShift>(V::adds16(v, V::set1i16(1 << (kPixelShift - 1))));
         V::storeHalf(p, V::packus16Seq(t, t));
     }
@@ -491,12 +511,16 @@ private:
             constexpr int64_t B = std::is_same_v<Sample, uint16_t> ? V::N : V::kBytes / 2;
             I taps[R + 1];
             for (int i = 0; i <= R; ++i) taps[i] = V::set1i32(pairTaps_[i]);
-            for (; 2 * j + R + 2 * B <= width_; j += B) {
-                const Sample* c = x + 2 * j;
+            // Blocks while 2j + R + 2B <= width.
+            const int64_t room = width_ - R - 2 * B;
+            if (room < 2 * j) return j;
+            const int64_t count = (room / 2 - j) / B + 1;
+            int32_t* out = ring + j;
+            for (const Sample *c = x + 2 * j, *stop = c + 2 * B * count; c != stop; c += 2 * B, out += B) {
                 if constexpr (std::is_same_v<Sample, uint16_t>) {
-                    I acc = bias;
-                    for (int i = 0; i <= R; ++i) acc = V::add32(acc, V::madd16(Samples16u::load8<V>(c + 2 * i - R), taps[i]));
-                    V::storeU(ring + j, V::template srai32<RowShift>(acc));
+                    I acc = V::add32(V::madd16(Samples16u::load8<V>(c - R), taps[0]), bias);
+                    for (int i = 1; i <= R; ++i) acc = V::add32(acc, V::madd16(Samples16u::load8<V>(c + 2 * i - R), taps[i]));
+                    V::storeU(out, V::template srai32<RowShift>(acc));
                 } else {
                     const I zero = V::zeroI();
                     I lo = zero, hi = zero;
@@ -505,9 +529,10 @@ private:
                         lo = V::add32(lo, V::madd16(V::unpacklo8(v, zero), taps[i]));
                         hi = V::add32(hi, V::madd16(V::unpackhi8(v, zero), taps[i]));
                     }
-                    V::storeHalves(ring + j, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
+                    V::storeHalves(out, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
                 }
             }
+            j += B * count;
         } else if constexpr (V::kBytes == 16) {
             j = keptPixelsC3<V>(x, ring, j);
         } else {
@@ -650,9 +675,13 @@ KBR_INLINE int64_t bodyElements(int64_t width, bool halves) {
 
 // Makes n elements, the first `body` by the body rule (n & ~7 for a whole
 // row; a halving kernel's kept elements end their body anywhere): blocks of
-// two registers of L, then of its 128-bit form, then single elements.
+// two registers of L, then of its 128-bit form, then single elements. With
+// R of 1 or 2 and the layer's shifts the scaled sums are in range
+// (BodyRule).
 template <class L, int R, class Out>
 class PairsFirstColumns {
+    static_assert(R == 1 || R == 2);
+
 public:
     PairsFirstColumns(const PyramidDownKernelRecord& record, int64_t n, int64_t body, int shift)
         : n_(n), body_(body), shift_(shift), scale1_(pow2Neg_32f(shift)) {
@@ -662,8 +691,13 @@ public:
     void operator()(RingWindow<int32_t> window, Out* dst) const {
         const int32_t* rows[2 * R + 1];
         for (int i = 0; i <= 2 * R; ++i) rows[i] = window[i];
-        int64_t e = blocks<L>(rows, dst, 0);
-        if constexpr (kHasNarrowForm<L>) e = blocks<typename L::Narrow>(rows, dst, e);
+        int64_t e = 0;
+        const auto run = [&](auto inRange) __attribute__((always_inline)) {
+            e = blocks<L, inRange.value>(rows, dst, e);
+            if constexpr (kHasNarrowForm<L>) e = blocks<typename L::Narrow, inRange.value>(rows, dst, e);
+        };
+        if (shift_ >= kInRangeShift) run(std::true_type());
+        else run(std::false_type());
         using One = typename L::One;
         using S = Stored<Out>;
         using B = typename S::Buffer;
@@ -673,7 +707,7 @@ public:
     }
 
 private:
-    template <class V>
+    template <class V, bool kInRange>
     int64_t blocks(const int32_t* const* rows, Out* dst, int64_t e) const {
         using F = typename V::F;
         F taps[R + 1];
@@ -684,8 +718,9 @@ private:
             for (int j = 2; j <= R; ++j) f = V::addFree(f, V::mulFree(ringPair<V>(rows[R - j] + at, rows[R + j] + at), taps[j]));
             return V::addFree(f, V::mulFree(ringLoad<V>(rows[R] + at), taps[0]));
         };
-        for (; e + 2 * V::N <= body_; e += 2 * V::N)
-            Stored<Out>::template store<V>(dst + e, V::mulFree(sum(e), scale), V::mulFree(sum(e + V::N), scale));
+        const int64_t count = (body_ - e) / (2 * V::N);
+        for (const int64_t end = e + 2 * V::N * count; e != end; e += 2 * V::N)
+            Stored<Out>::template store<V, kInRange>(dst + e, V::mulFree(sum(e), scale), V::mulFree(sum(e + V::N), scale));
         return e;
     }
     // The same sum for one element; the pair wraps as the vector lanes do.
