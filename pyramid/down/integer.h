@@ -91,13 +91,13 @@ template <class Out>
 struct BodyRule;
 
 // kInRange: the scaled sums are known to lie below 2.5 * 2^29 in
-// magnitude, which is so for 3 and 5 taps with a shift of at least
-// kInRangeShift (the layer's 11 and 15 are): a ring value is an int32
-// shifted right by the row shift (below 2^23 in magnitude for 8u, 2^21 for
-// 16u), a pair of them below 2^24, and the column sum's int16 taps weigh the
-// centre once and two pairs, so |F| < 2.5 * 2^15 * 2^24. The conversion then
-// never overflows, and the limits below that guard against it fall away.
-constexpr int kInRangeShift = 10;
+// magnitude, which is so for 3 and 5 taps with a shift from 10 to 100 (the
+// layer's 11 and 15 are): a ring value is an int32 shifted right by the row
+// shift (below 2^23 in magnitude for 8u, 2^21 for 16u), a pair of them below
+// 2^24, and the column sum's int16 taps weigh the centre once and two pairs,
+// so |F| < 2.5 * 2^15 * 2^24. The conversion then never overflows, and the
+// limits below that guard against it fall away.
+KBR_INLINE bool scaledSumsInRange(int shift) { return shift >= 10 && shift <= 100; }
 
 // int32 buffer: a scaled sum of 2^31 or more, which the conversion turns
 // into INT_MIN, gives 2^31 - 1; below -2^31 the conversion's INT_MIN is the
@@ -696,7 +696,7 @@ public:
             e = blocks<L, inRange.value>(rows, dst, e);
             if constexpr (kHasNarrowForm<L>) e = blocks<typename L::Narrow, inRange.value>(rows, dst, e);
         };
-        if (shift_ >= kInRangeShift) run(std::true_type());
+        if (scaledSumsInRange(shift_)) run(std::true_type());
         else run(std::false_type());
         using One = typename L::One;
         using S = Stored<Out>;
@@ -707,20 +707,26 @@ public:
     }
 
 private:
+    // In range, the scale goes into the taps: every product and partial sum
+    // is then 2^-shift times the one it stands for, exactly and rounded
+    // alike in every mode (the products are whole numbers, so their scaled
+    // values stay far above the subnormals), and F * 2^-shift comes out of
+    // the sum itself.
     template <class V, bool kInRange>
     int64_t blocks(const int32_t* const* rows, Out* dst, int64_t e) const {
         using F = typename V::F;
         F taps[R + 1];
-        for (int j = 0; j <= R; ++j) taps[j] = V::set1(taps_[j]);
+        for (int j = 0; j <= R; ++j) taps[j] = V::set1(kInRange ? taps_[j] * scale1_ : taps_[j]);
         const F scale = V::set1(scale1_);
         const auto sum = [&](int64_t at) __attribute__((always_inline)) {
             F f = V::mulFree(ringPair<V>(rows[R - 1] + at, rows[R + 1] + at), taps[1]);
             for (int j = 2; j <= R; ++j) f = V::addFree(f, V::mulFree(ringPair<V>(rows[R - j] + at, rows[R + j] + at), taps[j]));
-            return V::addFree(f, V::mulFree(ringLoad<V>(rows[R] + at), taps[0]));
+            f = V::addFree(f, V::mulFree(ringLoad<V>(rows[R] + at), taps[0]));
+            return kInRange ? f : V::mulFree(f, scale);
         };
         const int64_t count = (body_ - e) / (2 * V::N);
         for (const int64_t end = e + 2 * V::N * count; e != end; e += 2 * V::N)
-            Stored<Out>::template store<V, kInRange>(dst + e, V::mulFree(sum(e), scale), V::mulFree(sum(e + V::N), scale));
+            Stored<Out>::template store<V, kInRange>(dst + e, sum(e), sum(e + V::N));
         return e;
     }
     // The same sum for one element; the pair wraps as the vector lanes do.
