@@ -516,21 +516,32 @@ private:
             if (room < 2 * j) return j;
             const int64_t count = (room / 2 - j) / B + 1;
             int32_t* out = ring + j;
-            for (const Sample *c = x + 2 * j, *stop = c + 2 * B * count; c != stop; c += 2 * B, out += B) {
-                if constexpr (std::is_same_v<Sample, uint16_t>) {
-                    I acc = V::add32(V::madd16(Samples16u::load8<V>(c - R), taps[0]), bias);
-                    for (int i = 1; i <= R; ++i) acc = V::add32(acc, V::madd16(Samples16u::load8<V>(c + 2 * i - R), taps[i]));
-                    V::storeU(out, V::template srai32<RowShift>(acc));
-                } else {
-                    const I zero = V::zeroI();
-                    I lo = zero, hi = zero;
-                    for (int i = 0; i <= R; ++i) {
-                        const I v = V::loadU(c + 2 * i - R);
-                        lo = V::add32(lo, V::madd16(V::unpacklo8(v, zero), taps[i]));
-                        hi = V::add32(hi, V::madd16(V::unpackhi8(v, zero), taps[i]));
-                    }
-                    V::storeHalves(out, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
+            const Sample* c = x + 2 * j;
+            if constexpr (std::is_same_v<Sample, uint16_t>) {
+                const auto block = [&](int64_t b) __attribute__((always_inline)) {
+                    const uint16_t* at = c + 2 * B * b;
+                    I acc = V::add32(V::madd16(Samples16u::load8<V>(at - R), taps[0]), bias);
+                    for (int i = 1; i <= R; ++i) acc = V::add32(acc, V::madd16(Samples16u::load8<V>(at + 2 * i - R), taps[i]));
+                    V::storeU(out + B * b, V::template srai32<RowShift>(acc));
+                };
+                // Two blocks a step: the loop's own instructions count
+                // against three loads, flips and multiply-adds a block.
+                for (const Sample* stop = c + 4 * B * (count / 2); c != stop; c += 4 * B, out += 2 * B) {
+                    block(0);
+                    block(1);
                 }
+                if (count % 2 != 0) block(0);
+                return j + B * count;
+            }
+            for (const Sample* stop = c + 2 * B * count; c != stop; c += 2 * B, out += B) {
+                const I zero = V::zeroI();
+                I lo = zero, hi = zero;
+                for (int i = 0; i <= R; ++i) {
+                    const I v = V::loadU(c + 2 * i - R);
+                    lo = V::add32(lo, V::madd16(V::unpacklo8(v, zero), taps[i]));
+                    hi = V::add32(hi, V::madd16(V::unpackhi8(v, zero), taps[i]));
+                }
+                V::storeHalves(out, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
             }
             j += B * count;
         } else if constexpr (V::kBytes == 16) {
