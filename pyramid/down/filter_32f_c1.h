@@ -155,14 +155,21 @@ public:
             if (room < 2 * j) return;
             const int64_t count = (room / 2 - j) / n + 1;
             float* out = ring + j;
-            for (const float* p = x + 2 * j, *stop = p + 2 * n * count; p != stop; p += 2 * n, out += n) {
+            const float* p = x + 2 * j;
+            const auto block = [&](int64_t b) __attribute__((always_inline)) {
                 if constexpr (n == 4) {
-                    L::store(out, Ascending::sum<L>(EvenPairs<L>(p), near, R));
+                    L::store(out + n * b, Ascending::sum<L>(EvenPairs<L>(p + 2 * n * b), near, R));
                 } else {
-                    const typename L::V sum = Ascending::sum<L>(EvenLanes<L>{p}, near, R);
-                    L::store(out, L::inOrder(sum));
+                    const typename L::V sum = Ascending::sum<L>(EvenLanes<L>{p + 2 * n * b}, near, R);
+                    L::store(out + n * b, L::inOrder(sum));
                 }
+            };
+            // Two blocks a step, so the loop's own instructions count less.
+            for (const float* stop = p + 4 * n * (count / 2); p != stop; p += 4 * n, out += 2 * n) {
+                block(0);
+                block(1);
             }
+            if (count % 2 != 0) block(0);
             j += n * count;
         };
         if constexpr (W::kLanes > 4) blocks(W{});
