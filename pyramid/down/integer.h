@@ -473,7 +473,7 @@ template <class L, class Sample, int C, int R, int RowShift>
 class HalvingRowPass {
 public:
     HalvingRowPass(const PyramidDownKernelRecord& record, int width)
-        : whole_(record, width), wholeBlocks_(record, R), record_(record), width_(width), kept_(keptPixels(width)) {
+        : whole_(record, width), record_(record), width_(width), kept_(keptPixels(width)) {
         uint32_t tapSum = uint32_t(int32_t(integerTap(record, 0)));
         for (int j = 1; j <= R; ++j) tapSum += 2u * uint32_t(int32_t(integerTap(record, j)));
         bias_ = std::is_same_v<Sample, uint16_t> ? int32_t(Samples16u::kBias * tapSum) : 0;
@@ -640,16 +640,16 @@ private:
     void scalar(const Sample* x, int32_t* ring, int64_t j) const {
         for (int c = 0; c < C; ++c) ring[j * C + c] = whole_.element(x, 2 * j * C + c);
     }
-    // Four samples from p, then four from p + 2C, in 16-bit lanes (16u
-    // biased into signed ones); on a wider form the next 128 bits from p +
-    // 4C and p + 6C (bytes through the form's own gather). kRead: the
-    // samples read from p.
+    // On the wide form (three channels): four samples from p, p + 2C, p +
+    // 4C and p + 6C in 16-bit lanes, each 128 bits holding two of them (16u
+    // biased into signed lanes, bytes through the form's own gather).
+    // kRead: the samples read from p.
     template <class V>
-    static constexpr int64_t kRead = V::kBytes == 16 ? 2 * C + 4 : std::is_same_v<Sample, uint8_t> ? 28 : 6 * C + 4;
+    static constexpr int64_t kRead = std::is_same_v<Sample, uint8_t> ? 28 : 6 * C + 4;
     template <class V>
     static typename V::I pixels(const Sample* p) {
+        static_assert(V::kBytes > 16, "128-bit blocks of three channels take keptPixelsC3");
         if constexpr (std::is_same_v<Sample, uint8_t>) {
-            static_assert(V::kBytes > 16, "128-bit blocks of bytes take the whole row's blocks");
             return V::keptPixelBytes(p);
         } else {
             using N = typename V::Narrow;
@@ -657,13 +657,11 @@ private:
                 const typename N::I v = N::unpacklo64(N::loadLow64(q), N::loadLow64(q + 2 * C));
                 return N::xorSi(v, N::set1i16(int16_t(0x8000)));
             };
-            if constexpr (V::kBytes == 16) return two(p);
-            else return V::pair(two(p), two(p + 4 * C));
+            return V::pair(two(p), two(p + 4 * C));
         }
     }
 
     IntegerRowPass<L, Sample, C, R, RowShift> whole_;
-    RowBlocks<L, Sample, C, R, RowShift> wholeBlocks_;
     const PyramidDownKernelRecord& record_;
     int64_t width_, kept_;
     int32_t bias_;

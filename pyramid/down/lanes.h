@@ -47,13 +47,6 @@ struct PyramidDownLanes : simd::Lanes128<Tier> {
         Base::storeU(out, lo);
         Base::storeU(out + 4, hi);
     }
-    // Two kept three-channel pixels, each in four lanes (the fourth a
-    // neighbour's, overwritten by the next store): lo holds pixel 0, hi
-    // pixel 1, stored C = 3 elements apart in that order.
-    KBR_LANE void storeKeptPixels(int32_t* out, I lo, I hi) {
-        Base::storeU(out, lo);
-        Base::storeU(out + 3, hi);
-    }
 };
 
 // Clamps to the range of Out (int16, int32, uint8).
