@@ -145,9 +145,9 @@ public:
         for (; j < first && j < kept_; ++j) scalar(x, ring, j);
         const pyrdown32f::NearTaps<R, W> near(taps_);
         const int64_t width = width_;
-        // A block of n kept pixels reads x[2j - R .. 2j + 2n - 1 + R], four
-        // lanes x[2j - 2 .. 2j + 2n + 1 + 2 (R - 1)], and its last pixel,
-        // 2j + 2n - 2, takes Ascending.
+        // A block of n kept pixels reads x[2j - R .. 2j + 2n - 1 + R] (four
+        // lanes: x[2j - 2 .. 2j + 2R + 5]), and its last pixel, 2j + 2n - 2,
+        // takes Ascending.
         const auto blocks = [&](auto lanes) __attribute__((always_inline)) {
             using L = decltype(lanes);
             constexpr int64_t n = L::kLanes, reads = n == 4 ? 2 * R + 6 : R + 2 * n;
