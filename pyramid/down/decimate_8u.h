@@ -87,17 +87,26 @@ private:
     // x[2k - 2 .. 2k + 2B + 1]. The blocks run to the last start whose
     // bytes lie in the row, the last one overlapping the block before; a
     // row too short for one leaves k as it is. Returns the first column not
-    // made.
+    // made. The tap vectors are made before the loop: the stores could
+    // change the members as far as the compiler knows, so members read in
+    // it would be read again at every block.
     template <class V>
     int64_t rowBlocks(const Src* x, Ring* ring, int64_t k) const {
         constexpr int64_t B = V::kBytes / 2;
-        if (width_ < 2 * B + 4) return k;
-        const int64_t lastStart = (width_ - 2 * B - 2) / 2;
+        const int64_t width = width_;
+        if (width < 2 * B + 4) return k;
+        const int64_t lastStart = (width - 2 * B - 2) / 2;
         if (k > lastStart) return k;
-        for (; k <= lastStart; k += B) rowBlock<V>(x, ring, k);
-        if (k < lastStart + B) rowBlock<V>(x, ring, lastStart);
+        const RowTaps<V> taps{V::set1i32(tapPair(c_, t1_)), V::set1i32(tapPair(t2_, t1_)), V::set1i16(0x00FF)};
+        for (; k <= lastStart; k += B) rowBlock<V>(x, ring, k, taps);
+        if (k < lastStart + B) rowBlock<V>(x, ring, lastStart, taps);
         return lastStart + B;
     }
+
+    template <class V>
+    struct RowTaps {
+        typename V::I centreAndT1, t2AndT1, lowBytes;
+    };
 
     // The bytes widened to 16-bit lanes pair up as (x[j], x[j + 1]) in every
     // 32-bit lane, j = 2k .. 2k + 2B - 2: against (c, t1) they give the
@@ -107,17 +116,16 @@ private:
     // Sums of two samples fit 16-bit lanes. The unpacks and the pack work
     // within each 128-bit half, so the columns come out in order.
     template <class V>
-    void rowBlock(const Src* x, Ring* ring, int64_t k) const {
+    KBR_LANE void rowBlock(const Src* x, Ring* ring, int64_t k, const RowTaps<V>& taps) {
         using VI = typename V::I;
         const VI zero = V::zeroI();
-        const VI centreAndT1 = V::set1i32(tapPair(c_, t1_)), t2AndT1 = V::set1i32(tapPair(t2_, t1_));
         const uint8_t* p = x + 2 * k;
         const VI middle = V::loadU(p), before = V::loadU(p - 2);
-        const VI after = V::andSi(V::loadU(p + 2), V::set1i16(0x00FF));
+        const VI after = V::andSi(V::loadU(p + 2), taps.lowBytes);
         const auto half = [&](auto unpack) __attribute__((always_inline)) {
             const VI outer = V::add16(unpack(before, zero), unpack(after, zero));
             return V::template srai32<kRowShift>(
-                V::add32(V::madd16(unpack(middle, zero), centreAndT1), V::madd16(outer, t2AndT1)));
+                V::add32(V::madd16(unpack(middle, zero), taps.centreAndT1), V::madd16(outer, taps.t2AndT1)));
         };
         const VI lo = half([](VI a, VI b) __attribute__((always_inline)) { return V::unpacklo8(a, b); });
         const VI hi = half([](VI a, VI b) __attribute__((always_inline)) { return V::unpackhi8(a, b); });
@@ -137,37 +145,53 @@ private:
         if constexpr (kHasNarrowForm<L>) k = bodyBlocks<typename L::Narrow, HighOnly>(rows, dst, k);
         if (k < body_) {
             using V = typename L::Narrow;
-            const typename V::I v = bodyBlock<V, HighOnly>(rows, k);
+            const typename V::I v = bodyBlock<V, HighOnly>(rows, k, columnTaps<V>());
             V::storeLow64(dst + k, V::packus16(v, v));
         }
+    }
+
+    // The taps, the rounding term and the shift in lanes, made once per
+    // pass (see rowBlocks).
+    template <class V>
+    struct ColumnTaps {
+        typename V::I c, t1, t2, round;
+        __m128i count;
+    };
+    template <class V>
+    ColumnTaps<V> columnTaps() const {
+        const bool high = highOnly_;
+        return {V::set1i16(c_), V::set1i16(t1_), V::set1i16(t2_),
+                high ? V::set1i16(int16_t(uint16_t(uint64_t(round_) >> 16))) : V::set1i32(int32_t(round_)),
+                _mm_cvtsi32_si128(high ? call_.shift - 16 : call_.shift)};
     }
 
     template <class V, bool HighOnly>
     int64_t bodyBlocks(const Ring* const* rows, uint8_t* dst, int64_t k) const {
         constexpr int64_t B = V::kBytes / 2;
-        for (; k + 2 * B <= body_; k += 2 * B)
-            V::storeU(dst + k, V::packus16Seq(bodyBlock<V, HighOnly>(rows, k), bodyBlock<V, HighOnly>(rows, k + B)));
+        const ColumnTaps<V> taps = columnTaps<V>();
+        const int64_t end = body_;
+        for (; k + 2 * B <= end; k += 2 * B)
+            V::storeU(dst + k, V::packus16Seq(bodyBlock<V, HighOnly>(rows, k, taps),
+                                              bodyBlock<V, HighOnly>(rows, k + B, taps)));
         return k;
     }
 
     template <class V, bool HighOnly>
-    typename V::I bodyBlock(const Ring* const* rows, int64_t k) const {
+    KBR_LANE typename V::I bodyBlock(const Ring* const* rows, int64_t k, const ColumnTaps<V>& taps) {
         using VI = typename V::I;
-        const VI c = V::set1i16(c_), t1 = V::set1i16(t1_), t2 = V::set1i16(t2_);
         const VI f0 = V::loadU(rows[2] + k);
         const VI s1 = V::add32(V::loadU(rows[1] + k), V::loadU(rows[3] + k));
         const VI s2 = V::add32(V::loadU(rows[0] + k), V::loadU(rows[4] + k));
-        const VI high = V::add32(V::add32(V::mulhiS16(f0, c), V::mulhiS16(s1, t1)), V::mulhiS16(s2, t2));
+        const VI high =
+            V::add32(V::add32(V::mulhiS16(f0, taps.c), V::mulhiS16(s1, taps.t1)), V::mulhiS16(s2, taps.t2));
         if constexpr (HighOnly) {
-            const VI roundHigh = V::set1i16(int16_t(uint16_t(uint64_t(round_) >> 16)));
-            return V::sra16(V::add16(high, roundHigh), _mm_cvtsi32_si128(call_.shift - 16));
+            return V::sra16(V::add16(high, taps.round), taps.count);
         } else {
-            const VI roundTerm = V::set1i32(int32_t(round_));
-            const __m128i count = _mm_cvtsi32_si128(call_.shift);
-            const VI low = V::add32(V::add32(V::mullo16(f0, c), V::mullo16(s1, t1)), V::mullo16(s2, t2));
-            const VI d0 = V::add32(V::unpacklo16(low, high), roundTerm);
-            const VI d1 = V::add32(V::unpackhi16(low, high), roundTerm);
-            return V::packs32(V::sra32(d0, count), V::sra32(d1, count));
+            const VI low =
+                V::add32(V::add32(V::mullo16(f0, taps.c), V::mullo16(s1, taps.t1)), V::mullo16(s2, taps.t2));
+            const VI d0 = V::add32(V::unpacklo16(low, high), taps.round);
+            const VI d1 = V::add32(V::unpackhi16(low, high), taps.round);
+            return V::packs32(V::sra32(d0, taps.count), V::sra32(d1, taps.count));
         }
     }
 

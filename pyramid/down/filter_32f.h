@@ -2,10 +2,17 @@
 // their passes share.
 //
 // Every output is a fixed sequence of single-precision operations over the
-// centre product c * x and the pair products tj * (left + right): each
+// centre product x * c and the pair products (left + right) * tj: each
 // product rounded before it is added, no fused multiply-add, in the
 // caller's MXCSR mode (rounding, flush-to-zero, denormals-are-zero; never
-// changed). The kernels differ in which sequence, or rule, each element of
+// changed). Each operation takes its operands in one fixed order, written
+// as in-order operations (Floats::add, mul): the sample or pair sum before
+// the tap, the left sample before the right one, the running sum (or the
+// earlier term) before the term added. Where both operands are NaN the
+// first one's comes out, so that order decides which NaN an output
+// carries, on every path and tier; the sample-first product is the one a
+// two-operand SSE multiplication makes in the freshly loaded sample's
+// register, with no copy of the tap. The kernels differ in which sequence, or rule, each element of
 // a row takes, by its place in the row and, for the any-size kernels, by
 // the phase in which the row entered the window; the rules give different
 // last bits, so each is kept exactly.
@@ -76,45 +83,62 @@ public:
     [[gnu::always_inline]] typename L::V lanes(int j) const {
         return L::tap(groups_ + 4 * j);
     }
-    // tap j * x.
+    // x * tap j.
     template <class L>
     [[gnu::always_inline]] typename L::V times(int j, typename L::V x) const {
-        return L::mul(lanes<L>(j), x);
+        return L::mul(x, lanes<L>(j));
     }
 
 private:
     const float* groups_;
 };
 
-// Taps 0 .. D copied out of the record before a loop, in the lanes of W
-// and of its one- and four-lane forms: the vector stores in it could
-// change the record as far as the compiler knows, so taps read from there
-// would be read again at every step.
+// Values by distance 0 .. 3, as members of their own rather than an
+// array: the compiler keeps them in registers through a loop, where it
+// reads an array's elements again after every vector store (a store of
+// any type, as far as it knows, could change them).
+// Of names the type of the values as Of::V: the lanes of a tier, or
+// Places for the addresses of a source. (Taking the type straight as a
+// template argument would drop a vector type's attributes.)
+template <class Of>
+struct ByDistance {
+    using T = typename Of::V;
+    T d0{}, d1{}, d2{}, d3{};
+
+    [[gnu::always_inline]] T operator[](int d) const { return d == 0 ? d0 : d == 1 ? d1 : d == 2 ? d2 : d3; }
+    [[gnu::always_inline]] T& at(int d) { return d == 0 ? d0 : d == 1 ? d1 : d == 2 ? d2 : d3; }
+};
+
+// Taps 0 .. D (at most 3) copied out of the record before a loop, in the
+// lanes of W and of its one- and four-lane forms: the vector stores in it
+// could change the record as far as the compiler knows, so taps read from
+// there would be read again at every step.
 template <int D, class W>
 class NearTaps {
+    static_assert(D <= 3);
     using One = typename W::One;
     using Four = typename W::Four;
 
 public:
     [[gnu::always_inline]] explicit NearTaps(const Taps& taps) {
         for (int j = 0; j <= D; ++j) {
-            one_[j] = taps.lanes<One>(j);
-            four_[j] = taps.lanes<Four>(j);
-            if constexpr (W::kLanes > 4) wide_[j] = taps.lanes<W>(j);
+            one_.at(j) = taps.lanes<One>(j);
+            four_.at(j) = taps.lanes<Four>(j);
+            if constexpr (W::kLanes > 4) wide_.at(j) = taps.lanes<W>(j);
         }
     }
 
     template <class L>
     [[gnu::always_inline]] typename L::V times(int j, typename L::V x) const {
-        if constexpr (L::kLanes == 1) return L::mul(one_[j], x);
-        else if constexpr (L::kLanes == 4) return L::mul(four_[j], x);
-        else return L::mul(wide_[j], x);
+        if constexpr (L::kLanes == 1) return L::mul(x, one_[j]);
+        else if constexpr (L::kLanes == 4) return L::mul(x, four_[j]);
+        else return L::mul(x, wide_[j]);
     }
 
 private:
-    typename One::V one_[D + 1];
-    typename Four::V four_[D + 1];
-    typename W::V wide_[D + 1];  // unused where W is four lanes
+    ByDistance<One> one_;
+    ByDistance<Four> four_;
+    ByDistance<W> wide_;  // unused where W is four lanes
 };
 
 // ---------------------------------------------------------------------------
@@ -145,19 +169,23 @@ struct RingSource {
     [[gnu::always_inline]] const float* right(int d) const { return window[r + d]; }
 };
 
-// The places of distances 0 .. D of a source, copied before a loop (the
-// ring's row addresses, like the taps, would be read again at every step).
+// The places of distances 0 .. D (at most 3) of a source, copied before a
+// loop (the ring's row addresses, like the taps, would be read again at
+// every step).
+struct Places {
+    using V = const float*;
+};
 template <int D>
 struct NearSource {
+    static_assert(D <= 3);
     const float* centreAt;
-    const float* leftAt[D + 1];
-    const float* rightAt[D + 1];
+    ByDistance<Places> leftAt, rightAt;
 
     template <class Source>
     [[gnu::always_inline]] explicit NearSource(const Source& s) : centreAt(s.centre()) {
         for (int d = 0; d <= D; ++d) {
-            leftAt[d] = s.left(d);
-            rightAt[d] = s.right(d);
+            leftAt.at(d) = s.left(d);
+            rightAt.at(d) = s.right(d);
         }
     }
     [[gnu::always_inline]] const float* centre() const { return centreAt; }
@@ -196,15 +224,17 @@ struct Mirrored {
 // The terms and the rules the kernels share
 // ---------------------------------------------------------------------------
 
-// c * x.
+// x * c.
 template <class L, class N, class T>
 [[gnu::always_inline]] inline typename L::V centreTerm(const N& n, const T& t) {
     return t.template times<L>(0, n.centre());
 }
-// td * (left + right): the pair summed first.
+// (left + right) * td: the pair summed first (by a neighbourhood that
+// makes its pair sums itself, the same sum, left before right).
 template <class L, class N, class T>
 [[gnu::always_inline]] inline typename L::V pairTerm(const N& n, const T& t, int d) {
-    return t.template times<L>(d, L::add(n.left(d), n.right(d)));
+    if constexpr (requires { n.pair(d); }) return t.template times<L>(d, n.pair(d));
+    else return t.template times<L>(d, L::add(n.left(d), n.right(d)));
 }
 
 // A rule made of a base over the distances below the later ones and then
@@ -376,7 +406,7 @@ template <class Rule, int Fold, class L, class Source>
     for (int64_t i = begin; i < end; i += L::kLanes) {
         V s = Rule::template base<L>(At<L, NearSource<D>>{near, i}, nearTaps);
         for (int k = 0; k < Fold; ++k)
-            s = L::add(s, L::mul(tap[k], L::add(L::load(left[k] + i), L::load(right[k] + i))));
+            s = L::add(s, L::mul(L::add(L::load(left[k] + i), L::load(right[k] + i)), tap[k]));
         L::store(out + i, s);
     }
 }
@@ -401,7 +431,7 @@ template <class Rule, class L, class Source>
             const float *left = source.left(d), *right = source.right(d);
             const V tap = taps.lanes<L>(d);
             for (int64_t i = from; i < to; i += L::kLanes) {
-                const V term = L::mul(tap, L::add(L::load(left + i), L::load(right + i)));
+                const V term = L::mul(L::add(L::load(left + i), L::load(right + i)), tap);
                 L::store(out + i, L::add(L::load(out + i), term));
             }
         }
@@ -461,13 +491,19 @@ public:
 
     [[gnu::always_inline]] void column(RingWindow<float> window, int y) const {
         if (Halving::skips(y)) return;
-        float* const dst = call_.bufferRow(Halving::outputRow(y));
+        columns(window, call_.bufferRow(Halving::outputRow(y)));
+    }
+
+private:
+    // Out of line: inlined into the row driver, among its many values, the
+    // taps and row addresses of the loop would live on the stack and be
+    // read again at every block.
+    [[gnu::noinline]] void columns(RingWindow<float> window, float* dst) const {
         if constexpr (Rows::kRadius > 0)
             nearSpan<ColumnRule, Rows::kRadius, W>(RingSource{window, Rows::kRadius}, dst, n_, taps_);
         else chainedSpan<ColumnRule, W>(RingSource{window, r_}, dst, n_, taps_, r_);
     }
 
-private:
     using Halving = HalvingRows<Rows::kChannels, Halves>;
     // A halving row pass leaves the kept pixels at the row's front itself.
     static constexpr bool kRowsKeepHalf = requires { Rows::kKeepsHalf; };

@@ -4,7 +4,7 @@
 // passes pick each column's rule; the column passes are shared with the
 // three-channel kernels (filter_32f.h).
 //
-// Row rules, with m0 = c * s[i] and mj = tj * (s[i - j] + s[i + j]):
+// Row rules, with m0 = s[i] * c and mj = (s[i - j] + s[i + j]) * tj:
 // - 3 taps: m0 + m1 in every column.
 // - 5 taps: (m0 + m1) + m2 inside; in the two columns at each end (m0 +
 //   m2) + m1.
@@ -94,20 +94,36 @@ private:
 // ---------------------------------------------------------------------------
 
 // The samples around kept pixels 2j, 2j + 2, ... (one a lane of L): the
-// even lanes of the row from 2j + d; on a wider L in the order its shuffle
+// even lanes of the row from 2j + d, in the order the wider form's shuffle
 // leaves them (evensShuffled, lanes_32f_avx2.h), the same for every
 // distance.
 template <class L>
 struct EvenLanes {
     const float* at;  // pixel 2j
 
-    [[gnu::always_inline]] static typename L::V even(const float* p) {
-        if constexpr (L::kLanes == 4) return _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
-        else return L::evensShuffled(p);
+    [[gnu::always_inline]] typename L::V centre() const { return L::evensShuffled(at); }
+    [[gnu::always_inline]] typename L::V left(int d) const { return L::evensShuffled(at - d); }
+    [[gnu::always_inline]] typename L::V right(int d) const { return L::evensShuffled(at + d); }
+};
+
+// The same on four lanes, from registers of the row x[2j - 2 .. 2j + 9]
+// shuffled once each: the pair sums of a distance added over whole
+// registers, left sample before right in every lane as in pairTerm, then
+// their even lanes (distance 2) or odd lanes (distance 1) taken; the centre
+// as the even lanes of the row.
+template <class L>
+struct EvenPairs {
+    typename L::V evens, pair1, pair2;
+
+    [[gnu::always_inline]] explicit EvenPairs(const float* at) {
+        constexpr int kEvens = _MM_SHUFFLE(2, 0, 2, 0), kOdds = _MM_SHUFFLE(3, 1, 3, 1);
+        const auto load = [at](int o) __attribute__((always_inline)) { return L::load(at + o); };
+        pair1 = _mm_shuffle_ps(L::add(load(-2), load(0)), L::add(load(2), load(4)), kOdds);
+        pair2 = _mm_shuffle_ps(L::add(load(-2), load(2)), L::add(load(2), load(6)), kEvens);
+        evens = _mm_shuffle_ps(load(0), load(4), kEvens);
     }
-    [[gnu::always_inline]] typename L::V centre() const { return even(at); }
-    [[gnu::always_inline]] typename L::V left(int d) const { return even(at - d); }
-    [[gnu::always_inline]] typename L::V right(int d) const { return even(at + d); }
+    [[gnu::always_inline]] typename L::V centre() const { return evens; }
+    [[gnu::always_inline]] typename L::V pair(int d) const { return d == 1 ? pair1 : pair2; }
 };
 
 // Rows: the whole-row pass whose rules it keeps; EdgeRule the rule of its
@@ -128,16 +144,33 @@ public:
         int64_t j = 0;
         for (; j < first && j < kept_; ++j) scalar(x, ring, j);
         const pyrdown32f::NearTaps<R, W> near(taps_);
-        // A block of n kept pixels reads up to 2j + R + 2n - 1, and its last
-        // pixel, 2j + 2n - 2, takes Ascending.
+        const int64_t width = width_;
+        // A block of n kept pixels reads x[2j - R .. 2j + 2n - 1 + R] (four
+        // lanes: x[2j - 2 .. 2j + 2R + 5]), and its last pixel, 2j + 2n - 2,
+        // takes Ascending.
         const auto blocks = [&](auto lanes) __attribute__((always_inline)) {
             using L = decltype(lanes);
-            constexpr int64_t n = L::kLanes;
-            for (; 2 * j + R + 2 * n <= width_ && 2 * j + 2 * n - 1 + kEdge <= width_; j += n) {
-                const typename L::V sum = Ascending::sum<L>(EvenLanes<L>{x + 2 * j}, near, R);
-                if constexpr (L::kLanes == 4) L::store(ring + j, sum);
-                else L::store(ring + j, L::inOrder(sum));
+            constexpr int64_t n = L::kLanes, reads = n == 4 ? 2 * R + 6 : R + 2 * n;
+            const int64_t room = std::min(width - reads, width - 2 * n + 1 - kEdge);  // 2j at most
+            if (room < 2 * j) return;
+            const int64_t count = (room / 2 - j) / n + 1;
+            float* out = ring + j;
+            const float* p = x + 2 * j;
+            const auto block = [&](int64_t b) __attribute__((always_inline)) {
+                if constexpr (n == 4) {
+                    L::store(out + n * b, Ascending::sum<L>(EvenPairs<L>(p + 2 * n * b), near, R));
+                } else {
+                    const typename L::V sum = Ascending::sum<L>(EvenLanes<L>{p + 2 * n * b}, near, R);
+                    L::store(out + n * b, L::inOrder(sum));
+                }
+            };
+            // Two blocks a step, so the loop's own instructions count less.
+            for (const float* stop = p + 4 * n * (count / 2); p != stop; p += 4 * n, out += 2 * n) {
+                block(0);
+                block(1);
             }
+            if (count % 2 != 0) block(0);
+            j += n * count;
         };
         if constexpr (W::kLanes > 4) blocks(W{});
         blocks(typename W::Four{});

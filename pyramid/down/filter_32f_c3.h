@@ -6,10 +6,10 @@
 // pick each element's rule; the column passes are shared with the
 // one-channel kernels (filter_32f.h).
 //
-// Row rules, with m0 = c * x[e] and md = td * (x[e - 3d] + x[e + 3d]):
+// Row rules, with m0 = x[e] * c and md = (x[e - 3d] + x[e + 3d]) * td:
 // - 3 taps: from width 9, elements 4 .. 12m + 3 (m = floor((n - 10) / 12))
-//   add the neighbours' products one at a time, ((m0 + t1 x[e - 3]) +
-//   t1 x[e + 3]); every other element m0 + m1.
+//   add the neighbours' products one at a time, ((m0 + x[e - 3] t1) +
+//   x[e + 3] t1); every other element m0 + m1.
 // - 5 taps: (m1 + m2) + m0; from width 7 the three elements of pixel 1
 //   take (m0 + m1) + m2 instead.
 // - Any size (7 and up): the first r pixels from the row's left edge row,
@@ -42,7 +42,7 @@ using pyrdown32f::Taps;
 // 3 taps
 // ---------------------------------------------------------------------------
 
-// ((m0 + t1 x[e - 3]) + t1 x[e + 3]): the neighbours' products one at a
+// ((m0 + x[e - 3] t1) + x[e + 3] t1): the neighbours' products one at a
 // time instead of their pair's.
 struct ThreeProducts {
     template <class L, class N, class T>
@@ -130,43 +130,82 @@ struct KeptRules5 {
     using Inner = PairsFirst5;
     using Outer = PairsFirst5;
     [[gnu::always_inline]] static bool inner(int64_t, int64_t) { return true; }
+    // The end of the kept pixels from 1 on that take Inner.
+    static int64_t innerEnd(int64_t width) { return keptPixels(width); }
 };
 struct KeptRules3 {
     using Inner = ThreeProducts;
     using Outer = Ascending;
-    [[gnu::always_inline]] static bool inner(int64_t j, int64_t width) {
+    [[gnu::always_inline]] static bool inner(int64_t j, int64_t width) { return j >= 1 && j < innerEnd(width); }
+    static int64_t innerEnd(int64_t width) {
         const int64_t threeProducts = width >= 9 ? 12 * ((3 * width - 10) / 12) : 0;
-        return j >= 1 && 6 * j <= threeProducts;
+        return threeProducts / 6 + 1;
     }
+};
+
+// The samples around a kept pixel as a rule sees them, held in registers:
+// the pixel's own four (its three and the next pixel's first), the odd
+// pixels beside it (distance 1) and the kept pixels beside it (distance 2).
+template <class L>
+struct Groups {
+    typename L::V centreGroup, oddLeft, oddRight, evenLeft, evenRight;
+
+    [[gnu::always_inline]] typename L::V centre() const { return centreGroup; }
+    [[gnu::always_inline]] typename L::V left(int d) const { return d == 1 ? oddLeft : evenLeft; }
+    [[gnu::always_inline]] typename L::V right(int d) const { return d == 1 ? oddRight : evenRight; }
 };
 
 template <int R, class Rules, class W>
 class KeptRows {
+    static_assert(R == 1 || R == 2);
+    using Four = typename W::Four;
+
 public:
     static constexpr int kChannels = 3, kRadius = R;
     static constexpr bool kKeepsHalf = true;
 
     explicit KeptRows(const PyramidDownCall<float, float>& call)
         : taps_(*call.record), width_(call.roi.width), kept_(keptPixels(call.roi.width)) {
-        // Kept pixels from `first` to `last` have their window in the row,
-        // and so has the sample after it, the fourth lane of their block.
-        const int64_t first = (R + 1) / 2, last = width_ >= R + 2 ? (width_ - R - 2) / 2 : -1;
+        // Kept pixels from `first` to `last` have the groups of four at
+        // distance 2 in the row (also for R 1, which reads them to pass
+        // them on).
+        const int64_t first = (R + 1) / 2, last = width_ >= 4 ? (width_ - 4) / 2 : -1;
         blocksBegin_ = first;
         blocksEnd_ = std::max(first, std::min(kept_, last + 1));
+        innerEnd_ = std::max(first, std::min(blocksEnd_, Rules::innerEnd(width_)));
     }
 
+    // A kept pixel's three elements and the next pixel's first in four
+    // lanes; the next store rewrites the fourth, or it falls behind the kept
+    // elements in the ring row's room. Each group of four samples is loaded
+    // once and passed on to the pixels after it.
     void operator()(const float* x, float* ring, int, RowPhase) const {
-        const pyrdown32f::NearTaps<R, typename W::Four> near(taps_);
         int64_t j = 0;
         for (; j < blocksBegin_ && j < kept_; ++j) scalar(x, ring, j);
-        // A kept pixel's three elements and the next pixel's first in four
-        // lanes; the next store rewrites the fourth, or it falls behind the
-        // kept elements in the ring row's room.
-        for (; j < blocksEnd_; ++j) {
-            using Four = typename W::Four;
-            const pyrdown32f::At<Four, RowSource> at{RowSource{x + 6 * j, kChannels}, 0};
-            Four::store(ring + 3 * j, Rules::inner(j, width_) ? Rules::Inner::template sum<Four>(at, near, R)
-                                                              : Rules::Outer::template sum<Four>(at, near, R));
+        if (j < blocksEnd_) {
+            const pyrdown32f::NearTaps<R, Four> near(taps_);
+            const float* p = x + 6 * j;
+            float* out = ring + 3 * j;
+            Groups<Four> g{Four::load(p), Four::load(p - 3), {}, Four::load(p - 6), {}};
+            // Pixels j .. j + count - 1 by Rule, three a step.
+            const auto run = [&](auto rule, int64_t count) __attribute__((always_inline)) {
+                using Rule = decltype(rule);
+                const auto pixel = [&](int64_t i) __attribute__((always_inline)) {
+                    g.oddRight = Four::load(p + 6 * i + 3);
+                    g.evenRight = Four::load(p + 6 * i + 6);
+                    Four::store(out + 3 * i, Rule::template sum<Four>(g, near, R));
+                    g = Groups<Four>{g.evenRight, g.oddRight, {}, g.centreGroup, {}};
+                };
+                for (const float* stop = p + 18 * (count / 3); p != stop; p += 18, out += 9) {
+                    pixel(0);
+                    pixel(1);
+                    pixel(2);
+                }
+                for (int64_t i = 0; i < count % 3; ++i, p += 6, out += 3) pixel(0);
+            };
+            run(typename Rules::Inner{}, innerEnd_ - j);
+            run(typename Rules::Outer{}, blocksEnd_ - innerEnd_);
+            j = blocksEnd_;
         }
         for (; j < kept_; ++j) scalar(x, ring, j);
     }
@@ -181,7 +220,7 @@ private:
     }
 
     Taps taps_;
-    int64_t width_, kept_, blocksBegin_, blocksEnd_;
+    int64_t width_, kept_, blocksBegin_, blocksEnd_, innerEnd_;
 };
 
 // ---------------------------------------------------------------------------

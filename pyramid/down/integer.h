@@ -28,6 +28,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -89,21 +90,31 @@ KBR_INLINE typename V::F floatTapVector(const PyramidDownKernelRecord& record, i
 template <class Out>
 struct BodyRule;
 
+// kInRange: the scaled sums are known to lie below 2.5 * 2^29 in
+// magnitude, which is so for 3 and 5 taps with a shift from 10 to 100 (the
+// layer's 11 and 15 are): a ring value is an int32 shifted right by the row
+// shift (below 2^23 in magnitude for 8u, 2^21 for 16u), a pair of them below
+// 2^24, and the column sum's int16 taps weigh the centre once and two pairs,
+// so |F| < 2.5 * 2^15 * 2^24. The conversion then never overflows, and the
+// limits below that guard against it fall away.
+KBR_INLINE bool scaledSumsInRange(int shift) { return shift >= 10 && shift <= 100; }
+
 // int32 buffer: a scaled sum of 2^31 or more, which the conversion turns
 // into INT_MIN, gives 2^31 - 1; below -2^31 the conversion's INT_MIN is the
 // limit already.
 template <>
 struct BodyRule<int32_t> {
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE typename V::I convert(typename V::F v) {
+        if constexpr (kInRange) return V::round(v);
         const typename V::F tooLarge = V::cmple(V::set1(2147483648.0f), v);
         return V::xorSi(V::round(v), V::castI(tooLarge));
     }
     // 2 * V::N elements from two registers of sums.
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE void store(int32_t* p, typename V::F lo, typename V::F hi) {
-        V::storeU(p, convert<V>(lo));
-        V::storeU(p + V::N, convert<V>(hi));
+        V::storeU(p, convert<V, kInRange>(lo));
+        V::storeU(p + V::N, convert<V, kInRange>(hi));
     }
     template <class One>
     KBR_LANE int32_t convert1(float v) {
@@ -115,17 +126,19 @@ struct BodyRule<int32_t> {
 // converted. The limits are integers, so converting first and saturating
 // after gives the same: the lower limit is the pack's saturation (a sum
 // below -2^31 converts to INT_MIN, which packs to -32768 as well), only the
-// upper one needs the clamp (2^31 and above convert to INT_MIN). The clamp
-// is min(sum, 32767), which gives 32767 for a NaN sum.
+// upper one needs the clamp (2^31 and above convert to INT_MIN); in range,
+// the pack's saturation is both limits. The clamp is min(sum, 32767), which
+// gives 32767 for a NaN sum.
 template <>
 struct BodyRule<int16_t> {
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE typename V::I convert(typename V::F v) {
-        return V::round(V::min(v, V::set1(32767.0f)));
+        if constexpr (kInRange) return V::round(v);
+        else return V::round(V::min(v, V::set1(32767.0f)));
     }
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE void store(int16_t* p, typename V::F lo, typename V::F hi) {
-        V::storeU(p, V::packs32Seq(convert<V>(lo), convert<V>(hi)));
+        V::storeU(p, V::packs32Seq(convert<V, kInRange>(lo), convert<V, kInRange>(hi)));
     }
     template <class One>
     KBR_LANE int16_t convert1(float v) {
@@ -167,9 +180,9 @@ template <class Out>
 struct Stored {
     using Buffer = Out;
     KBR_LANE Out pixel(Buffer v) { return v; }
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE void store(Out* p, typename V::F lo, typename V::F hi) {
-        BodyRule<Out>::template store<V>(p, lo, hi);
+        BodyRule<Out>::template store<V, kInRange>(p, lo, hi);
     }
 };
 
@@ -180,14 +193,22 @@ struct Stored<uint16_t> {
     // The unsigned 16-bit limit through the signed pack: the shifted values
     // lie within +-2^28, so moving them down by 2^15 cannot wrap. The body
     // rule's limit at 2^31 is left out: a sum that large converts to
-    // INT_MIN instead of INT_MAX, and both wrap to pixel 0.
-    template <class V>
+    // INT_MIN instead of INT_MAX, and both wrap to pixel 0. In range the
+    // move down comes with the rounding term, (v + 4 - 2^18) >> 3 being
+    // ((v + 4) >> 3) - 2^15 where nothing wraps.
+    template <class V, bool kInRange = false>
     KBR_LANE void store(uint16_t* p, typename V::F lo, typename V::F hi) {
-        const auto shifted = [](typename V::I v) __attribute__((always_inline)) {
-            const typename V::I t = V::template srai32<kPixelShift>(V::add32(v, V::set1i32(1 << (kPixelShift - 1))));
-            return V::sub32(t, V::set1i32(0x8000));
+        using I = typename V::I;
+        constexpr int32_t kRound = 1 << (kPixelShift - 1), kDown = 0x8000;
+        const auto shifted = [](I v) __attribute__((always_inline)) {
+            if constexpr (kInRange) {
+                return V::template srai32<kPixelShift>(V::add32(v, V::set1i32(kRound - (kDown << kPixelShift))));
+            } else {
+                const I t = V::template srai32<kPixelShift>(V::add32(v, V::set1i32(kRound)));
+                return V::sub32(t, V::set1i32(kDown));
+            }
         };
-        const typename V::I a = shifted(V::round(lo)), b = shifted(V::round(hi));
+        const I a = shifted(V::round(lo)), b = shifted(V::round(hi));
         V::storeU(p, V::xorSi(V::packs32Seq(a, b), V::set1i16(int16_t(0x8000))));
     }
 };
@@ -198,10 +219,10 @@ struct Stored<uint8_t> {
     KBR_LANE uint8_t pixel(Buffer v) { return pixelOf<uint8_t>(v); }
     // The int16 elements plus 4 saturate only from 32764 on, where the
     // pixel is 255 either way.
-    template <class V>
+    template <class V, bool kInRange = false>
     KBR_LANE void store(uint8_t* p, typename V::F lo, typename V::F hi) {
-        const typename V::I v = V::packs32Seq(BodyRule<int16_t>::template convert<V>(lo),
-                                              BodyRule<int16_t>::template convert<V>(hi));
+        const typename V::I v = V::packs32Seq(BodyRule<int16_t>::template convert<V, kInRange>(lo),
+                                              BodyRule<int16_t>::template convert<V, kInRange>(hi));
         const typename V::I t = V::template srai16<kPixelShift>(V::adds16(v, V::set1i16(1 << (kPixelShift - 1))));
         V::storeHalf(p, V::packus16Seq(t, t));
     }
@@ -452,7 +473,7 @@ template <class L, class Sample, int C, int R, int RowShift>
 class HalvingRowPass {
 public:
     HalvingRowPass(const PyramidDownKernelRecord& record, int width)
-        : whole_(record, width), wholeBlocks_(record, R), record_(record), width_(width), kept_(keptPixels(width)) {
+        : whole_(record, width), record_(record), width_(width), kept_(keptPixels(width)) {
         uint32_t tapSum = uint32_t(int32_t(integerTap(record, 0)));
         for (int j = 1; j <= R; ++j) tapSum += 2u * uint32_t(int32_t(integerTap(record, j)));
         bias_ = std::is_same_v<Sample, uint16_t> ? int32_t(Samples16u::kBias * tapSum) : 0;
@@ -490,48 +511,41 @@ private:
             constexpr int64_t B = std::is_same_v<Sample, uint16_t> ? V::N : V::kBytes / 2;
             I taps[R + 1];
             for (int i = 0; i <= R; ++i) taps[i] = V::set1i32(pairTaps_[i]);
-            for (; 2 * j + R + 2 * B <= width_; j += B) {
-                const Sample* c = x + 2 * j;
-                if constexpr (std::is_same_v<Sample, uint16_t>) {
-                    I acc = bias;
-                    for (int i = 0; i <= R; ++i) acc = V::add32(acc, V::madd16(Samples16u::load8<V>(c + 2 * i - R), taps[i]));
-                    V::storeU(ring + j, V::template srai32<RowShift>(acc));
-                } else {
-                    const I zero = V::zeroI();
-                    I lo = zero, hi = zero;
-                    for (int i = 0; i <= R; ++i) {
-                        const I v = V::loadU(c + 2 * i - R);
-                        lo = V::add32(lo, V::madd16(V::unpacklo8(v, zero), taps[i]));
-                        hi = V::add32(hi, V::madd16(V::unpackhi8(v, zero), taps[i]));
-                    }
-                    V::storeHalves(ring + j, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
+            // Blocks while 2j + R + 2B <= width.
+            const int64_t room = width_ - R - 2 * B;
+            if (room < 2 * j) return j;
+            const int64_t count = (room / 2 - j) / B + 1;
+            int32_t* out = ring + j;
+            const Sample* c = x + 2 * j;
+            if constexpr (std::is_same_v<Sample, uint16_t>) {
+                const auto block = [&](int64_t b) __attribute__((always_inline)) {
+                    const uint16_t* at = c + 2 * B * b;
+                    I acc = V::add32(V::madd16(Samples16u::load8<V>(at - R), taps[0]), bias);
+                    for (int i = 1; i <= R; ++i) acc = V::add32(acc, V::madd16(Samples16u::load8<V>(at + 2 * i - R), taps[i]));
+                    V::storeU(out + B * b, V::template srai32<RowShift>(acc));
+                };
+                // Two blocks a step: the loop's own instructions count
+                // against three loads, flips and multiply-adds a block.
+                for (const Sample* stop = c + 4 * B * (count / 2); c != stop; c += 4 * B, out += 2 * B) {
+                    block(0);
+                    block(1);
                 }
+                if (count % 2 != 0) block(0);
+                return j + B * count;
             }
+            for (const Sample* stop = c + 2 * B * count; c != stop; c += 2 * B, out += B) {
+                const I zero = V::zeroI();
+                I lo = zero, hi = zero;
+                for (int i = 0; i <= R; ++i) {
+                    const I v = V::loadU(c + 2 * i - R);
+                    lo = V::add32(lo, V::madd16(V::unpacklo8(v, zero), taps[i]));
+                    hi = V::add32(hi, V::madd16(V::unpackhi8(v, zero), taps[i]));
+                }
+                V::storeHalves(out, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
+            }
+            j += B * count;
         } else if constexpr (V::kBytes == 16) {
-            // Sixteen elements from pixel 2j hold kept pixels 2j, 2j + 2 and
-            // 2j + 4 in elements 0-2, 6-8 and 12-14: the whole row's sums of
-            // sixteen elements, then its kept elements, each pixel stored as
-            // four lanes whose fourth the next store rewrites.
-            using Blocks = RowBlocks<L, Sample, C, R, RowShift>;
-            constexpr int64_t B = 3;  // kept pixels
-            constexpr int kPer = Blocks::kTermsPerTap;
-            I taps[R / kPer + 1];
-            for (int t = 0; kPer * t <= R; ++t) taps[t] = wholeBlocks_.template termTaps<V>(kPer * t);
-            for (; 2 * C * j + C * R + 16 <= C * width_; j += B) {
-                I acc[4];
-                const Sample* p = x + 2 * C * j;
-                const auto tap = [&](int t) __attribute__((always_inline)) { return taps[t / kPer]; };
-                if constexpr (std::is_same_v<Sample, uint8_t>) {
-                    wholeBlocks_.template sums<16>(p, acc, tap);
-                } else {
-                    wholeBlocks_.template sums<V>(p, acc, tap);
-                    wholeBlocks_.template sums<V>(p + 8, acc + 2, tap);
-                }
-                const I middle = V::castI(_mm_shuffle_ps(V::castF(acc[1]), V::castF(acc[2]), _MM_SHUFFLE(1, 0, 3, 2)));
-                V::storeU(ring + C * j, acc[0]);
-                V::storeU(ring + C * j + C, middle);
-                V::storeU(ring + C * j + 2 * C, acc[3]);
-            }
+            j = keptPixelsC3<V>(x, ring, j);
         } else {
             // Each kept pixel with the sample after it (a lane whose result
             // the next store overwrites), in four 32-bit lanes: two kept
@@ -556,19 +570,86 @@ private:
         return j;
     }
 
+    // Three channels on 128 bits, kept pixel j (elements 6j .. 6j + 2) in
+    // four 32-bit lanes with the element after it, stored 3 apart, so that
+    // the next store rewrites the fourth (or it falls in the ring row's room
+    // behind the kept elements). Its neighbours at distance 1 are the odd
+    // pixels beside it, at distance 2 the kept pixels beside it: each group
+    // of four samples, even(i) from element 6i and odd(i) from 6i + 3, is
+    // loaded once and serves the kept pixels around it. 8u sums its pairs in
+    // 16-bit lanes and takes (odd pair, centre) against (t1, t0) and (even
+    // pair, 0) against (t2, 0); 16u takes (centre, 0), (odd, odd) and
+    // (even, even) against t0, t1 and t2. Pixel j reads the groups of
+    // elements 6j - 6 .. 6j + 9 (also for R 1, which does not use the outer
+    // two); returns the first pixel not made.
+    template <class V>
+    int64_t keptPixelsC3(const Sample* x, int32_t* ring, int64_t j) const {
+        static_assert(C == 3 && (R == 1 || R == 2));
+        using I = typename V::I;
+        constexpr bool k8u = std::is_same_v<Sample, uint8_t>;
+        const int64_t reach = int64_t(C) * width_ - 10;  // 6j may go up to it
+        const int64_t end = reach < 0 ? j : std::min(kept_, reach / 6 + 1);
+        if (j >= end) return j;
+        const I zero = V::zeroI(), flip = V::set1i16(int16_t(0x8000)), bias = V::set1i32(bias_);
+        const I t0 = integerTapVector<V>(record_, 0), t1 = integerTapVector<V>(record_, 1);
+        const I t2 = R == 2 ? integerTapVector<V>(record_, R) : zero;
+        const I oddCentre = V::unpacklo16(t1, t0), evenZero = V::unpacklo16(t2, zero);
+        const auto four = [&](const Sample* p) __attribute__((always_inline)) {
+            if constexpr (k8u) return V::unpacklo8(V::loadLow32(p), zero);
+            else return V::xorSi(V::loadLow64(p), flip);
+        };
+        // Pixel 2j at p, its three results at out, from the even groups
+        // at p - 6, p, p + 6 (the outer two for R 2 only) and the odd ones
+        // at p - 3 and p + 3.
+        const auto pixel = [&](int32_t* out, I evenLeft, I centre, I evenRight, I oddLeft, I oddRight)
+            __attribute__((always_inline)) {
+            I acc;
+            if constexpr (k8u) {
+                acc = V::madd16(V::unpacklo16(V::add16(oddLeft, oddRight), centre), oddCentre);
+                if constexpr (R == 2)
+                    acc = V::add32(acc, V::madd16(V::unpacklo16(V::add16(evenLeft, evenRight), zero), evenZero));
+            } else {
+                acc = V::add32(bias, V::madd16(V::unpacklo16(centre, zero), t0));
+                acc = V::add32(acc, V::madd16(V::unpacklo16(oddLeft, oddRight), t1));
+                if constexpr (R == 2) acc = V::add32(acc, V::madd16(V::unpacklo16(evenLeft, evenRight), t2));
+            }
+            V::storeU(out, V::template srai32<RowShift>(acc));
+        };
+        // Three pixels a step: the groups they share pass on in registers,
+        // which after three pixels hold the groups of the same places again.
+        const Sample* p = x + 6 * j;
+        int32_t* out = ring + 3 * j;
+        I evenLeft = four(p - 6), centre = four(p), oddLeft = four(p - 3);
+        const auto step = [&](int64_t i) __attribute__((always_inline)) {
+            const I evenRight = four(p + 6 * i + 6), oddRight = four(p + 6 * i + 3);
+            pixel(out + 3 * i, evenLeft, centre, evenRight, oddLeft, oddRight);
+            evenLeft = centre;
+            centre = evenRight;
+            oddLeft = oddRight;
+        };
+        const int64_t steps = (end - j) / 3;
+        for (const Sample* stop = p + 18 * steps; p != stop; p += 18, out += 9) {
+            step(0);
+            step(1);
+            step(2);
+        }
+        for (j += 3 * steps; j < end; ++j, p += 6, out += 3) step(0);
+        return j;
+    }
+
     void scalar(const Sample* x, int32_t* ring, int64_t j) const {
         for (int c = 0; c < C; ++c) ring[j * C + c] = whole_.element(x, 2 * j * C + c);
     }
-    // Four samples from p, then four from p + 2C, in 16-bit lanes (16u
-    // biased into signed ones); on a wider form the next 128 bits from p +
-    // 4C and p + 6C (bytes through the form's own gather). kRead: the
-    // samples read from p.
+    // On the wide form (three channels): four samples from p, p + 2C, p +
+    // 4C and p + 6C in 16-bit lanes, each 128 bits holding two of them (16u
+    // biased into signed lanes, bytes through the form's own gather).
+    // kRead: the samples read from p.
     template <class V>
-    static constexpr int64_t kRead = V::kBytes == 16 ? 2 * C + 4 : std::is_same_v<Sample, uint8_t> ? 28 : 6 * C + 4;
+    static constexpr int64_t kRead = std::is_same_v<Sample, uint8_t> ? 28 : 6 * C + 4;
     template <class V>
     static typename V::I pixels(const Sample* p) {
+        static_assert(V::kBytes > 16, "128-bit blocks of three channels take keptPixelsC3");
         if constexpr (std::is_same_v<Sample, uint8_t>) {
-            static_assert(V::kBytes > 16, "128-bit blocks of bytes take the whole row's blocks");
             return V::keptPixelBytes(p);
         } else {
             using N = typename V::Narrow;
@@ -576,13 +657,11 @@ private:
                 const typename N::I v = N::unpacklo64(N::loadLow64(q), N::loadLow64(q + 2 * C));
                 return N::xorSi(v, N::set1i16(int16_t(0x8000)));
             };
-            if constexpr (V::kBytes == 16) return two(p);
-            else return V::pair(two(p), two(p + 4 * C));
+            return V::pair(two(p), two(p + 4 * C));
         }
     }
 
     IntegerRowPass<L, Sample, C, R, RowShift> whole_;
-    RowBlocks<L, Sample, C, R, RowShift> wholeBlocks_;
     const PyramidDownKernelRecord& record_;
     int64_t width_, kept_;
     int32_t bias_;
@@ -605,9 +684,13 @@ KBR_INLINE int64_t bodyElements(int64_t width, bool halves) {
 
 // Makes n elements, the first `body` by the body rule (n & ~7 for a whole
 // row; a halving kernel's kept elements end their body anywhere): blocks of
-// two registers of L, then of its 128-bit form, then single elements.
+// two registers of L, then of its 128-bit form, then single elements. With
+// R of 1 or 2 and the layer's shifts the scaled sums are in range
+// (BodyRule).
 template <class L, int R, class Out>
 class PairsFirstColumns {
+    static_assert(R == 1 || R == 2);
+
 public:
     PairsFirstColumns(const PyramidDownKernelRecord& record, int64_t n, int64_t body, int shift)
         : n_(n), body_(body), shift_(shift), scale1_(pow2Neg_32f(shift)) {
@@ -617,8 +700,13 @@ public:
     void operator()(RingWindow<int32_t> window, Out* dst) const {
         const int32_t* rows[2 * R + 1];
         for (int i = 0; i <= 2 * R; ++i) rows[i] = window[i];
-        int64_t e = blocks<L>(rows, dst, 0);
-        if constexpr (kHasNarrowForm<L>) e = blocks<typename L::Narrow>(rows, dst, e);
+        int64_t e = 0;
+        const auto run = [&](auto inRange) __attribute__((always_inline)) {
+            e = blocks<L, inRange.value>(rows, dst, e);
+            if constexpr (kHasNarrowForm<L>) e = blocks<typename L::Narrow, inRange.value>(rows, dst, e);
+        };
+        if (scaledSumsInRange(shift_)) run(std::true_type());
+        else run(std::false_type());
         using One = typename L::One;
         using S = Stored<Out>;
         using B = typename S::Buffer;
@@ -628,19 +716,26 @@ public:
     }
 
 private:
-    template <class V>
+    // In range, the scale goes into the taps: every product and partial sum
+    // is then 2^-shift times the one it stands for, exactly and rounded
+    // alike in every mode (the products are whole numbers, so their scaled
+    // values stay far above the subnormals), and F * 2^-shift comes out of
+    // the sum itself.
+    template <class V, bool kInRange>
     int64_t blocks(const int32_t* const* rows, Out* dst, int64_t e) const {
         using F = typename V::F;
         F taps[R + 1];
-        for (int j = 0; j <= R; ++j) taps[j] = V::set1(taps_[j]);
+        for (int j = 0; j <= R; ++j) taps[j] = V::set1(kInRange ? taps_[j] * scale1_ : taps_[j]);
         const F scale = V::set1(scale1_);
         const auto sum = [&](int64_t at) __attribute__((always_inline)) {
             F f = V::mulFree(ringPair<V>(rows[R - 1] + at, rows[R + 1] + at), taps[1]);
             for (int j = 2; j <= R; ++j) f = V::addFree(f, V::mulFree(ringPair<V>(rows[R - j] + at, rows[R + j] + at), taps[j]));
-            return V::addFree(f, V::mulFree(ringLoad<V>(rows[R] + at), taps[0]));
+            f = V::addFree(f, V::mulFree(ringLoad<V>(rows[R] + at), taps[0]));
+            return kInRange ? f : V::mulFree(f, scale);
         };
-        for (; e + 2 * V::N <= body_; e += 2 * V::N)
-            Stored<Out>::template store<V>(dst + e, V::mulFree(sum(e), scale), V::mulFree(sum(e + V::N), scale));
+        const int64_t count = (body_ - e) / (2 * V::N);
+        for (const int64_t end = e + 2 * V::N * count; e != end; e += 2 * V::N)
+            Stored<Out>::template store<V, kInRange>(dst + e, sum(e), sum(e + V::N));
         return e;
     }
     // The same sum for one element; the pair wraps as the vector lanes do.

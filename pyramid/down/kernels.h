@@ -99,9 +99,12 @@ KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Decimate2_8u_C1, uint8_t, uint8_t)
 // record's taps as they are, `shift` not read). Single precision in the
 // caller's MXCSR mode (rounding, flush-to-zero, denormals-are-zero; never
 // changed), each product rounded before it is added, no fused multiply-add.
-// Every sum and product takes its operands in the written order (the tap
-// before the sample or pair sum, the running sum before the term added),
-// so where both are NaN the same one comes out on both tiers.
+// Every sum and product takes its operands in one fixed order, the same in
+// every 32f kernel, whole and halving, on both tiers: the sample or pair
+// sum before the tap (x * t), the left sample before the right one, the
+// running sum or the earlier term before the term added. Where both
+// operands are NaN the first one's NaN comes out, so a NaN sample or pair
+// sum wins over a NaN tap, and a NaN sum over a NaN term added to it.
 // The grouping of the sums is fixed by column, so neighbourhoods alike can
 // differ in the last bit: 5 taps add the outer pair before the inner one in
 // the two columns at each end; the any-size kernel orders its r end columns

@@ -47,13 +47,6 @@ struct PyramidDownLanes : simd::Lanes128<Tier> {
         Base::storeU(out, lo);
         Base::storeU(out + 4, hi);
     }
-    // Two kept three-channel pixels, each in four lanes (the fourth a
-    // neighbour's, overwritten by the next store): lo holds pixel 0, hi
-    // pixel 1, stored C = 3 elements apart in that order.
-    KBR_LANE void storeKeptPixels(int32_t* out, I lo, I hi) {
-        Base::storeU(out, lo);
-        Base::storeU(out + 3, hi);
-    }
     // The kBytes bytes from p as 16-bit lanes: lo the first half, hi the
     // second. storeWidened stores the four registers of 32-bit sums that
     // unpacklo16 / unpackhi16 of lo, then of hi, give, in element order.

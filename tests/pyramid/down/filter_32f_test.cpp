@@ -274,4 +274,84 @@ TEST(PyramidDownFilter32f, FollowsFlushToZeroAndDenormalsAreZero) {
         }
 }
 
+// A quiet NaN with the payload p (and the sign of `negative`).
+float nanWith(uint32_t p, bool negative = false) {
+    const uint32_t bits = (negative ? 0xFFC00000u : 0x7FC00000u) | (p & 0x3FFFFFu);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+uint32_t bitsOf(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+// The halving kernel of a form: its kept elements are the whole kernel's
+// even rows and pixels.
+kbr::PyramidDownKernel<float, float> halvingOf(const Form32f& f) {
+    if (f.channels == 1) return f.kSize == 3 ? kbr::pyrDownFilter3Halve_32f_C1
+                                             : f.kSize == 5 ? kbr::pyrDownFilter5Halve_32f_C1
+                                                            : kbr::pyrDownFilterNHalve_32f_C1;
+    return f.kSize == 3 ? kbr::pyrDownFilter3Halve_32f_C3
+                        : f.kSize == 5 ? kbr::pyrDownFilter5Halve_32f_C3 : kbr::pyrDownFilterNHalve_32f_C3;
+}
+
+// Where two NaNs meet, the operand the kernels take first gives its NaN:
+// the sample over the tap, a NaN sample over a NaN tap times anything; the
+// earlier term over the later one. Here with the 3-tap kernel: the samples
+// all carry one NaN and the taps another, so every element carries the
+// samples'; then finite taps with column 5 of every row one NaN (A) and
+// columns 4 and 6 another (B): the row sum of column 5 adds its centre
+// term (A) before the pair term (B), so the element carries A, where the
+// pair term first would give B.
+TEST(PyramidDownFilter32f, NaNOfTheFirstOperandComesOut) {
+    const float a = nanWith(0x1234), b = nanWith(0x2345, true);
+    const Form32f f{"3 taps C1", kbr::pyrDownFilter3_32f_C1, 1, 3};
+    {
+        Call32f call(shapeOf(f, 12, 6, 3, 0), std::vector<float>{a, b});
+        call.image().fill([&](int, int, int) { return a; });
+        for (float v : call.run(f.kernel)) ASSERT_EQ(bitsOf(v), bitsOf(a));
+    }
+    Call32f call(shapeOf(f, 12, 6, 3, 0), std::vector<float>{0.5f, 0.25f});
+    call.image().fill([&](int x, int, int) { return x == 5 ? a : x == 4 || x == 6 ? b : 1.0f; });
+    const std::vector<float> out = call.run(f.kernel);
+    for (int y = 0; y < 6; ++y) ASSERT_EQ(bitsOf(out[std::size_t(y * 12 + 5)]), bitsOf(a)) << "row " << y;
+}
+
+// Samples and taps full of NaNs of different payloads and signs, every
+// kernel whole and halving against the reference, which takes the operands
+// of each operation in the kernels' order: bit for bit, NaN payloads
+// included.
+TEST(PyramidDownFilter32f, NaNPayloadsFollowTheOperandOrder) {
+    Rng rng(6208);
+    for (const Form32f& f : forms32f())
+        for (int w : {f.kSize + 1, f.kSize + 6, 41}) {
+            SCOPED_TRACE(f.name + " w " + std::to_string(w));
+            std::vector<float> taps = randomTaps(rng, f.kSize);
+            for (float& t : taps)
+                if (rng.uniformInt(0, 3) == 0) t = nanWith(uint32_t(rng.next()), rng.uniformInt(0, 1) == 1);
+            const int h = f.kSize + 4;
+            Call32f call(shapeOf(f, w, h, 3, int(rng.uniformInt(0, 63))), taps);
+            call.image().fill([&](int, int, int) {
+                return rng.uniformInt(0, 2) == 0 ? nanWith(uint32_t(rng.next()), rng.uniformInt(0, 1) == 1)
+                                                 : float(rng.uniformReal(-2.0, 2.0));
+            });
+            const std::vector<float> expected = referenceSmooth32f(call.view(), taps, 3).out;
+            const std::vector<float> whole = call.run(f.kernel);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(bitsOf(whole[i]), bitsOf(expected[i])) << "row " << int64_t(i) / call.n() << " element "
+                                                                  << int64_t(i) % call.n();
+            const std::vector<float> halved = call.run(halvingOf(f));
+            const int64_t kept = f.channels * int64_t((w + 1) / 2);
+            for (int64_t y = 0; 2 * y < h; ++y)
+                for (int64_t e = 0; e < kept; ++e) {
+                    const int64_t from = 2 * y * call.n() + (e / f.channels) * 2 * f.channels + e % f.channels;
+                    ASSERT_EQ(bitsOf(halved[std::size_t(y * call.n() + e)]), bitsOf(expected[std::size_t(from)]))
+                        << "halving, kept row " << y << " element " << e;
+                }
+        }
+}
+
 }  // namespace

@@ -5,16 +5,37 @@
 // then each buffer element by the column expression of its kernel size.
 // Every line is one single-precision operation as written; the test
 // programs are built with -ffp-contract=off and -frounding-math, so the
-// reference follows the MXCSR word it runs under, as the kernels do.
+// reference follows the MXCSR word it runs under, as the kernels do. The
+// operations take their operands in the order written (Ordered below): the
+// sample or pair sum before the tap, the left sample before the right one,
+// the running sum before the term added, which is the kernels' order and
+// decides which NaN comes out where two meet.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "core/ordered_float.h"
 #include "integer_reference.h"
 
 namespace kbrtest {
+
+// A float whose sums and products keep their operands in the written order
+// (a compiler may swap those of float + and *): where both are NaN, the
+// first one's NaN comes out.
+struct Ordered {
+    float v;
+};
+inline Ordered operator+(Ordered a, Ordered b) { return {kbr::inorder::add(a.v, b.v)}; }
+inline Ordered operator*(Ordered a, Ordered b) { return {kbr::inorder::mul(a.v, b.v)}; }
+
+// The taps as Ordered values.
+inline std::vector<Ordered> orderedTaps(const std::vector<float>& t) {
+    std::vector<Ordered> o;
+    for (float v : t) o.push_back({v});
+    return o;
+}
 
 // The phase in which the row at offset y of the region (-r .. h - 1 + r)
 // enters the window: with the first window (y <= r), one row per later
@@ -43,117 +64,124 @@ struct FloatRow {
 // Eight partial sums over groups of eight distances: s1 from the centre,
 // s2 .. s8 from +0; partial j takes distance `distance(g, j)` of group g.
 template <class Term, class Distance>
-float referencePartials(const Term& m, int groups, const Distance& distance) {
-    float s[8] = {m(0), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+Ordered referencePartials(const Term& m, int groups, const Distance& distance) {
+    const Ordered zero{0.0f};
+    Ordered s[8] = {m(0), zero, zero, zero, zero, zero, zero, zero};
     for (int g = 0; g < groups; ++g)
         for (int j = 0; j < 8; ++j) s[j] = s[j] + m(distance(g, j));
     return ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
 }
 
 // One channel: column i of source row `row`, entered in `phase`.
-inline float referenceRow32fC1(const FloatRow& row, const std::vector<float>& t, int64_t i, Entered phase) {
+inline float referenceRow32fC1(const FloatRow& row, const std::vector<float>& taps, int64_t i, Entered phase) {
+    const std::vector<Ordered> t = orderedTaps(taps);
     const int r = int(t.size()) - 1;
     const int64_t w = row.width;
-    const auto s = [&](int64_t p) { return row.at(p, 0); };
-    const auto m = [&](int j) { return j == 0 ? t[0] * s(i) : t[std::size_t(j)] * (s(i - j) + s(i + j)); };
-    const float c = t[0];
-    if (r == 1) return c * s(i) + t[1] * (s(i - 1) + s(i + 1));
+    const auto s = [&](int64_t p) { return Ordered{row.at(p, 0)}; };
+    const auto m = [&](int j) { return j == 0 ? s(i) * t[0] : (s(i - j) + s(i + j)) * t[std::size_t(j)]; };
+    const Ordered c = t[0];
+    if (r == 1) return (s(i) * c + (s(i - 1) + s(i + 1)) * t[1]).v;
     if (r == 2) {
-        const float t1 = t[1], t2 = t[2];
-        if (i == 0) return (c * s(0) + t2 * (2 * s(2))) + t1 * (2 * s(1));
-        if (i == 1) return t1 * (s(0) + s(2)) + (c * s(1) + t2 * (s(1) + s(3)));
-        if (i == w - 2) return (c * s(w - 2) + t2 * (s(w - 4) + s(w - 2))) + t1 * (s(w - 3) + s(w - 1));
-        if (i == w - 1) return t1 * (2 * s(w - 2)) + (c * s(w - 1) + t2 * (2 * s(w - 3)));
-        return (c * s(i) + t1 * (s(i - 1) + s(i + 1))) + t2 * (s(i - 2) + s(i + 2));
+        const Ordered t1 = t[1], t2 = t[2];
+        // The two columns at each end add the outer pair before the inner.
+        if (i == 0) return ((s(0) * c + (s(2) + s(2)) * t2) + (s(1) + s(1)) * t1).v;
+        if (i == 1) return ((s(1) * c + (s(1) + s(3)) * t2) + (s(0) + s(2)) * t1).v;
+        if (i == w - 2) return ((s(w - 2) * c + (s(w - 4) + s(w - 2)) * t2) + (s(w - 3) + s(w - 1)) * t1).v;
+        if (i == w - 1) return ((s(w - 1) * c + (s(w - 3) + s(w - 3)) * t2) + (s(w - 2) + s(w - 2)) * t1).v;
+        return ((s(i) * c + (s(i - 1) + s(i + 1)) * t1) + (s(i - 2) + s(i + 2)) * t2).v;
     }
     const int groups = r / 8, rest = r - 8 * groups;
     // The outer-partials edge sum: the partials take distances r down to
     // rest + 1, then 1 .. rest follow.
     const auto outer = [&] {
-        float sum = groups > 0 ? referencePartials(m, groups, [&](int g, int u) { return r - 8 * g - u; }) : m(0);
+        Ordered sum = groups > 0 ? referencePartials(m, groups, [&](int g, int u) { return r - 8 * g - u; }) : m(0);
         for (int j = 1; j <= rest; ++j) sum = sum + m(j);
-        return sum;
+        return sum.v;
     };
     // The inner-partials edge sum: the partials take distances 1 .. 8G,
     // then r down to 8G + 1 follow.
     const auto inner = [&] {
-        float sum = groups > 0 ? referencePartials(m, groups, [](int g, int u) { return 8 * g + u + 1; }) : m(0);
+        Ordered sum = groups > 0 ? referencePartials(m, groups, [](int g, int u) { return 8 * g + u + 1; }) : m(0);
         for (int j = r; j > 8 * groups; --j) sum = sum + m(j);
-        return sum;
+        return sum.v;
     };
     if (i < r) return outer();
     if (i >= w - r) return phase == Entered::FirstWindow ? outer() : inner();
     const int64_t reach = std::max(r, 4);
     const int64_t blocks = w >= 2 * r + reach ? (w - 2 * r - reach) / 4 + 1 : 0;
-    float sum;
+    Ordered sum;
     if (i < r + 4 * blocks) {
         sum = m(1) + m(0);
         sum = sum + m(3);
         sum = sum + m(2);
     } else {
-        const float a = m(1) + m(3), b = m(0) + m(2);
+        const Ordered a = m(1) + m(3), b = m(0) + m(2);
         sum = a + b;
     }
     for (int j = r; j >= 4; --j) sum = sum + m(j);
-    return sum;
+    return sum.v;
 }
 
 // Three channels: element e of source row `row`, entered in `phase`.
-inline float referenceRow32fC3(const FloatRow& row, const std::vector<float>& t, int64_t e, Entered phase) {
+inline float referenceRow32fC3(const FloatRow& row, const std::vector<float>& taps, int64_t e, Entered phase) {
+    const std::vector<Ordered> t = orderedTaps(taps);
     const int r = int(t.size()) - 1;
     const int64_t w = row.width, n = 3 * w, p = e / 3, ch = e % 3;
-    const auto x = [&](int64_t d) { return row.at(p + d, ch); };  // the pixel d places away, mirrored
+    // The pixel d places away, mirrored.
+    const auto x = [&](int64_t d) { return Ordered{row.at(p + d, ch)}; };
     const auto pair = [&](int d) { return x(-d) + x(d); };
-    const float c = t[0];
+    const Ordered c = t[0];
     if (r == 1) {
-        const float t1 = t[1];
+        const Ordered t1 = t[1];
         const int64_t m = (n - 10) / 12;
-        if (w >= 9 && e >= 4 && e <= 12 * m + 3) return ((c * x(0)) + (t1 * x(-1))) + (t1 * x(1));
-        return (c * x(0)) + (t1 * pair(1));
+        if (w >= 9 && e >= 4 && e <= 12 * m + 3) return (((x(0) * c) + (x(-1) * t1)) + (x(1) * t1)).v;
+        return ((x(0) * c) + (pair(1) * t1)).v;
     }
     if (r == 2) {
-        const float t1 = t[1], t2 = t[2];
-        if (w >= 7 && e >= 3 && e <= 5) return ((c * x(0)) + (t1 * pair(1))) + (t2 * pair(2));
-        return ((t1 * pair(1)) + (t2 * pair(2))) + (c * x(0));
+        const Ordered t1 = t[1], t2 = t[2];
+        if (w >= 7 && e >= 3 && e <= 5) return (((x(0) * c) + (pair(1) * t1)) + (pair(2) * t2)).v;
+        return (((pair(1) * t1) + (pair(2) * t2)) + (x(0) * c)).v;
     }
-    const auto m = [&](int d) { return d == 0 ? c * x(0) : t[std::size_t(d)] * pair(d); };
+    const auto m = [&](int d) { return d == 0 ? x(0) * c : pair(d) * t[std::size_t(d)]; };
     const auto descending = [&] {
-        float s = m(0);
+        Ordered s = m(0);
         for (int d = r; d >= 1; --d) s = s + m(d);
-        return s;
+        return s.v;
     };
     const auto ascending = [&] {
-        float s = m(0);
+        Ordered s = m(0);
         for (int d = 1; d <= r; ++d) s = s + m(d);
-        return s;
+        return s.v;
     };
     if (p < r) return descending();
     if (p >= w - r) return phase == Entered::Steady ? ascending() : descending();
     if (w >= 3 * r + 1 && e >= 3 * r && e <= 3 * (w - r - 1)) {
-        float s = (m(1) + m(2)) + m(0);
+        Ordered s = (m(1) + m(2)) + m(0);
         for (int d = r; d >= 3; --d) s = s + m(d);
-        return s;
+        return s.v;
     }
     // Split sum: below 8 pairs the descending rule.
     if (r < 8) return descending();
     const int groups = r / 8;
-    float s = referencePartials(m, groups, [](int g, int j) { return 8 * g + j + 1; });
+    Ordered s = referencePartials(m, groups, [](int g, int j) { return 8 * g + j + 1; });
     for (int d = r; d >= 8 * groups + 1; --d) s = s + m(d);
-    return s;
+    return s.v;
 }
 
 // Buffer element e of the window rows f[-r .. r] (f(d) the row d below).
 template <class Rows>
-float referenceColumn32f(const Rows& f, const std::vector<float>& t, int64_t e) {
+float referenceColumn32f(const Rows& f, const std::vector<float>& taps, int64_t e) {
+    const std::vector<Ordered> t = orderedTaps(taps);
     const int r = int(t.size()) - 1;
-    const float c = t[0];
-    const auto q = [&](int d) { return f(-d)[e] + f(d)[e]; };
-    if (r == 1) return c * f(0)[e] + t[1] * q(1);
-    if (r == 2) return ((c * f(0)[e]) + (t[1] * q(1))) + (t[2] * q(2));
-    float s = ((t[2] * q(2)) + (t[3] * q(3))) + (t[1] * q(1));
-    s = s + c * f(0)[e];
-    for (int d = 4; d <= r; ++d) s = s + t[std::size_t(d)] * q(d);
-    return s;
+    const Ordered c = t[0];
+    const auto at = [&](int d) { return Ordered{f(d)[e]}; };
+    const auto q = [&](int d) { return at(-d) + at(d); };
+    if (r == 1) return (at(0) * c + q(1) * t[1]).v;
+    if (r == 2) return (((at(0) * c) + (q(1) * t[1])) + (q(2) * t[2])).v;
+    Ordered s = ((q(2) * t[2]) + (q(3) * t[3])) + (q(1) * t[1]);
+    s = s + at(0) * c;
+    for (int d = 4; d <= r; ++d) s = s + q(d) * t[std::size_t(d)];
+    return s.v;
 }
 
 struct Reference32f {
