@@ -448,7 +448,10 @@ template <class Rule, class W, class Source>
     if constexpr (W::kLanes > 4) chainedChunks<Rule, W>(source, out, 0, wide, taps, r);
     chainedChunks<Rule, typename W::Four>(source, out, wide, body, taps, r);
     using One = typename W::One;
-    for (int64_t i = body; i < count; ++i) out[i] = Rule::template sum<One>(At<One, Source>{source, i}, taps, r);
+    // The halving kernels write the destination's pixels here, which may lie
+    // at any byte: element stores.
+    for (int64_t i = body; i < count; ++i)
+        storeElement(out + i, Rule::template sum<One>(At<One, Source>{source, i}, taps, r));
 }
 
 // out[e] = Rule over element e of a row of `width` pixels, its neighbours
@@ -456,7 +459,8 @@ template <class Rule, class W, class Source>
 template <class Rule, class W>
 [[gnu::always_inline]] inline void mirroredElement(const float* row, int64_t channels, int64_t width, float* out,
                                                    int64_t e, const Taps& t, int r) {
-    out[e] = Rule::template sum<typename W::One>(Mirrored{row, e / channels, e % channels, channels, width - 1}, t, r);
+    storeElement(out + e,
+                 Rule::template sum<typename W::One>(Mirrored{row, e / channels, e % channels, channels, width - 1}, t, r));
 }
 
 // ---------------------------------------------------------------------------

@@ -96,12 +96,13 @@ struct State {
 template <class T, int C>
 struct Roi {
     int w, h, x0, y0, step;  // step in bytes
+    int lead;                // bytes before the image: 1 to 3 put it at an odd address
     std::vector<uint8_t> bytes;
-    Roi(int w_, int h_, int x0_, int y0_, int pad) : w(w_), h(h_), x0(x0_), y0(y0_) {
+    Roi(int w_, int h_, int x0_, int y0_, int pad, int lead_ = 0) : w(w_), h(h_), x0(x0_), y0(y0_), lead(lead_) {
         step = int((std::size_t(x0 + w) * C + pad) * sizeof(T));
-        bytes.assign(std::size_t(step) * (y0 + h + 1), kGuard);
+        bytes.assign(std::size_t(lead) + std::size_t(step) * (y0 + h + 1), kGuard);
     }
-    T* origin() { return reinterpret_cast<T*>(bytes.data() + std::size_t(y0) * step) + x0 * C; }
+    T* origin() { return reinterpret_cast<T*>(bytes.data() + lead + std::size_t(y0) * step) + x0 * C; }
     T* row(int y) { return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(origin()) + std::size_t(y) * step); }
     // The whole image random, so the ROI's neighbours are no guard pattern.
     void randomFill(std::mt19937& rng) {
@@ -205,7 +206,8 @@ void expectDecimated(const InterOf<T>* whole, int64_t rowLength, Roi<T, C>& dst,
     for (int i = 0; i < H; ++i) {
         for (int q = 0; q < C * W; ++q) {
             const T want = pixelOf<T>(whole[std::size_t(2 * i * rowLength + 2 * (q / C) * C + q % C)]);
-            const T got = dst.row(i)[q];
+            T got;  // the destination may lie at any byte
+            std::memcpy(&got, dst.row(i) + q, sizeof got);
             if (std::memcmp(&got, &want, sizeof got) != 0) {
                 ADD_FAILURE() << mode << " C" << C << " k " << k << " " << w << "x" << h << " at " << i << "," << q
                               << ": " << double(got) << " vs " << double(want);
@@ -234,7 +236,9 @@ void layerKeepsTheWholeKernelsBits() {
             auto* buffer = reinterpret_cast<InterOf<T>*>(o.buffer);
             Form<T, C>::whole[which](src.origin(), src.step / int(sizeof(T)), buffer, o.kernelRecord,
                                      int32_t(rowLength), {w, h}, k, Form<T, C>::shift, 3, 0);
-            Roi<T, C> dst(W, H, 1, 1, 3);
+            // The destination at every byte offset in turn: the halving kernels
+            // write its pixels directly.
+            Roi<T, C> dst(W, H, 1, 1, 3, w % 4);
             const ImageSize srcRoi{w, h}, dstRoi{W, H};
             const auto layer = Form<T, C>::layer;
             ASSERT_EQ(layer(src.origin(), src.step, srcRoi, dst.origin(), dst.step, dstRoi, state.state),
