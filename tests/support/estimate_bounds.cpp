@@ -90,8 +90,7 @@ double reciprocalStepBound(Rounding rounding) {
 
 double quotientByReciprocalStepBound(Rounding rounding) {
     // t = 1, g = 1: g ((r + r) - (t r) r).
-    return bound<4>(rounding,
-                           [](Real q, const D4& d) { return (2 * q - q * d[0] * q * d[1]) * d[2] * d[3]; });
+    return bound<4>(rounding, [](Real q, const D4& d) { return (2 * q - q * d[0] * q * d[1]) * d[2] * d[3]; });
 }
 
 double atanRatioBound(Rounding rounding) {

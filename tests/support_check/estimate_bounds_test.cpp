@@ -106,29 +106,30 @@ TEST(EstimateBounds, FormulasStayWithinAndComeNear) {
     check("reciprocal step", est::reciprocalStepBound(),
           largestSeen(est::reciprocalStepBound(), any, rcpOf, est::reciprocalStep, rcpOf));
 
-    // Inputs of two values: the level L and the squared modulus m with the
-    // component z, the value g with the divisor t, the ratio's n and d.
-    struct Pair {
+    // Inputs of more than one value, a the one estimated: the squared
+    // modulus m, the level L and the component z; the divisor t and the
+    // value g; the ratio's d and n.
+    struct Inputs {
         float a, b, c;
     };
     const auto triple = [](kbrtest::Rng& rng) {
-        return Pair{randomPositive(rng, -30, 30), randomPositive(rng, -30, 30), randomPositive(rng, -30, 30)};
+        return Inputs{randomPositive(rng, -30, 30), randomPositive(rng, -30, 30), randomPositive(rng, -30, 30)};
     };
     check("threshold rescale", est::thresholdRescaleBound(),
           largestSeen(
-              est::thresholdRescaleBound(), triple, [&](Pair p) { return rsqrtOf(p.a); },
-              [](Pair p, float r) { return p.c * est::thresholdFactor(p.a, r, p.b); },
-              [](Pair p) { return Real(p.c) * Real(p.b) / std::sqrt(Real(p.a)); }));
+              est::thresholdRescaleBound(), triple, [&](Inputs p) { return rsqrtOf(p.a); },
+              [](Inputs p, float r) { return p.c * est::thresholdFactor(p.a, r, p.b); },
+              [](Inputs p) { return Real(p.c) * Real(p.b) / std::sqrt(Real(p.a)); }));
     check("quotient by reciprocal step", est::quotientByReciprocalStepBound(),
           largestSeen(
-              est::quotientByReciprocalStepBound(), triple, [&](Pair p) { return rcpOf(p.a); },
-              [](Pair p, float r) { return p.b * est::reciprocalStep(p.a, r); },
-              [](Pair p) { return Real(p.b) / Real(p.a); }));
+              est::quotientByReciprocalStepBound(), triple, [&](Inputs p) { return rcpOf(p.a); },
+              [](Inputs p, float r) { return p.b * est::reciprocalStep(p.a, r); },
+              [](Inputs p) { return Real(p.b) / Real(p.a); }));
     check("atan ratio", est::atanRatioBound(),
           largestSeen(
-              est::atanRatioBound(), triple, [&](Pair p) { return rcpOf(p.a); },
-              [](Pair p, float r) { return est::atanRatio(p.b, p.a, r); },
-              [](Pair p) { return Real(p.b) / Real(p.a); }));
+              est::atanRatioBound(), triple, [&](Inputs p) { return rcpOf(p.a); },
+              [](Inputs p, float r) { return est::atanRatio(p.b, p.a, r); },
+              [](Inputs p) { return Real(p.b) / Real(p.a); }));
 
     for (const Row& row : rows)
         std::printf("%-28s bound %.3f, seen %.3f (units of 2^-24)\n", row.name, row.bound * 0x1p24, row.seen * 0x1p24);

@@ -10,6 +10,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "harness.h"
 #include "pyramid/down/kernels.h"
 #include "reference_32f.h"
+#include "support/bits.h"
 #include "support/random.h"
 #include "support/rounding.h"
 
@@ -274,18 +276,11 @@ TEST(PyramidDownFilter32f, FollowsFlushToZeroAndDenormalsAreZero) {
         }
 }
 
+using kbrtest::bits;
+
 // A quiet NaN with the payload p (and the sign of `negative`).
 float nanWith(uint32_t p, bool negative = false) {
-    const uint32_t bits = (negative ? 0xFFC00000u : 0x7FC00000u) | (p & 0x3FFFFFu);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-uint32_t bitsOf(float f) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
+    return std::bit_cast<float>((negative ? 0xFFC00000u : 0x7FC00000u) | (p & 0x3FFFFFu));
 }
 
 // The halving kernel of a form: its kept elements are the whole kernel's
@@ -312,12 +307,12 @@ TEST(PyramidDownFilter32f, NaNOfTheFirstOperandComesOut) {
     {
         Call32f call(shapeOf(f, 12, 6, 3, 0), std::vector<float>{a, b});
         call.image().fill([&](int, int, int) { return a; });
-        for (float v : call.run(f.kernel)) ASSERT_EQ(bitsOf(v), bitsOf(a));
+        for (float v : call.run(f.kernel)) ASSERT_EQ(bits(v), bits(a));
     }
     Call32f call(shapeOf(f, 12, 6, 3, 0), std::vector<float>{0.5f, 0.25f});
     call.image().fill([&](int x, int, int) { return x == 5 ? a : x == 4 || x == 6 ? b : 1.0f; });
     const std::vector<float> out = call.run(f.kernel);
-    for (int y = 0; y < 6; ++y) ASSERT_EQ(bitsOf(out[std::size_t(y * 12 + 5)]), bitsOf(a)) << "row " << y;
+    for (int y = 0; y < 6; ++y) ASSERT_EQ(bits(out[std::size_t(y * 12 + 5)]), bits(a)) << "row " << y;
 }
 
 // Samples and taps full of NaNs of different payloads and signs, every
@@ -341,14 +336,14 @@ TEST(PyramidDownFilter32f, NaNPayloadsFollowTheOperandOrder) {
             const std::vector<float> expected = referenceSmooth32f(call.view(), taps, 3).out;
             const std::vector<float> whole = call.run(f.kernel);
             for (std::size_t i = 0; i < expected.size(); ++i)
-                ASSERT_EQ(bitsOf(whole[i]), bitsOf(expected[i])) << "row " << int64_t(i) / call.n() << " element "
+                ASSERT_EQ(bits(whole[i]), bits(expected[i])) << "row " << int64_t(i) / call.n() << " element "
                                                                   << int64_t(i) % call.n();
             const std::vector<float> halved = call.run(halvingOf(f));
             const int64_t kept = f.channels * int64_t((w + 1) / 2);
             for (int64_t y = 0; 2 * y < h; ++y)
                 for (int64_t e = 0; e < kept; ++e) {
                     const int64_t from = 2 * y * call.n() + (e / f.channels) * 2 * f.channels + e % f.channels;
-                    ASSERT_EQ(bitsOf(halved[std::size_t(y * call.n() + e)]), bitsOf(expected[std::size_t(from)]))
+                    ASSERT_EQ(bits(halved[std::size_t(y * call.n() + e)]), bits(expected[std::size_t(from)]))
                         << "halving, kept row " << y << " element " << e;
                 }
         }
