@@ -19,9 +19,11 @@ namespace {
 
 // One form of the layer: pixel type, channels, the intermediate element, the
 // element of the small path's bordered copy, the kernels' shift and the
-// kernels for 3, 5 and any other size that smooth the whole image.
+// kernels for 3, 5 and any other size, smoothing the whole image and halving
+// it into the destination's pixels (the integer ones convert each kept
+// element as decimate() does; the float ones' kept elements are the pixels).
 template <class T, int32_t Type, int32_t Channels, class Inter, class Border, int32_t Shift, auto K3, auto K5,
-          auto KN>
+          auto KN, auto H3, auto H5, auto HN>
 struct LayerForm {
     using Pixel = T;
     using Intermediate = Inter;
@@ -32,6 +34,7 @@ struct LayerForm {
     static constexpr int64_t pixelBytes = Channels * int64_t(sizeof(T));
     static constexpr int32_t shift = Shift;
     static constexpr PyramidDownKernel<T, Inter> kernel3 = K3, kernel5 = K5, kernelN = KN;
+    static constexpr PyramidDownKernel<T, T> halve3 = H3, halve5 = H5, halveN = HN;
     // The small path's per-product shift (Q12 taps to 4 times the value, Q13
     // to 32 times) and whether the final shift rounds (one channel only).
     static constexpr int32_t productShift = Type == PixelType16u ? 10 : 8;
@@ -39,20 +42,25 @@ struct LayerForm {
 };
 
 using Form8uC1 = LayerForm<uint8_t, PixelType8u, 1, int16_t, int16_t, 15, pyrDownFilter3_8u_C1,
-                           pyrDownFilter5_8u_C1, pyrDownFilterN_8u_C1>;
+                           pyrDownFilter5_8u_C1, pyrDownFilterN_8u_C1, pyrDownFilter3HalvePixels_8u_C1,
+                           pyrDownFilter5HalvePixels_8u_C1, pyrDownFilterNHalvePixels_8u_C1>;
 using Form8uC3 = LayerForm<uint8_t, PixelType8u, 3, int16_t, uint8_t, 15, pyrDownFilter3_8u_C3,
-                           pyrDownFilter5_8u_C3, pyrDownFilterN_8u_C3>;
+                           pyrDownFilter5_8u_C3, pyrDownFilterN_8u_C3, pyrDownFilter3HalvePixels_8u_C3,
+                           pyrDownFilter5HalvePixels_8u_C3, pyrDownFilterNHalvePixels_8u_C3>;
 using Form16uC1 = LayerForm<uint16_t, PixelType16u, 1, int32_t, int32_t, 11, pyrDownFilter3_16u_C1,
-                            pyrDownFilter5_16u_C1, pyrDownFilterN_16u_C1>;
+                            pyrDownFilter5_16u_C1, pyrDownFilterN_16u_C1, pyrDownFilter3HalvePixels_16u_C1,
+                            pyrDownFilter5HalvePixels_16u_C1, pyrDownFilterNHalvePixels_16u_C1>;
 using Form16uC3 = LayerForm<uint16_t, PixelType16u, 3, int32_t, uint16_t, 11, pyrDownFilter3_16u_C3,
-                            pyrDownFilter5_16u_C3, pyrDownFilterN_16u_C3>;
+                            pyrDownFilter5_16u_C3, pyrDownFilterN_16u_C3, pyrDownFilter3HalvePixels_16u_C3,
+                            pyrDownFilter5HalvePixels_16u_C3, pyrDownFilterNHalvePixels_16u_C3>;
 using Form32fC1 = LayerForm<float, PixelType32f, 1, float, float, 0, pyrDownFilter3_32f_C1, pyrDownFilter5_32f_C1,
-                            pyrDownFilterN_32f_C1>;
+                            pyrDownFilterN_32f_C1, pyrDownFilter3Halve_32f_C1, pyrDownFilter5Halve_32f_C1,
+                            pyrDownFilterNHalve_32f_C1>;
 using Form32fC3 = LayerForm<float, PixelType32f, 3, float, float, 0, pyrDownFilter3_32f_C3, pyrDownFilter5_32f_C3,
-                            pyrDownFilterN_32f_C3>;
+                            pyrDownFilterN_32f_C3, pyrDownFilter3Halve_32f_C3, pyrDownFilter5Halve_32f_C3,
+                            pyrDownFilterNHalve_32f_C3>;
 
 constexpr int32_t kBorderFlags = SliceBorderTop | SliceBorderBottom;
-constexpr int32_t kFinalShift = 3;
 constexpr double kDecimateLow = 1.99998, kDecimateHigh = 2.00002;
 
 // The intermediate image in the state's buffer.
@@ -146,13 +154,6 @@ void pyrDownSmoothSmall(const typename F::Pixel* src, int64_t srcStep, ImageSize
 // Resampling
 // ---------------------------------------------------------------------------
 
-// An intermediate value in the destination's range: integers hold 8 times
-// the value.
-template <class F>
-typename F::Pixel convert(typename F::Intermediate v) {
-    return downPixel<typename F::Pixel>(v);
-}
-
 template <class F>
 typename F::Pixel* dstRow(typename F::Pixel* dst, int64_t dstStep, int64_t y) {
     return reinterpret_cast<typename F::Pixel*>(reinterpret_cast<uint8_t*>(dst) + y * dstStep);
@@ -166,7 +167,8 @@ void decimate(const Intermediate<F>& in, typename F::Pixel* dst, int64_t dstStep
         const typename F::Intermediate* row = in.row(2 * i);
         typename F::Pixel* d = dstRow<F>(dst, dstStep, i);
         for (int64_t j = 0; j < dstRoi.width; ++j)
-            for (int64_t c = 0; c < C; ++c) storeElement(d + j * C + c, convert<F>(row[2 * j * C + c]));
+            for (int64_t c = 0; c < C; ++c)
+                storeElement(d + j * C + c, downPixel<typename F::Pixel>(row[2 * j * C + c]));
     }
 }
 
@@ -235,28 +237,6 @@ bool stateInPlace(const LayerDownStateRecord& s, const uint8_t* block, DownLayou
            reinterpret_cast<const uint8_t*>(s.levelTable) == levels;
 }
 
-// The halving kernels of each form that write the destination's pixels:
-// the integer ones convert each kept element as decimate() does; the float
-// ones' kept elements are the pixels.
-template <class F>
-struct HalvingPixels;
-#define KBR_HALVING_PIXELS(FORM, K3, K5, KN)                                                                    \
-    template <>                                                                                                 \
-    struct HalvingPixels<FORM> {                                                                                \
-        static constexpr PyramidDownKernel<FORM::Pixel, FORM::Pixel> kernel3 = K3, kernel5 = K5, kernelN = KN; \
-    };
-KBR_HALVING_PIXELS(Form8uC1, pyrDownFilter3HalvePixels_8u_C1, pyrDownFilter5HalvePixels_8u_C1,
-                   pyrDownFilterNHalvePixels_8u_C1)
-KBR_HALVING_PIXELS(Form8uC3, pyrDownFilter3HalvePixels_8u_C3, pyrDownFilter5HalvePixels_8u_C3,
-                   pyrDownFilterNHalvePixels_8u_C3)
-KBR_HALVING_PIXELS(Form16uC1, pyrDownFilter3HalvePixels_16u_C1, pyrDownFilter5HalvePixels_16u_C1,
-                   pyrDownFilterNHalvePixels_16u_C1)
-KBR_HALVING_PIXELS(Form16uC3, pyrDownFilter3HalvePixels_16u_C3, pyrDownFilter5HalvePixels_16u_C3,
-                   pyrDownFilterNHalvePixels_16u_C3)
-KBR_HALVING_PIXELS(Form32fC1, pyrDownFilter3Halve_32f_C1, pyrDownFilter5Halve_32f_C1, pyrDownFilterNHalve_32f_C1)
-KBR_HALVING_PIXELS(Form32fC3, pyrDownFilter3Halve_32f_C3, pyrDownFilter5Halve_32f_C3, pyrDownFilterNHalve_32f_C3)
-#undef KBR_HALVING_PIXELS
-
 // Smoothing that keeps every second row and column: only the kept pixels
 // are made, each written straight into the destination (its row step in
 // elements serves as the kernel's row length), with no intermediate image.
@@ -265,8 +245,7 @@ void pyrDownSmoothDecimate2(const typename F::Pixel* src, int64_t srcStep, Image
                             const LayerDownStateRecord& s, typename F::Pixel* dst, int64_t dstStep) {
     using T = typename F::Pixel;
     const int32_t k = s.kernelSize;
-    const PyramidDownKernel<T, T> kernel =
-        k == 3 ? HalvingPixels<F>::kernel3 : k == 5 ? HalvingPixels<F>::kernel5 : HalvingPixels<F>::kernelN;
+    const PyramidDownKernel<T, T> kernel = k == 3 ? F::halve3 : k == 5 ? F::halve5 : F::halveN;
     kernel(src, int32_t(srcStep / int64_t(sizeof(T))), dst, s.kernelRecord, int32_t(dstStep / int64_t(sizeof(T))),
            roi, k, F::shift, kBorderFlags, 0);
 }
@@ -278,7 +257,7 @@ void pyrDownSmoothDecimate2_8u_C1(const uint8_t* src, int64_t srcStep, ImageSize
                                   uint8_t* dst, int64_t dstStep) {
     if (s.kernelSize == 5) {
         pyrDownFilter5Decimate2_8u_C1(src, int32_t(srcStep), dst, s.kernelRecord, int32_t(dstStep), roi, 5,
-                                      Form8uC1::shift + kFinalShift, kBorderFlags, 0);
+                                      Form8uC1::shift + kDownPixelShift, kBorderFlags, 0);
         return;
     }
     pyrDownSmoothDecimate2<Form8uC1>(src, srcStep, roi, s, dst, dstStep);

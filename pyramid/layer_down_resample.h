@@ -7,7 +7,7 @@
 // single precision in exactly this order and stored back in the
 // intermediate's type, float ones are b f + (1 - f) a. A destination pixel
 // is the intermediate converted: (v + 4) >> 3 saturated for the integers,
-// the value itself for floats.
+// the value itself for floats (downPixel).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 
 #include "core/inline.h"
 #include "kbrcv/types.h"
+#include "pyramid/down/kernels.h"
 
 namespace kbr {
 
@@ -22,22 +23,6 @@ namespace kbr {
 template <class Pixel>
 using DownIntermediate = std::conditional_t<std::is_same_v<Pixel, float>, float,
                                             std::conditional_t<std::is_same_v<Pixel, uint8_t>, int16_t, int32_t>>;
-
-// Integer intermediates hold the value times 2^kDownFinalShift.
-constexpr int32_t kDownFinalShift = 3;
-
-// An intermediate value in the destination's range (always inlined: the
-// AVX2 unit uses it too).
-template <class Pixel>
-KBR_INLINE Pixel downPixel(DownIntermediate<Pixel> v) {
-    if constexpr (std::is_same_v<Pixel, float>) {
-        return v;
-    } else {
-        constexpr int32_t hi = std::is_same_v<Pixel, uint8_t> ? 255 : 65535;
-        const int32_t t = (int32_t(v) + (1 << (kDownFinalShift - 1))) >> kDownFinalShift;
-        return Pixel(t < 0 ? 0 : t > hi ? hi : t);
-    }
-}
 
 // The smoothed image in the state's buffer: rows of rowLength elements.
 template <class I>

@@ -340,7 +340,7 @@ struct DownResampleEngine {
             // either way.
             for (; e + 2 * N <= n; e += 2 * N) {
                 const auto v = L::packs32Seq(lerpAt(e), lerpAt(e + N));
-                const auto t = L::template srai16<kDownFinalShift>(L::adds16(v, L::set1i16(1 << (kDownFinalShift - 1))));
+                const auto t = L::template srai16<kDownPixelShift>(L::adds16(v, L::set1i16(1 << (kDownPixelShift - 1))));
                 L::storeHalf(d + e, L::packus16Seq(t, t));
             }
         }
@@ -349,8 +349,8 @@ struct DownResampleEngine {
             if constexpr (kFloats) {
                 L::storeU(d + e, r);
             } else {
-                const auto four = L::set1i32(1 << (kDownFinalShift - 1));
-                L::storeSaturated(d + e, L::template srai32<kDownFinalShift>(L::add32(r, four)));
+                const auto four = L::set1i32(1 << (kDownPixelShift - 1));
+                L::storeSaturated(d + e, L::template srai32<kDownPixelShift>(L::add32(r, four)));
             }
         }
         for (; e < n; ++e) storeElement(d + e, downPixel<T>(lerpOne(top[e], bottom[e], s.f)));

@@ -36,7 +36,6 @@
 #include <emmintrin.h>
 
 #include <cstdint>
-#include <type_traits>
 
 #include "core/element.h"
 #include "pyramid/down/integer.h"
@@ -46,92 +45,6 @@ namespace kbr {
 // ---------------------------------------------------------------------------
 // Row pass
 // ---------------------------------------------------------------------------
-
-// The row sums of 8-bit samples for any radius, in blocks of consecutive
-// elements whose samples all lie in the same array (rowSpan's blocks): the
-// pair sum of a distance is at most 510 and fits a 16-bit lane, so the terms
-// (centre, pair 1, pair 2, ...) go two to a 32-bit lane against (t0, t1),
-// (t2, t3), ..., a last single pair against (tr, tr) beside a zero. Exact
-// modulo 2^32 whatever the grouping, then shifted right arithmetically.
-// Register blocks of L::kBytes elements, 8 in spans shorter than that.
-template <class L, int C, int RowShift>
-class AnySizeBytes {
-public:
-    static constexpr int kWidth = L::kBytes, kNarrowWidth = 8;
-
-    AnySizeBytes(const PyramidDownKernelRecord& record, int radius)
-        : taps_(static_cast<const uint8_t*>(record.tapVectors)), r_(radius) {}
-
-    template <int Width>
-    [[gnu::always_inline]] void block(const uint8_t* c, int32_t* out) const {
-        static_assert(Width == kWidth || Width == kNarrowWidth);
-        using V = std::conditional_t<Width == kWidth, L, typename L::Narrow>;
-        using I = typename V::I;
-        constexpr bool kHalf = Width == 8;
-        const I zero = V::zeroI();
-        // The samples from p in 16-bit lanes, two registers (the lower one
-        // alone in a half block).
-        const auto widen = [&](const uint8_t* p, I& lo, I& hi) __attribute__((always_inline)) {
-            if constexpr (kHalf) {
-                lo = V::unpacklo8(V::loadLow64(p), zero);
-                hi = zero;
-            } else {
-                V::widenBytes(p, lo, hi);
-            }
-        };
-        const auto pair = [&](int j, I& lo, I& hi) __attribute__((always_inline)) {
-            I aLo, aHi, bLo, bHi;
-            widen(c - C * j, aLo, aHi);
-            widen(c + C * j, bLo, bHi);
-            lo = V::add16(aLo, bLo);
-            hi = V::add16(aHi, bHi);
-        };
-        // Group j, and (tj, tj+1) in every 32-bit lane: the last copy of tj
-        // and the first of tj+1, side by side in the record (every copy of a
-        // group is the tap, as the whole groups of the other blocks take
-        // it).
-        const auto group = [&](int j) __attribute__((always_inline)) { return V::loadGroup(taps_ + 16 * j); };
-        const auto tapPair = [&](int j) __attribute__((always_inline)) {
-            return V::set1i32(loadElementAt<int32_t>(taps_, 16 * j + 14));
-        };
-        // The products of terms a and b against t, added to acc (or
-        // starting it).
-        I acc[4];
-        const auto terms = [&](I aLo, I aHi, I bLo, I bHi, I t, bool first) __attribute__((always_inline)) {
-            const I p[4] = {V::madd16(V::unpacklo16(aLo, bLo), t), V::madd16(V::unpackhi16(aLo, bLo), t),
-                            V::madd16(V::unpacklo16(aHi, bHi), t), V::madd16(V::unpackhi16(aHi, bHi), t)};
-            for (int i = 0; i < (kHalf ? 2 : 4); ++i) acc[i] = first ? p[i] : V::add32(acc[i], p[i]);
-        };
-        const int r = r_;
-        I xLo, xHi, pLo, pHi, qLo, qHi;
-        widen(c, xLo, xHi);
-        pair(1, pLo, pHi);
-        terms(xLo, xHi, pLo, pHi, tapPair(0), true);
-        int j = 2;
-        for (; j < r; j += 2) {
-            pair(j, pLo, pHi);
-            pair(j + 1, qLo, qHi);
-            terms(pLo, pHi, qLo, qHi, tapPair(j), false);
-        }
-        if (j == r) {
-            pair(j, pLo, pHi);
-            terms(pLo, pHi, zero, zero, group(j), false);
-        }
-        for (int i = 0; i < (kHalf ? 2 : 4); ++i) acc[i] = V::template srai32<RowShift>(acc[i]);
-        if constexpr (kHalf) V::storeHalves(out, acc[0], acc[1]);
-        else V::storeWidened(out, acc[0], acc[1], acc[2], acc[3]);
-    }
-
-private:
-    const uint8_t* taps_;
-    int r_;
-};
-
-// The row blocks of a sample type: 16-bit samples take those of the 3- and
-// 5-tap kernels with the radius given at run time.
-template <class L, class Sample, int C, int RowShift>
-using AnySizeRowBlocks = std::conditional_t<std::is_same_v<Sample, uint8_t>, AnySizeBytes<L, C, RowShift>,
-                                            RowBlocks<L, Sample, C, 0, RowShift>>;
 
 template <class L, class Sample, int C, int RowShift>
 class AnySizeRowPass {
@@ -167,7 +80,7 @@ private:
     }
 
     const PyramidDownKernelRecord& record_;
-    AnySizeRowBlocks<L, Sample, C, RowShift> blocks_;
+    RowBlocks<L, Sample, C, 0, RowShift> blocks_;
     int r_;
     int64_t width_, n_, reach_;
 };

@@ -1,6 +1,6 @@
 // The integer pyramid-down kernels of a tier from its lane type L (lanes.h,
 // lanes_avx2.h), for one sample type: the 3- and 5-tap and any-size
-// templates, whole, halving and halving into pixels, and for 8u the fused
+// templates, whole and halving into pixels, and for 8u the fused
 // decimating kernel, as the set of tier_integer.h.
 #pragma once
 
@@ -42,12 +42,6 @@ struct PyramidDownIntegerTier {
         pyramidDownKernel<Fixed<3, 2>>,
         pyramidDownKernel<AnySize<1>>,
         pyramidDownKernel<AnySize<3>>,
-        pyramidDownKernel<Fixed<1, 1, Buffer, true>>,
-        pyramidDownKernel<Fixed<1, 2, Buffer, true>>,
-        pyramidDownKernel<AnySize<1, Buffer, true>>,
-        pyramidDownKernel<Fixed<3, 1, Buffer, true>>,
-        pyramidDownKernel<Fixed<3, 2, Buffer, true>>,
-        pyramidDownKernel<AnySize<3, Buffer, true>>,
         pyramidDownKernel<Fixed<1, 1, Sample, true>>,
         pyramidDownKernel<Fixed<1, 2, Sample, true>>,
         pyramidDownKernel<AnySize<1, Sample, true>>,

@@ -12,10 +12,10 @@
 // first one's comes out, so that order decides which NaN an output
 // carries, on every path and tier; the sample-first product is the one a
 // two-operand SSE multiplication makes in the freshly loaded sample's
-// register, with no copy of the tap. The kernels differ in which sequence, or rule, each element of
-// a row takes, by its place in the row and, for the any-size kernels, by
-// the phase in which the row entered the window; the rules give different
-// last bits, so each is kept exactly.
+// register, with no copy of the tap. The kernels differ in which sequence,
+// or rule, each element of a row takes, by its place in the row and, for
+// the any-size kernels, by the phase in which the row entered the window;
+// the rules give different last bits, so each is kept exactly.
 //
 // A rule is written once, over the float lanes of a tier (Floats: one, four
 // or eight) and over a neighbourhood that hands it the centre and the

@@ -161,15 +161,6 @@ KBR_INLINE int64_t wholeFloat(float f) { return _mm_cvttss_si64(_mm_set_ss(f)); 
 // What the column pass stores
 // ---------------------------------------------------------------------------
 
-// The final shift of the layer's rate-2 decimation: a buffer element holds
-// 8 times the sample, and the destination pixel is (v + 4) >> 3 limited to
-// its range (the addition wrapping in 32 bits, as the lanes do).
-constexpr int kPixelShift = 3;
-template <class Pixel>
-KBR_INLINE Pixel pixelOf(int32_t v) {
-    return clampTo<Pixel>(int32_t(uint32_t(v) + (1u << (kPixelShift - 1))) >> kPixelShift);
-}
-
 // Out is the element a column pass writes: the buffer element itself
 // (int32 for 16u, int16 for 8u), or the destination pixel (uint16, uint8)
 // that element converts to, for the halving kernels that write the layer's
@@ -189,7 +180,7 @@ struct Stored {
 template <>
 struct Stored<uint16_t> {
     using Buffer = int32_t;
-    KBR_LANE uint16_t pixel(Buffer v) { return pixelOf<uint16_t>(v); }
+    KBR_LANE uint16_t pixel(Buffer v) { return downPixel<uint16_t>(v); }
     // The unsigned 16-bit limit through the signed pack: the shifted values
     // lie within +-2^28, so moving them down by 2^15 cannot wrap. The body
     // rule's limit at 2^31 is left out: a sum that large converts to
@@ -199,12 +190,12 @@ struct Stored<uint16_t> {
     template <class V, bool kInRange = false>
     KBR_LANE void store(uint16_t* p, typename V::F lo, typename V::F hi) {
         using I = typename V::I;
-        constexpr int32_t kRound = 1 << (kPixelShift - 1), kDown = 0x8000;
+        constexpr int32_t kRound = 1 << (kDownPixelShift - 1), kDown = 0x8000;
         const auto shifted = [](I v) __attribute__((always_inline)) {
             if constexpr (kInRange) {
-                return V::template srai32<kPixelShift>(V::add32(v, V::set1i32(kRound - (kDown << kPixelShift))));
+                return V::template srai32<kDownPixelShift>(V::add32(v, V::set1i32(kRound - (kDown << kDownPixelShift))));
             } else {
-                const I t = V::template srai32<kPixelShift>(V::add32(v, V::set1i32(kRound)));
+                const I t = V::template srai32<kDownPixelShift>(V::add32(v, V::set1i32(kRound)));
                 return V::sub32(t, V::set1i32(kDown));
             }
         };
@@ -216,14 +207,14 @@ struct Stored<uint16_t> {
 template <>
 struct Stored<uint8_t> {
     using Buffer = int16_t;
-    KBR_LANE uint8_t pixel(Buffer v) { return pixelOf<uint8_t>(v); }
+    KBR_LANE uint8_t pixel(Buffer v) { return downPixel<uint8_t>(v); }
     // The int16 elements plus 4 saturate only from 32764 on, where the
     // pixel is 255 either way.
     template <class V, bool kInRange = false>
     KBR_LANE void store(uint8_t* p, typename V::F lo, typename V::F hi) {
         const typename V::I v = V::packs32Seq(BodyRule<int16_t>::template convert<V, kInRange>(lo),
                                               BodyRule<int16_t>::template convert<V, kInRange>(hi));
-        const typename V::I t = V::template srai16<kPixelShift>(V::adds16(v, V::set1i16(1 << (kPixelShift - 1))));
+        const typename V::I t = V::template srai16<kDownPixelShift>(V::adds16(v, V::set1i16(1 << (kDownPixelShift - 1))));
         V::storeHalf(p, V::packus16Seq(t, t));
     }
 };
@@ -276,36 +267,19 @@ public:
     template <int Width>
     [[gnu::always_inline]] void block(const uint16_t* c, int32_t* out) const {
         using V = std::conditional_t<Width == L::kBytes / 2, L, typename L::Narrow>;
-        typename V::I acc[2];
-        sums<V>(c, acc, [&](int j) __attribute__((always_inline)) { return integerTapVector<V>(record_, j); });
-        V::storeHalves(out, acc[0], acc[1]);
-    }
-
-    // A register of V of elements from c on, as the form's widening unpacks
-    // leave them (storeHalves): acc[0] and acc[1], shifted. taps(j): tap
-    // j's group, which a caller may keep in registers.
-    template <class V, class Taps>
-    [[gnu::always_inline]] void sums(const uint16_t* c, typename V::I* acc, const Taps& taps) const {
         using I = typename V::I;
-        const I zero = V::zeroI(), centre = Samples16u::load8<V>(c), t0 = taps(0);
+        const I zero = V::zeroI(), centre = Samples16u::load8<V>(c), t0 = integerTapVector<V>(record_, 0);
         const I bias = V::set1i32(bias_);
         I lo = V::add32(bias, V::madd16(V::unpacklo16(centre, zero), t0));
         I hi = V::add32(bias, V::madd16(V::unpackhi16(centre, zero), t0));
         for (int j = 1; j <= radius(); ++j) {
             const I a = Samples16u::load8<V>(c - C * j), b = Samples16u::load8<V>(c + C * j);
-            const I t = taps(j);
+            const I t = integerTapVector<V>(record_, j);
             lo = V::add32(lo, V::madd16(V::unpacklo16(a, b), t));
             hi = V::add32(hi, V::madd16(V::unpackhi16(a, b), t));
         }
-        acc[0] = V::template srai32<RowShift>(lo);
-        acc[1] = V::template srai32<RowShift>(hi);
+        V::storeHalves(out, V::template srai32<RowShift>(lo), V::template srai32<RowShift>(hi));
     }
-    template <class V>
-    [[gnu::always_inline]] typename V::I termTaps(int j) const {
-        return integerTapVector<V>(record_, j);
-    }
-    // Terms per tap group: one (16-bit samples pair only with their taps).
-    static constexpr int kTermsPerTap = 1;
 
 private:
     int radius() const { return R > 0 ? R : r_; }
@@ -318,90 +292,80 @@ private:
 // 8-bit samples, one register of bytes a block (sixteen or thirty-two),
 // eight in short spans: the pair sum of a distance is at most 510 and fits
 // a 16-bit lane, so the terms (centre, pair 1, pair 2, ...) go two to a
-// 32-bit lane against (t0, t1), (t2, t3), ..., a missing last term as 0.
+// 32-bit lane against (t0, t1), (t2, t3), ..., a last single pair against
+// (tr, tr) beside a zero.
 template <class L, int C, int R, int RowShift>
 class RowBlocks<L, uint8_t, C, R, RowShift> {
 public:
     static constexpr int kWidth = L::kBytes, kNarrowWidth = 8;
 
-    RowBlocks(const PyramidDownKernelRecord& record, int radius) : record_(record), r_(R > 0 ? R : radius) {}
+    RowBlocks(const PyramidDownKernelRecord& record, int radius)
+        : taps_(static_cast<const uint8_t*>(record.tapVectors)), r_(R > 0 ? R : radius) {}
 
     template <int Width>
     [[gnu::always_inline]] void block(const uint8_t* c, int32_t* out) const {
-        using V = Form<Width>;
-        typename V::I acc[4];
-        sums<Width>(c, acc, [&](int j) __attribute__((always_inline)) { return termTaps<V>(j); });
-        if constexpr (Width == 8) V::storeHalves(out, acc[0], acc[1]);
-        else V::storeQuarters(out, acc[0], acc[1], acc[2], acc[3]);
-    }
-
-    template <int Width>
-    using Form = std::conditional_t<Width == L::kBytes, L, typename L::Narrow>;
-    // The taps of terms j and j + 1 side by side (0 beyond r), j even: two
-    // terms a group.
-    static constexpr int kTermsPerTap = 2;
-    template <class V>
-    [[gnu::always_inline]] typename V::I termTaps(int j) const {
-        return V::unpacklo16(integerTapVector<V>(record_, j),
-                             j + 1 <= radius() ? integerTapVector<V>(record_, j + 1) : V::zeroI());
-    }
-
-    // Width elements from c on (sixteen on the 128-bit form, eight in its
-    // lower half): acc[0 .. 3] as the form's widening unpacks leave them
-    // (storeQuarters, storeHalves), shifted. taps(j): termTaps(j), which a
-    // caller may keep in registers.
-    template <int Width, class Taps>
-    [[gnu::always_inline]] void sums(const uint8_t* c, typename Form<Width>::I* acc, const Taps& taps) const {
-        static_assert(Width == L::kBytes || Width == 16 || Width == 8);
-        using V = Form<Width>;
+        static_assert(Width == kWidth || Width == kNarrowWidth);
+        using V = std::conditional_t<Width == kWidth, L, typename L::Narrow>;
         using I = typename V::I;
         constexpr bool kHalf = Width == 8;
         const I zero = V::zeroI();
-        // The samples from p in 16-bit lanes: unpacklo8 in lo, unpackhi8 in
-        // hi (a register of eight in lo alone).
-        const auto load = [&](const uint8_t* p, I& lo, I& hi) __attribute__((always_inline)) {
-            if constexpr (!kHalf) {
-                const I v = V::loadU(p);
-                lo = V::unpacklo8(v, zero);
-                hi = V::unpackhi8(v, zero);
-            } else {
+        // The samples from p in 16-bit lanes, two registers (the lower one
+        // alone in a half block).
+        const auto widen = [&](const uint8_t* p, I& lo, I& hi) __attribute__((always_inline)) {
+            if constexpr (kHalf) {
                 lo = V::unpacklo8(V::loadLow64(p), zero);
                 hi = zero;
+            } else {
+                V::widenBytes(p, lo, hi);
             }
         };
-        // Term j: the centre (0), the pair sum of distance j, 0 beyond r.
-        const auto term = [&](int j, I& lo, I& hi) __attribute__((always_inline)) {
-            lo = hi = zero;
-            if (j == 0) {
-                load(c, lo, hi);
-            } else if (j <= radius()) {
-                I aLo, aHi, bLo, bHi;
-                load(c - C * j, aLo, aHi);
-                load(c + C * j, bLo, bHi);
-                lo = V::add16(aLo, bLo);
-                hi = V::add16(aHi, bHi);
-            }
-        };
-        for (int i = 0; i < 4; ++i) acc[i] = zero;
-        for (int j = 0; j <= radius(); j += 2) {
+        const auto pair = [&](int j, I& lo, I& hi) __attribute__((always_inline)) {
             I aLo, aHi, bLo, bHi;
-            term(j, aLo, aHi);
-            term(j + 1, bLo, bHi);
-            const I t = taps(j);
-            acc[0] = V::add32(acc[0], V::madd16(V::unpacklo16(aLo, bLo), t));
-            acc[1] = V::add32(acc[1], V::madd16(V::unpackhi16(aLo, bLo), t));
-            if constexpr (!kHalf) {
-                acc[2] = V::add32(acc[2], V::madd16(V::unpacklo16(aHi, bHi), t));
-                acc[3] = V::add32(acc[3], V::madd16(V::unpackhi16(aHi, bHi), t));
-            }
+            widen(c - C * j, aLo, aHi);
+            widen(c + C * j, bLo, bHi);
+            lo = V::add16(aLo, bLo);
+            hi = V::add16(aHi, bHi);
+        };
+        // Group j, and (tj, tj+1) in every 32-bit lane: the last copy of tj
+        // and the first of tj+1, side by side in the record (every copy of a
+        // group is the tap, as the whole groups of the other blocks take
+        // it).
+        const auto group = [&](int j) __attribute__((always_inline)) { return V::loadGroup(taps_ + 16 * j); };
+        const auto tapPair = [&](int j) __attribute__((always_inline)) {
+            return V::set1i32(loadElementAt<int32_t>(taps_, 16 * j + 14));
+        };
+        // The products of terms a and b against t, added to acc (or
+        // starting it).
+        I acc[4];
+        const auto terms = [&](I aLo, I aHi, I bLo, I bHi, I t, bool first) __attribute__((always_inline)) {
+            const I p[4] = {V::madd16(V::unpacklo16(aLo, bLo), t), V::madd16(V::unpackhi16(aLo, bLo), t),
+                            V::madd16(V::unpacklo16(aHi, bHi), t), V::madd16(V::unpackhi16(aHi, bHi), t)};
+            for (int i = 0; i < (kHalf ? 2 : 4); ++i) acc[i] = first ? p[i] : V::add32(acc[i], p[i]);
+        };
+        const int r = radius();
+        I xLo, xHi, pLo, pHi, qLo, qHi;
+        widen(c, xLo, xHi);
+        pair(1, pLo, pHi);
+        terms(xLo, xHi, pLo, pHi, tapPair(0), true);
+        int j = 2;
+        for (; j < r; j += 2) {
+            pair(j, pLo, pHi);
+            pair(j + 1, qLo, qHi);
+            terms(pLo, pHi, qLo, qHi, tapPair(j), false);
         }
-        for (int i = 0; i < 4; ++i) acc[i] = V::template srai32<RowShift>(acc[i]);
+        if (j == r) {
+            pair(j, pLo, pHi);
+            terms(pLo, pHi, zero, zero, group(j), false);
+        }
+        for (int i = 0; i < (kHalf ? 2 : 4); ++i) acc[i] = V::template srai32<RowShift>(acc[i]);
+        if constexpr (kHalf) V::storeHalves(out, acc[0], acc[1]);
+        else V::storeWidened(out, acc[0], acc[1], acc[2], acc[3]);
     }
 
 private:
     int radius() const { return R > 0 ? R : r_; }
 
-    const PyramidDownKernelRecord& record_;
+    const uint8_t* taps_;
     int r_;
 };
 

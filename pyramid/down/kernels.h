@@ -24,11 +24,29 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
+#include "core/inline.h"
 #include "kbrcv/types.h"
 #include "pyramid/down/record.h"
 
 namespace kbr {
+
+// The layer's pixel of a smoothed element: the integer buffers hold 8
+// times the smoothed sample, and the pixel is (v + 4) >> 3 limited to its
+// range, the addition wrapping in 32 bits as the vector lanes' does; a
+// float element is the pixel itself.
+constexpr int32_t kDownPixelShift = 3;
+template <class Pixel, class Element>
+KBR_INLINE Pixel downPixel(Element v) {
+    if constexpr (std::is_same_v<Pixel, float>) {
+        return v;
+    } else {
+        constexpr int32_t hi = std::is_same_v<Pixel, uint8_t> ? 255 : 65535;
+        const int32_t t = int32_t(uint32_t(int32_t(v)) + (1u << (kDownPixelShift - 1))) >> kDownPixelShift;
+        return Pixel(t < 0 ? 0 : t > hi ? hi : t);
+    }
+}
 
 // 2^-n as a float: n is clamped to -128 .. 150; -128 gives +infinity, 127 to
 // 149 the subnormal powers, 150 gives +0.
@@ -132,25 +150,13 @@ KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5_32f_C3, float, float)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterN_32f_C3, float, float)
 
 // ---------------------------------------------------------------------------
-// Halving: the kernels above, each keeping only pixels 0, 2, 4, ... of rows
-// 0, 2, 4, ...: (w + 1) / 2 pixels of (h + 1) / 2 rows, kept row i at buffer
-// + i * rowLength. Each kept element is bit for bit the element (2i, 2j) of
-// the kernel of the same name without Halve, rounding rule included (an
-// element takes the body rule when its place in the whole row does); the
-// dropped ones are never made. Row pass and record use as there.
+// Halving, 32f: the kernels above, each keeping only pixels 0, 2, 4, ... of
+// rows 0, 2, 4, ...: (w + 1) / 2 pixels of (h + 1) / 2 rows, kept row i at
+// buffer + i * rowLength. Each kept element is bit for bit the element (2i,
+// 2j) of the kernel of the same name without Halve; the dropped ones are
+// never made. Row pass and record use as there. The layer at rate 2 passes
+// its destination as the buffer: the kept elements are its pixels.
 // ---------------------------------------------------------------------------
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_16u_C1, uint16_t, int32_t)
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_16u_C1, uint16_t, int32_t)
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_16u_C1, uint16_t, int32_t)
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_16u_C3, uint16_t, int32_t)
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_16u_C3, uint16_t, int32_t)
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_16u_C3, uint16_t, int32_t)
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_8u_C1, uint8_t, int16_t)
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_8u_C1, uint8_t, int16_t)
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_8u_C1, uint8_t, int16_t)
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_8u_C3, uint8_t, int16_t)
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_8u_C3, uint8_t, int16_t)
-KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_8u_C3, uint8_t, int16_t)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3Halve_32f_C1, float, float)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_32f_C1, float, float)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_32f_C1, float, float)
@@ -159,13 +165,17 @@ KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5Halve_32f_C3, float, float)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilterNHalve_32f_C3, float, float)
 
 // ---------------------------------------------------------------------------
-// Halving into pixels, 16u and 8u: the halving kernels above, each kept
-// element converted as the layer's decimation at rate 2 converts it,
-// (v + 4) >> 3 limited to the pixel's range (the 32-bit addition wrapping),
-// and written as a pixel of the destination instead: `buffer` is the
-// destination's first pixel, `rowLength` its row step in elements. No other
-// element of a destination row is written. (The float halving kernels need
-// no such twin: their kept elements are the pixels.)
+// Halving into pixels, 16u and 8u: the kernels above, each keeping only
+// pixels 0, 2, 4, ... of rows 0, 2, 4, ... and writing them as the
+// destination's pixels: (w + 1) / 2 pixels of (h + 1) / 2 rows, `buffer`
+// the destination's first pixel, `rowLength` its row step in elements. Each
+// is the element (2i, 2j) of the kernel of the same name without
+// HalvePixels, rounding rule included (an element takes the body rule when
+// its place in the whole row does), converted as the layer's decimation at
+// rate 2 converts it: (v + 4) >> 3 limited to the pixel's range (the 32-bit
+// addition wrapping). The dropped elements are never made, and no other
+// element of a destination row is written. Row pass and record use as
+// there.
 // ---------------------------------------------------------------------------
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter3HalvePixels_16u_C1, uint16_t, uint16_t)
 KBR_PYRAMID_DOWN_KERNEL_DECL(pyrDownFilter5HalvePixels_16u_C1, uint16_t, uint16_t)

@@ -15,8 +15,6 @@ namespace kbr {
 template <class Sample, class Buffer>
 struct PyramidDownIntegerKernels {
     PyramidDownKernel<Sample, Buffer> filter3C1, filter5C1, filter3C3, filter5C3, filterNC1, filterNC3;
-    PyramidDownKernel<Sample, Buffer> filter3HalveC1, filter5HalveC1, filterNHalveC1, filter3HalveC3,
-        filter5HalveC3, filterNHalveC3;
     // The halving kernels writing destination pixels.
     PyramidDownKernel<Sample, Sample> pixels3C1, pixels5C1, pixelsNC1, pixels3C3, pixels5C3, pixelsNC3;
     // The fused 5-tap decimation: 8u only (null for 16u).

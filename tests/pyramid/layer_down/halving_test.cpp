@@ -1,8 +1,7 @@
 // The halving path at rate 2 against the whole-image smoothing it replaces:
-// the halving kernels' kept elements against the whole-image kernels' even
-// rows and columns, the kernels that halve into pixels and the layer's
-// output against the whole-image kernel followed by the decimation, bit for
-// bit, under every rounding mode.
+// the kernels that halve into pixels and the layer's output against the
+// whole-image kernels' even rows and columns followed by the decimation, bit
+// for bit, under every rounding mode.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,46 +24,40 @@ using InterOf = std::conditional_t<std::is_same_v<T, float>, float,
 template <class T>
 using TapOf = std::conditional_t<std::is_same_v<T, float>, float, int16_t>;
 
-// One form: its state exports, its layer and its kernels, whole, halving
-// and halving into pixels, for 3, 5 and any other size.
+// One form: its state exports, its layer and its kernels, whole and halving
+// into pixels (the float halving kernels), for 3, 5 and any other size.
 template <class T, int C>
 struct Form;
 
-#define FORM(T, C, SIZE, INIT, LAYER, SHIFT, K3, K5, KN, H3, H5, HN, P3, P5, PN)                            \
+#define FORM(T, C, SIZE, INIT, LAYER, SHIFT, K3, K5, KN, P3, P5, PN)                                        \
     template <>                                                                                                  \
     struct Form<T, C> {                                                                                          \
         static constexpr auto size = SIZE;                                                                       \
         static constexpr auto init = INIT;                                                                       \
         static constexpr auto layer = LAYER;                                                                     \
         static constexpr int32_t shift = SHIFT;                                                                  \
-        static constexpr kbr::PyramidDownKernel<T, InterOf<T>> whole[3] = {K3, K5, KN}, halving[3] = {H3, H5, HN}; \
+        static constexpr kbr::PyramidDownKernel<T, InterOf<T>> whole[3] = {K3, K5, KN};                         \
         static constexpr kbr::PyramidDownKernel<T, T> pixels[3] = {P3, P5, PN};                                 \
     };
 FORM(uint8_t, 1, kbriPyramidLayerDownGetSize_8u_C1R, kbriPyramidLayerDownInit_8u_C1R, kbriPyramidLayerDown_8u_C1R,
      15, kbr::pyrDownFilter3_8u_C1, kbr::pyrDownFilter5_8u_C1, kbr::pyrDownFilterN_8u_C1,
-     kbr::pyrDownFilter3Halve_8u_C1, kbr::pyrDownFilter5Halve_8u_C1, kbr::pyrDownFilterNHalve_8u_C1,
      kbr::pyrDownFilter3HalvePixels_8u_C1, kbr::pyrDownFilter5HalvePixels_8u_C1, kbr::pyrDownFilterNHalvePixels_8u_C1)
 FORM(uint8_t, 3, kbriPyramidLayerDownGetSize_8u_C3R, kbriPyramidLayerDownInit_8u_C3R, kbriPyramidLayerDown_8u_C3R,
      15, kbr::pyrDownFilter3_8u_C3, kbr::pyrDownFilter5_8u_C3, kbr::pyrDownFilterN_8u_C3,
-     kbr::pyrDownFilter3Halve_8u_C3, kbr::pyrDownFilter5Halve_8u_C3, kbr::pyrDownFilterNHalve_8u_C3,
      kbr::pyrDownFilter3HalvePixels_8u_C3, kbr::pyrDownFilter5HalvePixels_8u_C3, kbr::pyrDownFilterNHalvePixels_8u_C3)
 FORM(uint16_t, 1, kbriPyramidLayerDownGetSize_16u_C1R, kbriPyramidLayerDownInit_16u_C1R,
      kbriPyramidLayerDown_16u_C1R, 11, kbr::pyrDownFilter3_16u_C1, kbr::pyrDownFilter5_16u_C1,
-     kbr::pyrDownFilterN_16u_C1, kbr::pyrDownFilter3Halve_16u_C1, kbr::pyrDownFilter5Halve_16u_C1,
-     kbr::pyrDownFilterNHalve_16u_C1, kbr::pyrDownFilter3HalvePixels_16u_C1, kbr::pyrDownFilter5HalvePixels_16u_C1,
+     kbr::pyrDownFilterN_16u_C1, kbr::pyrDownFilter3HalvePixels_16u_C1, kbr::pyrDownFilter5HalvePixels_16u_C1,
      kbr::pyrDownFilterNHalvePixels_16u_C1)
 FORM(uint16_t, 3, kbriPyramidLayerDownGetSize_16u_C3R, kbriPyramidLayerDownInit_16u_C3R,
      kbriPyramidLayerDown_16u_C3R, 11, kbr::pyrDownFilter3_16u_C3, kbr::pyrDownFilter5_16u_C3,
-     kbr::pyrDownFilterN_16u_C3, kbr::pyrDownFilter3Halve_16u_C3, kbr::pyrDownFilter5Halve_16u_C3,
-     kbr::pyrDownFilterNHalve_16u_C3, kbr::pyrDownFilter3HalvePixels_16u_C3, kbr::pyrDownFilter5HalvePixels_16u_C3,
+     kbr::pyrDownFilterN_16u_C3, kbr::pyrDownFilter3HalvePixels_16u_C3, kbr::pyrDownFilter5HalvePixels_16u_C3,
      kbr::pyrDownFilterNHalvePixels_16u_C3)
 FORM(float, 1, kbriPyramidLayerDownGetSize_32f_C1R, kbriPyramidLayerDownInit_32f_C1R, kbriPyramidLayerDown_32f_C1R,
      0, kbr::pyrDownFilter3_32f_C1, kbr::pyrDownFilter5_32f_C1, kbr::pyrDownFilterN_32f_C1,
-     kbr::pyrDownFilter3Halve_32f_C1, kbr::pyrDownFilter5Halve_32f_C1, kbr::pyrDownFilterNHalve_32f_C1,
      kbr::pyrDownFilter3Halve_32f_C1, kbr::pyrDownFilter5Halve_32f_C1, kbr::pyrDownFilterNHalve_32f_C1)
 FORM(float, 3, kbriPyramidLayerDownGetSize_32f_C3R, kbriPyramidLayerDownInit_32f_C3R, kbriPyramidLayerDown_32f_C3R,
      0, kbr::pyrDownFilter3_32f_C3, kbr::pyrDownFilter5_32f_C3, kbr::pyrDownFilterN_32f_C3,
-     kbr::pyrDownFilter3Halve_32f_C3, kbr::pyrDownFilter5Halve_32f_C3, kbr::pyrDownFilterNHalve_32f_C3,
      kbr::pyrDownFilter3Halve_32f_C3, kbr::pyrDownFilter5Halve_32f_C3, kbr::pyrDownFilterNHalve_32f_C3)
 #undef FORM
 
@@ -153,35 +146,6 @@ void forEachCase(uint32_t seed, const Body& body) {
 
 template <class T>
 struct Halving : ::testing::Test {};
-
-template <class T, int C>
-void kernelsKeepTheWholeKernelsBits() {
-    kbrtest::forEachRoundingMode([](const kbrtest::RoundingMode& mode) {
-        forEachCase<T, C>(11, [&](State<T, C>& state, Roi<T, C>& src, int which, const std::vector<TapOf<T>>&) {
-            const LayerDownStateRecord s = state.record();
-            const int k = s.kernelSize, w = src.w, h = src.h;
-            const int64_t rowLength = kbr::downRowLength(s.pixelType, C, w, true);
-            auto* buffer = reinterpret_cast<InterOf<T>*>(s.buffer);
-            const ImageSize roi{w, h};
-            const int step = src.step / int(sizeof(T));
-            Form<T, C>::whole[which](src.origin(), step, buffer, s.kernelRecord, int32_t(rowLength), roi, k,
-                                     Form<T, C>::shift, 3, 0);
-            std::vector<InterOf<T>> whole(buffer, buffer + rowLength * h);
-            Form<T, C>::halving[which](src.origin(), step, buffer, s.kernelRecord, int32_t(rowLength), roi, k,
-                                       Form<T, C>::shift, 3, 0);
-            for (int i = 0; i < (h + 1) / 2; ++i)
-                for (int q = 0; q < C * ((w + 1) / 2); ++q) {
-                    const InterOf<T> got = buffer[i * rowLength + q];
-                    const InterOf<T> want = whole[std::size_t(2 * i * rowLength + 2 * (q / C) * C + q % C)];
-                    if (std::memcmp(&got, &want, sizeof got) != 0) {
-                        ADD_FAILURE() << mode.name << " C" << C << " k " << k << " " << w << "x" << h << " at " << i
-                                      << "," << q << ": " << double(got) << " vs " << double(want);
-                        return;
-                    }
-                }
-        });
-    });
-}
 
 // The whole-image kernel's element (2i, 2j) of a buffer as the pixel the
 // layer's decimation makes of it: (v + 4) >> 3 limited (the addition
@@ -275,11 +239,6 @@ void pixelKernelsKeepTheWholeKernelsBits() {
 
 using Pixels = ::testing::Types<uint8_t, uint16_t, float>;
 TYPED_TEST_SUITE(Halving, Pixels);
-
-TYPED_TEST(Halving, KernelsKeepTheWholeKernelsBits) {
-    kernelsKeepTheWholeKernelsBits<TypeParam, 1>();
-    kernelsKeepTheWholeKernelsBits<TypeParam, 3>();
-}
 
 TYPED_TEST(Halving, PixelKernelsKeepTheWholeKernelsBits) {
     pixelKernelsKeepTheWholeKernelsBits<TypeParam, 1>();
