@@ -43,19 +43,19 @@ struct DownResampleWide : Lanes256 {
     // 128-bit halves holding lanes 0-3 and 4-7 as the 128-bit form does.
     template <class E>
     KBR_LANE I gatherWords(const E* base, const int32_t* at) {
-        return halves(Narrow::gatherWords(base, at), Narrow::gatherWords(base, at + 4));
+        return join(Narrow::gatherWords(base, at), Narrow::gatherWords(base, at + 4));
     }
     template <class E>
     KBR_LANE void gatherQuads(const E* base, const int32_t* at, I& q01, I& q23) {
         Narrow::I lo01, lo23, hi01, hi23;
         Narrow::gatherQuads(base, at, lo01, lo23);
         Narrow::gatherQuads(base, at + 4, hi01, hi23);
-        q01 = halves(lo01, hi01);
-        q23 = halves(lo23, hi23);
+        q01 = join(lo01, hi01);
+        q23 = join(lo23, hi23);
     }
     template <class E>
     KBR_LANE void gatherOctets(const E* base, const int32_t* at, I (&o)[4]) {
-        for (int l = 0; l < 4; ++l) o[l] = halves(Narrow::loadU(static_cast<const void*>(base + at[l])),
+        for (int l = 0; l < 4; ++l) o[l] = join(Narrow::loadU(static_cast<const void*>(base + at[l])),
                                                    Narrow::loadU(static_cast<const void*>(base + at[l + 4])));
     }
     KBR_LANE F pickEven(F x, F y) { return _mm256_shuffle_ps(x, y, 0x88); }
@@ -69,11 +69,6 @@ struct DownResampleWide : Lanes256 {
         Narrow::storeLow64(p, Narrow::packus16(w, w));
     }
     KBR_LANE void storeSaturated(uint16_t* p, I v) { Narrow::storeU(p, _mm_packus_epi32(lo(v), hi(v))); }
-
-private:
-    KBR_LANE I halves(Narrow::I lo, Narrow::I hi) {
-        return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-    }
 };
 
 }  // namespace kbr::avx2

@@ -71,13 +71,13 @@ struct UpWide : Lanes256 {
         return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(both));
     }
     KBR_LANE F groupLanes(const float* g0, const float* g1, int64_t j) {
-        return _mm256_insertf128_ps(_mm256_castps128_ps256(Narrow::loadA16(g0 + 4 * j)), Narrow::loadA16(g1 + 4 * j), 1);
+        return join(Narrow::loadA16(g0 + 4 * j), Narrow::loadA16(g1 + 4 * j));
     }
     KBR_LANE I halfUp(F v) {
         const __m256d half = _mm256_set1_pd(0.5);
         const __m128i a = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(lo(v)), half));
         const __m128i b = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_cvtps_pd(Lanes256::hi(v)), half));
-        return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+        return join(a, b);
     }
     KBR_LANE void transpose4(F& a, F& b, F& c, F& d) {
         const F t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d);

@@ -621,7 +621,7 @@ private:
                 const typename N::I v = N::unpacklo64(N::loadLow64(q), N::loadLow64(q + 2 * C));
                 return N::xorSi(v, N::set1i16(int16_t(0x8000)));
             };
-            return V::pair(two(p), two(p + 4 * C));
+            return V::join(two(p), two(p + 4 * C));
         }
     }
 

@@ -48,14 +48,10 @@ struct PyramidDownWide : Lanes256 {
     // next pixel's first): p[0..3], p[6..9] | p[12..15], p[18..21], gathered
     // from the 28 bytes p[0..27].
     KBR_LANE I keptPixelBytes(const uint8_t* p) {
-        const I v = pair(Narrow::loadU(p), Narrow::loadU(p + 12));
+        const I v = join(Narrow::loadU(p), Narrow::loadU(p + 12));
         const I order = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 6, -1, 7, -1, 8, -1, 9, -1,  //
                                          0, -1, 1, -1, 2, -1, 3, -1, 6, -1, 7, -1, 8, -1, 9, -1);
         return _mm256_shuffle_epi8(v, order);
-    }
-    // One register from two 128-bit halves.
-    KBR_LANE I pair(Narrow::I low, Narrow::I high) {
-        return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     }
     // The 32 bytes from p as 16-bit lanes, each 16 widened across the
     // register (lo bytes 0-15, hi 16-31): the per-half unpacks of lo then
