@@ -64,7 +64,8 @@
 //   cvt converts int32 to float; castF and castI reinterpret bits.
 // - Integer operations carry the element size in their name (add16, srai32,
 //   cmpgt8); packs32 saturates int32 to int16, packs16 int16 to int8,
-//   packus16 int16 to uint8.
+//   packus16 int16 to uint8, packus32 int32 to uint16 (on 128 bits, for
+//   values above INT32_MIN + 32767).
 // - Unpacks, packs and byte shifts work within each 128-bit half, as the
 //   instructions do: on Lanes256 an unpack followed by the matching pack
 //   keeps the element order, anything else permutes. The *Seq packs give
@@ -294,6 +295,12 @@ struct Lanes128 {
     KBR_LANE I packs32(I a, I b) { return _mm_packs_epi32(a, b); }
     KBR_LANE I packs16(I a, I b) { return _mm_packs_epi16(a, b); }
     KBR_LANE I packus16(I a, I b) { return _mm_packus_epi16(a, b); }
+    // Through the signed pack (no unsigned one below SSE4.1): moved down by
+    // 2^15 into the int16 range, saturated there, moved back.
+    KBR_LANE I packus32(I a, I b) {
+        const I bias = set1i32(0x8000);
+        return xorSi(packs32(sub32(a, bias), sub32(b, bias)), set1i16(int16_t(0x8000)));
+    }
     KBR_LANE I packs32Seq(I a, I b) { return packs32(a, b); }
     KBR_LANE I packs16Seq(I a, I b) { return packs16(a, b); }
     KBR_LANE I packus16Seq(I a, I b) { return packus16(a, b); }

@@ -40,7 +40,9 @@ struct Lanes256 {
     KBR_LANE Narrow::I hi(I v) { return _mm256_extracti128_si256(v, 1); }
     KBR_LANE I both(Narrow::I v) { return _mm256_broadcastsi128_si256(v); }
     // One register from its two halves.
-    KBR_LANE F join(Narrow::F low, Narrow::F high) { return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1); }
+    KBR_LANE F join(Narrow::F low, Narrow::F high) {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+    }
     KBR_LANE I join(Narrow::I low, Narrow::I high) {
         return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
     }

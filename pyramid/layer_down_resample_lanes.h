@@ -73,12 +73,7 @@ struct DownResampleLanes : simd::Lanes128<Tier> {
         const I w = Base::packs32(v, v);
         Base::storeLow32(p, Base::packus16(w, w));
     }
-    KBR_LANE void storeSaturated(uint16_t* p, I v) {
-        // Unsigned 16-bit saturation through the signed pack.
-        const I bias = Base::set1i32(0x8000);
-        const I w = Base::packs32(Base::sub32(v, bias), Base::sub32(v, bias));
-        Base::storeLow64(p, Base::xorSi(w, Base::set1i16(int16_t(0x8000))));
-    }
+    KBR_LANE void storeSaturated(uint16_t* p, I v) { Base::storeLow64(p, Base::packus32(v, v)); }
 };
 
 }  // namespace kbr

@@ -1,10 +1,11 @@
 // The kernels of the up-sampling layer, written once over a tier's lane
 // type L (layer_up_lanes.h, layer_up_lanes_avx2.h): the interpolating
 // method's row pass at integer rates and at any rate, its column pass, and
-// the binomial doubling's two passes, as the kernel set of layer_up_tier.h. The SSE3 unit instantiates UpTier with its 16-byte lanes,
-// the AVX2 unit with its 32-byte ones; rows shorter than a register go on to
-// the tier's 16-byte lanes and then to single lanes (L::One), which compute
-// the same operations on one value.
+// the binomial doubling's two passes, as the kernel set of layer_up_tier.h.
+// The SSE3 unit instantiates UpTier with its 16-byte lanes, the AVX2 unit
+// with its 32-byte ones; rows shorter than a register go on to the tier's
+// 16-byte lanes and then to single lanes (L::One), which compute the same
+// operations on one value.
 //
 // Every output keeps its own sum: the float sums add their products in
 // increasing sample order with the operands in the written order

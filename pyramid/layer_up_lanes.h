@@ -100,19 +100,11 @@ struct UpLanes : simd::Lanes128<Tier> {
     }
 
     // 16u pixels from int32 values within +-2^30: each clamped to 0..65535.
-    KBR_LANE void storeU16(uint16_t* d, I lo, I hi) { Base::storeU(d, packU16(lo, hi)); }
-    KBR_LANE void storeU16Half(uint16_t* d, I v) { Base::storeLow64(d, packU16(v, v)); }
+    KBR_LANE void storeU16(uint16_t* d, I lo, I hi) { Base::storeU(d, Base::packus32(lo, hi)); }
+    KBR_LANE void storeU16Half(uint16_t* d, I v) { Base::storeLow64(d, Base::packus32(v, v)); }
     // 4N bytes from 2N + 2N words, each clamped to 0..255.
     KBR_LANE void storeU8(uint8_t* d, I w0, I w1) { Base::storeU(d, _mm_packus_epi16(w0, w1)); }
     KBR_LANE void storeU8Half(uint8_t* d, I w) { Base::storeLow64(d, _mm_packus_epi16(w, w)); }
-
-private:
-    // 0..65535 biased into the signed range, packed with saturation, unbiased.
-    KBR_LANE I packU16(I lo, I hi) {
-        const I bias = _mm_set1_epi32(32768);
-        return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)),
-                             _mm_set1_epi16(int16_t(0x8000)));
-    }
 };
 
 }  // namespace kbr::upgeneral
