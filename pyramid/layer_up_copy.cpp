@@ -4,7 +4,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/element.h"
 #include "core/reflect.h"
@@ -96,18 +95,13 @@ void buildCopy(const UpImage& im, int64_t e, typename F::Pixel* b4, int64_t grou
     }
 }
 
+// The source row of copy row t through the whole copy's own routine, on
+// that row alone.
 template <class F>
 void borderedRow(const UpImage& im, int64_t t, int64_t e, typename F::Pixel* out) {
-    using T = typename F::Pixel;
-    constexpr int64_t C = F::channels;
-    const int64_t w = im.srcWidth;
-    const T* row = reinterpret_cast<const T*>(static_cast<const uint8_t*>(im.src) +
-                                              reflectIndex(t - e, im.srcHeight) * im.srcStep);
-    copyBytesPlain(row, out + e * C, w * C * int64_t(sizeof(T)));
-    for (int64_t s = -e; s < 0; ++s)
-        std::memcpy(out + (s + e) * C, row + reflectIndex(s, w) * C, C * sizeof(T));
-    for (int64_t s = w; s < w + e; ++s)
-        std::memcpy(out + (s + e) * C, row + reflectIndex(s, w) * C, C * sizeof(T));
+    const int64_t w = im.srcWidth, rowBytes = (w + 2 * e) * F::channels * int64_t(sizeof(typename F::Pixel));
+    const auto* row = static_cast<const uint8_t*>(im.src) + reflectIndex(t - e, im.srcHeight) * im.srcStep;
+    F::mirrorCopy(row, im.srcStep, ImageSizeL{w, 1}, out, rowBytes, ImageSizeL{w + 2 * e, 1}, 0, e);
 }
 
 #define KBR_UP_COPY(F)                                                                        \

@@ -9,6 +9,7 @@
 
 #include "core/element.h"
 #include "image/border.h"
+#include "image/mirror.h"
 #include "pyramid/layer_up.h"
 #include "pyramid/layer_up_general.h"
 #include "pyramid/layer_up_tier.h"
@@ -126,16 +127,6 @@ bool fits32(const Phases& rows, const Phases& columns, const float* table, int64
 // The method
 // ---------------------------------------------------------------------------
 
-// The bytes an image or a block spans.
-struct Bytes {
-    uintptr_t lo, hi;
-    bool meets(const Bytes& o) const { return lo < o.hi && o.lo < hi; }
-};
-Bytes bytesOf(const void* p, int64_t step, int64_t rowBytes, int64_t rows) {
-    const auto lo = reinterpret_cast<uintptr_t>(p);
-    return Bytes{lo, lo + uintptr_t((rows - 1) * step + rowBytes)};
-}
-
 template <class F>
 void general(const UpImage& im, const UpMethod& m) {
     using T = typename F::Pixel;
@@ -221,10 +212,14 @@ void general(const UpImage& im, const UpMethod& m) {
     // where the source shares no byte with the destination or the work area.
     bool rowByRow = false;
     if (phased) {
-        const int64_t pixelBytes = C * int64_t(sizeof(T));
-        const Bytes source = bytesOf(im.src, im.srcStep, im.srcWidth * pixelBytes, im.srcHeight);
-        rowByRow = !source.meets(bytesOf(im.dst, im.dstStep, im.dstWidth * pixelBytes, im.dstHeight)) &&
-                   !source.meets(bytesOf(m.work, 0, m.workBytes, 1));
+        // The images' rows in bytes (steps, widths and the work area come
+        // from the int32 arguments of the exports).
+        const int32_t pixelBytes = int32_t(C * sizeof(T)), srcStep = int32_t(im.srcStep);
+        const ImageSize source{im.srcWidth * pixelBytes, im.srcHeight};
+        rowByRow = !imagesOverlap(PixelType8u, im.src, srcStep, source, im.dst, int32_t(im.dstStep),
+                                  ImageSize{im.dstWidth * pixelBytes, im.dstHeight}) &&
+                   !imagesOverlap(PixelType8u, im.src, srcStep, source, m.work, int32_t(m.workBytes),
+                                  ImageSize{int32_t(m.workBytes), 1});
         if (!rowByRow)
             F::mirrorCopy(im.src, im.srcStep, ImageSizeL{im.srcWidth, im.srcHeight}, b4, g.nc * int64_t(sizeof(T)),
                           ImageSizeL{im.srcWidth + 2 * g.e, g.rowsOfCopy}, g.e, g.e);
