@@ -47,7 +47,7 @@ run() {  # program filter tier
   local log="$logs/$1.$3.log" start=$SECONDS rc=0
   KBR_TEST_SIMD_TIER=$3 qemu-x86_64 -cpu max "$build/tests/test_$1" --gtest_brief=1 --gtest_filter="$2" \
     >"$log" 2>&1 || rc=$?
-  echo "$rc $(( SECONDS - start )) $1 $3" >>"$logs/results"
+  echo "$rc $(( SECONDS - start )) $1 $3 $2" >>"$logs/results"
 }
 export -f run
 export logs build
@@ -60,19 +60,28 @@ done | xargs -P "$jobs" -L 1 bash -c 'run "$0" "$1" "$2"'
 
 failed=0
 total=0
-while read -r rc seconds program tier; do
-  passed=$({ grep -ho '^\[  PASSED  \] [0-9]*' "$logs/$program.$tier.log" || true; } | awk '{ s += $NF } END { print s + 0 }')
+while read -r rc seconds program tier filter; do
+  log="$logs/$program.$tier.log"
+  passed=$({ grep -ho '^\[  PASSED  \] [0-9]*' "$log" || true; } | awk '{ s += $NF } END { print s + 0 }')
   total=$(( total + passed ))
-  # The emulated processor must give the AVX2 run its tier.
-  if [ "$tier" = avx2 ] && [ "$rc" = 0 ] && ! grep -q '^SIMD tier: AVX2' "$logs/$program.$tier.log"; then
-    echo "  $program: the emulated processor offered no AVX2 tier" >&2
-    rc=1
+  why=""
+  if [ "$rc" != 0 ]; then
+    why="exit $rc"
+  elif [ "$passed" = 0 ]; then
+    # A filter that matches nothing (a test renamed or moved) runs no case
+    # and exits 0: that would be a stage that checked nothing.
+    why="no test ran: the filter '$filter' matches no test of test_$program"
+  else
+    # Each run must have had the tier it asked for: AVX2 from the emulated
+    # processor, SSE3 through the test-only switch.
+    want=AVX2; [ "$tier" = sse3 ] && want=SSE3
+    grep -q "^SIMD tier: $want\$" "$log" || why="ran on $(sed -n 's/^SIMD tier: //p' "$log" | head -1 | grep . || echo 'no reported') tier, not $want"
   fi
-  if [ "$rc" = 0 ]; then
+  if [ -z "$why" ]; then
     printf '  %-24s %-4s %4d s  %d passed\n' "$program" "$tier" "$seconds" "$passed"
   else
-    printf '  %-24s %-4s %4d s  FAILED (exit %s)\n' "$program" "$tier" "$seconds" "$rc"
-    sed -n '/^\[  FAILED  \]/p; /Failure$/,+6p' "$logs/$program.$tier.log" | head -40
+    printf '  %-24s %-4s %4d s  FAILED (%s)\n' "$program" "$tier" "$seconds" "$why"
+    sed -n '/^\[  FAILED  \]/p; /Failure$/,+6p' "$log" | head -40
     failed=1
   fi
 done < <(sort -k3,3 -k4,4 "$logs/results")
