@@ -20,6 +20,15 @@ struct RefModel {
     FGMMParams p{};
     std::vector<float> means, pairs;  // 3 and 2 floats per slot
     std::vector<uint8_t> counts;
+    // The weights the last frame normalised through the reciprocal estimate
+    // and left at that (the pixel matched a component): slot and exact
+    // quotient w_k / total.
+    struct Normalised {
+        int64_t px;
+        int k;
+        double exact;
+    };
+    std::vector<Normalised> normalised;
 
     RefModel(int width, int height, int cap, const FGMMParams& params)
         : w(width), h(height), capacity(cap), K(cap), p(params) {
@@ -47,6 +56,7 @@ struct RefModel {
             K = rec->componentCount;
         }
         ++frames;
+        normalised.clear();
         if (!(rate >= 0.0) || frames <= 1) {
             uint32_t m = std::min(2u * frames, uint32_t(p.historyLength));
             if (m == 0) m = 1;
@@ -98,6 +108,9 @@ struct RefModel {
                 if (c0 > 0 && bound > 0 && total != 0.0f) {  // 0 / 0 is not taken
                     const int g = bound / 8 * 8;
                     const float r = reciprocal(total);
+                    if (matched)
+                        for (int k = 0; k < g; ++k)
+                            normalised.push_back({px, k, double(weight(px, k)) / double(total)});
                     for (int k = 0; k < bound; ++k)
                         weight(px, k) = k < g ? weight(px, k) * r : weight(px, k) / total;
                 }

@@ -95,6 +95,7 @@ TEST(FGMM, MatchesReferenceOnRandomVideos) {
     Rng rng(95);
     const double rates[] = {-1.0, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.5, 0.05};
     int mostComponents = 0;  // the reciprocal path needs 8
+    int64_t normalisedWeights = 0;
     for (int run = 0; run < 24; ++run) {
         const int w = int(rng.uniformInt(3, 17)), h = int(rng.uniformInt(3, 9));
         const int cap = run < 2 ? (run == 0 ? 1 : 10) : int(rng.uniformInt(1, 10));
@@ -129,6 +130,17 @@ TEST(FGMM, MatchesReferenceOnRandomVideos) {
             ref.frame(src.roi(), src.step(), expected.roi(), expected.step(), rec, rate);
             ASSERT_TRUE(mask.sameRoi(expected));
             ASSERT_TRUE(sameModel(b, ref));
+            // The bits above rest on this processor's reciprocal estimate;
+            // what holds on any processor is that the weights normalised
+            // through it lie within the quotient's bound of w_k / total.
+            const kbr::FGMMModelState& st = b.state();
+            for (const RefModel::Normalised& q : ref.normalised) {
+                const float got = st.weightVariance[(q.px * ref.K + q.k) * 2];
+                ASSERT_TRUE(kbrtest::estimate::withinRelative(got, q.exact,
+                                                              kbrtest::estimate::quotientByReciprocalStepBound()))
+                    << "pixel " << q.px << ", component " << q.k;
+            }
+            normalisedWeights += int64_t(ref.normalised.size());
             for (uint8_t n : ref.counts) mostComponents = std::max<int>(mostComponents, n);
             ASSERT_EQ(kbriFGMMBackground_8u_C3R(bg.roi(), bg.stepInt(), roi, b.start), StatusOk);
             ref.background(bgExpected.roi(), bgExpected.step());
@@ -137,20 +149,7 @@ TEST(FGMM, MatchesReferenceOnRandomVideos) {
         }
     }
     EXPECT_GE(mostComponents, 8);
-}
-
-// Eight or more components are normalised through the reciprocal estimate:
-// one Newton step leaves it within the refined reciprocal's bound of
-// 1 / total, whatever the processor's estimate (the model itself is compared
-// bit for bit on this processor's).
-TEST(FGMM, RefinedReciprocalIsNearExact) {
-    Rng rng(7);
-    for (int i = 0; i < 2000; ++i) {
-        const float t = float(rng.uniformReal(0.25, 4.0));
-        EXPECT_TRUE(kbrtest::estimate::withinRelative(RefModel::reciprocal(t), 1.0 / double(t),
-                                                      kbrtest::estimate::reciprocalStepBound()))
-            << t;
-    }
+    EXPECT_GT(normalisedWeights, 100);
 }
 
 TEST(FGMM, BufferSizes) {
