@@ -160,8 +160,7 @@ LayerState buildLayerState(const Call& c, const S& sf, Bytes data) {
     Block work;
     if constexpr (S::workBuffer)
         work = workBuffer(sized && bufSize.value() > 0 ? bufSize.value() : Plane::kSmall, c.workLead);
-    Block result(8);
-    std::fill(result.duty.begin(), result.duty.end(), Write);
+    Block result = addressOut();
     Contract init;
     init.env = c.env;
     init.inputs = {&kernel};

@@ -28,6 +28,10 @@ enum Duty : uint8_t {
     May = 2,    // may write it (a target checks such bytes itself)
     Own = 3,    // the target's check alone judges it (bytes shared with
                 // pixels outside the region, as in bit-packed rows)
+    Address = 4,  // must write it, as Write: the address of a block the
+                  // call built, which the target compares with that block;
+                  // no digest takes it, since the same call in another
+                  // build hands back another heap address
 };
 
 // A heap block of exactly the bytes asked for, so that AddressSanitizer
@@ -55,6 +59,14 @@ private:
     std::size_t size_ = 0;
     std::unique_ptr<uint8_t[]> mem_;
 };
+
+// The output through which an Init hands back the address of the spec,
+// state or plan it built: one pointer, written on success.
+inline Block addressOut() {
+    Block b(int64_t(sizeof(void*)));
+    std::fill(b.duty.begin(), b.duty.end(), Address);
+    return b;
+}
 
 // A work buffer or spec block of `bytes` that starts `lead` bytes into its
 // heap block (for odd addresses); the call must not write the lead.

@@ -110,7 +110,7 @@ StatusCode expectContract(const Contract& c, F&& call) {
     for (Block* b : c.outputs)
         for (std::size_t i = 0; i < b->size(); ++i) {
             if (b->data()[i] == kCanary1) {
-                if (s >= 0 && b->duty[i] == Write) unwrittenSeen = true;
+                if (s >= 0 && (b->duty[i] == Write || b->duty[i] == Address)) unwrittenSeen = true;
                 continue;
             }
             if (s < 0) fail("an error status with an output byte written");

@@ -34,8 +34,10 @@ private:
 };
 
 // With KBR_FUZZ_DIGEST set, every call's status and the bytes its outputs
-// must write (not the May bytes of specs, which may hold addresses) go into
-// a running FNV-1a digest, printed after each input.
+// must write go into a running FNV-1a digest, printed after each input. Not
+// the May bytes of specs and states, nor the address an Init hands back
+// (Address): both hold heap addresses, which differ between any two builds,
+// and the targets check those addresses against their blocks themselves.
 class Digest {
 public:
     static bool on() {

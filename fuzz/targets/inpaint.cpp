@@ -120,8 +120,7 @@ void run(const Call& c, Bytes data) {
     if (qs == StatusOk && !sized) return;
     Block plan = leadBlock(sized ? planSize.value() : 192, c.planLead);
     Block buffer = leadBlock(sized ? bufferSize.value() : 64, c.bufferLead);
-    Block planPointer(int64_t(sizeof(InpaintPlan*)));
-    std::fill(planPointer.duty.begin(), planPointer.duty.end(), Write);
+    Block planPointer = addressOut();
     Contract k;
     k.env = c.env;
     k.inputs = {&mask.block, &dist.block};

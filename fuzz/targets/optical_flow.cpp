@@ -157,8 +157,7 @@ BuiltBlock buildBlock(const Call& c, const F& f) {
     const bool sized = qs == StatusOk && size.value() <= kMaxBlock;
     if (qs == StatusOk && !sized) return b;
     b.block = leadBlock(sized ? size.value() : Plane::kSmall, c.stateLead);
-    Block result(8);
-    std::fill(result.duty.begin(), result.duty.end(), Write);
+    Block result = addressOut();
     Contract init;
     init.env = c.env;
     init.outputs = {&b.block, &result};

@@ -123,8 +123,7 @@ void run(const Call& c, Bytes) {
     if (valid && (blockSize > kMaxBlock || bufferSize > kMaxBlock)) return;
     Block desc = leadBlock(valid ? blockSize : Plane::kSmall, c.blockLead);
     Block work = leadBlock(valid ? bufferSize : Plane::kSmall, c.bufferLead);
-    Block result(8);
-    std::fill(result.duty.begin(), result.duty.end(), Write);
+    Block result = addressOut();
     Contract k;
     k.env = c.env;
     k.outputs = {&desc, &result};
