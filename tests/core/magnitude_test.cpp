@@ -116,11 +116,7 @@ TEST(Magnitude16s, TailsAndInPlaceAtEveryAlignment) {
 
 // Sums from 2^-126 up take the estimate and one Newton step; smaller sums and
 // infinite or NaN sums the exact root.
-float refMagnitude32(float a, float b) {
-    const float s = a * a + b * b;
-    if (std::isnan(s) || s < std::numeric_limits<float>::min() || s == kInf) return std::sqrt(s);
-    return est::magnitudeStep(s, est::rsqrtEstimate(s));
-}
+using est::magnitudeOf;
 
 TEST(Magnitude32f, PinnedValues) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -134,7 +130,7 @@ TEST(Magnitude32f, PinnedValues) {
     EXPECT_TRUE(std::isnan(d[3]));
     EXPECT_EQ(d[4], std::sqrt(1e-20f * 1e-20f));  // correctly rounded root of the subnormal square
     EXPECT_EQ(bits(d[5]), 0u);                    // the square underflows to 0
-    EXPECT_EQ(bits(d[6]), bits(refMagnitude32(3.0f, 4.0f)));
+    EXPECT_EQ(bits(d[6]), bits(magnitudeOf(3.0f, 4.0f)));
     // The estimate is the processor's: near 5 within the step's bound on any.
     EXPECT_TRUE(est::withinRelative(d[6], 5.0, est::magnitudeStepBound()));
     EXPECT_EQ(d[7], kInf);
@@ -182,13 +178,13 @@ TEST(Magnitude32f, EstimateToleranceAndTails) {
                     ASSERT_EQ(bits(d[i]), 0x5A5A5A5Au);
                     continue;
                 }
-                ASSERT_EQ(bits(d[i]), bits(refMagnitude32(pa[size_t(k)], pb[size_t(k)])));
+                ASSERT_EQ(bits(d[i]), bits(magnitudeOf(pa[size_t(k)], pb[size_t(k)])));
                 const float s = pa[size_t(k)] * pa[size_t(k)] + pb[size_t(k)] * pb[size_t(k)];
                 ASSERT_TRUE(est::withinRelative(d[i], std::sqrt(double(s)), est::magnitudeStepBound())) << k;
             }
             kbr::magnitude_32f(a + off, b + (3 - off), b + (3 - off), len);  // into the second source
             for (int k = 0; k < len; ++k)
-                ASSERT_EQ(bits(b[3 - off + k]), bits(refMagnitude32(pa[size_t(k)], pb[size_t(k)])));
+                ASSERT_EQ(bits(b[3 - off + k]), bits(magnitudeOf(pa[size_t(k)], pb[size_t(k)])));
         }
     }
 }
@@ -278,7 +274,7 @@ TEST(MagnitudeMembers, DoubleAndInterleaved) {
                 for (int k = lead + 8 * g; k < lead + 8 * (g + 1); ++k)
                     exact |= !(fi[size_t(2 * k)] * fi[size_t(2 * k)] + fi[size_t(2 * k + 1)] * fi[size_t(2 * k + 1)] >
                                std::numeric_limits<float>::min());
-            const float want = exact ? std::sqrt(a * a + b * b) : refMagnitude32(a, b);
+            const float want = exact ? std::sqrt(a * a + b * b) : magnitudeOf(a, b);
             EXPECT_EQ(bits(dst[i]), bits(want)) << i << " off " << off;
         }
     }
