@@ -1,7 +1,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,14 @@ float atan2One(float y, float x, kbr::Atan2Variant f = kbr::atan2_32f) {
 
 const kbr::Atan2Variant kVariants[] = {kbr::atan2Standard_32f, kbr::atan2Accurate_32f, kbr::atan2Fast_32f};
 
+// r in [0, pi/2] to the full circle: mirrored for negative x (-r + pi),
+// then y's sign.
+float toFullCircle(float r, float y, float x) {
+    if (std::signbit(x)) r = -r;
+    if (x <= 0.0f) r = r + fromBits(0x40490FDB);
+    return std::copysign(r, y);
+}
+
 // The standard vector formula, written out in single precision.
 float refStandard(float y, float x) {
     const float ay = std::fabs(y), ax = std::fabs(x);
@@ -41,10 +51,20 @@ float refStandard(float y, float x) {
                     fromBits(0x3F800000);
     const float o = ((fromBits(0xBC7F2631) * q + fromBits(0xBD987629)) * q + fromBits(0xBE1161F8)) * q + fromBits(0xBEAAAA49);
     const float p = e + s * o;
-    float r = t * p + k;
-    if (std::signbit(x)) r = -r;
-    if (x <= 0.0f) r = r + fromBits(0x40490FDB);
-    return std::copysign(r, y);
+    return toFullCircle(t * p + k, y, x);
+}
+
+// The fast variant's formula: the ratio through the processor's reciprocal
+// estimate of d with one Newton step, then its short polynomial.
+float refFast(float y, float x) {
+    namespace est = kbrtest::estimate;
+    const float ay = std::fabs(y), ax = std::fabs(x);
+    const bool below = ay < ax;
+    const float n = below ? ay : -ax, d = below ? ax : ay, k = below ? 0.0f : fromBits(0x3FC90FDB);
+    const float t = est::atanRatio(n, d, est::rcpEstimate(d));
+    const float s = t * t, q = s * s;
+    const float p = (0.999775231f + 0.154571936f * q) + s * (-0.325505346f + -0.0435258150f * q);
+    return toFullCircle(t * p + k, y, x);
 }
 
 bool special(float v) {
@@ -122,15 +142,27 @@ TEST(Atan2, VectorFormulaAndFallback) {
     EXPECT_LE(worst, 4);
 }
 
+// The fast variant bit for bit: its formula on this processor's reciprocal
+// estimate, extreme inputs through the fallback. A rounding changed in the
+// formula shows only here; the tolerance below, what its form allows of the
+// true angle with any processor's estimate, would let it pass.
 TEST(Atan2, FurtherVariantsAccuracy) {
     kbrtest::Rng rng(37);
-    std::vector<float> y(3000), x(3000), acc(3000), fast(3000);
+    constexpr int n = 4001;
+    std::vector<float> y(n), x(n), acc(n), fast(n);
     for (size_t i = 0; i < y.size(); ++i) {
         y[i] = float(rng.uniformReal(-50, 50) * (i % 5 == 0 ? 1e-30 : 1));
         x[i] = float(rng.uniformReal(-50, 50));
     }
-    ASSERT_EQ(kbr::atan2Accurate_32f(y.data(), x.data(), acc.data(), 3000), StatusOk);
-    ASSERT_EQ(kbr::atan2Fast_32f(y.data(), x.data(), fast.data(), 3000), StatusOk);
+    // Equal magnitudes (t = -1), the axes, tiny quotients on both sides of
+    // the diagonal, and lanes for the fallback.
+    const float pinned[][2] = {{1, 1}, {-1, 1}, {1, -1}, {-3, -3}, {0, 2}, {0, -2},
+                               {2, 0}, {-2, -0.0f}, {3e-30f, 40}, {40, -3e-30f}, {1e38f, 2e38f}, {1e-40f, 1}};
+    for (size_t i = 0; i < std::size(pinned); ++i) y[7 * i + 3] = pinned[i][0], x[7 * i + 3] = pinned[i][1];
+    // From the second element on: a head of three up to the 16-byte
+    // boundary, blocks of 16, whole groups of four and a last group of one.
+    ASSERT_EQ(kbr::atan2Accurate_32f(y.data() + 1, x.data() + 1, acc.data() + 1, n - 1), StatusOk);
+    ASSERT_EQ(kbr::atan2Fast_32f(y.data() + 1, x.data() + 1, fast.data() + 1, n - 1), StatusOk);
     // Both divide through the processor's reciprocal estimate. The accurate
     // form refines it in double to 1/d (1 - e^4) and a few double roundings,
     // some 2^-45 of the ratio: far below a unit of the float result, which
@@ -140,11 +172,18 @@ TEST(Atan2, FurtherVariantsAccuracy) {
     namespace est = kbrtest::estimate;
     ASSERT_LT(std::pow(est::kEstimateError, 4), 0x1p-45);
     const double fastRatio = est::atanRatioBound();
-    for (size_t i = 0; i < y.size(); ++i) {
+    int differ = 0;
+    std::string first;
+    for (size_t i = 1; i < y.size(); ++i) {
         const float want = correctlyRounded(y[i], x[i]);
         EXPECT_LE(std::llabs(int64_t(bits(acc[i])) - int64_t(bits(want))), 1) << y[i] << ", " << x[i];
         EXPECT_NEAR(fast[i], want, 1.7e-4 + 2.3e-4 * std::fabs(want) + fastRatio) << y[i] << ", " << x[i];
+        const float formula = special(y[i]) || special(x[i]) ? want : refFast(y[i], x[i]);
+        if (bits(fast[i]) != bits(formula) && differ++ == 0)
+            first = (::testing::Message() << y[i] << ", " << x[i] << ": " << fast[i] << " want " << formula)
+                        .GetString();
     }
+    EXPECT_EQ(differ, 0) << "fast results off the formula of " << n - 1 << ", the first at " << first;
     EXPECT_EQ(kbr::atan2VariantTable[0], kbr::atan2Standard_32f);
     EXPECT_EQ(kbr::atan2VariantTable[1], kbr::atan2Accurate_32f);
     EXPECT_EQ(kbr::atan2VariantTable[2], kbr::atan2Fast_32f);

@@ -1,7 +1,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,11 +118,7 @@ TEST(Magnitude16s, TailsAndInPlaceAtEveryAlignment) {
 
 // Sums from 2^-126 up take the estimate and one Newton step; smaller sums and
 // infinite or NaN sums the exact root.
-float refMagnitude32(float a, float b) {
-    const float s = a * a + b * b;
-    if (std::isnan(s) || s < std::numeric_limits<float>::min() || s == kInf) return std::sqrt(s);
-    return est::magnitudeStep(s, est::rsqrtEstimate(s));
-}
+using est::magnitudeOf;
 
 TEST(Magnitude32f, PinnedValues) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -134,7 +132,7 @@ TEST(Magnitude32f, PinnedValues) {
     EXPECT_TRUE(std::isnan(d[3]));
     EXPECT_EQ(d[4], std::sqrt(1e-20f * 1e-20f));  // correctly rounded root of the subnormal square
     EXPECT_EQ(bits(d[5]), 0u);                    // the square underflows to 0
-    EXPECT_EQ(bits(d[6]), bits(refMagnitude32(3.0f, 4.0f)));
+    EXPECT_EQ(bits(d[6]), bits(magnitudeOf(3.0f, 4.0f)));
     // The estimate is the processor's: near 5 within the step's bound on any.
     EXPECT_TRUE(est::withinRelative(d[6], 5.0, est::magnitudeStepBound()));
     EXPECT_EQ(d[7], kInf);
@@ -182,13 +180,13 @@ TEST(Magnitude32f, EstimateToleranceAndTails) {
                     ASSERT_EQ(bits(d[i]), 0x5A5A5A5Au);
                     continue;
                 }
-                ASSERT_EQ(bits(d[i]), bits(refMagnitude32(pa[size_t(k)], pb[size_t(k)])));
+                ASSERT_EQ(bits(d[i]), bits(magnitudeOf(pa[size_t(k)], pb[size_t(k)])));
                 const float s = pa[size_t(k)] * pa[size_t(k)] + pb[size_t(k)] * pb[size_t(k)];
                 ASSERT_TRUE(est::withinRelative(d[i], std::sqrt(double(s)), est::magnitudeStepBound())) << k;
             }
             kbr::magnitude_32f(a + off, b + (3 - off), b + (3 - off), len);  // into the second source
             for (int k = 0; k < len; ++k)
-                ASSERT_EQ(bits(b[3 - off + k]), bits(refMagnitude32(pa[size_t(k)], pb[size_t(k)])));
+                ASSERT_EQ(bits(b[3 - off + k]), bits(magnitudeOf(pa[size_t(k)], pb[size_t(k)])));
         }
     }
 }
@@ -212,6 +210,50 @@ TEST(Magnitude, StatusOrderAndNothingWritten) {
 
 // --- Further members -------------------------------------------------------------
 
+// The interleaved 16-bit pairs to float: the sum of the squares formed exactly
+// in integers and rounded to float once, then the magnitude's step on this
+// processor's estimate of it; a zero sum gives +0.
+float refInterleaved16sToFloat(int16_t a, int16_t b) {
+    const uint32_t s = uint32_t(a * a) + uint32_t(b * b);
+    if (s == 0) return 0.0f;
+    const float f = float(s);
+    return est::magnitudeStep(f, est::rsqrtEstimate(f));
+}
+
+// Bit for bit that formula, and within the step's bound (with the sum's one
+// rounding) of the exact root for any estimate, under every rounding mode.
+TEST(MagnitudeMembers, Interleaved16sToFloat) {
+    kbrtest::Rng rng(30);
+    constexpr int n = 4001;
+    std::vector<int16_t> src(2 * n);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = int16_t(i % 4 == 0 ? rng.uniformInt(-300, 300) : rng.uniformInt(-32768, 32767));
+    // The largest sum, 2^31; zero; single components; sums of 30 and 31
+    // bits, rounded on their way to float.
+    const int16_t pinned[][2] = {{-32768, -32768}, {0, 0}, {-32768, 0}, {0, 1}, {3, 4}, {32767, -32767}, {32767, 1}};
+    for (size_t j = 0; j < std::size(pinned); ++j) src[2 * (5 * j)] = pinned[j][0], src[2 * (5 * j) + 1] = pinned[j][1];
+    std::vector<float> dst(n);
+    int differ = 0;
+    std::string first;
+    kbrtest::forEachRoundingMode([&](const kbrtest::RoundingMode& mode) {
+        const est::Rounding rounding = mode.field == 0 ? est::Rounding::Nearest : est::Rounding::Directed;
+        const double bound = est::composed(est::magnitudeStepBound(rounding), est::unitRoundoff(rounding), 0.5);
+        kbr::magnitudeInterleaved_16s32f(src.data(), dst.data(), n);
+        for (size_t i = 0; i < size_t(n); ++i) {
+            const int16_t a = src[2 * i], b = src[2 * i + 1];
+            ASSERT_TRUE(est::withinRelative(dst[i], std::sqrt(double(a) * a + double(b) * b), bound))
+                << mode.name << " (" << a << ", " << b << ")";
+            const float want = refInterleaved16sToFloat(a, b);
+            if (bits(dst[i]) != bits(want) && differ++ == 0)
+                first = (::testing::Message() << mode.name << " (" << a << ", " << b << "): " << dst[i] << " want "
+                                              << want)
+                            .GetString();
+        }
+        EXPECT_EQ(bits(dst[5]), 0u);
+    });
+    EXPECT_EQ(differ, 0) << "results off the formula of " << 4 * n << ", the first at " << first;
+}
+
 TEST(MagnitudeMembers, DoubleAndInterleaved) {
     kbrtest::Rng rng(29);
     constexpr int n = 45;
@@ -231,15 +273,6 @@ TEST(MagnitudeMembers, DoubleAndInterleaved) {
     for (int i = 0; i < n; ++i)
         EXPECT_EQ(dd[size_t(i)], std::sqrt(da[size_t(i)] * da[size_t(i)] + db[size_t(i)] * db[size_t(i)]));
 
-    kbr::magnitudeInterleaved_16s32f(si.data(), fd.data(), n);
-    EXPECT_EQ(bits(fd[1]), 0u);
-    // The exact integer sum rounded to float, then the magnitude's step.
-    const double interleavedBound =
-        est::composed(est::magnitudeStepBound(), est::unitRoundoff(est::Rounding::Nearest), 0.5);
-    for (int i = 0; i < n; ++i) {
-        const double s = double(si[size_t(2 * i)]) * si[size_t(2 * i)] + double(si[size_t(2 * i + 1)]) * si[size_t(2 * i + 1)];
-        EXPECT_TRUE(est::withinRelative(fd[size_t(i)], std::sqrt(s), interleavedBound)) << i;
-    }
     for (int sf : {-14, -3, 0, 1, 9, 15}) {
         kbr::magnitudeInterleaved_16s_Sfs(si.data(), sd.data(), n, sf);
         for (int i = 0; i < n; ++i) EXPECT_EQ(sd[size_t(i)], refMagnitude16(si[size_t(2 * i)], si[size_t(2 * i + 1)], sf));
@@ -278,7 +311,7 @@ TEST(MagnitudeMembers, DoubleAndInterleaved) {
                 for (int k = lead + 8 * g; k < lead + 8 * (g + 1); ++k)
                     exact |= !(fi[size_t(2 * k)] * fi[size_t(2 * k)] + fi[size_t(2 * k + 1)] * fi[size_t(2 * k + 1)] >
                                std::numeric_limits<float>::min());
-            const float want = exact ? std::sqrt(a * a + b * b) : refMagnitude32(a, b);
+            const float want = exact ? std::sqrt(a * a + b * b) : magnitudeOf(a, b);
             EXPECT_EQ(bits(dst[i]), bits(want)) << i << " off " << off;
         }
     }

@@ -1,8 +1,12 @@
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -225,38 +229,123 @@ std::complex<long double> principalRoot(T re, T im) {
     return std::sqrt(std::complex<long double>((long double)re, (long double)im));
 }
 
+// The complex float root of one pair as the kernel takes it, with a = re / 2
+// and b = im / 2: correctly rounded steps m = sqrt(a a + b b), t = sqrt(m +
+// |a|), u = |b| / t; or by the estimate, s = a a + b b, m = s rho(s), w = m +
+// |a|, t = w rho(w), u = |b| rho(w), where rho(x) is the refined reciprocal
+// root on this processor's estimate of x. The pair (t, u) goes out as (t, u)
+// when re is not negative and as (u, t) when it is, the second with im's sign.
+std::array<float, 2> refComplexRoot(float re, float im, bool byEstimate) {
+    const float a = re * 0.5f, b = im * 0.5f;
+    float t, u;
+    if (byEstimate) {
+        auto rho = [](float x) { return est::reciprocalRootStep(x, est::rsqrtEstimate(x)); };
+        const float s = a * a + b * b;
+        const float w = s * rho(s) + std::fabs(a);
+        const float rw = rho(w);
+        t = w * rw;
+        u = std::fabs(b) * rw;
+    } else {
+        t = std::sqrt(std::sqrt(a * a + b * b) + std::fabs(a));
+        u = std::fabs(b) / (t == 0.0f ? 0.5f : t);
+    }
+    const bool reNegative = re < 0.0f;
+    return {reNegative ? u : t, std::copysign(reNegative ? t : u, im)};
+}
+
+// What the kernel writes: correctly rounded roots for the first pair when the
+// destination is off its 16-byte boundary and for the last fewer than eight;
+// groups of eight in between by the estimate, unless a sum a a + b b in the
+// group is zero, subnormal, infinite or NaN.
+std::vector<float> refComplexRoots(const float* src, int len, const float* dst) {
+    std::vector<float> out(2 * size_t(len));
+    auto put = [&](int k, bool byEstimate) {
+        const auto r = refComplexRoot(src[2 * k], src[2 * k + 1], byEstimate);
+        out[2 * size_t(k)] = r[0], out[2 * size_t(k) + 1] = r[1];
+    };
+    int i = 0;
+    if (reinterpret_cast<uintptr_t>(dst) % 16 != 0 && len > 0) put(i++, false);
+    for (; len - i >= 8; i += 8) {
+        bool special = false;
+        for (int k = i; k < i + 8; ++k) {
+            const float a = src[2 * k] * 0.5f, b = src[2 * k + 1] * 0.5f, s = a * a + b * b;
+            special |= !(s >= std::numeric_limits<float>::min() && s < kInf);
+        }
+        for (int k = i; k < i + 8; ++k) put(k, !special);
+    }
+    for (; i < len; ++i) put(i, false);
+    return out;
+}
+
+// Float: bit for bit the kernel's steps on this processor's estimate, under
+// every rounding mode and on both sides of the destination's boundary; and,
+// whatever the estimate, within what the steps allow of the principal root.
 TEST(SqrtMembers, ComplexFloatRoots) {
     kbrtest::Rng rng(12);
-    std::vector<float> src(2 * 37), dst(2 * 37);
-    std::vector<double> srcD(2 * 37), dstD(2 * 37);
-    for (size_t i = 0; i < src.size(); ++i) src[i] = float(rng.uniformReal(-100.0, 100.0)), srcD[i] = src[i];
-    src[20] = src[21] = 0.0f;  // (0, 0) inside a group
-    srcD[20] = srcD[21] = 0.0;
-    src[30] = -9.0f, src[31] = -0.0f;
-    srcD[30] = -9.0, srcD[31] = -0.0;
-    kbr::sqrtKernel_32fc(src.data(), dst.data(), 37);
-    kbr::sqrtKernel_64fc(srcD.data(), dstD.data(), 37);
-    // Float, groups of eight: s = a^2 + b^2 (two roundings on top of the
-    // squares'), m = s rho(s) with rho the refined reciprocal root, w =
-    // m + |a| (no worse than m, one more rounding); the parts w rho(w) and
-    // |b| rho(w), each with one more rounding, go as sqrt(w) and 1 / sqrt(w).
-    const double u = est::unitRoundoff(est::Rounding::Nearest), rho = est::reciprocalRootStepBound();
-    const double s = est::composed(u, u), step = est::composed(u, rho);
-    const double w = est::composed(u, est::composed(step, s, 0.5));
-    const double complexBound = std::max(est::composed(step, w, 0.5), est::composed(step, w, -0.5));
-    for (int k = 0; k < 37; ++k) {
-        const auto want = principalRoot(src[size_t(2 * k)], src[size_t(2 * k + 1)]);
+    constexpr int n = 2001;
+    std::vector<float> src(2 * n), dst(2 * n + 1);
+    std::vector<double> srcD(2 * n), dstD(2 * n);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = float(rng.uniformReal(-100.0, 100.0) * (i % 3 ? 1.0 : std::ldexp(1.0, int(rng.uniformInt(-40, 40)))));
+    // Pairs whose sums are zero, subnormal, infinite or NaN take their group
+    // of eight to the correctly rounded form, whose steps may underflow and
+    // overflow; the others lie within the estimate's range, at its ends too.
+    const int extreme[] = {40, 60, 80};
+    const float pinned[][2] = {{0.0f, 0.0f}, {-9.0f, -0.0f}, {1e-20f, 1e-20f}, {4e19f, 0.0f},
+                               {std::numeric_limits<float>::quiet_NaN(), 1.0f}, {-3e19f, 2e19f}, {1e-18f, -1e-18f}};
+    const int at[] = {10, 15, 40, 60, 80, 100, 120};
+    for (int j = 0; j < 7; ++j) src[2 * size_t(at[j])] = pinned[j][0], src[2 * size_t(at[j]) + 1] = pinned[j][1];
+    for (size_t i = 0; i < src.size(); ++i) srcD[i] = src[i];
+
+    // s = a^2 + b^2 (two roundings on top of the squares'), m = s rho(s)
+    // with rho the refined reciprocal root, w = m + |a| (no worse than m, one
+    // more rounding); the parts w rho(w) and |b| rho(w), each with one more
+    // rounding, go as sqrt(w) and 1 / sqrt(w).
+    auto complexBound = [](est::Rounding rounding) {
+        const double u = est::unitRoundoff(rounding), rho = est::reciprocalRootStepBound(rounding);
+        const double s = est::composed(u, u), step = est::composed(u, rho);
+        const double w = est::composed(u, est::composed(step, s, 0.5));
+        return std::max(est::composed(step, w, 0.5), est::composed(step, w, -0.5));
+    };
+    kbrtest::forEachRoundingMode([&](const kbrtest::RoundingMode& mode) {
+        const double bound = complexBound(mode.field == 0 ? est::Rounding::Nearest : est::Rounding::Directed);
+        for (int off : {0, 1}) {
+            float* out = dst.data() + off;
+            kbr::sqrtKernel_32fc(src.data(), out, n);
+            const std::vector<float> want = refComplexRoots(src.data(), n, out);
+            int differ = 0;
+            std::string first;
+            for (int k = 0; k < n; ++k) {
+                const float re = src[2 * size_t(k)], im = src[2 * size_t(k) + 1];
+                for (int c = 0; c < 2; ++c) {
+                    if (!sameBits(out[2 * k + c], want[2 * size_t(k) + c]) && differ++ == 0)
+                        first = (::testing::Message() << "(" << re << ", " << im << "): " << out[2 * k + c]
+                                                      << " want " << want[2 * size_t(k) + c])
+                                    .GetString();
+                }
+                if (std::find(std::begin(extreme), std::end(extreme), k) != std::end(extreme)) continue;
+                const auto root = principalRoot(re, im);
+                ASSERT_TRUE(est::withinRelative(out[2 * k], double(root.real()), bound)) << mode.name << " " << k;
+                ASSERT_TRUE(est::withinRelative(out[2 * k + 1], double(root.imag()), bound)) << mode.name << " " << k;
+            }
+            EXPECT_EQ(differ, 0) << "results off the steps of " << 2 * n << " under " << mode.name << " at offset "
+                                 << off << ", the first at " << first;
+            EXPECT_EQ(out[20], 0.0f);
+            EXPECT_EQ(out[21], 0.0f);
+            EXPECT_EQ(out[30], 0.0f);
+            EXPECT_EQ(out[31], -3.0f);  // the sign of the imaginary part, -0 included
+        }
+    });
+
+    // Double: correctly rounded steps.
+    kbr::sqrtKernel_64fc(srcD.data(), dstD.data(), n);
+    for (int k = 0; k < n; ++k) {
+        if (std::find(std::begin(extreme), std::end(extreme), k) != std::end(extreme)) continue;
+        const auto want = principalRoot(srcD[2 * size_t(k)], srcD[2 * size_t(k) + 1]);
         const double scale = std::abs(want) + 1e-30;
-        EXPECT_TRUE(est::withinRelative(dst[size_t(2 * k)], double(want.real()), complexBound)) << k;
-        EXPECT_TRUE(est::withinRelative(dst[size_t(2 * k + 1)], double(want.imag()), complexBound)) << k;
-        // Double: correctly rounded steps.
-        EXPECT_NEAR(dstD[size_t(2 * k)], double(want.real()), 1e-15 * scale) << k;
-        EXPECT_NEAR(dstD[size_t(2 * k + 1)], double(want.imag()), 1e-15 * scale) << k;
+        EXPECT_NEAR(dstD[2 * size_t(k)], double(want.real()), 1e-15 * scale) << k;
+        EXPECT_NEAR(dstD[2 * size_t(k) + 1], double(want.imag()), 1e-15 * scale) << k;
     }
-    EXPECT_EQ(dst[20], 0.0f);
-    EXPECT_EQ(dst[21], 0.0f);
-    EXPECT_EQ(dst[30], 0.0f);
-    EXPECT_EQ(dst[31], -3.0f);  // the sign of the imaginary part, -0 included
 }
 
 TEST(SqrtMembers, ComplexIntegerRoots) {

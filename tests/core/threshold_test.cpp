@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "core/vector_kernels.h"
@@ -455,22 +456,23 @@ TEST(ThresholdMagnitude, DoublePairsRule) {
 // taken as being at the level (the other pairs of a rescaled group, and a
 // zero pair raised to (L, 0)) use the factor of m = L * L, which carries one
 // rounding: within that bound and the rounding's square root of z.
-void checkFloatPairs(const std::vector<float>& s, const std::vector<float>& d, float level, int flag) {
+void checkFloatPairs(const std::vector<float>& s, const std::vector<float>& d, float level, int flag,
+                     kbrtest::estimate::Rounding rounding) {
     namespace est = kbrtest::estimate;
-    const double rescaled = est::thresholdRescaleBound();
-    const double atLevel = est::composed(rescaled, est::unitRoundoff(est::Rounding::Nearest), -0.5);
+    const double rescaled = est::thresholdRescaleBound(rounding);
+    const double atLevel = est::composed(rescaled, est::unitRoundoff(rounding), -0.5);
     const std::size_t pairs = s.size() / 2;
-    const double l2 = double(level * level);
+    const float l2 = level * level;
     for (std::size_t g = 0; g < pairs; g += 4) {
         bool any = false;
         for (std::size_t k = g; k < std::min(pairs, g + 4); ++k) {
             const float m = s[2 * k] * s[2 * k] + s[2 * k + 1] * s[2 * k + 1];
-            any |= flag == 1 ? m > float(l2) : m < float(l2);
+            any |= flag == 1 ? m > l2 : m < l2;
         }
         for (std::size_t k = g; k < std::min(pairs, g + 4); ++k) {
             const float re = s[2 * k], im = s[2 * k + 1];
             const float m = re * re + im * im;
-            const bool hit = flag == 1 ? m > float(l2) : m < float(l2);
+            const bool hit = flag == 1 ? m > l2 : m < l2;
             if (!any) {
                 ASSERT_EQ(bitsOf(d[2 * k]), bitsOf(re));  // untouched group
                 ASSERT_EQ(bitsOf(d[2 * k + 1]), bitsOf(im));
@@ -488,22 +490,71 @@ void checkFloatPairs(const std::vector<float>& s, const std::vector<float>& d, f
     }
 }
 
+// The same rule bit for bit on this processor's estimate: groups of four
+// pairs from the first, the last one to three pairs a group of their own. In
+// a group with a pair to rescale, that pair is multiplied by the factor of its
+// m; the others, and a zero pair raised (its real part + L first), by the
+// factor of m = L * L, or by 1 where that factor is not finite.
+std::vector<float> refFloatPairs(const std::vector<float>& s, float level, int flag) {
+    namespace est = kbrtest::estimate;
+    auto factor = [level](float m) { return est::thresholdFactor(m, est::rsqrtEstimate(m), level); };
+    const float l2 = level * level;
+    const float self = std::isfinite(factor(l2)) ? factor(l2) : 1.0f;
+    std::vector<float> d = s;
+    const std::size_t pairs = s.size() / 2;
+    for (std::size_t g = 0; g < pairs; g += 4) {
+        const std::size_t end = std::min(pairs, g + 4);
+        bool hit[4], any = false;
+        for (std::size_t k = g; k < end; ++k) {
+            const float m = s[2 * k] * s[2 * k] + s[2 * k + 1] * s[2 * k + 1];
+            hit[k - g] = flag == 1 ? m > l2 : m < l2;
+            any |= hit[k - g];
+        }
+        if (!any) continue;
+        for (std::size_t k = g; k < end; ++k) {
+            const float re = s[2 * k], im = s[2 * k + 1], m = re * re + im * im;
+            const bool zero = flag != 1 && hit[k - g] && m == 0.0f;
+            const float y = hit[k - g] && !zero ? factor(m) : self;
+            d[2 * k] = (zero ? re + level : re) * y;
+            d[2 * k + 1] = im * y;
+        }
+    }
+    return d;
+}
+
+// Both the bound and the bits, under every rounding mode, for short rows and
+// for one long enough to meet every kind of group many times.
 TEST(ThresholdMagnitude, FloatPairsWithinToleranceAndGroupRule) {
     Rng rng(33);
-    for (float level : {5.0f, 0.75f})
-        for (int flag : {0, 1})
-            for (int len : {1, 3, 4, 7, 8, 13, 64}) {
-                std::vector<float> s(2 * std::size_t(len));
-                for (auto& v : s) v = rng.next() % 7 == 0 ? 0.0f : float(rng.uniformReal(-8, 8));
-                if (len == 8) {  // a whole group that stays
-                    for (std::size_t i = 0; i < 8; ++i) s[i] = flag == 1 ? 0.1f : 20.0f;
+    int pairs = 0, differ = 0;
+    std::string first;
+    kbrtest::forEachRoundingMode([&](const kbrtest::RoundingMode& mode) {
+        namespace est = kbrtest::estimate;
+        const est::Rounding rounding = mode.field == 0 ? est::Rounding::Nearest : est::Rounding::Directed;
+        for (float level : {5.0f, 0.75f})
+            for (int flag : {0, 1})
+                for (int len : {1, 3, 4, 7, 8, 13, 64, 1001}) {
+                    std::vector<float> s(2 * std::size_t(len));
+                    for (auto& v : s) v = rng.next() % 7 == 0 ? 0.0f : float(rng.uniformReal(-8, 8));
+                    if (len == 8) {  // a whole group that stays
+                        for (std::size_t i = 0; i < 8; ++i) s[i] = flag == 1 ? 0.1f : 20.0f;
+                    }
+                    std::vector<float> d(s.size(), 99.0f), ip = s;
+                    kbr::thresholdMagnitude_32fc(&level, s.data(), d.data(), len, flag);
+                    kbr::thresholdMagnitude_32fc_I(&level, ip.data(), len, flag);
+                    checkFloatPairs(s, d, level, flag, rounding);
+                    for (std::size_t i = 0; i < s.size(); ++i) ASSERT_EQ(bitsOf(ip[i]), bitsOf(d[i]));
+                    const std::vector<float> want = refFloatPairs(s, level, flag);
+                    pairs += len;
+                    for (std::size_t i = 0; i < s.size(); ++i)
+                        if (bitsOf(d[i]) != bitsOf(want[i]) && differ++ == 0)
+                            first = (::testing::Message() << mode.name << ", level " << level << ", flag " << flag
+                                                          << ", pair (" << s[i & ~std::size_t(1)] << ", "
+                                                          << s[i | 1] << "): " << d[i] << " want " << want[i])
+                                        .GetString();
                 }
-                std::vector<float> d(s.size(), 99.0f), ip = s;
-                kbr::thresholdMagnitude_32fc(&level, s.data(), d.data(), len, flag);
-                kbr::thresholdMagnitude_32fc_I(&level, ip.data(), len, flag);
-                checkFloatPairs(s, d, level, flag);
-                for (std::size_t i = 0; i < s.size(); ++i) ASSERT_EQ(bitsOf(ip[i]), bitsOf(d[i]));
-            }
+    });
+    EXPECT_EQ(differ, 0) << "components off the rule of " << 2 * pairs << ", the first at " << first;
 }
 
 // A level of zero: the factor at the level is not a number, so pairs that

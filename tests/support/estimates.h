@@ -1,11 +1,16 @@
 // The processor's reciprocal and reciprocal-square-root estimates, and the
 // formulas through which the library refines them, each in single precision
-// on a given estimate r in the library's order of operations. A test that
-// expects a result bit for bit passes this processor's estimate; the bounds
-// of estimate_bounds.h (one per formula, of the same name) say how far the
-// result may lie from the exact value for any estimate a processor may
-// return. No test framework here: the fuzz targets' references use it too.
+// on a given estimate r in the library's order of operations (and the whole
+// rule of a result that several tests expect, on this processor's estimate).
+// A test that expects a result bit for bit passes this processor's estimate;
+// the bounds of estimate_bounds.h (one per formula, of the same name) say how
+// far the result may lie from the exact value for any estimate a processor
+// may return. No test framework here: the fuzz targets' references use it
+// too.
 #pragma once
+
+#include <cmath>
+#include <limits>
 
 #include <xmmintrin.h>
 
@@ -31,6 +36,17 @@ inline float magnitudeStep(float s, float r, float c = 0.5f) {
     const float u = r * t;
     const float v = (3.0f - u) * c;
     return t * v;
+}
+
+// The float magnitude of (a, b), whole: the sum a a + b b in single
+// precision, then magnitudeStep on this processor's estimate of it; a sum
+// that is zero, subnormal, infinite or NaN takes the correctly rounded root
+// instead, as the estimate is of no use there. The L2 gradient forms take
+// their magnitudes from it.
+inline float magnitudeOf(float a, float b) {
+    const float s = a * a + b * b;
+    if (!(s >= std::numeric_limits<float>::min() && s < std::numeric_limits<float>::infinity())) return std::sqrt(s);
+    return magnitudeStep(s, rsqrtEstimate(s));
 }
 
 // The refined reciprocal square root r (1.5 - ((0.5 x) r) r), approximating

@@ -158,12 +158,22 @@ bool checkCall(Op op, const TestImage<S>& src, int border, S value, int outputs,
                 if constexpr (std::is_same_v<D, float>) {
                     const float l1 = std::fabs(ex[x]) + std::fabs(ey[x]);
                     // L2: the float magnitude's step on the float sum of the
-                    // squares (two roundings on top of the squares').
+                    // squares (two roundings on top of the squares'), within
+                    // its bound of the exact value for any estimate.
                     namespace est = kbrtest::estimate;
                     const double u = est::unitRoundoff(est::Rounding::Nearest);
                     const double l2Bound = est::composed(est::magnitudeStepBound(), est::composed(u, u), 0.5);
                     ok = norm == GradientNormL1 ? bits(mag.at(x, y)) == bits(l1)
                                                 : bool(est::withinRelative(mag.at(x, y), exact, l2Bound));
+                    // And bit for bit the float magnitude on this processor's
+                    // estimate, where a rounding changed would still pass the
+                    // bound.
+                    const float l2 = est::magnitudeOf(ex[x], ey[x]);
+                    if (ok && norm != GradientNormL1 && bits(mag.at(x, y)) != bits(l2)) {
+                        ADD_FAILURE() << "L2 magnitude " << at << " of (" << ex[x] << ", " << ey[x]
+                                      << "): " << mag.at(x, y) << " want " << l2 << " bit for bit";
+                        return false;
+                    }
                 } else {
                     ok = mag.at(x, y) == int16_t(std::lround(exact));
                 }
