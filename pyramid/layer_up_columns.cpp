@@ -9,6 +9,7 @@
 
 #include "core/element.h"
 #include "pyramid/layer_up_general.h"
+#include "pyramid/layer_up_phases.h"
 #include "pyramid/layer_up_tier.h"
 
 namespace kbr::upgeneral {
