@@ -10,7 +10,8 @@
 // - layer_up_columns.cpp: the column pass's choice of kernel per
 //   destination row;
 // - layer_up_engine.h: the kernels of both instruction tiers, as the set
-//   of layer_up_tier.h (layer_up_kernels.cpp, layer_up_kernels_avx2.cpp).
+//   of layer_up_tier.h (layer_up_kernels.cpp, layer_up_kernels_avx2.cpp),
+//   gathered from one header per pass (layer_up_*_engine.h).
 // Each file instantiates its templates for the six forms below.
 //
 // Work area, each piece on a 16-byte boundary: the taps as floats (integer
@@ -22,9 +23,9 @@
 // the few rows one destination row reads, so R stays in the cache:
 // - at integer rates every sample lands on the grid and each phase of the
 //   positions is a plain convolution along a row of the copy: at rate 2
-//   both phases at once, interleaved in registers (layer_up_engine.h), at
-//   other rates phase by phase; the destination rows follow the phases of
-//   the column pass the same way;
+//   both phases at once, interleaved in registers
+//   (layer_up_rate2_engine.h), at other rates phase by phase; the
+//   destination rows follow the phases of the column pass the same way;
 // - at other rates the copy keeps four rows interleaved (element j of rows
 //   4g..4g+3 side by side) and the row pass resamples four rows at once with
 //   one load per sample, transposing its results back into rows of R.
