@@ -10,7 +10,7 @@
 // side; sources of one row or one column follow their own formulas with the
 // far edge repeated.
 // The horizontal and vertical passes are the kernels of the process's tier
-// (layer_up_engine.h).
+// (layer_up_binomial_engine.h).
 #include <algorithm>
 #include <cstring>
 

@@ -1,14 +1,15 @@
 // The interpolating method's column pass: each destination row the
 // weighted sum of the rows of R that reach it, through the vector kernels of
-// the process's tier (layer_up_engine.h) where bounds show them exact, and
-// through the scalar sums for the rest of a row and for the rows they do not
-// take.
+// the process's tier (layer_up_columns_engine.h) where bounds show them
+// exact, and through the scalar sums for the rest of a row and for the rows
+// they do not take.
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #include "core/element.h"
 #include "pyramid/layer_up_general.h"
+#include "pyramid/layer_up_phases.h"
 #include "pyramid/layer_up_tier.h"
 
 namespace kbr::upgeneral {

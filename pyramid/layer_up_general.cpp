@@ -12,6 +12,7 @@
 #include "image/mirror.h"
 #include "pyramid/layer_up.h"
 #include "pyramid/layer_up_general.h"
+#include "pyramid/layer_up_phases.h"
 #include "pyramid/layer_up_tier.h"
 
 namespace kbr::upgeneral {

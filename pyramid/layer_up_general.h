@@ -6,11 +6,12 @@
 //   interleaved;
 // - layer_up_rows.cpp: the row pass, the copy's rows into rows of R;
 // - layer_up_phases.cpp: the phases of both passes at integer rates and
-//   the plan of 8u sums in 16-bit words;
+//   the plan of 8u sums in 16-bit words (layer_up_phases.h);
 // - layer_up_columns.cpp: the column pass's choice of kernel per
 //   destination row;
 // - layer_up_engine.h: the kernels of both instruction tiers, as the set
-//   of layer_up_tier.h (layer_up_kernels.cpp, layer_up_kernels_avx2.cpp).
+//   of layer_up_tier.h (layer_up_kernels.cpp, layer_up_kernels_avx2.cpp),
+//   gathered from one header per pass (layer_up_*_engine.h).
 // Each file instantiates its templates for the six forms below.
 //
 // Work area, each piece on a 16-byte boundary: the taps as floats (integer
@@ -22,9 +23,9 @@
 // the few rows one destination row reads, so R stays in the cache:
 // - at integer rates every sample lands on the grid and each phase of the
 //   positions is a plain convolution along a row of the copy: at rate 2
-//   both phases at once, interleaved in registers (layer_up_engine.h), at
-//   other rates phase by phase; the destination rows follow the phases of
-//   the column pass the same way;
+//   both phases at once, interleaved in registers
+//   (layer_up_rate2_engine.h), at other rates phase by phase; the
+//   destination rows follow the phases of the column pass the same way;
 // - at other rates the copy keeps four rows interleaved (element j of rows
 //   4g..4g+3 side by side) and the row pass resamples four rows at once with
 //   one load per sample, transposing its results back into rows of R.
@@ -37,7 +38,7 @@
 // (sharpening kernels) in 64-bit integers on the scalar path, which makes all
 // rows of R first. At rate 2 with taps and table of powers of two (the
 // binomial kernel among them) both passes are exact in 16-bit words
-// (WordPlan8u, layer_up_tier.h).
+// (WordPlan8u, layer_up_phases.h).
 #pragma once
 
 #include <emmintrin.h>
@@ -49,10 +50,11 @@
 #include "core/inline.h"
 #include "image/border.h"
 #include "pyramid/layer_up.h"
+#include "pyramid/layer_up_phases.h"
+#include "pyramid/layer_up_tier.h"
 
 namespace kbr::upgeneral {
 
-constexpr int64_t kLanes = 4;  // rows of the copy side by side
 constexpr float kRowScale8u = 32768.0f;
 constexpr float kRowRound8u = 128.0f;  // half of the row values' shift
 constexpr int kRowShift8u = 8;         // row values: 1/128 of a pixel step
@@ -222,43 +224,6 @@ void rowsByPlan(const typename F::Pixel* b4, const Geometry& g, const UpPass& ro
                 uint8_t* plan, int64_t planBytes, bool wide, uint8_t* rowArea);
 
 // ---------------------------------------------------------------------------
-// Row pass at integer rates (layer_up_phases.cpp)
-// ---------------------------------------------------------------------------
-
-// At an integer rate r every sample lands on the grid (while s * r and
-// 100 + s * r stay exact in single precision): position m r + phi takes the
-// samples m + o for the offsets o of its phase phi, in increasing order, with
-// taps that depend on phi alone, and the table repeats with period r. Each
-// phase is then a convolution along a row of the copy, vectorised over
-// consecutive elements of that phase; the phases are interleaved into R.
-constexpr int32_t kPhaseTaps = 16;
-// Elements of slack behind each phase line, for the wide moves of the
-// interleave.
-constexpr int64_t kLinePad = 8;
-
-struct Phase {
-    int32_t count;
-    int64_t offset[kPhaseTaps];  // element offset of sample m + o from element m of the copy's row
-    float weight[kPhaseTaps];
-    float t;
-    int64_t elements;  // elements of R of this phase: positions m r + phi below dstWidth, times C
-};
-struct Phases {
-    int32_t rate;
-    int32_t e;  // the half kernel: phase phi takes o from -floor((e - phi) / r) to floor((e + phi) / r)
-    Phase phase[10];
-};
-
-// The phases of a pass over `positions` positions (channels elements each),
-// where its rate is an integer that they serve exactly and the table repeats
-// with it; false otherwise. The column pass takes them too (one channel: the
-// offsets are then rows of the copy).
-bool phasesOf(const UpPass& pass, const float* table, int64_t positions, int64_t channels, Phases& out);
-
-// The most samples a position of these phases sums.
-int32_t mostSamples(const Phases& phases);
-
-// ---------------------------------------------------------------------------
 // Column pass (layer_up_columns.cpp)
 // ---------------------------------------------------------------------------
 
@@ -272,6 +237,11 @@ double phasesGain(const Phases& phases);
 // One destination row of n elements of the 8u path from 16-bit row values.
 void columnRow8u(const RowRing<int16_t>& rows, const UpPlanEntry* entries, UpPlanHead head, float t, uint8_t* d,
                  int64_t n);
+
+// One 8u destination row of n elements from the rows of words of its
+// `count` samples.
+void columnRowWords(const RowRing<int16_t>& rows, const UpPlanEntry* entries, int32_t count, const WordColumn& plan,
+                    uint8_t* d, int64_t n);
 
 // One destination row of the 16u and 32f paths, its sums scaled by t unless
 // the weights carry it; rowGain from passGain.

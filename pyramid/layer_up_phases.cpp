@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pyramid/layer_up_general.h"
-#include "pyramid/layer_up_tier.h"
+#include "pyramid/layer_up_phases.h"
 
 namespace kbr::upgeneral {
 
@@ -83,7 +82,7 @@ TapBits tapBits(const Phase& ph) {
 
 }  // namespace
 
-// The conditions are those of WordPlan8u (layer_up_tier.h). The row phases
+// The conditions are those of WordPlan8u (layer_up_phases.h). The row phases
 // share s: z = 8 + s - tau per phase, s as small as the taps allow.
 bool wordPlanOf(const Phases& rows, const Phases& columns, WordPlan8u& plan, WordColumn* out) {
     if (!fusedRate2(rows)) return false;
@@ -132,7 +131,7 @@ bool wordPlanOf(const Phases& rows, const Phases& columns, WordPlan8u& plan, Wor
     return true;
 }
 
-// The conditions of FoldedPhases (layer_up_tier.h). Row phase phi: taps
+// The conditions of foldedPhasesOf (layer_up_phases.h). Row phase phi: taps
 // k' 2^z with the sum of |k'| at most 256, so that every product of a 16u
 // sample and every partial sum is exact; its row values are multiples of
 // 2^(z + tau). The row values of both phases are multiples of 2^g and at

@@ -1,9 +1,9 @@
 // The interpolating method's row pass at any rate: rows of the copy,
 // resampled along the row into rows of R. Groups of four rows of the
 // interleaved copy at once (one load per sample for all four), one or two
-// groups per call of the tier's kernel (layer_up_engine.h), through the
-// plans of the positions; the 64-bit 8u sums and positions without a plan
-// one row at a time on the scalar path.
+// groups per call of the tier's kernel (layer_up_groups_engine.h), through
+// the plans of the positions; the 64-bit 8u sums and positions without a
+// plan one row at a time on the scalar path.
 #include <emmintrin.h>
 
 #include <algorithm>

@@ -8,60 +8,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/inline.h"
-#include "pyramid/layer_up_general.h"
+#include "pyramid/layer_up_phases.h"
 
 namespace kbr::upgeneral {
-
-// ---------------------------------------------------------------------------
-// 8u sums in 16-bit words
-// ---------------------------------------------------------------------------
-
-// Where every tap of both passes is a multiple of a power of two, the table
-// a power of two and the sums small, the 8u arithmetic is exact in 16 bits.
-// Row phase phi: acc = sum of samples times taps k = k' 2^z, R = (float(acc)
-// T + 128, truncated) >> 8 with T = 2^tau; the sum of the samples times k'
-// (the row's words) fits 15 bits, so float(acc) and float(acc) T are exact,
-// T acc + 128 is exact as long as z + tau <= 15, and with z + tau = 8 + s
-// (s >= 0) the truncation and shift give R = words << s. Column phase: acc =
-// sum of R times taps c = c' 2^z', pixel = (float(acc) T' + 2^21) >> 22 with
-// T' = 2^tau'; with u = s + z' + tau' in 0..21 and S = sum of the row words
-// times c' within 16 bits, this is exactly (S + 2^(21 - u)) >> (22 - u).
-//
-// Both passes then run on the words: the row pass keeps them instead of R.
-struct WordPlan8u {
-    int16_t rowTaps[2][kPhaseTaps];  // k' of the two phases of rate 2
-};
-// One destination row of the column pass in words.
-struct WordColumn {
-    int16_t taps[kPhaseTaps];  // c'
-    int16_t round;             // 2^(21 - u)
-    int32_t shift;             // 22 - u
-};
-
-// The plan of both 8u passes in words where the conditions above hold for
-// these phases (rows at rate 2, fused), with one WordColumn per column
-// phase; false otherwise.
-bool wordPlanOf(const Phases& rows, const Phases& columns, WordPlan8u& plan, WordColumn* columnPlans);
-
-// 16u at rate 2 with taps and table of powers of two: every product and sum
-// of both passes is exact in single precision, so the tables' factors can
-// go into the taps (a power of two moves no bit) and the sums need no
-// scaling. The phases with the taps times T and T = 1 where the bounds of
-// foldedPhasesOf (layer_up_phases.cpp) show every value exact; false
-// otherwise.
-bool foldedPhasesOf(const Phases& rows, const Phases& columns, Phases& rowsOut, Phases& columnsOut);
-
-// The fused row kernels of rate 2 take the kernels of 3 to 9 taps (e = 1 to
-// 4): the even phase then sums the samples m + o for o from -floor(e / 2)
-// to floor(e / 2), the odd one those from -floor((e - 1) / 2) to
-// floor((e + 1) / 2).
-constexpr int32_t kFusedHalfKernels = 4;
-KBR_INLINE bool fusedRate2(const Phases& ph) { return ph.rate == 2 && ph.e >= 1 && ph.e <= kFusedHalfKernels; }
-
-// ---------------------------------------------------------------------------
-// The set
-// ---------------------------------------------------------------------------
 
 // One row of the copy (not interleaved) into one row of R at an integer rate.
 struct PhaseRowCall {
@@ -77,6 +26,10 @@ struct PhaseRowCall {
     int64_t lineStride;
     float* converted;
 };
+
+// Rows of the copy side by side (element j of rows 4g..4g+3): a group, the
+// rows one call of the row pass's kernels at any rate resamples at once.
+constexpr int64_t kLanes = 4;
 
 // One group of four rows of the interleaved copy (rows 4g..4g+3), or two,
 // into their rows of R over the planned positions first..first+count-1.
@@ -148,11 +101,6 @@ constexpr int formIndex() {
 
 // The set of the process's tier.
 const LayerUpKernels& layerUpKernels();
-
-// One 8u destination row of n elements from the rows of words of its
-// `count` samples (layer_up_columns.cpp).
-void columnRowWords(const RowRing<int16_t>& rows, const UpPlanEntry* entries, int32_t count, const WordColumn& plan,
-                    uint8_t* d, int64_t n);
 
 }  // namespace kbr::upgeneral
 
