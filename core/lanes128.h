@@ -66,6 +66,7 @@
 //   cmpgt8); packs32 saturates int32 to int16, packs16 int16 to int8,
 //   packus16 int16 to uint8, packus32 int32 to uint16 (on 128 bits, for
 //   values above INT32_MIN + 32767).
+// - pickEven(a, b) gives a0 a2 b0 b2, pickOdd(a, b) a1 a3 b1 b3.
 // - Unpacks, packs and byte shifts work within each 128-bit half, as the
 //   instructions do: on Lanes256 an unpack followed by the matching pack
 //   keeps the element order, anything else permutes. The *Seq packs give
@@ -176,6 +177,8 @@ struct Lanes128 {
     KBR_LANE F cmpgt(F a, F b) { return _mm_cmpgt_ps(a, b); }
     KBR_LANE F cmpunord(F a, F b) { return _mm_cmpunord_ps(a, b); }
     KBR_LANE int movemaskF(F v) { return _mm_movemask_ps(v); }
+    KBR_LANE F pickEven(F a, F b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
+    KBR_LANE F pickOdd(F a, F b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)); }
 
     KBR_LANE I round(F v) { return _mm_cvtps_epi32(v); }  // current mode
     KBR_LANE I cvtt(F v) { return _mm_cvttps_epi32(v); }

@@ -80,6 +80,8 @@ struct Lanes256 {
     KBR_LANE F cmpgt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
     KBR_LANE F cmpunord(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_UNORD_Q); }
     KBR_LANE int movemaskF(F v) { return _mm256_movemask_ps(v); }
+    KBR_LANE F pickEven(F a, F b) { return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
+    KBR_LANE F pickOdd(F a, F b) { return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)); }
 
     KBR_LANE I round(F v) { return _mm256_cvtps_epi32(v); }  // current mode
     KBR_LANE I cvtt(F v) { return _mm256_cvttps_epi32(v); }

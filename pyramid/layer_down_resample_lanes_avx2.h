@@ -58,8 +58,6 @@ struct DownResampleWide : Lanes256 {
         for (int l = 0; l < 4; ++l) o[l] = join(Narrow::loadU(static_cast<const void*>(base + at[l])),
                                                    Narrow::loadU(static_cast<const void*>(base + at[l + 4])));
     }
-    KBR_LANE F pickEven(F x, F y) { return _mm256_shuffle_ps(x, y, 0x88); }
-    KBR_LANE F pickOdd(F x, F y) { return _mm256_shuffle_ps(x, y, 0xDD); }
     KBR_LANE F pickFirstLast(F x, F y) { return _mm256_shuffle_ps(x, y, 0xCC); }
     KBR_LANE F mulA16(F a, const float* p) { return inorder::mul(a, loadA16(p)); }
     KBR_LANE I loadWiden16(const int16_t* p) { return _mm256_cvtepi16_epi32(Narrow::loadU(p)); }
