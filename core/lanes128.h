@@ -66,6 +66,9 @@
 //   cmpgt8); packs32 saturates int32 to int16, packs16 int16 to int8,
 //   packus16 int16 to uint8, packus32 int32 to uint16 (on 128 bits, for
 //   values above INT32_MIN + 32767).
+// - sra16 and sra32 shift right arithmetically by a count known only at run
+//   time: an int, or the count in the low 64 bits of a 128-bit register on
+//   every width, as the instructions take it (made once, before a loop).
 // - pickEven(a, b) gives a0 a2 b0 b2, pickOdd(a, b) a1 a3 b1 b3.
 // - Unpacks, packs and byte shifts work within each 128-bit half, as the
 //   instructions do: on Lanes256 an unpack followed by the matching pack
@@ -277,6 +280,9 @@ struct Lanes128 {
     KBR_LANE I srai32(I a) {
         return _mm_srai_epi32(a, S);
     }
+    KBR_LANE I sra16(I a, __m128i count) { return _mm_sra_epi16(a, count); }
+    KBR_LANE I sra32(I a, __m128i count) { return _mm_sra_epi32(a, count); }
+    KBR_LANE I sra16(I a, int count) { return sra16(a, _mm_cvtsi32_si128(count)); }
     // Whole-register byte shifts (within each 128-bit half on wider forms).
     template <int B>
     KBR_LANE I bytesLeft(I a) {

@@ -173,6 +173,9 @@ struct Lanes256 {
     KBR_LANE I srai32(I a) {
         return _mm256_srai_epi32(a, S);
     }
+    KBR_LANE I sra16(I a, __m128i count) { return _mm256_sra_epi16(a, count); }
+    KBR_LANE I sra32(I a, __m128i count) { return _mm256_sra_epi32(a, count); }
+    KBR_LANE I sra16(I a, int count) { return sra16(a, _mm_cvtsi32_si128(count)); }
     template <int B>
     KBR_LANE I bytesLeft(I a) {
         return _mm256_slli_si256(a, B);

@@ -23,7 +23,6 @@ struct UpWide : Lanes256 {
     KBR_LANE F floatsOfU16(const uint16_t* p) { return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(Narrow::loadU(p))); }
     KBR_LANE I widenLo16(I v) { return _mm256_cvtepi16_epi32(lo(v)); }
     KBR_LANE I widenHi16(I v) { return _mm256_cvtepi16_epi32(hi(v)); }
-    KBR_LANE I sra16(I v, int n) { return _mm256_sra_epi16(v, _mm_cvtsi32_si128(n)); }
 
     template <int I0, int I1, int I2, int I3>
     KBR_LANE F shuffle(F a, F b) {

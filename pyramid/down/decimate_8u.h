@@ -21,6 +21,8 @@
 // column is made by the same lane operations on either register width.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "core/inline.h"
