@@ -65,7 +65,9 @@
 // - Integer operations carry the element size in their name (add16, srai32,
 //   cmpgt8); packs32 saturates int32 to int16, packs16 int16 to int8,
 //   packus16 int16 to uint8, packus32 int32 to uint16 (on 128 bits, for
-//   values above INT32_MIN + 32767).
+//   values above INT32_MIN + 32767). storeU16Half stores the int32 lanes
+//   as uint16 (through packus32 on 128 bits) and storeU8Half the int16
+//   lanes as uint8, each saturated, into half the register's bytes.
 // - sra16 and sra32 shift right arithmetically by a count known only at run
 //   time: an int, or the count in the low 64 bits of a 128-bit register on
 //   every width, as the instructions take it (made once, before a loop).
@@ -313,6 +315,8 @@ struct Lanes128 {
     KBR_LANE I packs32Seq(I a, I b) { return packs32(a, b); }
     KBR_LANE I packs16Seq(I a, I b) { return packs16(a, b); }
     KBR_LANE I packus16Seq(I a, I b) { return packus16(a, b); }
+    KBR_LANE void storeU16Half(uint16_t* p, I v) { storeLow64(p, packus32(v, v)); }
+    KBR_LANE void storeU8Half(uint8_t* p, I v) { storeLow64(p, packus16(v, v)); }
 };
 
 // One float lane: the single-precision operations of the vector forms on a

@@ -199,6 +199,9 @@ struct Lanes256 {
     KBR_LANE I packs32Seq(I a, I b) { return _mm256_permute4x64_epi64(packs32(a, b), 0xD8); }
     KBR_LANE I packs16Seq(I a, I b) { return _mm256_permute4x64_epi64(packs16(a, b), 0xD8); }
     KBR_LANE I packus16Seq(I a, I b) { return _mm256_permute4x64_epi64(packus16(a, b), 0xD8); }
+    // The two halves narrowed side by side into one 128-bit store.
+    KBR_LANE void storeU16Half(uint16_t* p, I v) { Narrow::storeU(p, _mm_packus_epi32(lo(v), hi(v))); }
+    KBR_LANE void storeU8Half(uint8_t* p, I v) { Narrow::storeU(p, Narrow::packus16(lo(v), hi(v))); }
 };
 
 }  // namespace kbr::avx2

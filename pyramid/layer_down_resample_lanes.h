@@ -71,7 +71,7 @@ struct DownResampleLanes : simd::Lanes128<Tier> {
         const I w = Base::packs32(v, v);
         Base::storeLow32(p, Base::packus16(w, w));
     }
-    KBR_LANE void storeSaturated(uint16_t* p, I v) { Base::storeLow64(p, Base::packus32(v, v)); }
+    KBR_LANE void storeSaturated(uint16_t* p, I v) { Base::storeU16Half(p, v); }
 };
 
 }  // namespace kbr

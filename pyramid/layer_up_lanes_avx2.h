@@ -99,13 +99,9 @@ struct UpWide : Lanes256 {
     KBR_LANE void storeU16(uint16_t* d, I lo, I hi) {
         storeU(d, _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8));
     }
-    KBR_LANE void storeU16Half(uint16_t* d, I v) {
-        Narrow::storeU(d, _mm_packus_epi32(lo(v), Lanes256::hi(v)));
-    }
     KBR_LANE void storeU8(uint8_t* d, I w0, I w1) {
         storeU(d, _mm256_permute4x64_epi64(_mm256_packus_epi16(w0, w1), 0xD8));
     }
-    KBR_LANE void storeU8Half(uint8_t* d, I w) { Narrow::storeU(d, _mm_packus_epi16(lo(w), Lanes256::hi(w))); }
 };
 
 }  // namespace kbr::avx2
