@@ -27,7 +27,7 @@
 
 #include "core/inline.h"
 #include "pyramid/down/driver.h"
-#include "pyramid/down/integer.h"
+#include "pyramid/down/integer_rows.h"
 #include "pyramid/down/kernels.h"
 #include "pyramid/down/lanes.h"
 
