@@ -65,7 +65,13 @@
 // - Integer operations carry the element size in their name (add16, srai32,
 //   cmpgt8); packs32 saturates int32 to int16, packs16 int16 to int8,
 //   packus16 int16 to uint8, packus32 int32 to uint16 (on 128 bits, for
-//   values above INT32_MIN + 32767).
+//   values above INT32_MIN + 32767). storeU16Half stores the int32 lanes
+//   as uint16 (through packus32 on 128 bits) and storeU8Half the int16
+//   lanes as uint8, each saturated, into half the register's bytes.
+// - sra16 and sra32 shift right arithmetically by a count known only at run
+//   time: an int, or the count in the low 64 bits of a 128-bit register on
+//   every width, as the instructions take it (made once, before a loop).
+// - pickEven(a, b) gives a0 a2 b0 b2, pickOdd(a, b) a1 a3 b1 b3.
 // - Unpacks, packs and byte shifts work within each 128-bit half, as the
 //   instructions do: on Lanes256 an unpack followed by the matching pack
 //   keeps the element order, anything else permutes. The *Seq packs give
@@ -176,6 +182,8 @@ struct Lanes128 {
     KBR_LANE F cmpgt(F a, F b) { return _mm_cmpgt_ps(a, b); }
     KBR_LANE F cmpunord(F a, F b) { return _mm_cmpunord_ps(a, b); }
     KBR_LANE int movemaskF(F v) { return _mm_movemask_ps(v); }
+    KBR_LANE F pickEven(F a, F b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
+    KBR_LANE F pickOdd(F a, F b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)); }
 
     KBR_LANE I round(F v) { return _mm_cvtps_epi32(v); }  // current mode
     KBR_LANE I cvtt(F v) { return _mm_cvttps_epi32(v); }
@@ -274,6 +282,9 @@ struct Lanes128 {
     KBR_LANE I srai32(I a) {
         return _mm_srai_epi32(a, S);
     }
+    KBR_LANE I sra16(I a, __m128i count) { return _mm_sra_epi16(a, count); }
+    KBR_LANE I sra32(I a, __m128i count) { return _mm_sra_epi32(a, count); }
+    KBR_LANE I sra16(I a, int count) { return sra16(a, _mm_cvtsi32_si128(count)); }
     // Whole-register byte shifts (within each 128-bit half on wider forms).
     template <int B>
     KBR_LANE I bytesLeft(I a) {
@@ -304,6 +315,8 @@ struct Lanes128 {
     KBR_LANE I packs32Seq(I a, I b) { return packs32(a, b); }
     KBR_LANE I packs16Seq(I a, I b) { return packs16(a, b); }
     KBR_LANE I packus16Seq(I a, I b) { return packus16(a, b); }
+    KBR_LANE void storeU16Half(uint16_t* p, I v) { storeLow64(p, packus32(v, v)); }
+    KBR_LANE void storeU8Half(uint8_t* p, I v) { storeLow64(p, packus16(v, v)); }
 };
 
 // One float lane: the single-precision operations of the vector forms on a

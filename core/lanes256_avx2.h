@@ -80,6 +80,8 @@ struct Lanes256 {
     KBR_LANE F cmpgt(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
     KBR_LANE F cmpunord(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_UNORD_Q); }
     KBR_LANE int movemaskF(F v) { return _mm256_movemask_ps(v); }
+    KBR_LANE F pickEven(F a, F b) { return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
+    KBR_LANE F pickOdd(F a, F b) { return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)); }
 
     KBR_LANE I round(F v) { return _mm256_cvtps_epi32(v); }  // current mode
     KBR_LANE I cvtt(F v) { return _mm256_cvttps_epi32(v); }
@@ -171,6 +173,9 @@ struct Lanes256 {
     KBR_LANE I srai32(I a) {
         return _mm256_srai_epi32(a, S);
     }
+    KBR_LANE I sra16(I a, __m128i count) { return _mm256_sra_epi16(a, count); }
+    KBR_LANE I sra32(I a, __m128i count) { return _mm256_sra_epi32(a, count); }
+    KBR_LANE I sra16(I a, int count) { return sra16(a, _mm_cvtsi32_si128(count)); }
     template <int B>
     KBR_LANE I bytesLeft(I a) {
         return _mm256_slli_si256(a, B);
@@ -194,6 +199,9 @@ struct Lanes256 {
     KBR_LANE I packs32Seq(I a, I b) { return _mm256_permute4x64_epi64(packs32(a, b), 0xD8); }
     KBR_LANE I packs16Seq(I a, I b) { return _mm256_permute4x64_epi64(packs16(a, b), 0xD8); }
     KBR_LANE I packus16Seq(I a, I b) { return _mm256_permute4x64_epi64(packus16(a, b), 0xD8); }
+    // The two halves narrowed side by side into one 128-bit store.
+    KBR_LANE void storeU16Half(uint16_t* p, I v) { Narrow::storeU(p, _mm_packus_epi32(lo(v), hi(v))); }
+    KBR_LANE void storeU8Half(uint8_t* p, I v) { Narrow::storeU(p, Narrow::packus16(lo(v), hi(v))); }
 };
 
 }  // namespace kbr::avx2

@@ -84,8 +84,8 @@ struct Intermediate {
 // place and take the whole image only. A slice must be taller than the
 // kernel.
 template <class F>
-void pyrDownSmoothRows(const typename F::Pixel* src, int64_t srcStep, ImageSize roi, const LayerDownStateRecord& s,
-                       const Intermediate<F>& out, int64_t y0, int64_t y1) {
+void pyrDownSmooth(const typename F::Pixel* src, int64_t srcStep, ImageSize roi, const LayerDownStateRecord& s,
+                   const Intermediate<F>& out, int64_t y0, int64_t y1) {
     const int32_t step = int32_t(srcStep / int64_t(sizeof(typename F::Pixel)));
     const int32_t k = s.kernelSize;
     const PyramidDownKernel<typename F::Pixel, typename F::Intermediate> kernel =
@@ -94,6 +94,14 @@ void pyrDownSmoothRows(const typename F::Pixel* src, int64_t srcStep, ImageSize 
     kernel(src + y0 * step, step, out.row(y0), s.kernelRecord, int32_t(out.rowLength),
            ImageSize{roi.width, int32_t(y1 - y0)}, k, F::shift, flags, 0);
 }
+
+// The regular case's smoothing of each form, by the name of its role there.
+[[maybe_unused]] constexpr auto pyrDownSmooth_8u_C1 = pyrDownSmooth<Form8uC1>;
+[[maybe_unused]] constexpr auto pyrDownSmooth_8u_C3 = pyrDownSmooth<Form8uC3>;
+[[maybe_unused]] constexpr auto pyrDownSmooth_16u_C1 = pyrDownSmooth<Form16uC1>;
+[[maybe_unused]] constexpr auto pyrDownSmooth_16u_C3 = pyrDownSmooth<Form16uC3>;
+[[maybe_unused]] constexpr auto pyrDownSmooth_32f_C1 = pyrDownSmooth<Form32fC1>;
+[[maybe_unused]] constexpr auto pyrDownSmooth_32f_C3 = pyrDownSmooth<Form32fC3>;
 
 // The value that the small path's integer sums add before the final shift.
 template <class F>
@@ -201,11 +209,11 @@ void pyrDownSmoothInterpolate(const typename F::Pixel* src, int64_t srcStep, Ima
         const int64_t rows = kSliceBytes / rowBytes > s.kernelSize ? kSliceBytes / rowBytes : s.kernelSize + 1;
         for (int64_t y0 = 0, y1; y0 < roi.height; y0 = y1) {
             y1 = roi.height - y0 < 2 * rows ? roi.height : y0 + rows;
-            pyrDownSmoothRows<F>(src, srcStep, roi, s, inter, y0, y1);
+            pyrDownSmooth<F>(src, srcStep, roi, s, inter, y0, y1);
             interpolateDown<typename F::Pixel, F::channels>(call, y1);
         }
     } else {
-        pyrDownSmoothRows<F>(src, srcStep, roi, s, inter, 0, roi.height);
+        pyrDownSmooth<F>(src, srcStep, roi, s, inter, 0, roi.height);
         interpolateDown<typename F::Pixel, F::channels>(call, roi.height);
     }
 }

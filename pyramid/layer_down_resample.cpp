@@ -1,27 +1,17 @@
-// The down-sampling layer's interpolation on the SSE3 tier, and the one
-// place that picks the process's tier for it.
+// The down-sampling layer's interpolation: the one place that picks the
+// kernel set of the process's tier for it, and the form's kernel there.
 #include "pyramid/layer_down_resample.h"
 
 #include <cstdint>
 #include <type_traits>
 
 #include "core/simd_tier.h"
-#include "pyramid/layer_down_resample_engine.h"
-#include "pyramid/layer_down_resample_lanes.h"
 
 namespace kbr {
-namespace {
-
-const DownResampleKernels& downResample() {
-    static constexpr const DownResampleKernels& sse3 = kDownResampleKernels<DownResampleLanes<simd::Sse3Tier>>;
-    return useAvx2() ? avx2::downResampleKernels : sse3;
-}
-
-}  // namespace
 
 template <class Pixel, int Channels>
 void interpolateDown(DownResampleCall<Pixel>& call, int64_t readyRows) {
-    const DownResampleKernels& set = downResample();
+    const DownResampleKernels& set = *downResampleKernelSets[useAvx2() ? 1 : 0];
     DownResampleKernel<Pixel> kernel;
     if constexpr (std::is_same_v<Pixel, uint8_t>) kernel = Channels == 1 ? set.u8C1 : set.u8C3;
     else if constexpr (std::is_same_v<Pixel, uint16_t>) kernel = Channels == 1 ? set.u16C1 : set.u16C3;

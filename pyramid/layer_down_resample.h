@@ -54,13 +54,19 @@ struct DownResampleCall {
 template <class Pixel>
 using DownResampleKernel = void (*)(DownResampleCall<Pixel>& call, int64_t readyRows);
 
-// The kernels of one instruction tier, one per form (layer_down_resample_engine.h);
-// the process's set is read in layer_down_resample.cpp alone.
+// The kernels of one instruction tier, one per form, from the engine of
+// layer_down_resample_engine.h: the SSE3 tier's in
+// layer_down_resample_kernels.cpp, the AVX2 tier's in
+// layer_down_resample_kernels_avx2.cpp. The process's set is read in
+// layer_down_resample.cpp alone.
 struct DownResampleKernels {
     DownResampleKernel<uint8_t> u8C1, u8C3;
     DownResampleKernel<uint16_t> u16C1, u16C3;
     DownResampleKernel<float> f32C1, f32C3;
 };
+
+// By SimdTier: [0] the SSE3 set, [1] its AVX2 twin (the same bits).
+extern const DownResampleKernels* const downResampleKernelSets[2];
 
 namespace avx2 {
 extern const DownResampleKernels downResampleKernels;

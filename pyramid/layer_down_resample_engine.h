@@ -1,8 +1,8 @@
 // The down-sampling layer's interpolation on a tier's lanes L
 // (layer_down_resample_lanes.h, layer_down_resample_lanes_avx2.h): one
-// template for every form, run by layer_down_resample.cpp (SSE3) and
-// layer_down_resample_avx2.cpp (AVX2) as the kernels of
-// layer_down_resample.h.
+// template for every form, the kernel sets of layer_down_resample.h that
+// layer_down_resample_kernels.cpp (SSE3) and
+// layer_down_resample_kernels_avx2.cpp (AVX2) make of it.
 //
 // The column positions (x = j * rate in single precision, its truncation i
 // and fraction f) go into a table once per call, as the element index of

@@ -46,10 +46,8 @@ struct DownResampleLanes : simd::Lanes128<Tier> {
     KBR_LANE void gatherOctets(const E* base, const int32_t* at, I (&o)[4]) {
         for (int l = 0; l < 4; ++l) o[l] = Base::loadU(static_cast<const void*>(base + at[l]));
     }
-    // Shuffles within each 128-bit half: x0 x2 y0 y2, x1 x3 y1 y3 and
-    // x0 x3 y0 y3.
-    KBR_LANE F pickEven(F x, F y) { return _mm_shuffle_ps(x, y, 0x88); }
-    KBR_LANE F pickOdd(F x, F y) { return _mm_shuffle_ps(x, y, 0xDD); }
+    // x0 x3 y0 y3 within each 128-bit half, beside the core's pickEven
+    // and pickOdd.
     KBR_LANE F pickFirstLast(F x, F y) { return _mm_shuffle_ps(x, y, 0xCC); }
     // a times the four floats at p (on a 16-byte boundary), in this order,
     // the load taken as the multiplication's operand.
@@ -73,7 +71,7 @@ struct DownResampleLanes : simd::Lanes128<Tier> {
         const I w = Base::packs32(v, v);
         Base::storeLow32(p, Base::packus16(w, w));
     }
-    KBR_LANE void storeSaturated(uint16_t* p, I v) { Base::storeLow64(p, Base::packus32(v, v)); }
+    KBR_LANE void storeSaturated(uint16_t* p, I v) { Base::storeU16Half(p, v); }
 };
 
 }  // namespace kbr

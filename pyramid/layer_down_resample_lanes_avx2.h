@@ -58,17 +58,12 @@ struct DownResampleWide : Lanes256 {
         for (int l = 0; l < 4; ++l) o[l] = join(Narrow::loadU(static_cast<const void*>(base + at[l])),
                                                    Narrow::loadU(static_cast<const void*>(base + at[l + 4])));
     }
-    KBR_LANE F pickEven(F x, F y) { return _mm256_shuffle_ps(x, y, 0x88); }
-    KBR_LANE F pickOdd(F x, F y) { return _mm256_shuffle_ps(x, y, 0xDD); }
     KBR_LANE F pickFirstLast(F x, F y) { return _mm256_shuffle_ps(x, y, 0xCC); }
     KBR_LANE F mulA16(F a, const float* p) { return inorder::mul(a, loadA16(p)); }
     KBR_LANE I loadWiden16(const int16_t* p) { return _mm256_cvtepi16_epi32(Narrow::loadU(p)); }
     KBR_LANE void storeNarrow16(int16_t* p, I v) { Narrow::storeU(p, Narrow::packs32(lo(v), hi(v))); }
-    KBR_LANE void storeSaturated(uint8_t* p, I v) {
-        const Narrow::I w = Narrow::packs32(lo(v), hi(v));
-        Narrow::storeLow64(p, Narrow::packus16(w, w));
-    }
-    KBR_LANE void storeSaturated(uint16_t* p, I v) { Narrow::storeU(p, _mm_packus_epi32(lo(v), hi(v))); }
+    KBR_LANE void storeSaturated(uint8_t* p, I v) { Narrow::storeU8Half(p, Narrow::packs32(lo(v), hi(v))); }
+    KBR_LANE void storeSaturated(uint16_t* p, I v) { storeU16Half(p, v); }
 };
 
 }  // namespace kbr::avx2

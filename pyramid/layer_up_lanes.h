@@ -1,9 +1,10 @@
 // The lane operations of the up-sampling layer's kernels beyond the core
 // vocabulary (core/lanes128.h): widening loads of 8u and 16u samples, the
-// interleaves that put the values of two phases back in pixel order, the
-// stores of 16u and 8u pixels, and 16-bit shifts by a count known only at
-// run time. UpLanes<Tier> is the 128-bit form of both tiers (the SSE3 tier's
-// widest); the AVX2 tier's 256-bit form is in layer_up_lanes_avx2.h.
+// interleaves that put the values of two phases back in pixel order, and
+// the whole-register stores of 16u and 8u pixels (the half-register ones
+// are the core's). UpLanes<Tier> is the 128-bit form of both tiers (the
+// SSE3 tier's widest); the AVX2 tier's 256-bit form is in
+// layer_up_lanes_avx2.h.
 //
 // The interleaves take the values of the even and the odd positions of a
 // row at rate 2, each in source order, and give them in destination order:
@@ -50,7 +51,6 @@ struct UpLanes : simd::Lanes128<Tier> {
     // The lower and upper N words of a register, sign-extended to int32.
     KBR_LANE I widenLo16(I v) { return _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16); }
     KBR_LANE I widenHi16(I v) { return _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16); }
-    KBR_LANE I sra16(I v, int n) { return _mm_sra_epi16(v, _mm_cvtsi32_si128(n)); }
 
     // The triples' shuffle within each 128-bit half: a[i0], a[i1], b[i2], b[i3].
     template <int I0, int I1, int I2, int I3>
@@ -101,10 +101,8 @@ struct UpLanes : simd::Lanes128<Tier> {
 
     // 16u pixels from int32 values within +-2^30: each clamped to 0..65535.
     KBR_LANE void storeU16(uint16_t* d, I lo, I hi) { Base::storeU(d, Base::packus32(lo, hi)); }
-    KBR_LANE void storeU16Half(uint16_t* d, I v) { Base::storeLow64(d, Base::packus32(v, v)); }
     // 4N bytes from 2N + 2N words, each clamped to 0..255.
     KBR_LANE void storeU8(uint8_t* d, I w0, I w1) { Base::storeU(d, _mm_packus_epi16(w0, w1)); }
-    KBR_LANE void storeU8Half(uint8_t* d, I w) { Base::storeLow64(d, _mm_packus_epi16(w, w)); }
 };
 
 }  // namespace kbr::upgeneral

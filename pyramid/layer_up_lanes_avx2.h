@@ -23,7 +23,6 @@ struct UpWide : Lanes256 {
     KBR_LANE F floatsOfU16(const uint16_t* p) { return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(Narrow::loadU(p))); }
     KBR_LANE I widenLo16(I v) { return _mm256_cvtepi16_epi32(lo(v)); }
     KBR_LANE I widenHi16(I v) { return _mm256_cvtepi16_epi32(hi(v)); }
-    KBR_LANE I sra16(I v, int n) { return _mm256_sra_epi16(v, _mm_cvtsi32_si128(n)); }
 
     template <int I0, int I1, int I2, int I3>
     KBR_LANE F shuffle(F a, F b) {
@@ -100,13 +99,9 @@ struct UpWide : Lanes256 {
     KBR_LANE void storeU16(uint16_t* d, I lo, I hi) {
         storeU(d, _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8));
     }
-    KBR_LANE void storeU16Half(uint16_t* d, I v) {
-        Narrow::storeU(d, _mm_packus_epi32(lo(v), Lanes256::hi(v)));
-    }
     KBR_LANE void storeU8(uint8_t* d, I w0, I w1) {
         storeU(d, _mm256_permute4x64_epi64(_mm256_packus_epi16(w0, w1), 0xD8));
     }
-    KBR_LANE void storeU8Half(uint8_t* d, I w) { Narrow::storeU(d, _mm_packus_epi16(lo(w), Lanes256::hi(w))); }
 };
 
 }  // namespace kbr::avx2

@@ -1,6 +1,7 @@
 // The integer pyramid-down kernels of any odd size (7 and up): one template
 // over the sample type (16u, 8u), the channel count, the row shift and the
-// buffer element, on the pieces of the 3- and 5-tap template (integer.h).
+// buffer element, on the pieces of the 3- and 5-tap template (integer.h,
+// integer_rows.h).
 //
 // Arithmetic, fixed to the bit:
 // - An entering row first fills its window entry's two edge rows with its

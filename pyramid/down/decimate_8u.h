@@ -21,11 +21,13 @@
 // column is made by the same lane operations on either register width.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "core/inline.h"
 #include "pyramid/down/driver.h"
-#include "pyramid/down/integer.h"
+#include "pyramid/down/integer_rows.h"
 #include "pyramid/down/kernels.h"
 #include "pyramid/down/lanes.h"
 

@@ -23,7 +23,8 @@
 // 2. Define the kernel with KBR_PYRAMID_DOWN_KERNEL(name, Pass): it packs
 //    the ten arguments into a PyramidDownCall, builds the pass and runs
 //    pyramidDownRows.
-// The integer kernels' passes are in integer.h.
+// The integer kernels' passes are in integer.h (columns), integer_rows.h
+// and integer_halving_rows.h (rows).
 #pragma once
 
 #include <xmmintrin.h>

@@ -66,6 +66,9 @@ struct Floats {
         if constexpr (kLanes == 4) return Core::loadU(group);
         else return Core::set1(loadElement(group));
     }
+    // The even and the odd lanes of a, then of b (within each 128-bit half).
+    KBR_LANE V pickEven(V a, V b) { return Core::pickEven(a, b); }
+    KBR_LANE V pickOdd(V a, V b) { return Core::pickOdd(a, b); }
     // The wider forms' own operations (lanes_32f_avx2.h).
     KBR_LANE V evensShuffled(const float* p) { return Core::evensShuffled(p); }
     KBR_LANE V inOrder(V v) { return Core::inOrder(v); }

@@ -116,11 +116,10 @@ struct EvenPairs {
     typename L::V evens, pair1, pair2;
 
     [[gnu::always_inline]] explicit EvenPairs(const float* at) {
-        constexpr int kEvens = _MM_SHUFFLE(2, 0, 2, 0), kOdds = _MM_SHUFFLE(3, 1, 3, 1);
         const auto load = [at](int o) __attribute__((always_inline)) { return L::load(at + o); };
-        pair1 = _mm_shuffle_ps(L::add(load(-2), load(0)), L::add(load(2), load(4)), kOdds);
-        pair2 = _mm_shuffle_ps(L::add(load(-2), load(2)), L::add(load(2), load(6)), kEvens);
-        evens = _mm_shuffle_ps(load(0), load(4), kEvens);
+        pair1 = L::pickOdd(L::add(load(-2), load(0)), L::add(load(2), load(4)));
+        pair2 = L::pickEven(L::add(load(-2), load(2)), L::add(load(2), load(6)));
+        evens = L::pickEven(load(0), load(4));
     }
     [[gnu::always_inline]] typename L::V centre() const { return evens; }
     [[gnu::always_inline]] typename L::V pair(int d) const { return d == 1 ? pair1 : pair2; }

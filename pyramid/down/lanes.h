@@ -1,16 +1,14 @@
 // The lane operations of the integer pyramid-down kernels beyond the core
-// vocabulary (core/lanes128.h): shifts by a count known only at run time,
-// and the stores that put the 32-bit results of a widening multiply-add back
-// in element order. PyramidDownLanes<Tier> is the 128-bit form of both tiers
-// (the SSE3 tier's widest); the AVX2 tier's 256-bit form is in lanes_avx2.h.
+// vocabulary (core/lanes128.h): the record's tap groups, and the stores
+// that put the 32-bit results of a widening multiply-add back in element
+// order. PyramidDownLanes<Tier> is the 128-bit form of both tiers (the SSE3
+// tier's widest); the AVX2 tier's 256-bit form is in lanes_avx2.h.
 //
 // Widening a register of bytes or 16-bit values with unpacklo/unpackhi and
 // a zero and multiply-adding pairs of them gives four (or two) registers of
 // 32-bit sums whose elements interleave by 128-bit halves on the wider form:
 // storeQuarters and storeHalves put them back in order.
 #pragma once
-
-#include <emmintrin.h>
 
 #include <cstdint>
 
@@ -31,8 +29,6 @@ struct PyramidDownLanes : simd::Lanes128<Tier> {
     // copies of one tap), repeated across the register.
     KBR_LANE I loadGroup(const void* p) { return Base::loadU(p); }
     KBR_LANE F loadGroup(const float* p) { return Base::loadU(p); }
-    KBR_LANE I sra16(I v, __m128i count) { return _mm_sra_epi16(v, count); }
-    KBR_LANE I sra32(I v, __m128i count) { return _mm_sra_epi32(v, count); }
     // Elements 0-3, 4-7, 8-11, 12-15 of sixteen bytes widened and summed
     // as unpacklo8 -> unpacklo16 / unpackhi16, unpackhi8 -> the same.
     KBR_LANE void storeQuarters(int32_t* out, I a0, I a1, I a2, I a3) {
