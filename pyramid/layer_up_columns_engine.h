@@ -66,9 +66,10 @@ KBR_INLINE int64_t columnBlocksFloat(const float* const* rows, const float* weig
 //
 // The shift is folded into the scale: t is t / 2^22 and the round 1/2, so
 // every product and sum is the specified one scaled by 2^-22, exactly (no
-// value comes near the subnormal range, see column8u). Truncating that gives
-// the shifted value wherever it is not negative; where it is, both give at
-// most 0, which the packing turns into 0 alike.
+// value comes near the subnormal range: columnRow8u takes these blocks only
+// where t is 0 or at least kColumnScaleFloor8u in magnitude). Truncating
+// that gives the shifted value wherever it is not negative; where it is,
+// both give at most 0, which the packing turns into 0 alike.
 template <class L, int P, int Lr>
 KBR_INLINE int64_t columnBlocks8u(const Column8u& held, uint8_t* d, int64_t n, int64_t x) {
     using I = typename L::I;
