@@ -12,8 +12,9 @@
 # heavy programs (the formulas, the integer forms that correct an estimate,
 # the Gaussian taps, the gradients' L2 forms) and, of the programs that only
 # might lean on an estimate, everything but the calling cycles at every block
-# offset, which the native runs cover. KBR_JOBS sets how many run at once
-# (nproc).
+# offset, which the native runs cover. A program and tier fail the stage
+# when they run no test (a filter that no longer matches) or report another
+# tier than the one asked for. KBR_JOBS sets how many run at once (nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: scripts/emulated.sh <build dir>}
