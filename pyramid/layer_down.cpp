@@ -158,6 +158,14 @@ void pyrDownSmoothSmall(const typename F::Pixel* src, int64_t srcStep, ImageSize
             }
 }
 
+// The small case's driver of each form, by the name of its role there.
+[[maybe_unused]] constexpr auto pyrDownSmoothSmall_8u_C1 = pyrDownSmoothSmall<Form8uC1>;
+[[maybe_unused]] constexpr auto pyrDownSmoothSmall_8u_C3 = pyrDownSmoothSmall<Form8uC3>;
+[[maybe_unused]] constexpr auto pyrDownSmoothSmall_16u_C1 = pyrDownSmoothSmall<Form16uC1>;
+[[maybe_unused]] constexpr auto pyrDownSmoothSmall_16u_C3 = pyrDownSmoothSmall<Form16uC3>;
+[[maybe_unused]] constexpr auto pyrDownSmoothSmall_32f_C1 = pyrDownSmoothSmall<Form32fC1>;
+[[maybe_unused]] constexpr auto pyrDownSmoothSmall_32f_C3 = pyrDownSmoothSmall<Form32fC3>;
+
 // ---------------------------------------------------------------------------
 // Resampling
 // ---------------------------------------------------------------------------
