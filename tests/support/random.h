@@ -2,6 +2,7 @@
 // platform and standard library (no std::uniform_*_distribution).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -38,5 +39,10 @@ public:
 private:
     uint64_t state_;
 };
+
+// A positive float with a random significand and an exponent in [lo, hi].
+inline float randomPositive(Rng& rng, int lo, int hi) {
+    return std::ldexp(float(rng.uniformReal(1.0, 2.0)), int(rng.uniformInt(lo, hi)));
+}
 
 }  // namespace kbrtest

@@ -34,11 +34,6 @@ std::vector<float> allowedEstimates(Real v) {
     return out;
 }
 
-// A positive float with a random significand and an exponent in [lo, hi].
-float randomPositive(kbrtest::Rng& rng, int lo, int hi) {
-    return std::ldexp(float(rng.uniformReal(1.0, 2.0)), int(rng.uniformInt(lo, hi)));
-}
-
 // Runs `got(x, r)` over the allowed estimates r of `estimateOf(x)` for random
 // inputs and returns the largest |got / exact - 1|, failing where it passes
 // the bound.

@@ -8,8 +8,10 @@
 // estimates are exact reciprocals).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "support/estimate_bounds.h"
@@ -43,18 +45,13 @@ TEST(ProcessorEstimates, EveryEstimateIsWithinTheDocumentedError) {
                 worstRcp, worstRsqrt, est::kEstimateError);
 }
 
-// A positive float with a random significand and an exponent in [lo, hi].
-float randomPositive(kbrtest::Rng& rng, int lo, int hi) {
-    return std::ldexp(float(rng.uniformReal(1.0, 2.0)), int(rng.uniformInt(lo, hi)));
-}
-
 // Each formula on this processor's estimate, against the exact value, over
 // inputs across many binades: within its bound.
 TEST(ProcessorEstimates, EachFormulaStaysWithinItsBound) {
     kbrtest::Rng rng(0x50524553);
     for (int i = 0; i < 20000; ++i) {
-        const float x = randomPositive(rng, -60, 60), y = randomPositive(rng, -30, 30),
-                    z = randomPositive(rng, -30, 30);
+        const float x = kbrtest::randomPositive(rng, -60, 60), y = kbrtest::randomPositive(rng, -30, 30),
+                    z = kbrtest::randomPositive(rng, -30, 30);
         SCOPED_TRACE(::testing::Message() << "x " << x << ", y " << y << ", z " << z);
         const float rx = est::rsqrtEstimate(x), qx = est::rcpEstimate(x);
         const Real root = std::sqrt(Real(x));
