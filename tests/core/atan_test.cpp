@@ -3,13 +3,13 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/platform.h"
 #include "core/vector_math.h"
+#include "support/bit_mismatches.h"
 #include "support/bits.h"
 #include "support/estimate_bounds.h"
 #include "support/random.h"
@@ -172,18 +172,15 @@ TEST(Atan2, FurtherVariantsAccuracy) {
     namespace est = kbrtest::estimate;
     ASSERT_LT(std::pow(est::kEstimateError, 4), 0x1p-45);
     const double fastRatio = est::atanRatioBound();
-    int differ = 0;
-    std::string first;
+    kbrtest::BitMismatches off;
     for (size_t i = 1; i < y.size(); ++i) {
         const float want = correctlyRounded(y[i], x[i]);
         EXPECT_LE(std::llabs(int64_t(bits(acc[i])) - int64_t(bits(want))), 1) << y[i] << ", " << x[i];
         EXPECT_NEAR(fast[i], want, 1.7e-4 + 2.3e-4 * std::fabs(want) + fastRatio) << y[i] << ", " << x[i];
         const float formula = special(y[i]) || special(x[i]) ? want : refFast(y[i], x[i]);
-        if (bits(fast[i]) != bits(formula) && differ++ == 0)
-            first = (::testing::Message() << y[i] << ", " << x[i] << ": " << fast[i] << " want " << formula)
-                        .GetString();
+        off.check(fast[i], formula, [&](auto& m) { m << y[i] << ", " << x[i]; });
     }
-    EXPECT_EQ(differ, 0) << "fast results off the formula of " << n - 1 << ", the first at " << first;
+    EXPECT_TRUE(off.none()) << "the fast variant";
     EXPECT_EQ(kbr::atan2VariantTable[0], kbr::atan2Standard_32f);
     EXPECT_EQ(kbr::atan2VariantTable[1], kbr::atan2Accurate_32f);
     EXPECT_EQ(kbr::atan2VariantTable[2], kbr::atan2Fast_32f);

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/vector_math.h"
+#include "support/bit_mismatches.h"
 #include "support/bits.h"
 #include "support/estimate_bounds.h"
 #include "support/random.h"
@@ -233,8 +233,7 @@ TEST(MagnitudeMembers, Interleaved16sToFloat) {
     const int16_t pinned[][2] = {{-32768, -32768}, {0, 0}, {-32768, 0}, {0, 1}, {3, 4}, {32767, -32767}, {32767, 1}};
     for (size_t j = 0; j < std::size(pinned); ++j) src[2 * (5 * j)] = pinned[j][0], src[2 * (5 * j) + 1] = pinned[j][1];
     std::vector<float> dst(n);
-    int differ = 0;
-    std::string first;
+    kbrtest::BitMismatches off;
     kbrtest::forEachRoundingMode([&](const kbrtest::RoundingMode& mode) {
         const est::Rounding rounding = mode.field == 0 ? est::Rounding::Nearest : est::Rounding::Directed;
         const double bound = est::composed(est::magnitudeStepBound(rounding), est::unitRoundoff(rounding), 0.5);
@@ -243,15 +242,12 @@ TEST(MagnitudeMembers, Interleaved16sToFloat) {
             const int16_t a = src[2 * i], b = src[2 * i + 1];
             ASSERT_TRUE(est::withinRelative(dst[i], std::sqrt(double(a) * a + double(b) * b), bound))
                 << mode.name << " (" << a << ", " << b << ")";
-            const float want = refInterleaved16sToFloat(a, b);
-            if (bits(dst[i]) != bits(want) && differ++ == 0)
-                first = (::testing::Message() << mode.name << " (" << a << ", " << b << "): " << dst[i] << " want "
-                                              << want)
-                            .GetString();
+            off.check(dst[i], refInterleaved16sToFloat(a, b),
+                      [&](auto& m) { m << mode.name << " (" << a << ", " << b << ")"; });
         }
         EXPECT_EQ(bits(dst[5]), 0u);
     });
-    EXPECT_EQ(differ, 0) << "results off the formula of " << 4 * n << ", the first at " << first;
+    EXPECT_TRUE(off.none());
 }
 
 TEST(MagnitudeMembers, DoubleAndInterleaved) {

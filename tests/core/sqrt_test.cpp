@@ -6,12 +6,12 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/vector_math.h"
+#include "support/bit_mismatches.h"
 #include "support/bits.h"
 #include "support/estimate_bounds.h"
 #include "support/random.h"
@@ -313,23 +313,18 @@ TEST(SqrtMembers, ComplexFloatRoots) {
             float* out = dst.data() + off;
             kbr::sqrtKernel_32fc(src.data(), out, n);
             const std::vector<float> want = refComplexRoots(src.data(), n, out);
-            int differ = 0;
-            std::string first;
+            kbrtest::BitMismatches steps;
             for (int k = 0; k < n; ++k) {
                 const float re = src[2 * size_t(k)], im = src[2 * size_t(k) + 1];
-                for (int c = 0; c < 2; ++c) {
-                    if (!sameBits(out[2 * k + c], want[2 * size_t(k) + c]) && differ++ == 0)
-                        first = (::testing::Message() << "(" << re << ", " << im << "): " << out[2 * k + c]
-                                                      << " want " << want[2 * size_t(k) + c])
-                                    .GetString();
-                }
+                for (int c = 0; c < 2; ++c)
+                    steps.check(out[2 * k + c], want[2 * size_t(k) + c],
+                                [&](auto& m) { m << "(" << re << ", " << im << ")"; });
                 if (std::find(std::begin(extreme), std::end(extreme), k) != std::end(extreme)) continue;
                 const auto root = principalRoot(re, im);
                 ASSERT_TRUE(est::withinRelative(out[2 * k], double(root.real()), bound)) << mode.name << " " << k;
                 ASSERT_TRUE(est::withinRelative(out[2 * k + 1], double(root.imag()), bound)) << mode.name << " " << k;
             }
-            EXPECT_EQ(differ, 0) << "results off the steps of " << 2 * n << " under " << mode.name << " at offset "
-                                 << off << ", the first at " << first;
+            EXPECT_TRUE(steps.none()) << mode.name << ", destination offset " << off;
             EXPECT_EQ(out[20], 0.0f);
             EXPECT_EQ(out[21], 0.0f);
             EXPECT_EQ(out[30], 0.0f);

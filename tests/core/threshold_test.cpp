@@ -5,10 +5,10 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include "core/vector_kernels.h"
+#include "support/bit_mismatches.h"
 #include "support/estimate_bounds.h"
 #include "support/image.h"
 #include "support/random.h"
@@ -526,8 +526,7 @@ std::vector<float> refFloatPairs(const std::vector<float>& s, float level, int f
 // for one long enough to meet every kind of group many times.
 TEST(ThresholdMagnitude, FloatPairsWithinToleranceAndGroupRule) {
     Rng rng(33);
-    int pairs = 0, differ = 0;
-    std::string first;
+    kbrtest::BitMismatches off;
     kbrtest::forEachRoundingMode([&](const kbrtest::RoundingMode& mode) {
         namespace est = kbrtest::estimate;
         const est::Rounding rounding = mode.field == 0 ? est::Rounding::Nearest : est::Rounding::Directed;
@@ -545,16 +544,14 @@ TEST(ThresholdMagnitude, FloatPairsWithinToleranceAndGroupRule) {
                     checkFloatPairs(s, d, level, flag, rounding);
                     for (std::size_t i = 0; i < s.size(); ++i) ASSERT_EQ(bitsOf(ip[i]), bitsOf(d[i]));
                     const std::vector<float> want = refFloatPairs(s, level, flag);
-                    pairs += len;
                     for (std::size_t i = 0; i < s.size(); ++i)
-                        if (bitsOf(d[i]) != bitsOf(want[i]) && differ++ == 0)
-                            first = (::testing::Message() << mode.name << ", level " << level << ", flag " << flag
-                                                          << ", pair (" << s[i & ~std::size_t(1)] << ", "
-                                                          << s[i | 1] << "): " << d[i] << " want " << want[i])
-                                        .GetString();
+                        off.check(d[i], want[i], [&](auto& m) {
+                            m << mode.name << ", level " << level << ", flag " << flag << ", pair ("
+                              << s[i & ~std::size_t(1)] << ", " << s[i | 1] << ")";
+                        });
                 }
     });
-    EXPECT_EQ(differ, 0) << "components off the rule of " << 2 * pairs << ", the first at " << first;
+    EXPECT_TRUE(off.none());
 }
 
 // A level of zero: the factor at the level is not a number, so pairs that
